@@ -1,0 +1,139 @@
+#include "platform/foundation/calendar.h"
+
+#include <unicode/calendar.h>
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+
+#include <cmath>
+#include <stdexcept>
+
+#include "platform/foundation/device.h"
+
+namespace platform {
+namespace {
+
+constexpr double kMillisPerSecond = 1000.0;
+
+UDate toUDate(Date date) { return date.timeIntervalSince1970() * kMillisPerSecond; }
+Date fromUDate(UDate millis) { return Date::unixTimestamp(millis / kMillisPerSecond); }
+
+std::unique_ptr<icu::Calendar> makeIcuCalendar(const std::string& timeZoneId, const std::string& localeId) {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::TimeZone* zone = icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZoneId));
+  std::unique_ptr<icu::Calendar> calendar(
+      icu::Calendar::createInstance(zone, icu::Locale::createCanonical(localeId.c_str()), status));
+  if (U_FAILURE(status) || !calendar) throw std::runtime_error("cannot make a calendar for " + localeId);
+  // A wall time that does not exist moves forward past the gap; one that exists twice is its first
+  // occurrence. Both match how the platform resolves a start of day.
+  calendar->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+  calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
+  calendar->setLenient(true);
+  return calendar;
+}
+
+}  // namespace
+
+struct Calendar::Impl {
+  std::unique_ptr<icu::Calendar> calendar;
+
+  // ICU calendars carry their current time as state; every query sets it first.
+  icu::Calendar& at(Date date) const {
+    UErrorCode status = U_ZERO_ERROR;
+    calendar->setTime(toUDate(date), status);
+    return *calendar;
+  }
+};
+
+Calendar Calendar::current() { return Calendar(currentTimeZoneId(), currentLocaleId()); }
+
+Calendar::Calendar(const std::string& timeZoneId, const std::string& localeId)
+    : impl_(std::make_unique<Impl>(Impl{makeIcuCalendar(timeZoneId, localeId)})),
+      timeZoneId_(timeZoneId),
+      localeId_(localeId) {}
+
+Calendar::Calendar(const Calendar& other)
+    : impl_(std::make_unique<Impl>(Impl{std::unique_ptr<icu::Calendar>(other.impl_->calendar->clone())})),
+      timeZoneId_(other.timeZoneId_),
+      localeId_(other.localeId_) {}
+
+Calendar& Calendar::operator=(const Calendar& other) {
+  if (this != &other) *this = Calendar(other);
+  return *this;
+}
+
+Calendar::Calendar(Calendar&&) noexcept = default;
+Calendar& Calendar::operator=(Calendar&&) noexcept = default;
+Calendar::~Calendar() = default;
+
+int Calendar::firstWeekday() const { return impl_->calendar->getFirstDayOfWeek(); }
+
+int Calendar::minimumDaysInFirstWeek() const { return impl_->calendar->getMinimalDaysInFirstWeek(); }
+
+DateComponents Calendar::components(Date date) const {
+  icu::Calendar& cal = impl_->at(date);
+  UErrorCode status = U_ZERO_ERROR;
+  DateComponents c;
+  c.era = cal.get(UCAL_ERA, status);
+  c.year = cal.get(UCAL_YEAR, status);
+  c.month = cal.get(UCAL_MONTH, status) + 1;
+  c.day = cal.get(UCAL_DATE, status);
+  c.hour = cal.get(UCAL_HOUR_OF_DAY, status);
+  c.minute = cal.get(UCAL_MINUTE, status);
+  c.second = cal.get(UCAL_SECOND, status);
+  c.weekday = cal.get(UCAL_DAY_OF_WEEK, status);
+  c.yearForWeekOfYear = cal.get(UCAL_YEAR_WOY, status);
+  c.weekOfYear = cal.get(UCAL_WEEK_OF_YEAR, status);
+  return c;
+}
+
+std::optional<Date> Calendar::startOfWeek(int yearForWeekOfYear, int weekOfYear) const {
+  icu::Calendar& cal = *impl_->calendar;
+  cal.clear();
+  cal.set(UCAL_YEAR_WOY, yearForWeekOfYear);
+  cal.set(UCAL_WEEK_OF_YEAR, weekOfYear);
+  cal.set(UCAL_DAY_OF_WEEK, cal.getFirstDayOfWeek());
+  UErrorCode status = U_ZERO_ERROR;
+  UDate millis = cal.getTime(status);
+  if (U_FAILURE(status)) return std::nullopt;
+  return fromUDate(millis);
+}
+
+std::optional<Date> Calendar::dateByAddingDays(int days, Date date) const {
+  icu::Calendar& cal = impl_->at(date);
+  UErrorCode status = U_ZERO_ERROR;
+  cal.add(UCAL_DATE, days, status);
+  UDate millis = cal.getTime(status);
+  if (U_FAILURE(status)) return std::nullopt;
+  return fromUDate(millis);
+}
+
+Date Calendar::startOfDay(Date date) const {
+  icu::Calendar& cal = impl_->at(date);
+  UErrorCode status = U_ZERO_ERROR;
+  int year = cal.get(UCAL_EXTENDED_YEAR, status);
+  int dayOfYear = cal.get(UCAL_DAY_OF_YEAR, status);
+  cal.clear();
+  cal.set(UCAL_EXTENDED_YEAR, year);
+  cal.set(UCAL_DAY_OF_YEAR, dayOfYear);
+  UDate millis = cal.getTime(status);
+  if (U_FAILURE(status)) return date;
+  // Where midnight was skipped and the day begins later, ICU's "next valid" answer is that first instant.
+  return fromUDate(millis);
+}
+
+bool Calendar::isDateInSameDay(Date a, Date b) const {
+  DateComponents ca = components(a);
+  DateComponents cb = components(b);
+  return ca.era == cb.era && ca.year == cb.year && ca.month == cb.month && ca.day == cb.day;
+}
+
+bool Calendar::isDateInToday(Date date) const { return isDateInSameDay(date, Date::now()); }
+
+int Calendar::utcOffsetSeconds(Date date) const {
+  icu::Calendar& cal = impl_->at(date);
+  UErrorCode status = U_ZERO_ERROR;
+  int millis = cal.get(UCAL_ZONE_OFFSET, status) + cal.get(UCAL_DST_OFFSET, status);
+  return millis / 1000;
+}
+
+}  // namespace platform

@@ -1,0 +1,77 @@
+#include "platform/foundation/device.h"
+
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+#include <unicode/ucal.h>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace platform {
+namespace {
+
+DeviceSettings& settings() {
+  static DeviceSettings value;
+  return value;
+}
+
+std::string fromEnvironmentLocale() {
+  for (const char* name : {"LC_ALL", "LC_TIME", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0' && std::string(value) != "C" && std::string(value) != "POSIX") {
+      std::string id(value);
+      return id.substr(0, id.find('.'));  // drop the encoding: "de_DE.UTF-8" -> "de_DE"
+    }
+  }
+  return "en_US_POSIX";
+}
+
+std::string systemTimeZoneId() {
+  if (const char* tz = std::getenv("TZ"); tz != nullptr && *tz != '\0') {
+    return std::string(*tz == ':' ? tz + 1 : tz);
+  }
+  std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::detectHostTimeZone());
+  icu::UnicodeString id;
+  zone->getID(id);
+  std::string out;
+  id.toUTF8String(out);
+  return out;
+}
+
+}  // namespace
+
+void setDeviceSettings(DeviceSettings value) { settings() = std::move(value); }
+
+const DeviceSettings& deviceSettings() { return settings(); }
+
+Date Date::now() {
+  if (settings().fixedNow) return *settings().fixedNow;
+  auto since1970 = std::chrono::system_clock::now().time_since_epoch();
+  return Date::unixTimestamp(std::chrono::duration<double>(since1970).count());
+}
+
+std::string currentTimeZoneId() {
+  return settings().timeZoneId ? *settings().timeZoneId : systemTimeZoneId();
+}
+
+std::string currentLocaleId() { return settings().localeId ? *settings().localeId : fromEnvironmentLocale(); }
+
+bool isKnownTimeZone(const std::string& id) {
+  if (id.empty()) return false;
+  std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id)));
+  return zone && *zone != icu::TimeZone::getUnknown();
+}
+
+bool isKnownLocale(const std::string& id) {
+  if (id.empty()) return false;
+  icu::Locale locale = icu::Locale::createCanonical(id.c_str());
+  if (locale.isBogus() || std::string(locale.getLanguage()).empty()) return false;
+  int32_t count = 0;
+  const icu::Locale* available = icu::Locale::getAvailableLocales(count);
+  for (int32_t i = 0; i < count; ++i) {
+    if (std::string(available[i].getLanguage()) == locale.getLanguage()) return true;
+  }
+  return false;
+}
+
+}  // namespace platform

@@ -1,0 +1,64 @@
+#include "platform/foundation/unicode.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
+namespace platform {
+namespace {
+
+bool isAlphanumeric(UChar32 c) {
+  // Letters (L*), marks (M*) and numbers (N*), as the platform's alphanumerics set defines them.
+  const int32_t mask = U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK;
+  return (U_GET_GC_MASK(c) & mask) != 0;
+}
+
+std::unique_ptr<icu::BreakIterator> graphemes(const icu::UnicodeString& text) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  if (U_FAILURE(status)) return nullptr;
+  it->setText(text);
+  return it;
+}
+
+}  // namespace
+
+std::string trimmingNonAlphanumerics(std::string_view utf8) {
+  icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  int32_t start = 0;
+  int32_t end = text.length();
+  while (start < end && !isAlphanumeric(text.char32At(start))) start = text.moveIndex32(start, 1);
+  while (end > start) {
+    int32_t previous = text.moveIndex32(end, -1);
+    if (isAlphanumeric(text.char32At(previous))) break;
+    end = previous;
+  }
+  std::string out;
+  text.tempSubStringBetween(start, end).toUTF8String(out);
+  return out;
+}
+
+std::size_t graphemeCount(std::string_view utf8) {
+  icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  auto it = graphemes(text);
+  if (!it) return 0;
+  std::size_t count = 0;
+  it->first();
+  while (it->next() != icu::BreakIterator::DONE) ++count;
+  return count;
+}
+
+std::string firstGrapheme(std::string_view utf8) {
+  icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  auto it = graphemes(text);
+  if (!it || text.isEmpty()) return {};
+  it->first();
+  int32_t end = it->next();
+  std::string out;
+  text.tempSubStringBetween(0, end).toUTF8String(out);
+  return out;
+}
+
+}  // namespace platform

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Removes from both ends every code point that is not a Unicode letter, mark or number (the platform's
+// alphanumerics set); inner characters stay. Invalid UTF-8 is treated as non-alphanumeric.
+std::string trimmingNonAlphanumerics(std::string_view utf8);
+
+// The number of user-perceived characters (extended grapheme clusters).
+std::size_t graphemeCount(std::string_view utf8);
+
+// The first user-perceived character, whole; empty for empty text.
+std::string firstGrapheme(std::string_view utf8);
+
+}  // namespace platform

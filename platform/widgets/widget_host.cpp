@@ -1,0 +1,203 @@
+#include "platform/widgets/widget_host.h"
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <optional>
+
+#include "platform/foundation/device.h"
+#include "platform/foundation/iso8601.h"
+#include "platform/foundation/user_defaults.h"
+
+namespace platform::widgets {
+namespace {
+
+// What the command line asked for; filled by NSExtensionMain, served by runWidgetHost.
+struct Request {
+  std::string command;
+  std::string kind = "DayStreakWidget";
+  int status = kExitOk;
+};
+
+Request& pendingRequest() {
+  static Request request;
+  return request;
+}
+
+std::vector<HostCommand>& hostCommands() {
+  static std::vector<HostCommand> commands;
+  return commands;
+}
+
+std::string isoNow(Date date) { return formatISO8601(date, currentTimeZoneId()); }
+
+Json entryJson(const AnyEntry& entry) {
+  Json out = Json::object();
+  out["date"] = isoNow(entry.date);
+  for (const auto& [key, value] : entry.description.items()) {
+    if (key != "date") out[key] = value;
+  }
+  return out;
+}
+
+Json policyJson(const TimelineReloadPolicy& policy) {
+  switch (policy.kind) {
+    case TimelineReloadPolicy::Kind::after:
+      return Json{{"after", isoNow(*policy.date)}};
+    case TimelineReloadPolicy::Kind::never:
+      return "never";
+    case TimelineReloadPolicy::Kind::atEnd:
+      break;
+  }
+  return "atEnd";
+}
+
+const WidgetConfiguration* findKind(const std::vector<WidgetConfiguration>& widgets, const std::string& kind) {
+  for (const auto& widget : widgets) {
+    if (widget.kind() == kind) return &widget;
+  }
+  return nullptr;
+}
+
+int serveTimelineRequest(const std::vector<WidgetConfiguration>& widgets, const Request& request) {
+  const WidgetConfiguration* widget = findKind(widgets, request.kind);
+  if (!widget) {
+    std::cerr << "widget-host: unknown widget kind \"" << request.kind << "\" (see widget-host list)\n";
+    return kExitUsage;
+  }
+  TimelineProviderContext context;
+  Json out{{"kind", widget->kind()}};
+  if (request.command == "placeholder") {
+    out["entries"] = Json::array({entryJson(widget->placeholder(context))});
+  } else if (request.command == "snapshot") {
+    auto entry = widget->snapshot(context);
+    if (!entry) {
+      std::cerr << "widget-host: the provider of " << widget->kind() << " did not complete the snapshot\n";
+      return kExitFailure;
+    }
+    out["entries"] = Json::array({entryJson(*entry)});
+  } else {
+    auto timeline = widget->timeline(context);
+    if (!timeline) {
+      std::cerr << "widget-host: the provider of " << widget->kind() << " did not complete the timeline\n";
+      return kExitFailure;
+    }
+    out["entries"] = Json::array();
+    for (const auto& entry : timeline->entries) out["entries"].push_back(entryJson(entry));
+    out["reloadPolicy"] = policyJson(timeline->policy);
+  }
+  std::cout << out.dump(2) << "\n";
+  return kExitOk;
+}
+
+int listWidgets(const std::vector<WidgetConfiguration>& widgets) {
+  Json out = Json::array();
+  for (const auto& widget : widgets) {
+    Json families = Json::array();
+    for (WidgetFamily family : widget.families()) families.push_back(familyName(family));
+    out.push_back({{"kind", widget.kind()},
+                   {"displayName", widget.displayName()},
+                   {"description", widget.descriptionText()},
+                   {"families", families}});
+  }
+  std::cout << out.dump(2) << "\n";
+  return kExitOk;
+}
+
+// Flags every subcommand accepts; they fix the device for the whole process.
+struct DeviceFlags {
+  std::string now, timeZone, locale, store;
+  void addTo(CLI::App* command) {
+    command->add_option("--now", now, "The current instant, ISO 8601 (default: the system clock)");
+    command->add_option("--time-zone", timeZone, "IANA time-zone id (default: TZ or the system's)");
+    command->add_option("--locale", locale, "Locale id such as en_US or de_DE (default: LANG)");
+    command->add_option("--store", store, "The shared defaults file (default: the app group's container)");
+  }
+};
+
+std::optional<int> applyDeviceFlags(const DeviceFlags& flags) {
+  DeviceSettings settings;
+  if (!flags.timeZone.empty()) {
+    if (!isKnownTimeZone(flags.timeZone)) {
+      std::cerr << "widget-host: unknown time zone \"" << flags.timeZone << "\"\n";
+      return kExitUsage;
+    }
+    settings.timeZoneId = flags.timeZone;
+  }
+  if (!flags.locale.empty()) {
+    if (!isKnownLocale(flags.locale)) {
+      std::cerr << "widget-host: unknown locale \"" << flags.locale << "\"\n";
+      return kExitUsage;
+    }
+    settings.localeId = flags.locale;
+  }
+  setDeviceSettings(settings);
+  if (!flags.now.empty()) {
+    auto now = parseISO8601(flags.now, currentTimeZoneId());
+    if (!now) {
+      std::cerr << "widget-host: --now \"" << flags.now << "\" is not an ISO 8601 date and time\n";
+      return kExitUsage;
+    }
+    settings.fixedNow = *now;
+    setDeviceSettings(settings);
+  }
+  if (!flags.store.empty()) UserDefaults::setFileOverride(flags.store);
+  return std::nullopt;
+}
+
+}  // namespace
+
+void addHostCommand(HostCommand command) { hostCommands().push_back(std::move(command)); }
+
+int NSExtensionMain(int argc, char** argv, int (*exportedMain)()) {
+  CLI::App app{"The widget extension host: serves the bundle's widgets from the command line.", "widget-host"};
+  app.require_subcommand(1);
+  app.failure_message(CLI::FailureMessage::simple);
+  DeviceFlags flags;
+  Request& request = pendingRequest();
+
+  CLI::App* list = app.add_subcommand("list", "The bundle's widgets in order, with kinds, names and families");
+  flags.addTo(list);
+  for (const char* name : {"timeline", "snapshot", "placeholder"}) {
+    CLI::App* command = app.add_subcommand(name, std::string("Answers a ") + name + " request as JSON");
+    command->add_option("kind", request.kind, "Widget kind (default DayStreakWidget)");
+    flags.addTo(command);
+  }
+  for (const HostCommand& extra : hostCommands()) flags.addTo(app.add_subcommand(extra.name, extra.summary));
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << app.help();
+    return kExitOk;
+  } catch (const CLI::CallForAllHelp&) {
+    std::cout << app.help("", CLI::AppFormatMode::All);
+    return kExitOk;
+  } catch (const CLI::ParseError& error) {
+    std::cerr << "widget-host: " << error.what() << "\n";
+    return kExitUsage;
+  }
+  // CLI11 reports help on a subcommand as CallForHelp too; reaching here means a real request.
+  request.command = app.get_subcommands().front()->get_name();
+  if (auto failed = applyDeviceFlags(flags)) return *failed;
+  exportedMain();
+  return request.status;
+}
+
+int runWidgetHost(const WidgetBundle& bundle) {
+  std::vector<WidgetConfiguration> widgets;
+  for (const auto& widget : bundle.body()) widgets.push_back(widget->body());
+  Request& request = pendingRequest();
+  if (request.command == "list") {
+    request.status = listWidgets(widgets);
+  } else if (request.command == "timeline" || request.command == "snapshot" || request.command == "placeholder") {
+    request.status = serveTimelineRequest(widgets, request);
+  } else {
+    for (const HostCommand& extra : hostCommands()) {
+      if (extra.name == request.command) request.status = extra.run(widgets);
+    }
+  }
+  return 0;
+}
+
+}  // namespace platform::widgets

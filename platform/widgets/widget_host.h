@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/widgets/widget.h"
+
+namespace platform::widgets {
+
+// Exit statuses of the host process.
+enum ExitStatus : int {
+  kExitOk = 0,
+  kExitFailure = 1,
+  kExitUsage = 2,     // bad input on the command line or in a file it names
+  kExitSoftware = 70  // a build fault, such as a shared suite that cannot be opened
+};
+
+// A command the extension adds to the host's command line for developers (`week`, say). It runs after the
+// bundle has been read, with the device settings of the command line in force.
+struct HostCommand {
+  std::string name;
+  std::string summary;
+  std::function<int(const std::vector<WidgetConfiguration>& widgets)> run;
+};
+void addHostCommand(HostCommand command);
+
+// The extension runtime's entry: reads the command line, fixes the device settings it names, then calls the
+// program's exported main routine, which hands its bundle to `WidgetBundleMain`. Returns the exit status.
+int NSExtensionMain(int argc, char** argv, int (*exportedMain)());
+
+// Reads the bundle's widgets in order and serves the request that started the process.
+int runWidgetHost(const WidgetBundle& bundle);
+
+// The widget platform's bundle entry for `Bundle`, made with no arguments.
+template <class Bundle>
+int WidgetBundleMain() {
+  Bundle bundle;
+  return runWidgetHost(bundle);
+}
+
+}  // namespace platform::widgets

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/user_defaults.h"
+#include "streak/streak_date_model.h"
+
+namespace streak {
+
+// What the containing app last stored: the current streak and the streak days, in stored order.
+struct StreakSnapshot {
+  std::int64_t currentStreak = 0;
+  std::vector<StreakDateModel> completedStreaks;
+};
+
+// The read-only view of the app group's shared defaults. One per process, made on first use.
+class StreakStore {
+ public:
+  static constexpr const char* currentStreakKey = "current_streak";
+  static constexpr const char* completedStreaksKey = "completed_streaks";
+
+  // The process-wide store. The first call opens the app group's suite; a suite that cannot be opened is a
+  // build fault and ends the process with one line on stderr naming the suite.
+  static const StreakStore& shared();
+
+  explicit StreakStore(std::unique_ptr<platform::UserDefaults> defaults);
+
+  // Reads both keys afresh. Never fails: absent or undecodable values give 0 and an empty list.
+  StreakSnapshot fetchStreak() const;
+
+ private:
+  std::unique_ptr<platform::UserDefaults> defaults_;
+};
+
+// The app-group identifier shared with the containing app (a build setting).
+const std::string& appGroupIdentifier();
+
+}  // namespace streak

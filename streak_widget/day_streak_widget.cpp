@@ -1,0 +1,16 @@
+#include "streak_widget/day_streak_widget.h"
+
+#include "streak_widget/day_streak_provider.h"
+
+namespace streak_widget {
+
+using platform::widgets::WidgetFamily;
+
+platform::widgets::WidgetConfiguration DayStreakWidget::body() const {
+  return platform::widgets::StaticConfiguration(kind, DayStreakProvider{}, nullptr)
+      .configurationDisplayName("Streak Widget")
+      .description("Shows your current streak and recent days.")
+      .supportedFamilies({WidgetFamily::systemSmall, WidgetFamily::systemMedium});
+}
+
+}  // namespace streak_widget

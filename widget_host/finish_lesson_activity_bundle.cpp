@@ -1,0 +1,11 @@
+#include "widget_host/finish_lesson_activity_bundle.h"
+
+#include "streak_widget/day_streak_widget.h"
+
+namespace widget_host {
+
+std::vector<std::unique_ptr<platform::widgets::Widget>> FinishLessonActivityBundle::body() const {
+  return platform::widgets::widgetList<streak_widget::DayStreakWidget>();
+}
+
+}  // namespace widget_host

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/widgets/widget.h"
+
+namespace widget_host {
+
+// The extension's widgets, in the order the host reads them.
+class FinishLessonActivityBundle : public platform::widgets::WidgetBundle {
+ public:
+  std::vector<std::unique_ptr<platform::widgets::Widget>> body() const override;
+};
+
+}  // namespace widget_host

@@ -1,0 +1,14 @@
+#include "platform/widgets/widget_host.h"
+#include "widget_host/finish_lesson_activity_bundle.h"
+
+namespace {
+
+// The program's exported main routine: hands the bundle to the widget platform.
+int widgetExtensionMain() {
+  platform::widgets::WidgetBundleMain<widget_host::FinishLessonActivityBundle>();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return platform::widgets::NSExtensionMain(argc, argv, widgetExtensionMain); }
