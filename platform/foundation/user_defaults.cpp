@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -30,6 +32,19 @@ struct Statement {
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 };
+
+// While a writer commits, a read-only connection's step was seen to fail with SQLITE_BUSY at once, busy timeout
+// or not; wait and retry up to the same timeout instead of reporting an absent value.
+int stepWaitingForWriters(sqlite3_stmt* stmt) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  int rc = sqlite3_step(stmt);
+  while ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && std::chrono::steady_clock::now() < deadline) {
+    sqlite3_reset(stmt);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    rc = sqlite3_step(stmt);
+  }
+  return rc;
+}
 
 std::int64_t clampToInt64(double value) {
   if (std::isnan(value)) return 0;
@@ -153,7 +168,7 @@ std::optional<DefaultsValue> UserDefaults::objectForKey(const std::string& key) 
     return std::nullopt;
   }
   sqlite3_bind_text(query.stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-  if (sqlite3_step(query.stmt) != SQLITE_ROW) return std::nullopt;
+  if (stepWaitingForWriters(query.stmt) != SQLITE_ROW) return std::nullopt;
   return readValue(query.stmt);
 }
 
@@ -182,7 +197,7 @@ std::vector<std::string> UserDefaults::allKeys() const {
   if (!c) return keys;
   Statement query(c->db, "SELECT key FROM defaults ORDER BY key");
   if (!query.stmt) return keys;
-  while (sqlite3_step(query.stmt) == SQLITE_ROW) {
+  while (stepWaitingForWriters(query.stmt) == SQLITE_ROW) {
     keys.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(query.stmt, 0)));
   }
   return keys;
