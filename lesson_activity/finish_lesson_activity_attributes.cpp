@@ -103,7 +103,7 @@ Coded<Json> encode(const Attributes& attributes) {
   };
   if (auto error = putText(AttributesKey::bookId, attributes.bookId)) return *error;
   if (auto error = putText(AttributesKey::bookTitle, attributes.bookTitle)) return *error;
-  // Absent means no key at all: the reader treats a missing key and null alike, but the app writes neither null.
+  // Absent means no key at all, never null: that is the form the containing app writes.
   if (attributes.bookImageUrlString) {
     if (auto error = putText(AttributesKey::bookImageUrlString, *attributes.bookImageUrlString)) return *error;
   }
