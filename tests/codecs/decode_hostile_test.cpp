@@ -106,6 +106,13 @@ TEST(DecodeHostile, BombsAreRefusedFromTheHeader) {
   }
 }
 
+// Each scan of a progressive file is a pass over the whole coefficient buffer, so a small file of thousands of scans
+// costs minutes; real encoders write about ten, and the decoder stops past 500.
+TEST(DecodeHostile, ProgressiveJpegWithTooManyScansIsRefused) {
+  EXPECT_TRUE(decodeImage(codec_fixtures::encodeManyScanJpeg(16, 16, 6)).has_value());  // 442 scans
+  EXPECT_EQ(decodeImage(codec_fixtures::encodeManyScanJpeg(16, 16, 7)), std::nullopt);  // 505 scans
+}
+
 TEST(DecodeHostile, PixelAndByteCapsAreInclusive) {
   for (const Fixture& f : noisyFixtures()) {
     SCOPED_TRACE(f.format);

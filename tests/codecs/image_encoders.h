@@ -27,6 +27,10 @@ Bytes encodePng(const PngSpec& spec);
 Bytes encodeJpeg(int width, int height, int components, const std::vector<std::uint8_t>& samples, int quality = 95,
                  bool progressive = false);
 
+// A progressive grey JPEG of many scans: the DC scan, then each AC coefficient on its own, sent in
+// 1 + `refinements` steps of successive approximation, so 1 + 63 × (1 + refinements) scans in all (refinements ≤ 10).
+Bytes encodeManyScanJpeg(int width, int height, int refinements);
+
 // A still WebP from straight RGBA bytes.
 Bytes encodeWebp(int width, int height, const std::vector<std::uint8_t>& rgba, bool lossless);
 
