@@ -134,7 +134,7 @@ UserDefaults::Connection* UserDefaults::connection() const {
       return nullptr;
     }
   } else {
-    std::filesystem::create_directories(file_.parent_path());
+    if (!file_.parent_path().empty()) std::filesystem::create_directories(file_.parent_path());
     if (sqlite3_open_v2(file_.c_str(), &connection->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
       throw std::runtime_error("cannot open " + file_.string() + ": " + sqlite3_errmsg(connection->db));
