@@ -101,7 +101,15 @@ std::optional<Date> Calendar::startOfWeek(int yearForWeekOfYear, int weekOfYear)
 std::optional<Date> Calendar::dateByAddingDays(int days, Date date) const {
   icu::Calendar& cal = impl_->at(date);
   UErrorCode status = U_ZERO_ERROR;
-  cal.add(UCAL_DATE, days, status);
+  const int32_t julianDay = cal.get(UCAL_JULIAN_DAY, status);
+  const int32_t millisInDay = cal.get(UCAL_MILLISECONDS_IN_DAY, status);
+  if (U_FAILURE(status)) return std::nullopt;
+  // Step the local day number and keep the wall time, then resolve it like any wall time. ICU's add() steps
+  // 24 real hours and corrects only the offset change modulo one day, so six days from Sunday 2011-12-25 in
+  // Pacific/Apia (which skipped Friday the 30th) landed on Sunday 2012-01-01 instead of Saturday the 31st.
+  cal.clear();
+  cal.set(UCAL_JULIAN_DAY, julianDay + days);
+  cal.set(UCAL_MILLISECONDS_IN_DAY, millisInDay);
   UDate millis = cal.getTime(status);
   if (U_FAILURE(status)) return std::nullopt;
   return fromUDate(millis);
@@ -110,11 +118,9 @@ std::optional<Date> Calendar::dateByAddingDays(int days, Date date) const {
 Date Calendar::startOfDay(Date date) const {
   icu::Calendar& cal = impl_->at(date);
   UErrorCode status = U_ZERO_ERROR;
-  int year = cal.get(UCAL_EXTENDED_YEAR, status);
-  int dayOfYear = cal.get(UCAL_DAY_OF_YEAR, status);
+  const int32_t julianDay = cal.get(UCAL_JULIAN_DAY, status);
   cal.clear();
-  cal.set(UCAL_EXTENDED_YEAR, year);
-  cal.set(UCAL_DAY_OF_YEAR, dayOfYear);
+  cal.set(UCAL_JULIAN_DAY, julianDay);
   UDate millis = cal.getTime(status);
   if (U_FAILURE(status)) return date;
   // Where midnight was skipped and the day begins later, ICU's "next valid" answer is that first instant.
@@ -122,9 +128,14 @@ Date Calendar::startOfDay(Date date) const {
 }
 
 bool Calendar::isDateInSameDay(Date a, Date b) const {
-  DateComponents ca = components(a);
-  DateComponents cb = components(b);
-  return ca.era == cb.era && ca.year == cb.year && ca.month == cb.month && ca.day == cb.day;
+  // The local day number stands for (era, year, month, day) in every calendar system, including the leap
+  // months of lunisolar calendars, which repeat a month number.
+  return localDayNumber(a) == localDayNumber(b);
+}
+
+int Calendar::localDayNumber(Date date) const {
+  UErrorCode status = U_ZERO_ERROR;
+  return impl_->at(date).get(UCAL_JULIAN_DAY, status);
 }
 
 bool Calendar::isDateInToday(Date date) const { return isDateInSameDay(date, Date::now()); }
