@@ -14,7 +14,7 @@ class DateFormatter {
 
   void setLocale(const std::string& localeId);
   void setTimeZone(const std::string& timeZoneId);
-  // A pattern of CLDR date field symbols; an invalid one formats as empty text.
+  // A pattern of CLDR date field symbols, with quoted literal text, as the platform formatter takes it.
   void setDateFormat(const std::string& pattern);
   const std::string& dateFormat() const { return pattern_; }
 
