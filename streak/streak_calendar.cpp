@@ -39,11 +39,13 @@ std::string weekdayInitial(Date date) {
 }
 
 StreakStatus streakStatus(Date day, const std::vector<StreakDateModel>& completedStreaks) {
-  // One fetch of the device's calendar serves the whole walk: the settings cannot change between records,
-  // and making an ICU calendar per record costs more than the comparison itself.
+  // The same-day test of isSameDay, with the device's calendar fetched and the day's local day number found
+  // once for the walk: the settings cannot change between records, and a year of records then costs one ICU
+  // field computation each instead of two plus a new calendar.
   const Calendar calendar = Calendar::current();
+  const int dayNumber = calendar.localDayNumber(day);
   for (const StreakDateModel& record : completedStreaks) {
-    if (calendar.isDateInSameDay(record.date, day)) return StreakStatus{true, record.isStreakFreeze};
+    if (calendar.localDayNumber(record.date) == dayNumber) return StreakStatus{true, record.isStreakFreeze};
   }
   return StreakStatus{};
 }

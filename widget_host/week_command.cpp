@@ -11,12 +11,12 @@
 
 namespace widget_host {
 
-platform::Json currentWeekJson(const std::vector<streak::StreakDateModel>& completedStreaks) {
-  platform::Json week = platform::Json::array();
+nlohmann::ordered_json currentWeekJson(const std::vector<streak::StreakDateModel>& completedStreaks) {
+  nlohmann::ordered_json week = nlohmann::ordered_json::array();
   for (platform::Date date : streak::currentWeekDates(platform::Calendar::current())) {
     const streak::StreakStatus status = streak::streakStatus(date, completedStreaks);
     // Each piece asks the device afresh, as the day cell does when it is drawn.
-    week.push_back({{"date", platform::formatISO8601(date, platform::currentTimeZoneId())},
+    week.push_back(nlohmann::ordered_json{{"date", platform::formatISO8601(date, platform::currentTimeZoneId())},
                     {"weekday", streak::weekdayInitial(date)},
                     {"isToday", platform::Calendar::current().isDateInToday(date)},
                     {"completed", status.completed},
