@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string_view>
 
 #include "platform/foundation/device.h"
 
@@ -17,12 +18,27 @@ constexpr double kMillisPerSecond = 1000.0;
 UDate toUDate(Date date) { return date.timeIntervalSince1970() * kMillisPerSecond; }
 Date fromUDate(UDate millis) { return Date::unixTimestamp(millis / kMillisPerSecond); }
 
+// The weekday a locale's "fw" keyword names ("en_US@fw=mon", "en-US-u-fw-mon"): the user's own choice of
+// first weekday, which ICU 72 does not read by itself. None when the keyword is absent or unknown.
+std::optional<UCalendarDaysOfWeek> firstWeekdayKeyword(const icu::Locale& locale) {
+  UErrorCode status = U_ZERO_ERROR;
+  char value[8] = {};
+  const int32_t length = locale.getKeywordValue("fw", value, sizeof value, status);
+  if (U_FAILURE(status) || length != 3) return std::nullopt;
+  const char* const names[] = {"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
+  for (int day = 0; day < 7; ++day) {
+    if (std::string_view(value) == names[day]) return static_cast<UCalendarDaysOfWeek>(UCAL_SUNDAY + day);
+  }
+  return std::nullopt;
+}
+
 std::unique_ptr<icu::Calendar> makeIcuCalendar(const std::string& timeZoneId, const std::string& localeId) {
   UErrorCode status = U_ZERO_ERROR;
   icu::TimeZone* zone = icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZoneId));
-  std::unique_ptr<icu::Calendar> calendar(
-      icu::Calendar::createInstance(zone, icu::Locale::createCanonical(localeId.c_str()), status));
+  const icu::Locale locale = icu::Locale::createCanonical(localeId.c_str());
+  std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(zone, locale, status));
   if (U_FAILURE(status) || !calendar) throw std::runtime_error("cannot make a calendar for " + localeId);
+  if (auto firstWeekday = firstWeekdayKeyword(locale)) calendar->setFirstDayOfWeek(*firstWeekday);
   // A wall time that does not exist moves forward past the gap; one that exists twice is its first
   // occurrence. Both match how the platform resolves a start of day.
   calendar->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);

@@ -73,6 +73,9 @@ TEST(Calendar, StartOfWeekFollowsTheLocalesWeekRules) {
       {"de_DE", 2027, 1, "2027-01-04T00:00:00.000+01:00"},
       {"en_US", 2027, 1, "2026-12-27T00:00:00.000+01:00"},  // Sunday first, one minimal day
       {"ar_EG", 2027, 1, "2026-12-26T00:00:00.000+01:00"},  // Saturday first
+      {"en_DE", 2027, 1, "2027-01-04T00:00:00.000+01:00"},  // English in Germany: the region's rules
+      {"en_US@fw=mon", 2027, 1, "2026-12-28T00:00:00.000+01:00"},  // the user chose Monday
+      {"en-US-u-fw-sat", 2027, 1, "2026-12-26T00:00:00.000+01:00"},
   };
   for (const Case& c : cases) {
     const Calendar calendar("Europe/Berlin", c.locale);

@@ -26,7 +26,7 @@ constexpr double kHour = 3600;
 
 // 1993: Pacific/Kwajalein skipped 21 August. 1994: Kiribati's line islands skipped 31 December. 2011:
 // Pacific/Apia and Pacific/Fakaofo skipped 30 December, and many zones still moved their clocks at midnight.
-// 2026: today's rules (Cairo, Beirut, Havana, Asuncion, Santiago and Tehran-style midnight changes).
+// 2026: the rules ICU 72 holds for today, with midnights skipped in Beirut, Havana, Asuncion and Santiago.
 constexpr int kYears[] = {1993, 1994, 2011, 2026};
 
 // Sunday first with one minimal day, Monday first with four, Saturday first (Gregorian and Persian).
