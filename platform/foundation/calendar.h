@@ -51,8 +51,9 @@ class Calendar {
   std::optional<Date> dateByAddingDays(int days, Date date) const;
   // The first instant of the calendar day that contains `date`.
   Date startOfDay(Date date) const;
-  // Same year, month and day in this calendar's time zone.
+  // Same local day (era, year, month, day, and leap month where the calendar has them) in this calendar's zone.
   bool isDateInSameDay(Date a, Date b) const;
+  // Same local day as the device's current instant (`Date::now()`).
   bool isDateInToday(Date date) const;
   // The Julian day number of the local calendar day that contains `date`: consecutive local days differ by 1.
   int localDayNumber(Date date) const;

@@ -116,7 +116,7 @@ TEST(CurrentWeekDates, SweepEveryZoneOverEveryDayOfTheHardYears) {
     for (const auto& [history, zone] : representatives) {
       std::vector<Calendar> calendars;
       for (const char* locale : kLocales) calendars.emplace_back(zone, locale);
-      // Per locale, the week last seen: every later day of the same week must give the same dates.
+      // Per locale, the weeks seen so far: every later day of a week must give the same dates.
       std::vector<std::map<std::pair<int, int>, std::vector<Date>>> seen(calendars.size());
       for (int day = 0; from + day * kDay < to; ++day) {
         // Local midnight, the day's last second, and a time that drifts through the day, in turn.
@@ -148,7 +148,7 @@ TEST(CurrentWeekDates, SweepEveryZoneOverEveryDayOfTheHardYears) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   std::cout << "swept " << zones.size() << " zones (" << classes << " offset classes over " << std::size(kYears)
             << " years) in " << seconds << " s; " << shortWeeks << " weeks hold fewer than seven dates\n";
-  EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << (faults.empty() ? "" : faults.front());
+  EXPECT_EQ(faults.size(), 0u);
   for (size_t i = 0; i < faults.size() && i < 20; ++i) ADD_FAILURE() << faults[i];
 }
 
