@@ -7,7 +7,7 @@
 namespace platform {
 
 // Formats instants as text with a pattern ("EEEE", "yyyy-MM-dd"), in a locale's language and calendar
-// system and a time zone; both start as the device's current ones. Not for concurrent use.
+// system and a time zone; both start as the device's current ones.
 class DateFormatter {
  public:
   DateFormatter();

@@ -29,8 +29,9 @@ constexpr double kHour = 3600;
 // 2026: the rules ICU 72 holds for today, with midnights skipped in Beirut, Havana, Asuncion and Santiago.
 constexpr int kYears[] = {1993, 1994, 2011, 2026};
 
-// Sunday first with one minimal day, Monday first with four, Saturday first (Gregorian and Persian).
-const char* const kLocales[] = {"en_US", "de_DE", "ar_EG", "fa_IR"};
+// Sunday first with one minimal day, Monday first with four, Saturday first (Gregorian and Persian), Friday
+// first. Five locales in turn over seven-day weeks: every week is seen in each of them.
+const char* const kLocales[] = {"en_US", "de_DE", "ar_EG", "fa_IR", "en_MV"};
 
 // What the checks read of one date, computed once.
 struct DateFacts {
