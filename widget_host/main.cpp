@@ -1,5 +1,6 @@
 #include "platform/widgets/widget_host.h"
 #include "widget_host/finish_lesson_activity_bundle.h"
+#include "widget_host/week_command.h"
 
 namespace {
 
@@ -11,4 +12,8 @@ int widgetExtensionMain() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return platform::widgets::NSExtensionMain(argc, argv, widgetExtensionMain); }
+int main(int argc, char** argv) {
+  // Developer commands join the host's command line before it is read.
+  widget_host::addWeekCommand();
+  return platform::widgets::NSExtensionMain(argc, argv, widgetExtensionMain);
+}

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string_view>
 
 #include "platform/foundation/device.h"
 
@@ -17,12 +18,27 @@ constexpr double kMillisPerSecond = 1000.0;
 UDate toUDate(Date date) { return date.timeIntervalSince1970() * kMillisPerSecond; }
 Date fromUDate(UDate millis) { return Date::unixTimestamp(millis / kMillisPerSecond); }
 
+// The weekday a locale's "fw" keyword names ("en_US@fw=mon", "en-US-u-fw-mon"): the user's own choice of
+// first weekday, which ICU 72 does not read by itself. None when the keyword is absent or unknown.
+std::optional<UCalendarDaysOfWeek> firstWeekdayKeyword(const icu::Locale& locale) {
+  UErrorCode status = U_ZERO_ERROR;
+  char value[8] = {};
+  const int32_t length = locale.getKeywordValue("fw", value, sizeof value, status);
+  if (U_FAILURE(status) || length != 3) return std::nullopt;
+  const char* const names[] = {"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
+  for (int day = 0; day < 7; ++day) {
+    if (std::string_view(value) == names[day]) return static_cast<UCalendarDaysOfWeek>(UCAL_SUNDAY + day);
+  }
+  return std::nullopt;
+}
+
 std::unique_ptr<icu::Calendar> makeIcuCalendar(const std::string& timeZoneId, const std::string& localeId) {
   UErrorCode status = U_ZERO_ERROR;
   icu::TimeZone* zone = icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZoneId));
-  std::unique_ptr<icu::Calendar> calendar(
-      icu::Calendar::createInstance(zone, icu::Locale::createCanonical(localeId.c_str()), status));
+  const icu::Locale locale = icu::Locale::createCanonical(localeId.c_str());
+  std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(zone, locale, status));
   if (U_FAILURE(status) || !calendar) throw std::runtime_error("cannot make a calendar for " + localeId);
+  if (auto firstWeekday = firstWeekdayKeyword(locale)) calendar->setFirstDayOfWeek(*firstWeekday);
   // A wall time that does not exist moves forward past the gap; one that exists twice is its first
   // occurrence. Both match how the platform resolves a start of day.
   calendar->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
@@ -101,7 +117,15 @@ std::optional<Date> Calendar::startOfWeek(int yearForWeekOfYear, int weekOfYear)
 std::optional<Date> Calendar::dateByAddingDays(int days, Date date) const {
   icu::Calendar& cal = impl_->at(date);
   UErrorCode status = U_ZERO_ERROR;
-  cal.add(UCAL_DATE, days, status);
+  const int32_t julianDay = cal.get(UCAL_JULIAN_DAY, status);
+  const int32_t millisInDay = cal.get(UCAL_MILLISECONDS_IN_DAY, status);
+  if (U_FAILURE(status)) return std::nullopt;
+  // Step the local day number and keep the wall time, then resolve it like any wall time. ICU's add() steps
+  // 24 real hours and corrects only the offset change modulo one day, so six days from Sunday 2011-12-25 in
+  // Pacific/Apia (which skipped Friday the 30th) landed on Sunday 2012-01-01 instead of Saturday the 31st.
+  cal.clear();
+  cal.set(UCAL_JULIAN_DAY, julianDay + days);
+  cal.set(UCAL_MILLISECONDS_IN_DAY, millisInDay);
   UDate millis = cal.getTime(status);
   if (U_FAILURE(status)) return std::nullopt;
   return fromUDate(millis);
@@ -110,11 +134,9 @@ std::optional<Date> Calendar::dateByAddingDays(int days, Date date) const {
 Date Calendar::startOfDay(Date date) const {
   icu::Calendar& cal = impl_->at(date);
   UErrorCode status = U_ZERO_ERROR;
-  int year = cal.get(UCAL_EXTENDED_YEAR, status);
-  int dayOfYear = cal.get(UCAL_DAY_OF_YEAR, status);
+  const int32_t julianDay = cal.get(UCAL_JULIAN_DAY, status);
   cal.clear();
-  cal.set(UCAL_EXTENDED_YEAR, year);
-  cal.set(UCAL_DAY_OF_YEAR, dayOfYear);
+  cal.set(UCAL_JULIAN_DAY, julianDay);
   UDate millis = cal.getTime(status);
   if (U_FAILURE(status)) return date;
   // Where midnight was skipped and the day begins later, ICU's "next valid" answer is that first instant.
@@ -122,9 +144,14 @@ Date Calendar::startOfDay(Date date) const {
 }
 
 bool Calendar::isDateInSameDay(Date a, Date b) const {
-  DateComponents ca = components(a);
-  DateComponents cb = components(b);
-  return ca.era == cb.era && ca.year == cb.year && ca.month == cb.month && ca.day == cb.day;
+  // The local day number stands for (era, year, month, day) in every calendar system, including the leap
+  // months of lunisolar calendars, which repeat a month number.
+  return localDayNumber(a) == localDayNumber(b);
+}
+
+int Calendar::localDayNumber(Date date) const {
+  UErrorCode status = U_ZERO_ERROR;
+  return impl_->at(date).get(UCAL_JULIAN_DAY, status);
 }
 
 bool Calendar::isDateInToday(Date date) const { return isDateInSameDay(date, Date::now()); }

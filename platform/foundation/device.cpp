@@ -1,9 +1,11 @@
 #include "platform/foundation/device.h"
 
 #include <unicode/locid.h>
+#include <unicode/strenum.h>
 #include <unicode/timezone.h>
 #include <unicode/ucal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -60,6 +62,21 @@ bool isKnownTimeZone(const std::string& id) {
   if (id.empty()) return false;
   std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id)));
   return zone && *zone != icu::TimeZone::getUnknown();
+}
+
+std::vector<std::string> knownTimeZoneIds() {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::StringEnumeration> ids(
+      icu::TimeZone::createTimeZoneIDEnumeration(UCAL_ZONE_TYPE_CANONICAL, nullptr, nullptr, status));
+  std::vector<std::string> out;
+  if (U_FAILURE(status) || !ids) return out;
+  while (const icu::UnicodeString* id = ids->snext(status)) {
+    std::string utf8;
+    id->toUTF8String(utf8);
+    out.push_back(std::move(utf8));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 bool isKnownLocale(const std::string& id) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/date.h"
 
@@ -26,6 +27,8 @@ std::string currentLocaleId();
 
 // True when ICU knows `id` as a time zone (canonical, alias or a fixed offset such as "GMT+05:30").
 bool isKnownTimeZone(const std::string& id);
+// Every canonical time-zone id ICU knows (one per distinct zone; aliases left out), sorted.
+std::vector<std::string> knownTimeZoneIds();
 // True when `id` names a locale whose language ICU has data for.
 bool isKnownLocale(const std::string& id);
 
