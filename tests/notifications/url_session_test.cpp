@@ -26,6 +26,11 @@ struct Outcome {
   std::thread::id thread;
 };
 
+struct ReleaseSignal {
+  std::promise<void> promise;
+  ~ReleaseSignal() { promise.set_value(); }
+};
+
 class UrlSessionTest : public ::testing::Test {
  protected:
   Outcome download(const std::string& url, std::optional<std::uint64_t> maxBytes = std::nullopt) {
@@ -33,8 +38,11 @@ class UrlSessionTest : public ::testing::Test {
     configuration.environment.temporaryDirectory = temp.path().string();
     configuration.maximumDownloadBytes = maxBytes;
     std::promise<Outcome> done;
+    // Fulfilled when the transfer thread releases the completion, which is after it has cleaned up.
+    auto released = std::make_shared<ReleaseSignal>();
+    auto releasedFuture = released->promise.get_future();
     auto task = URLSession::sessionWithConfiguration(configuration)
-                    ->downloadTaskWithURL(*URL::fromString(url), [&](std::optional<URL> location,
+                    ->downloadTaskWithURL(*URL::fromString(url), [&, released](std::optional<URL> location,
                                                                      std::optional<URLResponse> response,
                                                                      std::optional<DownloadError> error) {
                       Outcome out;
@@ -49,9 +57,12 @@ class UrlSessionTest : public ::testing::Test {
                       }
                       done.set_value(out);
                     });
+    released.reset();
     task->resume();
     task->resume();  // a second resume does nothing (the promise would throw on a second completion)
-    return done.get_future().get();
+    Outcome out = done.get_future().get();
+    releasedFuture.wait();
+    return out;
   }
 
   testing_support::TempDir temp;
