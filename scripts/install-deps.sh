@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-inter fonts-roboto-slab
-  python3 openssl time
+  python3 openssl time curl
 )
 
 missing=()

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Wall time and peak RSS of push-media-service delivering a 50 MB movie from a loopback server, beside
+# `curl -o` fetching the same file in the same run. The platform gives a notification service about 24 MB.
+#   bench/push_media_memory.sh [BUILD_DIR] [RUNS]      (default build/dev, 3 runs)
+set -euo pipefail
+
+build_dir=${1:-build/dev}
+runs=${2:-3}
+program="$build_dir/push-media-service"
+[ -x "$program" ] || { echo "push_media_memory: $program not built" >&2; exit 1; }
+
+work=$(mktemp -d)
+server_pid=
+cleanup() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A 50 MiB MPEG-4 file (the largest movie the platform accepts): an ftyp box, then zeros.
+mkdir -p "$work/www"
+{ printf '\x00\x00\x00\x18ftypisom\x00\x00\x02\x00isommp41'; head -c $((50 * 1024 * 1024 - 24)) /dev/zero; } \
+  >"$work/www/movie.mp4"
+
+python3 -u -c '
+import http.server, os, sys
+os.chdir(sys.argv[1])
+class Quiet(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args): pass
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Quiet)
+print(server.server_address[1], flush=True)
+server.serve_forever()
+' "$work/www" >"$work/port" &
+server_pid=$!
+for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
+url="http://127.0.0.1:$(head -1 "$work/port")/movie.mp4"
+
+cat >"$work/payload.apns" <<JSON
+{"aps":{"alert":{"title":"New clip","body":"Watch it"},"mutable-content":1},"ab":{"att":{"url":"$url","type":"mp4"}}}
+JSON
+
+# Prints "wall_seconds peak_rss_kb" from a /usr/bin/time -v report.
+measure() {
+  awk -F': ' '
+    /Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; wall = s }
+    /Maximum resident set size/ { rss = $2 }
+    END { printf "%.3f %d\n", wall, rss }' "$1"
+}
+
+printf '%-20s %4s %10s %14s\n' tool run wall_s peak_rss_kb
+for run in $(seq "$runs"); do
+  rm -rf "$work/store" "$work/curl.mp4"
+  /usr/bin/time -v "$program" deliver "$work/payload.apns" --attachments-dir "$work/store" \
+    >"$work/out.json" 2>"$work/time.txt"
+  grep -q '"public.mpeg-4"' "$work/out.json" || { echo "push_media_memory: movie not attached" >&2; exit 1; }
+  printf '%-20s %4s %10s %14s\n' push-media-service "$run" $(measure "$work/time.txt")
+
+  /usr/bin/time -v curl -s -o "$work/curl.mp4" "$url" 2>"$work/time.txt"
+  [ "$(stat -c %s "$work/curl.mp4")" -eq $((50 * 1024 * 1024)) ] || { echo "push_media_memory: curl short" >&2; exit 1; }
+  printf '%-20s %4s %10s %14s\n' "curl -o" "$run" $(measure "$work/time.txt")
+done

@@ -1,0 +1,14 @@
+#include "platform/foundation/curl_global.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+namespace platform {
+
+void ensureCurlInitialized() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+}  // namespace platform

@@ -1,0 +1,151 @@
+#include "platform/notifications/notification_attachment.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+namespace platform::notifications {
+namespace {
+
+constexpr std::uint64_t kMegabyte = 1024 * 1024;
+constexpr std::uint64_t kImageLimit = 10 * kMegabyte;
+constexpr std::uint64_t kAudioLimit = 5 * kMegabyte;
+constexpr std::uint64_t kMovieLimit = 50 * kMegabyte;
+
+using Head = std::array<unsigned char, 16>;  // the first bytes of the file, zero-padded
+
+bool startsWith(const Head& head, std::initializer_list<int> bytes, size_t at = 0) {
+  size_t i = at;
+  for (int b : bytes) {
+    if (head[i++] != static_cast<unsigned char>(b)) return false;
+  }
+  return true;
+}
+bool textAt(const Head& head, size_t at, const char* text) {
+  return std::memcmp(head.data() + at, text, std::strlen(text)) == 0;
+}
+
+bool isJpeg(const Head& h) { return startsWith(h, {0xFF, 0xD8, 0xFF}); }
+bool isGif(const Head& h) { return textAt(h, 0, "GIF87a") || textAt(h, 0, "GIF89a"); }
+bool isPng(const Head& h) { return startsWith(h, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}); }
+bool isAiff(const Head& h) { return textAt(h, 0, "FORM") && (textAt(h, 8, "AIFF") || textAt(h, 8, "AIFC")); }
+bool isWave(const Head& h) { return textAt(h, 0, "RIFF") && textAt(h, 8, "WAVE"); }
+bool isAvi(const Head& h) { return textAt(h, 0, "RIFF") && textAt(h, 8, "AVI "); }
+bool isIsoMedia(const Head& h) { return textAt(h, 4, "ftyp"); }
+bool isMp3(const Head& h) {
+  if (textAt(h, 0, "ID3")) return true;
+  // A bare MPEG audio frame: 11 sync bits, a version other than the reserved one, layer III.
+  return h[0] == 0xFF && (h[1] & 0xE0) == 0xE0 && ((h[1] >> 3) & 0x3) != 0x1 && ((h[1] >> 1) & 0x3) == 0x1;
+}
+bool isMpegStream(const Head& h) {
+  // A program stream pack header or a video sequence header.
+  return startsWith(h, {0x00, 0x00, 0x01}) && (h[3] == 0xBA || h[3] == 0xB3);
+}
+
+struct AttachmentType {
+  std::initializer_list<const char*> extensions;
+  const char* uti;
+  std::uint64_t maxBytes;
+  bool (*matches)(const Head&);
+};
+
+const std::array<AttachmentType, 11>& attachmentTypes() {
+  static const std::array<AttachmentType, 11> types{{
+      {{"jpg", "jpeg", "jpe"}, "public.jpeg", kImageLimit, isJpeg},
+      {{"gif"}, "com.compuserve.gif", kImageLimit, isGif},
+      {{"png"}, "public.png", kImageLimit, isPng},
+      {{"aif", "aiff", "aifc"}, "public.aiff-audio", kAudioLimit, isAiff},
+      {{"wav", "wave"}, "com.microsoft.waveform-audio", kAudioLimit, isWave},
+      {{"mp3"}, "public.mp3", kAudioLimit, isMp3},
+      {{"m4a"}, "public.mpeg-4-audio", kAudioLimit, isIsoMedia},
+      {{"mpg", "mpeg"}, "public.mpeg", kMovieLimit, isMpegStream},
+      {{"m2v"}, "public.mpeg-2-video", kMovieLimit, isMpegStream},
+      {{"mp4", "m4v"}, "public.mpeg-4", kMovieLimit, isIsoMedia},
+      {{"avi"}, "public.avi", kMovieLimit, isAvi},
+  }};
+  return types;
+}
+
+const AttachmentType* typeForExtension(std::string extension) {
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const auto& type : attachmentTypes()) {
+    for (const char* candidate : type.extensions) {
+      if (extension == candidate) return &type;
+    }
+  }
+  return nullptr;
+}
+
+std::string uniqueIdentifier() {
+  std::random_device device;
+  std::array<unsigned char, 16> bytes{};
+  for (auto& b : bytes) b = static_cast<unsigned char>(device());
+  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
+  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+    out += kHex[bytes[i] >> 4];
+    out += kHex[bytes[i] & 0xF];
+  }
+  return out;
+}
+
+NotificationError error(NotificationErrorCode code, std::string description) { return {code, std::move(description)}; }
+
+}  // namespace
+
+std::optional<std::uint64_t> NotificationAttachment::maximumFileSize(const std::string& extension) {
+  const AttachmentType* type = typeForExtension(extension);
+  if (!type) return std::nullopt;
+  return type->maxBytes;
+}
+
+std::uint64_t NotificationAttachment::largestAcceptedFileSize() { return kMovieLimit; }
+
+std::variant<NotificationAttachment, NotificationError> NotificationAttachment::attachmentWithIdentifier(
+    const std::string& identifier, const URL& url) {
+  using Code = NotificationErrorCode;
+  if (!url.isFileURL()) return error(Code::attachmentInvalidURL, "Invalid attachment file URL");
+  // O_NONBLOCK: a FIFO planted under the name must not hang the extension; only regular files pass.
+  const int fd = ::open(url.path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return error(Code::attachmentInvalidURL, "Invalid attachment file URL");
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    return error(Code::attachmentInvalidURL, "Invalid attachment file URL");
+  }
+  std::string extension = std::filesystem::path(url.path()).extension().string();
+  if (!extension.empty()) extension.erase(0, 1);  // the dot
+  const AttachmentType* type = typeForExtension(extension);
+  if (!type) return error(Code::attachmentUnrecognizedType, "Unrecognized attachment file type");
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (size == 0 || size > type->maxBytes) return error(Code::attachmentInvalidFileSize, "Invalid attachment file size");
+  Head head{};
+  size_t filled = 0;
+  while (filled < head.size()) {
+    const ssize_t n = ::read(fd, head.data() + filled, head.size() - filled);
+    if (n <= 0) break;
+    filled += static_cast<size_t>(n);
+  }
+  if (!type->matches(head)) return error(Code::attachmentCorrupt, "Attachment file is corrupt or of another type");
+  return NotificationAttachment(identifier.empty() ? uniqueIdentifier() : identifier, url, type->uti);
+}
+
+NotificationAttachment NotificationAttachment::movedTo(const URL& url) const {
+  return NotificationAttachment(identifier_, url, type_);
+}
+
+}  // namespace platform::notifications

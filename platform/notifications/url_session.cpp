@@ -1,0 +1,200 @@
+#include "platform/notifications/url_session.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "platform/foundation/curl_global.h"
+
+namespace platform::notifications {
+namespace {
+
+std::mutex environmentMutex;
+DownloadEnvironment& sharedEnvironment() {
+  static DownloadEnvironment environment;
+  return environment;
+}
+
+struct CurlDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+
+// Where the body goes: the temporary file, with the byte cap checked on every block.
+struct FileSink {
+  int fd = -1;
+  std::uint64_t written = 0;
+  std::optional<std::uint64_t> maxBytes;
+  bool overflowed = false;
+  bool writeFailed = false;
+};
+
+size_t writeToFile(char* bytes, size_t size, size_t count, void* user) {
+  auto* sink = static_cast<FileSink*>(user);
+  const size_t n = size * count;
+  // MAXFILESIZE only checks a declared Content-Length; a chunked or lying body is cut off here.
+  if (sink->maxBytes && sink->written + n > *sink->maxBytes) {
+    sink->overflowed = true;
+    return 0;
+  }
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t w = ::write(sink->fd, bytes + done, n - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      sink->writeFailed = true;
+      return 0;
+    }
+    done += static_cast<size_t>(w);
+  }
+  sink->written += n;
+  return n;
+}
+
+DownloadError errorFor(CURLcode code, const FileSink& sink, const char* detail) {
+  using E = DownloadError;
+  const std::string why = std::string(" (") + (detail && *detail ? detail : curl_easy_strerror(code)) + ")";
+  if (sink.overflowed || code == CURLE_FILESIZE_EXCEEDED) {
+    return {E::dataLengthExceedsMaximum, "The resource exceeds the maximum size." + why};
+  }
+  if (sink.writeFailed) return {E::cannotWriteToFile, "The downloaded file could not be written." + why};
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+      return {E::timedOut, "The request timed out." + why};
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+      return {E::unsupportedURL, "unsupported URL" + why};
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return {E::cannotFindHost, "A server with the specified hostname could not be found." + why};
+    case CURLE_COULDNT_CONNECT:
+      return {E::cannotConnectToHost, "Could not connect to the server." + why};
+    case CURLE_TOO_MANY_REDIRECTS:
+      return {E::httpTooManyRedirects, "too many HTTP redirects" + why};
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CONNECT_ERROR:
+      return {E::serverCertificateUntrusted, "The certificate for this server is invalid." + why};
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_HTTP2_STREAM:
+      return {E::networkConnectionLost, "The network connection was lost." + why};
+    default:
+      return {E::unknown, "An unknown error occurred." + why};
+  }
+}
+
+void runTransfer(const URL& url, const URLSessionConfiguration& configuration, const DownloadCompletion& completion) {
+  const std::string folder = configuration.environment.temporaryDirectory.empty()
+                                 ? std::filesystem::temp_directory_path().string()
+                                 : configuration.environment.temporaryDirectory;
+  std::string tempPath = folder + "/CFNetworkDownload_XXXXXX.tmp";
+  FileSink sink;
+  sink.maxBytes = configuration.maximumDownloadBytes;
+  sink.fd = ::mkostemps(tempPath.data(), 4, O_CLOEXEC);
+  if (sink.fd < 0) {
+    completion(std::nullopt, std::nullopt,
+               DownloadError{DownloadError::cannotCreateFile, "The temporary file could not be created."});
+    return;
+  }
+
+  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  CURLcode code = CURLE_FAILED_INIT;
+  char detail[CURL_ERROR_SIZE] = {};
+  if (curl) {
+    CURL* h = curl.get();
+    const long timeoutMs = std::max(1L, std::lround(configuration.timeoutIntervalForRequest * 1000.0));
+    curl_easy_setopt(h, CURLOPT_URL, url.absoluteString().c_str());
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, configuration.maximumRedirects);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!configuration.environment.extraTrustedRootsFile.empty()) {
+      // The bundle file is replaced, but the system's certificate folder (CAPATH) stays trusted.
+      curl_easy_setopt(h, CURLOPT_CAINFO, configuration.environment.extraTrustedRootsFile.c_str());
+    }
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    // The platform's request timeout is an idle timeout: fail after that long below one byte per second.
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, std::max(1L, timeoutMs / 1000));
+    if (configuration.maximumDownloadBytes) {
+      curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*configuration.maximumDownloadBytes));
+    }
+    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeToFile);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    code = curl_easy_perform(h);
+  }
+  const bool closed = ::close(sink.fd) == 0;
+
+  if (code != CURLE_OK || !closed) {
+    ::unlink(tempPath.c_str());
+    completion(std::nullopt, std::nullopt, errorFor(code == CURLE_OK ? CURLE_WRITE_ERROR : code, sink, detail));
+    return;
+  }
+  URLResponse response{url, 0, {}};
+  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &response.statusCode);
+  char* effective = nullptr;
+  if (curl_easy_getinfo(curl.get(), CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
+    if (auto parsed = URL::fromString(effective)) response.url = *parsed;
+  }
+  char* contentType = nullptr;
+  if (curl_easy_getinfo(curl.get(), CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType) {
+    response.mimeType = contentType;
+  }
+  curl.reset();
+  completion(URL::fileURLWithPath(tempPath), response, std::nullopt);
+  // As on the platform, the temporary file lives only as long as the completion runs.
+  ::unlink(tempPath.c_str());
+}
+
+}  // namespace
+
+void setDownloadEnvironment(DownloadEnvironment environment) {
+  std::lock_guard lock(environmentMutex);
+  sharedEnvironment() = std::move(environment);
+}
+
+URLSessionConfiguration URLSessionConfiguration::defaultSessionConfiguration() {
+  URLSessionConfiguration configuration;
+  std::lock_guard lock(environmentMutex);
+  configuration.environment = sharedEnvironment();
+  return configuration;
+}
+
+URLSessionDownloadTask::URLSessionDownloadTask(URL url, URLSessionConfiguration configuration,
+                                               DownloadCompletion completion)
+    : url_(std::move(url)), configuration_(std::move(configuration)), completion_(std::move(completion)) {}
+
+void URLSessionDownloadTask::resume() {
+  if (started_.exchange(true)) return;
+  // curl's global set-up is not thread-safe: do it here, on the caller's thread, before the transfer thread runs.
+  ensureCurlInitialized();
+  // The thread owns copies of everything it needs, so the task object may be released at once; nothing joins it
+  // because the extension runtime abandons unfinished transfers when it ends the process.
+  std::thread([url = url_, configuration = configuration_, completion = std::move(completion_)] {
+    runTransfer(url, configuration, completion);
+  }).detach();
+}
+
+std::shared_ptr<URLSession> URLSession::sessionWithConfiguration(URLSessionConfiguration configuration) {
+  return std::shared_ptr<URLSession>(new URLSession(std::move(configuration)));
+}
+
+std::shared_ptr<URLSessionDownloadTask> URLSession::downloadTaskWithURL(const URL& url,
+                                                                        DownloadCompletion completion) const {
+  return std::make_shared<URLSessionDownloadTask>(url, configuration_, std::move(completion));
+}
+
+}  // namespace platform::notifications

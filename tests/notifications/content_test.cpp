@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/notifications/apns_payload.h"
+#include "platform/notifications/file_manager.h"
+#include "platform/notifications/notification_content.h"
+#include "tests/notifications/media_fixtures.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using platform::Json;
+using platform::URL;
+using namespace platform::notifications;
+
+NotificationRequest requestOf(const std::string& payload) {
+  auto parsed = requestFromPayload(payload);
+  if (auto* error = std::get_if<std::string>(&parsed)) ADD_FAILURE() << *error;
+  return std::get<NotificationRequest>(parsed);
+}
+
+TEST(NotificationContent, MutableCopiesAreIndependentObjects) {
+  const auto request = requestOf(R"({"aps":{"alert":{"title":"T","body":"B"}},"k":1})");
+  auto first = request.content->mutableCopy();
+  auto second = request.content->mutableCopy();
+  ASSERT_NE(first.get(), second.get());
+  first->setTitle("changed");
+  first->setUserInfo(Json{{"k", 2}});
+  EXPECT_EQ(second->title(), "T");
+  EXPECT_EQ(request.content->title(), "T");
+  EXPECT_EQ(second->userInfo()["k"], 1);
+  auto frozen = first->copy();
+  first->setBody("later");
+  EXPECT_EQ(frozen->body(), "B");
+}
+
+TEST(ApnsPayload, AlertFieldsAndWholePayloadAsUserInfo) {
+  const auto request = requestOf(
+      R"({"Simulator Target Bundle":"app.novalu","aps":{"alert":{"title":"T","subtitle":"S","body":"B"},)"
+      R"("badge":3,"sound":"default","thread-id":"lessons","category":"REMIND","mutable-content":1},)"
+      R"("ab":{"att":{"url":"https://127.0.0.1/a.png","type":"png"}}})");
+  const Json out = notificationContentJson(*request.content);
+  EXPECT_EQ(out["title"], "T");
+  EXPECT_EQ(out["subtitle"], "S");
+  EXPECT_EQ(out["body"], "B");
+  EXPECT_EQ(out["badge"], 3);
+  EXPECT_EQ(out["sound"], "default");
+  EXPECT_EQ(out["threadIdentifier"], "lessons");
+  EXPECT_EQ(out["categoryIdentifier"], "REMIND");
+  EXPECT_EQ(out["userInfo"]["ab"]["att"]["type"], "png");
+  EXPECT_EQ(out["userInfo"]["Simulator Target Bundle"], "app.novalu");
+  EXPECT_EQ(out["attachments"], Json::array());
+  EXPECT_EQ(notificationContentJson(*requestOf(R"({"aps":{"alert":"just text"}})").content)["body"], "just text");
+}
+
+TEST(ApnsPayload, TextsThatAreNotPayloadsSayWhy) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "not a JSON object"},
+      {"[1,2]", "not a JSON object"},
+      {"{\"aps\": ", "not a JSON object"},
+      {R"({"alert":"x"})", "not a notification payload: no \"aps\" dictionary"},
+      {R"({"aps":"x"})", "not a notification payload: no \"aps\" dictionary"},
+      {R"({"aps":{"alert":5}})", "not a notification payload: \"aps\" → \"alert\" must be a text or a dictionary of texts"},
+      {R"({"aps":{"badge":1.5}})", "not a notification payload: \"aps\" → \"badge\" must be an integer"},
+      {"{\"aps\":{},\"pad\":\"" + std::string(4096, 'x') + "\"}",
+       "payload exceeds 4096 bytes, the most a remote notification carries"},
+  };
+  for (const auto& [text, message] : cases) {
+    auto parsed = requestFromPayload(text);
+    ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << text;
+    EXPECT_EQ(std::get<std::string>(parsed), message);
+  }
+}
+
+TEST(FileManager, MovesButNeverReplaces) {
+  testing_support::TempDir dir;
+  std::ofstream(dir / "a.tmp") << "one";
+  std::ofstream(dir / "taken.png") << "two";
+  auto& files = FileManager::defaultManager();
+  auto error = files.moveItem(URL::fileURLWithPath((dir / "a.tmp").string()),
+                              URL::fileURLWithPath((dir / "taken.png").string()));
+  ASSERT_TRUE(error.has_value());
+  EXPECT_TRUE(std::filesystem::exists(dir / "a.tmp"));
+  EXPECT_FALSE(files.moveItem(URL::fileURLWithPath((dir / "a.tmp").string()),
+                              URL::fileURLWithPath((dir / "a.tmp.png").string())));
+  EXPECT_FALSE(std::filesystem::exists(dir / "a.tmp"));
+  EXPECT_TRUE(files.moveItem(URL::fileURLWithPath((dir / "missing").string()),
+                             URL::fileURLWithPath((dir / "other").string())));
+}
+
+TEST(FileManager, MovesAcrossFileSystems) {
+  if (!std::filesystem::is_directory("/dev/shm")) GTEST_SKIP() << "no second file system at /dev/shm";
+  testing_support::TempDir dir;
+  std::ofstream(dir / "a.tmp") << media_fixtures::png();
+  const auto target = std::filesystem::path("/dev/shm") / ("move-test-" + dir.path().filename().string() + ".png");
+  ASSERT_FALSE(FileManager::defaultManager().moveItem(URL::fileURLWithPath((dir / "a.tmp").string()),
+                                                      URL::fileURLWithPath(target.string())));
+  EXPECT_FALSE(std::filesystem::exists(dir / "a.tmp"));
+  EXPECT_EQ(std::filesystem::file_size(target), media_fixtures::png().size());
+  std::filesystem::remove(target);
+}
+
+}  // namespace

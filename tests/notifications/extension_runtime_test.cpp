@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/notifications/apns_payload.h"
+#include "platform/notifications/extension_runtime.h"
+#include "platform/notifications/url_session.h"
+#include "tests/notifications/media_fixtures.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using platform::URL;
+using namespace platform::notifications;
+namespace fs = std::filesystem;
+
+// A service whose behaviour each test writes.
+class ScriptedService : public NotificationServiceExtension {
+ public:
+  std::function<void(const NotificationRequest&, ContentHandler)> onRequest;
+  std::function<void()> onExpiry;
+  int expiryCalls = 0;
+  ContentHandler handler;
+
+  void didReceiveNotificationRequest(const NotificationRequest& request, ContentHandler contentHandler) override {
+    handler = contentHandler;
+    if (onRequest) onRequest(request, contentHandler);
+  }
+  void serviceExtensionTimeWillExpire() override {
+    ++expiryCalls;
+    if (onExpiry) onExpiry();
+  }
+};
+
+class ExtensionRuntimeTest : public ::testing::Test {
+ protected:
+  RuntimeSettings settings() {
+    RuntimeSettings s;
+    s.timeLimitSeconds = 30;  // long: expiry in these tests comes only from expireNow
+    s.expiryGraceSeconds = 0;
+    s.attachmentsDirectory = (store.path() / "Attachments").string();
+    return s;
+  }
+  PrincipalClassFactory factoryFor(std::shared_ptr<ScriptedService> service) {
+    return [service] { return service; };
+  }
+  std::shared_ptr<MutableNotificationContent> contentTitled(const std::string& title) {
+    auto content = request.content->mutableCopy();
+    content->setTitle(title);
+    return content;
+  }
+
+  testing_support::TempDir store;
+  NotificationRequest request =
+      std::get<NotificationRequest>(requestFromPayload(R"({"aps":{"alert":{"title":"original","body":"B"}}})"));
+};
+
+TEST_F(ExtensionRuntimeTest, FirstDeliveryWinsAndLaterOnesAreIgnored) {
+  ExtensionRuntime runtime(settings());
+  auto service = std::make_shared<ScriptedService>();
+  service->onRequest = [&](const NotificationRequest&, ContentHandler handler) {
+    auto first = contentTitled("first");
+    handler(first);
+    first->setTitle("changed after delivery");
+    handler(contentTitled("second"));
+  };
+  const ServedNotification served = runtime.serve(request, factoryFor(service));
+  EXPECT_EQ(served.source, DeliverySource::service);
+  EXPECT_EQ(served.content->title(), "first");
+  EXPECT_EQ(service->expiryCalls, 0);
+  service->handler(contentTitled("after the end"));  // a late completion: no effect, no crash
+}
+
+TEST_F(ExtensionRuntimeTest, TimeLimitCallsExpiryAndTakesWhatItDelivers) {
+  ExtensionRuntime runtime(settings());
+  auto service = std::make_shared<ScriptedService>();
+  service->onExpiry = [&] { service->handler(contentTitled("at expiry")); };
+  runtime.expireNow();
+  const ServedNotification served = runtime.serve(request, factoryFor(service));
+  EXPECT_EQ(service->expiryCalls, 1);
+  EXPECT_EQ(served.source, DeliverySource::afterExpiry);
+  EXPECT_EQ(served.content->title(), "at expiry");
+}
+
+TEST_F(ExtensionRuntimeTest, ServiceThatNeverDeliversLeavesTheOriginalContent) {
+  ExtensionRuntime runtime(settings());
+  auto service = std::make_shared<ScriptedService>();
+  runtime.expireNow();
+  const ServedNotification served = runtime.serve(request, factoryFor(service));
+  EXPECT_EQ(served.source, DeliverySource::systemFallback);
+  EXPECT_EQ(served.content->title(), "original");
+}
+
+TEST_F(ExtensionRuntimeTest, AcceptedAttachmentsMoveIntoTheStoreAndSpoiledOnesAreDropped) {
+  ExtensionRuntime runtime(settings());
+  const fs::path good = fs::path(runtime.temporaryDirectory()) / "good.tmp.png";
+  const fs::path spoiled = fs::path(runtime.temporaryDirectory()) / "spoiled.tmp.png";
+  std::ofstream(good, std::ios::binary) << media_fixtures::png();
+  std::ofstream(spoiled, std::ios::binary) << media_fixtures::png();
+  auto service = std::make_shared<ScriptedService>();
+  service->onRequest = [&](const NotificationRequest&, ContentHandler handler) {
+    auto content = contentTitled("enriched");
+    content->setAttachments(
+        {std::get<NotificationAttachment>(NotificationAttachment::attachmentWithIdentifier("", URL::fileURLWithPath(good))),
+         std::get<NotificationAttachment>(
+             NotificationAttachment::attachmentWithIdentifier("b", URL::fileURLWithPath(spoiled)))});
+    std::ofstream(spoiled, std::ios::binary) << "no longer a picture";  // changed after the check
+    handler(content);
+  };
+  const ServedNotification served = runtime.serve(request, factoryFor(service));
+  ASSERT_EQ(served.content->attachments().size(), 1u);
+  const auto& attachment = served.content->attachments()[0];
+  EXPECT_EQ(fs::path(attachment.url().path()).parent_path(), store.path() / "Attachments");
+  EXPECT_EQ(fs::path(attachment.url().path()).extension(), ".png");
+  EXPECT_EQ(attachment.type(), "public.png");
+  EXPECT_TRUE(fs::exists(attachment.url().path()));
+  EXPECT_FALSE(fs::exists(good));
+}
+
+TEST_F(ExtensionRuntimeTest, DownloadsGoToItsTemporaryFolderWhichGoesAwayWithIt) {
+  std::string folder;
+  {
+    ExtensionRuntime runtime(settings());
+    folder = runtime.temporaryDirectory();
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(URLSessionConfiguration::defaultSessionConfiguration().environment.temporaryDirectory, folder);
+    std::ofstream(fs::path(folder) / "left-over.tmp") << "x";
+  }
+  EXPECT_FALSE(fs::exists(folder));
+}
+
+}  // namespace
