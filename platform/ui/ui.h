@@ -13,4 +13,5 @@
 #include "platform/ui/renderer.h"
 #include "platform/ui/shape.h"
 #include "platform/ui/text.h"
+#include "platform/ui/transition.h"
 #include "platform/ui/view.h"
