@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/codecs/decode_image.h"
+
+#include <cstddef>
+#include <optional>
+#include <span>
+
+// One decoder per format, each in its own file and the only place that format's library header is included. Each
+// returns straight RGBA bytes in the pixel buffer (see canvas.h), or none on any failure.
+namespace platform::codecs::detail {
+
+std::optional<DecodedImage> decodePng(std::span<const std::byte> bytes, const DecodeLimits& limits);
+std::optional<DecodedImage> decodeJpeg(std::span<const std::byte> bytes, const DecodeLimits& limits);
+std::optional<DecodedImage> decodeWebp(std::span<const std::byte> bytes, const DecodeLimits& limits);
+std::optional<DecodedImage> decodeGif(std::span<const std::byte> bytes, const DecodeLimits& limits);
+
+}  // namespace platform::codecs::detail

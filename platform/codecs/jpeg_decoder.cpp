@@ -1,0 +1,98 @@
+#include "platform/codecs/canvas.h"
+#include "platform/codecs/decoders.h"
+
+#include <cstdio>  // jpeglib.h uses FILE without including it
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <vector>
+
+namespace platform::codecs::detail {
+namespace {
+
+// A progressive file may repeat scans without end, each one a pass over the whole coefficient buffer; real encoders
+// write about a dozen. libjpeg-turbo's own tools stop at 500 for the same reason.
+constexpr int kMaxScans = 500;
+
+struct ErrorManager {
+  jpeg_error_mgr base;
+  std::jmp_buf jump;
+};
+
+[[noreturn]] void failSilently(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1); }
+
+// A truncated file is only a warning to libjpeg (it pads with grey); we want no image rather than half of one.
+void emitMessage(j_common_ptr cinfo, int level) {
+  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) failSilently(cinfo);
+}
+
+void limitScans(j_common_ptr cinfo) {
+  auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (dinfo->input_scan_number > kMaxScans) failSilently(cinfo);
+}
+
+// Frees libjpeg's memory however the decode ends, including through a longjmp back into readJpeg.
+struct JpegHandles {
+  jpeg_decompress_struct cinfo{};
+  ErrorManager errors{};
+  jpeg_progress_mgr progress{};
+  ~JpegHandles() { jpeg_destroy_decompress(&cinfo); }
+};
+
+// Turns CMYK into RGBA in place. Adobe's encoders store the channels inverted (0 = full ink), which libjpeg marks
+// by having seen the Adobe marker; others store plain ink amounts.
+void cmykToRgba(DecodedImage& image, bool inverted) {
+  std::uint8_t* p = rgbaBytes(image);
+  for (std::size_t i = 0; i < image.pixels.size(); ++i, p += 4) {
+    unsigned c = p[0], m = p[1], y = p[2], k = p[3];
+    if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+    p[0] = static_cast<std::uint8_t>((c * k + 127) / 255);
+    p[1] = static_cast<std::uint8_t>((m * k + 127) / 255);
+    p[2] = static_cast<std::uint8_t>((y * k + 127) / 255);
+    p[3] = 255;
+  }
+}
+
+// Every object with a destructor lives in the caller, so a longjmp back to this setjmp skips none.
+bool readJpeg(JpegHandles& h, std::span<const std::byte> bytes, const DecodeLimits& limits,
+              std::optional<DecodedImage>& image, std::vector<JSAMPROW>& rows) {
+  if (setjmp(h.errors.jump)) return false;
+  jpeg_create_decompress(&h.cinfo);
+  h.cinfo.progress = &h.progress;
+  jpeg_mem_src(&h.cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&h.cinfo, TRUE);
+  image = makeCanvas(h.cinfo.image_width, h.cinfo.image_height, limits);
+  if (!image) return false;
+  const bool cmyk = h.cinfo.jpeg_color_space == JCS_CMYK || h.cinfo.jpeg_color_space == JCS_YCCK;
+  // CMYK also takes four bytes a pixel, so both paths decode straight into the image.
+  h.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+  jpeg_start_decompress(&h.cinfo);
+  if (h.cinfo.output_components != 4 || h.cinfo.output_width != static_cast<JDIMENSION>(image->width) ||
+      h.cinfo.output_height != static_cast<JDIMENSION>(image->height)) {
+    return false;
+  }
+  rows.resize(static_cast<std::size_t>(image->height));
+  for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = rgbaBytes(*image) + y * static_cast<std::size_t>(image->width) * 4;
+  while (h.cinfo.output_scanline < h.cinfo.output_height) {
+    jpeg_read_scanlines(&h.cinfo, rows.data() + h.cinfo.output_scanline, h.cinfo.output_height - h.cinfo.output_scanline);
+  }
+  if (cmyk) cmykToRgba(*image, h.cinfo.saw_Adobe_marker);
+  return true;
+}
+
+}  // namespace
+
+std::optional<DecodedImage> decodeJpeg(std::span<const std::byte> bytes, const DecodeLimits& limits) {
+  JpegHandles handles;
+  handles.cinfo.err = jpeg_std_error(&handles.errors.base);
+  handles.errors.base.error_exit = failSilently;
+  handles.errors.base.emit_message = emitMessage;
+  handles.progress.progress_monitor = limitScans;
+  std::optional<DecodedImage> image;
+  std::vector<JSAMPROW> rows;
+  if (!readJpeg(handles, bytes, limits, image, rows)) return std::nullopt;
+  return image;
+}
+
+}  // namespace platform::codecs::detail

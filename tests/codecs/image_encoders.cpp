@@ -1,0 +1,213 @@
+#include "tests/codecs/image_encoders.h"
+
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include <gif_lib.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <webp/encode.h>
+#include <webp/mux.h>
+
+namespace codec_fixtures {
+namespace {
+
+void append(Bytes& out, const void* data, std::size_t size) {
+  const auto* p = static_cast<const std::byte*>(data);
+  out.insert(out.end(), p, p + size);
+}
+
+void pngWrite(png_structp png, png_bytep data, png_size_t size) { append(*static_cast<Bytes*>(png_get_io_ptr(png)), data, size); }
+void pngFlush(png_structp) {}
+
+int gifWrite(GifFileType* gif, const GifByteType* data, int size) {
+  append(*static_cast<Bytes*>(gif->UserData), data, static_cast<std::size_t>(size));
+  return size;
+}
+
+}  // namespace
+
+Bytes encodePng(const PngSpec& spec) {
+  Bytes out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(png, &out, pngWrite, pngFlush);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width), static_cast<png_uint_32>(spec.height), spec.bitDepth,
+               spec.colourType, spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  std::vector<png_color> palette;
+  for (std::size_t i = 0; i + 2 < spec.palette.size(); i += 3) {
+    palette.push_back({spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]});
+  }
+  if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+  png_color_16 colour{};
+  if (spec.transparentColour.size() == 1) colour.gray = spec.transparentColour[0];
+  if (spec.transparentColour.size() == 3) {
+    colour.red = spec.transparentColour[0], colour.green = spec.transparentColour[1], colour.blue = spec.transparentColour[2];
+  }
+  if (!spec.paletteAlpha.empty() || !spec.transparentColour.empty()) {
+    png_set_tRNS(png, info, spec.paletteAlpha.empty() ? nullptr : spec.paletteAlpha.data(),
+                 static_cast<int>(spec.paletteAlpha.size()), spec.transparentColour.empty() ? nullptr : &colour);
+  }
+  png_write_info(png, info);
+  const std::size_t rowBytes = spec.rows.size() / static_cast<std::size_t>(spec.height);
+  std::vector<png_bytep> rows;
+  for (int y = 0; y < spec.height; ++y) rows.push_back(const_cast<png_bytep>(spec.rows.data()) + static_cast<std::size_t>(y) * rowBytes);
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+Bytes encodeJpeg(int width, int height, int components, const std::vector<std::uint8_t>& samples, int quality, bool progressive) {
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr errors{};
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(width);
+  cinfo.image_height = static_cast<JDIMENSION>(height);
+  cinfo.input_components = components;
+  cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  if (progressive) jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(samples.data()) + static_cast<std::size_t>(cinfo.next_scanline) * static_cast<std::size_t>(width * components);
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  Bytes out;
+  append(out, buffer, size);
+  std::free(buffer);
+  return out;
+}
+
+Bytes encodeManyScanJpeg(int width, int height, int refinements) {
+  std::vector<jpeg_scan_info> scans;
+  scans.push_back({1, {0}, 0, 0, 0, 0});
+  for (int k = 1; k < 64; ++k) {
+    scans.push_back({1, {0}, k, k, 0, refinements});
+    for (int bit = refinements; bit > 0; --bit) scans.push_back({1, {0}, k, k, bit, bit - 1});
+  }
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr errors{};
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(width);
+  cinfo.image_height = static_cast<JDIMENSION>(height);
+  cinfo.input_components = 1;
+  cinfo.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&cinfo);
+  cinfo.scan_info = scans.data();
+  cinfo.num_scans = static_cast<int>(scans.size());
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(width));
+  while (cinfo.next_scanline < cinfo.image_height) {
+    for (std::size_t x = 0; x < row.size(); ++x) row[x] = static_cast<std::uint8_t>(x * 31 + cinfo.next_scanline * 17);
+    JSAMPROW rowPointer = row.data();
+    jpeg_write_scanlines(&cinfo, &rowPointer, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  Bytes out;
+  append(out, buffer, size);
+  std::free(buffer);
+  return out;
+}
+
+Bytes encodeWebp(int width, int height, const std::vector<std::uint8_t>& rgba, bool lossless) {
+  std::uint8_t* buffer = nullptr;
+  const std::size_t size = lossless ? WebPEncodeLosslessRGBA(rgba.data(), width, height, width * 4, &buffer)
+                                    : WebPEncodeRGBA(rgba.data(), width, height, width * 4, 95.0f, &buffer);
+  Bytes out;
+  append(out, buffer, size);
+  WebPFree(buffer);
+  return out;
+}
+
+Bytes encodeAnimatedWebp(int width, int height, const std::vector<std::vector<std::uint8_t>>& frames) {
+  WebPAnimEncoderOptions options;
+  WebPAnimEncoderOptionsInit(&options);
+  WebPAnimEncoder* encoder = WebPAnimEncoderNew(width, height, &options);
+  WebPConfig config;
+  WebPConfigInit(&config);
+  config.lossless = 1;
+  int timestamp = 0;
+  for (const auto& rgba : frames) {
+    WebPPicture picture;
+    WebPPictureInit(&picture);
+    picture.use_argb = 1;
+    picture.width = width;
+    picture.height = height;
+    WebPPictureImportRGBA(&picture, rgba.data(), width * 4);
+    WebPAnimEncoderAdd(encoder, &picture, timestamp, &config);
+    WebPPictureFree(&picture);
+    timestamp += 100;
+  }
+  WebPAnimEncoderAdd(encoder, nullptr, timestamp, nullptr);
+  WebPData data;
+  WebPDataInit(&data);
+  if (!WebPAnimEncoderAssemble(encoder, &data)) throw std::runtime_error("WebPAnimEncoderAssemble failed");
+  Bytes out;
+  append(out, data.bytes, data.size);
+  WebPDataClear(&data);
+  WebPAnimEncoderDelete(encoder);
+  return out;
+}
+
+Bytes encodeGif(int screenWidth, int screenHeight, const std::vector<std::uint8_t>& paletteRgb, const std::vector<GifFrame>& frames) {
+  Bytes out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, gifWrite, &error);
+  const int colourCount = static_cast<int>(paletteRgb.size() / 3);
+  int tableSize = 2;
+  while (tableSize < colourCount) tableSize *= 2;
+  std::vector<GifColorType> colours(static_cast<std::size_t>(tableSize));
+  for (int i = 0; i < colourCount; ++i) {
+    colours[static_cast<std::size_t>(i)] = {paletteRgb[static_cast<std::size_t>(i) * 3], paletteRgb[static_cast<std::size_t>(i) * 3 + 1],
+                                            paletteRgb[static_cast<std::size_t>(i) * 3 + 2]};
+  }
+  ColorMapObject* map = GifMakeMapObject(tableSize, colours.data());
+  EGifSetGifVersion(gif, true);
+  EGifPutScreenDesc(gif, screenWidth, screenHeight, 8, 0, map);
+  for (const GifFrame& frame : frames) {
+    if (frame.transparentIndex >= 0 || frames.size() > 1) {
+      GraphicsControlBlock gcb{};
+      gcb.DisposalMode = DISPOSE_DO_NOT;
+      gcb.DelayTime = 10;
+      gcb.TransparentColor = frame.transparentIndex >= 0 ? frame.transparentIndex : NO_TRANSPARENT_COLOR;
+      GifByteType extension[4];
+      const std::size_t length = EGifGCBToExtension(&gcb, extension);
+      EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension);
+    }
+    EGifPutImageDesc(gif, frame.left, frame.top, frame.width, frame.height, frame.interlaced, nullptr);
+    // giflib writes lines in the order given; interlaced frames must be handed over pass by pass.
+    std::vector<int> order;
+    if (frame.interlaced) {
+      const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
+      for (int pass = 0; pass < 4; ++pass) {
+        for (int y = start[pass]; y < frame.height; y += step[pass]) order.push_back(y);
+      }
+    } else {
+      for (int y = 0; y < frame.height; ++y) order.push_back(y);
+    }
+    for (const int y : order) {
+      std::vector<GifPixelType> line(frame.indices.begin() + y * frame.width, frame.indices.begin() + (y + 1) * frame.width);
+      EGifPutLine(gif, line.data(), frame.width);
+    }
+  }
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  return out;
+}
+
+}  // namespace codec_fixtures
