@@ -1,0 +1,64 @@
+#pragma once
+
+#include <any>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeindex>
+
+#include "platform/ui/color.h"
+#include "platform/ui/font.h"
+#include "platform/ui/geometry.h"
+
+namespace platform::ui {
+
+class TextMeasurer;
+class Bundle;
+
+// The operating system version a presentation is drawn for; views branch on it (container backgrounds from 17).
+struct OperatingSystemVersion {
+  int major = 17;
+  int minor = 0;
+  int patch = 0;
+  friend auto operator<=>(const OperatingSystemVersion&, const OperatingSystemVersion&) = default;
+};
+
+// Values that flow down the view tree: set by a host at the root, changed by modifiers for everything beneath.
+// A key type `K` with `using Value = ...;` and `static Value defaultValue();` adds a value of its own
+// (the widget layer adds the widget family this way).
+struct EnvironmentValues {
+  std::optional<Font> font;               // none: the default body font
+  std::optional<Color> foregroundColor;   // none: black (the light-mode primary colour)
+  std::optional<int> lineLimit;           // none: unlimited; values below 1 act as 1
+  double minimumScaleFactor = 1;          // texts may shrink to this fraction before truncating
+  std::string locale;                     // empty: the device's locale
+  double displayScale = 3;                // pixels per point of the device
+  OperatingSystemVersion systemVersion;
+  EdgeInsets safeAreaInsets;              // widgets have none; `ignoresSafeArea` expands into these
+  std::shared_ptr<TextMeasurer> textMeasurer;  // none: the Pango measurer over the bundle's fonts
+  std::shared_ptr<const Bundle> bundle;        // none: the main bundle
+
+  template <class Key>
+  typename Key::Value get() const {
+    auto found = extras_.find(std::type_index(typeid(Key)));
+    if (found == extras_.end()) return Key::defaultValue();
+    return std::any_cast<typename Key::Value>(found->second);
+  }
+  template <class Key>
+  void set(typename Key::Value value) {
+    extras_[std::type_index(typeid(Key))] = std::move(value);
+  }
+
+  // The locale id in force: `locale`, else the device's.
+  std::string effectiveLocale() const;
+  // The measurer in force: `textMeasurer`, else the shared Pango measurer.
+  TextMeasurer& measurer() const;
+  // The bundle in force: `bundle`, else the main bundle.
+  const Bundle& resources() const;
+
+ private:
+  std::map<std::type_index, std::any> extras_;
+};
+
+}  // namespace platform::ui

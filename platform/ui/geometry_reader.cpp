@@ -1,0 +1,54 @@
+#include "platform/ui/view.h"
+#include "platform/ui/view_node.h"
+
+namespace platform::ui {
+namespace {
+
+// Accepts the whole proposal (10 for an unspecified axis), builds its content for that size, proposes
+// the size to it and places it at the top leading corner.
+class GeometryReaderNode final : public ViewNode {
+ public:
+  explicit GeometryReaderNode(std::function<View(const GeometryProxy&)> content) : content_(std::move(content)) {}
+
+  Size sizeThatFits(const ProposedSize& proposal, const LayoutContext&) const override {
+    return proposal.replacingUnspecifiedDimensions();
+  }
+  LayoutNode place(const Rect& bounds, const ProposedSize&, const LayoutContext& context) const override {
+    View content = content_(GeometryProxy{bounds.size});
+    LayoutContext inner = context;
+    inner.stackAxis.reset();
+    ProposedSize proposal = ProposedSize::exactly(bounds.size);
+    Size size = content.node().sizeThatFits(proposal, inner);
+    return containerNode("geometryReader", bounds, {content.node().place({bounds.origin, size}, proposal, inner)});
+  }
+
+ private:
+  std::function<View(const GeometryProxy&)> content_;
+};
+
+// Builds its content from the environment where it is laid out, then behaves exactly like that content.
+class EnvironmentReaderNode final : public ViewNode {
+ public:
+  explicit EnvironmentReaderNode(std::function<View(const EnvironmentValues&)> content) : content_(std::move(content)) {}
+
+  Size sizeThatFits(const ProposedSize& proposal, const LayoutContext& context) const override {
+    return content_(context.environment).node().sizeThatFits(proposal, context);
+  }
+  LayoutNode place(const Rect& bounds, const ProposedSize& proposal, const LayoutContext& context) const override {
+    return content_(context.environment).node().place(bounds, proposal, context);
+  }
+
+ private:
+  std::function<View(const EnvironmentValues&)> content_;
+};
+
+}  // namespace
+
+View GeometryReader(std::function<View(const GeometryProxy&)> content) {
+  return View(std::make_shared<GeometryReaderNode>(std::move(content)));
+}
+View EnvironmentReader(std::function<View(const EnvironmentValues&)> content) {
+  return View(std::make_shared<EnvironmentReaderNode>(std::move(content)));
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,35 @@
+#include "platform/ui/layout.h"
+
+#include "platform/ui/view_node.h"
+
+namespace platform::ui {
+namespace {
+
+const std::optional<std::string>* firstLink(const LayoutNode& node) {
+  if (node.link) return &node.link;
+  for (const auto& child : node.children) {
+    if (const auto* link = firstLink(child)) return link;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+LayoutResult layout(const View& view, Size size, const EnvironmentValues& environment) {
+  Rect container{{0, 0}, size};
+  LayoutContext context{environment, container, std::nullopt};
+  ProposedSize proposal = ProposedSize::exactly(size);
+  Size chosen = view.node().sizeThatFits(proposal, context);
+  LayoutResult result;
+  result.size = size;
+  result.root = view.node().place(alignedRect(container, chosen, Alignment::center), proposal, context);
+  if (const auto* link = firstLink(result.root)) result.link = *link;
+  return result;
+}
+
+Size sizeThatFits(const View& view, const ProposedSize& proposal, const EnvironmentValues& environment) {
+  LayoutContext context{environment, {}, std::nullopt};
+  return view.node().sizeThatFits(proposal, context);
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/codecs/decode_image.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/color.h"
+#include "platform/ui/geometry.h"
+#include "platform/ui/shape_geometry.h"
+#include "platform/ui/shape_style.h"
+
+namespace platform::ui {
+
+// One laid-out line of text, as it is drawn.
+struct TextLine {
+  std::string text;
+  double width = 0;
+};
+
+// A laid-out text: the string shown (after truncation), the face asked for and the face drawn.
+struct TextContent {
+  std::string shown;
+  std::vector<TextLine> lines;
+  std::string faceAsked;
+  std::string faceDrawn;
+  double size = 0;          // points, after any scaling down
+  double nominalSize = 0;   // points, as the font asked
+  double lineHeight = 0;
+  Color color;
+};
+
+// How a resizable image fills a larger frame.
+enum class ResizingMode { stretch, tile };
+
+// A laid-out image: pixels drawn into the node's frame.
+struct ImageContent {
+  std::shared_ptr<const codecs::DecodedImage> image;  // none: nothing is drawn (missing or undecodable)
+  std::string source;                                 // the asset name, or "data"
+  double scale = 1;                                   // pixels per point of the image
+  bool resizable = false;
+  EdgeInsets capInsets;
+  ResizingMode resizingMode = ResizingMode::stretch;
+};
+
+// A stroke of a shape: its paint and its style.
+struct ShapeStroke {
+  AnyShapeStyle style;
+  StrokeStyle stroke;
+};
+
+// A laid-out shape, colour or gradient: the outline in the node's frame, its fill and stroke.
+struct ShapeContent {
+  ShapeGeometry geometry;
+  double trimFrom = 0;
+  double trimTo = 1;
+  std::optional<AnyShapeStyle> fill;
+  std::optional<ShapeStroke> stroke;
+};
+
+// An `animation(_:value:)` in force on a subtree: its curve and the value it watches.
+struct AnimationMark {
+  Animation animation;
+  double value = 0;
+};
+
+// A node of the layout result. Frames are absolute, in points; the renderer and the layout dump read only
+// this tree, never the view values.
+struct LayoutNode {
+  std::string kind;
+  Rect frame;
+  double opacity = 1;  // this node's own factor; a group with opacity below 1 is composited as a whole
+  std::variant<std::monostate, TextContent, ImageContent, ShapeContent> content;
+  std::optional<ShapeGeometry> clip;  // content and children are clipped to this outline of `frame`
+  double rotation = 0;                // radians about the frame's centre, clockwise on screen
+  std::optional<AnimationMark> animation;
+  std::string id;                     // identity given by `ForEach` or `id(_:)`
+  std::optional<std::string> link;    // set by `widgetURL(_:)`
+  std::vector<LayoutNode> children;   // back to front
+};
+
+// A whole laid-out presentation: its size, its link (widget URL) where one was set, and the tree.
+struct LayoutResult {
+  Size size;
+  std::optional<std::string> link;
+  LayoutNode root;
+};
+
+}  // namespace platform::ui

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <tuple>
+
+#include "platform/ui/color.h"
+#include "platform/ui/text_measurer.h"
+
+using cairo_t = struct _cairo;
+using PangoContext = struct _PangoContext;
+using PangoLayout = struct _PangoLayout;
+
+namespace platform::ui {
+
+class FontRegistry;
+
+// Real metrics from Pango over the application font set: 72 dpi, hinting off, hint metrics off,
+// unrounded glyph positions, so numbers do not depend on the drawing scale.
+class PangoTextMeasurer : public TextMeasurer {
+ public:
+  explicit PangoTextMeasurer(FontRegistry& registry);
+  ~PangoTextMeasurer() override;
+  PangoTextMeasurer(const PangoTextMeasurer&) = delete;
+  PangoTextMeasurer& operator=(const PangoTextMeasurer&) = delete;
+
+  std::string resolveFace(const std::string& faceAsked) override;
+  double lineHeight(const std::string& face, double size) override;
+  std::vector<LineRange> breakLines(std::string_view text, const std::string& face, double size,
+                                    std::optional<double> maxWidth) override;
+  double lineWidth(std::string_view line, const std::string& face, double size) override;
+
+ private:
+  void prepare(std::string_view text, const std::string& face, double size, std::optional<double> maxWidth);
+
+  FontRegistry& registry_;
+  std::mutex mutex_;
+  PangoContext* context_ = nullptr;
+  PangoLayout* layout_ = nullptr;
+  std::map<std::tuple<std::string, std::string, double>, double> widths_;
+  std::map<std::pair<std::string, double>, double> lineHeights_;
+};
+
+// The process's Pango measurer over the main bundle's fonts.
+TextMeasurer& sharedPangoMeasurer();
+
+// Draws one line of text with its top left at (x, y) in the current user space of `cr`.
+void drawTextLine(cairo_t* cr, FontRegistry& registry, const std::string& text, const std::string& face, double size,
+                  double x, double y, const Color& color);
+
+}  // namespace platform::ui

@@ -1,0 +1,227 @@
+#include "platform/ui/renderer.h"
+
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/ui/font_registry.h"
+#include "platform/ui/pango_text.h"
+#include "platform/ui/shape_path.h"
+
+namespace platform::ui {
+namespace {
+
+struct SurfaceDeleter {
+  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+struct ContextDeleter {
+  void operator()(cairo_t* cr) const { cairo_destroy(cr); }
+};
+using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+using ContextPtr = std::unique_ptr<cairo_t, ContextDeleter>;
+
+void setSource(cairo_t* cr, const AnyShapeStyle& style, const Rect& rect) {
+  if (const auto* color = std::get_if<Color>(&style.paint)) {
+    cairo_set_source_rgba(cr, color->red, color->green, color->blue, color->opacity);
+    return;
+  }
+  const auto& gradient = std::get<LinearGradientStyle>(style.paint);
+  cairo_pattern_t* pattern = cairo_pattern_create_linear(
+      rect.x() + gradient.startPoint.x * rect.width(), rect.y() + gradient.startPoint.y * rect.height(),
+      rect.x() + gradient.endPoint.x * rect.width(), rect.y() + gradient.endPoint.y * rect.height());
+  for (const auto& stop : gradient.gradient.stops) {
+    cairo_pattern_add_color_stop_rgba(pattern, stop.location, stop.color.red, stop.color.green, stop.color.blue,
+                                      stop.color.opacity);
+  }
+  cairo_set_source(cr, pattern);
+  cairo_pattern_destroy(pattern);
+}
+
+void applyStroke(cairo_t* cr, const StrokeStyle& style) {
+  cairo_set_line_width(cr, style.lineWidth);
+  cairo_set_line_cap(cr, style.lineCap == LineCap::round    ? CAIRO_LINE_CAP_ROUND
+                         : style.lineCap == LineCap::square ? CAIRO_LINE_CAP_SQUARE
+                                                            : CAIRO_LINE_CAP_BUTT);
+  cairo_set_line_join(cr, style.lineJoin == LineJoin::round   ? CAIRO_LINE_JOIN_ROUND
+                          : style.lineJoin == LineJoin::bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                              : CAIRO_LINE_JOIN_MITER);
+  cairo_set_miter_limit(cr, style.miterLimit);
+  cairo_set_dash(cr, style.dash.empty() ? nullptr : style.dash.data(), static_cast<int>(style.dash.size()),
+                 style.dashPhase);
+}
+
+void drawShape(cairo_t* cr, const ShapeContent& shape, const Rect& frame) {
+  if (shape.fill) {
+    cairo_new_path(cr);
+    appendShapePath(cr, shape.geometry, frame, shape.trimFrom, shape.trimTo);
+    setSource(cr, *shape.fill, frame);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_fill(cr);
+  }
+  if (shape.stroke) {
+    cairo_new_path(cr);
+    appendShapePath(cr, shape.geometry, frame, shape.trimFrom, shape.trimTo);
+    setSource(cr, shape.stroke->style, frame);
+    applyStroke(cr, shape.stroke->stroke);
+    cairo_stroke(cr);
+  }
+}
+
+// Draws the part of the picture in `source` (pixels) into `target` (points).
+void drawPatch(cairo_t* cr, cairo_surface_t* surface, double sx, double sy, double sw, double sh, const Rect& target,
+               bool tile) {
+  if (sw <= 0 || sh <= 0 || target.width() <= 0 || target.height() <= 0) return;
+  cairo_save(cr);
+  cairo_rectangle(cr, target.x(), target.y(), target.width(), target.height());
+  cairo_clip(cr);
+  cairo_translate(cr, target.x(), target.y());
+  double scaleX = tile ? 1 : target.width() / sw;
+  double scaleY = tile ? 1 : target.height() / sh;
+  cairo_scale(cr, scaleX, scaleY);
+  cairo_set_source_surface(cr, surface, -sx, -sy);
+  cairo_pattern_t* pattern = cairo_get_source(cr);
+  cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+  cairo_pattern_set_extend(pattern, tile ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+
+void drawImage(cairo_t* cr, const ImageContent& content, const Rect& frame) {
+  const auto& image = content.image;
+  if (!image || image->width <= 0 || image->height <= 0) return;
+  // Cairo only reads the pixels; the const_cast never leads to a write.
+  auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(image->pixels.data()));
+  SurfacePtr surface(cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, image->width, image->height,
+                                                         image->width * 4));
+  double w = image->width;
+  double h = image->height;
+  const EdgeInsets& caps = content.capInsets;
+  bool tile = content.resizingMode == ResizingMode::tile;
+  if (!content.resizable || (caps == EdgeInsets{} && !tile)) {
+    drawPatch(cr, surface.get(), 0, 0, w, h, frame, false);
+    return;
+  }
+  // Nine patches: corners keep their point size, edges and middle stretch (or tile).
+  double s = content.scale;
+  double xs[4] = {0, caps.leading * s, w - caps.trailing * s, w};
+  double ys[4] = {0, caps.top * s, h - caps.bottom * s, h};
+  double xt[4] = {frame.x(), frame.x() + caps.leading, frame.maxX() - caps.trailing, frame.maxX()};
+  double yt[4] = {frame.y(), frame.y() + caps.top, frame.maxY() - caps.bottom, frame.maxY()};
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 3; ++column) {
+      bool stretchable = row == 1 || column == 1;
+      Rect target{{xt[column], yt[row]}, {xt[column + 1] - xt[column], yt[row + 1] - yt[row]}};
+      if (tile && stretchable) {
+        cairo_save(cr);
+        cairo_scale(cr, 1 / s, 1 / s);
+        Rect pixelTarget{{target.x() * s, target.y() * s}, {target.width() * s, target.height() * s}};
+        drawPatch(cr, surface.get(), xs[column], ys[row], xs[column + 1] - xs[column], ys[row + 1] - ys[row],
+                  pixelTarget, true);
+        cairo_restore(cr);
+      } else {
+        drawPatch(cr, surface.get(), xs[column], ys[row], xs[column + 1] - xs[column], ys[row + 1] - ys[row], target,
+                  false);
+      }
+    }
+  }
+}
+
+void drawText(cairo_t* cr, const TextContent& text, const Rect& frame) {
+  double y = frame.y();
+  for (const auto& line : text.lines) {
+    drawTextLine(cr, FontRegistry::shared(), line.text, text.faceDrawn, text.size, frame.x(), y, text.color);
+    y += text.lineHeight;
+  }
+}
+
+void drawNode(cairo_t* cr, const LayoutNode& node) {
+  if (node.opacity <= 0) return;
+  cairo_save(cr);
+  if (node.rotation != 0) {
+    Point c = node.frame.center();
+    cairo_translate(cr, c.x, c.y);
+    cairo_rotate(cr, node.rotation);
+    cairo_translate(cr, -c.x, -c.y);
+  }
+  // Opacity applies to the subtree as one group, so overlapping children do not show through each other.
+  bool group = node.opacity < 1;
+  if (group) cairo_push_group(cr);
+  if (node.clip) {
+    cairo_new_path(cr);
+    appendShapePath(cr, *node.clip, node.frame);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_clip(cr);
+  }
+  if (const auto* shape = std::get_if<ShapeContent>(&node.content)) {
+    drawShape(cr, *shape, node.frame);
+  } else if (const auto* text = std::get_if<TextContent>(&node.content)) {
+    drawText(cr, *text, node.frame);
+  } else if (const auto* image = std::get_if<ImageContent>(&node.content)) {
+    drawImage(cr, *image, node.frame);
+  }
+  for (const auto& child : node.children) drawNode(cr, child);
+  if (group) {
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, node.opacity);
+  }
+  cairo_restore(cr);
+}
+
+void drawResult(cairo_t* cr, const LayoutResult& result) {
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
+  drawNode(cr, result.root);
+}
+
+int pixelsFor(double points, double scale) { return std::max(1, static_cast<int>(std::lround(points * scale))); }
+
+}  // namespace
+
+codecs::DecodedImage renderPixels(const LayoutResult& result, double scale) {
+  int width = pixelsFor(result.size.width, scale);
+  int height = pixelsFor(result.size.height, scale);
+  codecs::DecodedImage image;
+  image.width = width;
+  image.height = height;
+  image.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+  SurfacePtr surface(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(image.pixels.data()),
+                                                         CAIRO_FORMAT_ARGB32, width, height, width * 4));
+  ContextPtr cr(cairo_create(surface.get()));
+  cairo_scale(cr.get(), scale, scale);
+  drawResult(cr.get(), result);
+  cairo_surface_flush(surface.get());
+  return image;
+}
+
+bool renderPng(const LayoutResult& result, const std::filesystem::path& path, double scale) {
+  return writePng(renderPixels(result, scale), path);
+}
+
+bool renderSvg(const LayoutResult& result, const std::filesystem::path& path) {
+  SurfacePtr surface(cairo_svg_surface_create(path.c_str(), result.size.width, result.size.height));
+  // Cairo 1.16 writes pt units unless told otherwise.
+  cairo_svg_surface_set_document_unit(surface.get(), CAIRO_SVG_UNIT_PX);
+  {
+    ContextPtr cr(cairo_create(surface.get()));
+    drawResult(cr.get(), result);
+  }
+  cairo_surface_finish(surface.get());
+  return cairo_surface_status(surface.get()) == CAIRO_STATUS_SUCCESS;
+}
+
+bool renderPdf(const LayoutResult& result, const std::filesystem::path& path) {
+  SurfacePtr surface(cairo_pdf_surface_create(path.c_str(), result.size.width, result.size.height));
+  // Without fixed dates Cairo stamps the current time and no two files are alike.
+  cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATE_DATE, "2001-01-01T00:00:00Z");
+  cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_MOD_DATE, "2001-01-01T00:00:00Z");
+  {
+    ContextPtr cr(cairo_create(surface.get()));
+    drawResult(cr.get(), result);
+  }
+  cairo_surface_finish(surface.get());
+  return cairo_surface_status(surface.get()) == CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace platform::ui

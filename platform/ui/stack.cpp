@@ -1,0 +1,141 @@
+#include <algorithm>
+
+#include "platform/ui/stack_distribution.h"
+#include "platform/ui/view.h"
+#include "platform/ui/view_node.h"
+
+namespace platform::ui {
+namespace {
+
+// The platform's default distance between neighbouring stack children.
+constexpr double kDefaultSpacing = 8;
+
+// Children of a container with groups (`ForEach`) flattened into it.
+std::vector<View> flatten(std::vector<View> children) {
+  std::vector<View> flat;
+  for (auto& child : children) {
+    if (const auto* group = child.node().groupChildren()) {
+      for (const auto& inner : flatten(*group)) flat.push_back(inner);
+    } else {
+      flat.push_back(std::move(child));
+    }
+  }
+  return flat;
+}
+
+// HStack and VStack: one algorithm with the axes swapped.
+class StackNode final : public ViewNode {
+ public:
+  StackNode(Axis axis, int crossAlignment, std::optional<double> spacing, std::vector<View> children)
+      : axis_(axis), crossAlignment_(crossAlignment), spacing_(spacing.value_or(kDefaultSpacing)),
+        children_(flatten(std::move(children))) {}
+
+  Size sizeThatFits(const ProposedSize& proposal, const LayoutContext& context) const override {
+    return solve(proposal, context).size;
+  }
+
+  LayoutNode place(const Rect& bounds, const ProposedSize& proposal, const LayoutContext& context) const override {
+    Solution solution = solve(proposal, context);
+    LayoutContext childContext = forChildren(context);
+    std::vector<LayoutNode> placed;
+    double position = 0;
+    double crossLength = across(bounds.size, axis_);
+    for (std::size_t i = 0; i < children_.size(); ++i) {
+      const Size& size = solution.sizes[i];
+      double crossOffset = crossOffsetFor(crossLength, across(size, axis_));
+      Point origin = axis_ == Axis::horizontal ? Point{bounds.x() + position, bounds.y() + crossOffset}
+                                               : Point{bounds.x() + crossOffset, bounds.y() + position};
+      placed.push_back(children_[i].node().place({origin, size}, solution.proposals[i], childContext));
+      position += along(size, axis_) + spacing_;
+    }
+    return containerNode(axis_ == Axis::horizontal ? "hstack" : "vstack", bounds, std::move(placed));
+  }
+
+ private:
+  struct Solution {
+    std::vector<ProposedSize> proposals;
+    std::vector<Size> sizes;
+    Size size;
+  };
+
+  LayoutContext forChildren(const LayoutContext& context) const {
+    LayoutContext childContext = context;
+    childContext.stackAxis = axis_;
+    return childContext;
+  }
+
+  double crossOffsetFor(double container, double child) const {
+    return axis_ == Axis::horizontal
+               ? alignedOffset(container, child, static_cast<VerticalAlignment>(crossAlignment_))
+               : alignedOffset(container, child, static_cast<HorizontalAlignment>(crossAlignment_));
+  }
+
+  Solution solve(const ProposedSize& proposal, const LayoutContext& context) const {
+    LayoutContext childContext = forChildren(context);
+    Solution solution;
+    std::size_t count = children_.size();
+    solution.proposals.resize(count);
+    solution.sizes.resize(count);
+    double gaps = count > 1 ? spacing_ * static_cast<double>(count - 1) : 0;
+    ProposedLength main = proposal.along(axis_);
+    ProposedLength cross = proposal.across(axis_);
+    auto ask = [&](std::size_t i, ProposedLength length) {
+      solution.proposals[i] = ProposedSize::alongAxis(axis_, length, cross);
+      solution.sizes[i] = children_[i].node().sizeThatFits(solution.proposals[i], childContext);
+      return along(solution.sizes[i], axis_);
+    };
+    if (!main.isFinite()) {
+      // An unspecified (ideal) or infinite main axis is passed on to every child unchanged.
+      for (std::size_t i = 0; i < count; ++i) ask(i, main);
+    } else {
+      // Steps 1 and 2: the length left after the gaps, and each child's flexibility.
+      std::vector<StackItem> items(count);
+      for (std::size_t i = 0; i < count; ++i) {
+        const ViewNode& child = children_[i].node();
+        items[i].minimum = along(child.sizeThatFits(ProposedSize::alongAxis(axis_, 0.0, cross), childContext), axis_);
+        items[i].maximum =
+            along(child.sizeThatFits(ProposedSize::alongAxis(axis_, infinity, cross), childContext), axis_);
+        items[i].priority = child.layoutPriority();
+      }
+      // Steps 3 to 5.
+      shareStackSpace(main.valueOr(0) - gaps, items, [&](std::size_t i, double offer) { return ask(i, offer); });
+    }
+    // Step 6: main = the children and the gaps; cross = the largest child (all share one alignment guide).
+    double mainLength = gaps;
+    double crossLength = 0;
+    for (const Size& size : solution.sizes) {
+      mainLength += along(size, axis_);
+      crossLength = std::max(crossLength, across(size, axis_));
+    }
+    solution.size = sizeAlong(axis_, mainLength, crossLength);
+    return solution;
+  }
+
+  Axis axis_;
+  int crossAlignment_;
+  double spacing_;
+  std::vector<View> children_;
+};
+
+View makeStack(Axis axis, int alignment, std::optional<double> spacing, std::vector<View> children) {
+  return View(std::make_shared<StackNode>(axis, alignment, spacing, std::move(children)));
+}
+
+}  // namespace
+
+View VStack(std::vector<View> children) { return VStack(HorizontalAlignment::center, std::nullopt, std::move(children)); }
+View VStack(HorizontalAlignment alignment, std::vector<View> children) {
+  return VStack(alignment, std::nullopt, std::move(children));
+}
+View VStack(HorizontalAlignment alignment, std::optional<double> spacing, std::vector<View> children) {
+  return makeStack(Axis::vertical, static_cast<int>(alignment), spacing, std::move(children));
+}
+View HStack(std::vector<View> children) { return HStack(VerticalAlignment::center, std::nullopt, std::move(children)); }
+View HStack(VerticalAlignment alignment, std::vector<View> children) {
+  return HStack(alignment, std::nullopt, std::move(children));
+}
+View HStack(VerticalAlignment alignment, std::optional<double> spacing, std::vector<View> children) {
+  return makeStack(Axis::horizontal, static_cast<int>(alignment), spacing, std::move(children));
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,166 @@
+#include "platform/ui/text_layout.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace platform::ui {
+namespace {
+
+constexpr const char* kEllipsis = "\u2026";
+// Layout numbers are compared with this slack so that re-laying out at a chosen size gives the same lines.
+constexpr double kSlack = 1e-6;
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string_view trimRight(std::string_view text) {
+  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+struct Attempt {
+  std::vector<LineRange> ranges;
+  double lineHeight = 0;
+  std::size_t maxLines = 0;
+  bool fits = false;
+};
+
+class TextLayouter {
+ public:
+  TextLayouter(TextMeasurer& measurer, const TextRequest& request, const ProposedSize& proposal)
+      : measurer_(measurer), request_(request) {
+    if (proposal.width.isFinite()) maxWidth_ = proposal.width.valueOr(0);
+    if (proposal.height.isFinite()) maxHeight_ = proposal.height.valueOr(0);
+    lineLimit_ = request.lineLimit ? static_cast<std::size_t>(std::max(1, *request.lineLimit)) : SIZE_MAX;
+  }
+
+  TextLayoutResult run() {
+    if (request_.text.empty()) return {{}, request_.size, measurer_.lineHeight(request_.face, request_.size), {}, false};
+    Attempt nominal = attempt(1);
+    if (nominal.fits) return finish(nominal, 1, false);
+    // Pressure order: scale down (to the floor) before truncating.
+    double floor = std::clamp(request_.minimumScaleFactor, 0.01, 1.0);
+    if (floor < 1) {
+      Attempt smallest = attempt(floor);
+      if (smallest.fits) {
+        double low = floor;
+        double high = 1;
+        Attempt best = smallest;
+        for (int step = 0; step < 12; ++step) {
+          double middle = (low + high) / 2;
+          Attempt trial = attempt(middle);
+          if (trial.fits) {
+            low = middle;
+            best = std::move(trial);
+          } else {
+            high = middle;
+          }
+        }
+        return finish(best, low, false);
+      }
+      return finish(smallest, floor, true);
+    }
+    return finish(nominal, 1, true);
+  }
+
+ private:
+  Attempt attempt(double scale) {
+    double size = request_.size * scale;
+    Attempt result;
+    result.ranges = measurer_.breakLines(request_.text, request_.face, size, maxWidth_);
+    result.lineHeight = measurer_.lineHeight(request_.face, size);
+    result.maxLines = lineLimit_;
+    if (maxHeight_ && result.lineHeight > 0) {
+      auto byHeight = static_cast<std::size_t>(std::floor((*maxHeight_ + kSlack) / result.lineHeight));
+      result.maxLines = std::min(result.maxLines, std::max<std::size_t>(1, byHeight));
+    }
+    result.fits = result.ranges.size() <= result.maxLines && widestWord(size) <= maxWidth_.value_or(INFINITY) + kSlack;
+    return result;
+  }
+
+  // A word wider than the proposal is broken inside itself, which scaling should avoid first.
+  double widestWord(double size) {
+    if (!maxWidth_) return 0;
+    if (!widestWordAtNominal_) {
+      double widest = 0;
+      std::string_view text = request_.text;
+      std::size_t start = 0;
+      while (start < text.size()) {
+        while (start < text.size() && isSpace(text[start])) ++start;
+        std::size_t end = start;
+        while (end < text.size() && !isSpace(text[end])) ++end;
+        if (end > start) widest = std::max(widest, measurer_.lineWidth(text.substr(start, end - start), request_.face, request_.size));
+        start = end;
+      }
+      widestWordAtNominal_ = widest;
+    }
+    return *widestWordAtNominal_ * size / request_.size;
+  }
+
+  TextLayoutResult finish(const Attempt& chosen, double scale, bool truncate) {
+    double size = request_.size * scale;
+    TextLayoutResult result;
+    result.size = size;
+    result.lineHeight = chosen.lineHeight;
+    std::string_view text = request_.text;
+    std::size_t shownLines = std::min(chosen.ranges.size(), chosen.maxLines);
+    bool cut = truncate && chosen.ranges.size() > shownLines;
+    for (std::size_t i = 0; i < shownLines; ++i) {
+      const LineRange& range = chosen.ranges[i];
+      std::string line(trimRight(text.substr(range.start, range.end - range.start)));
+      if (cut && i + 1 == shownLines) line = truncated(text.substr(range.start), size);
+      double width = measurer_.lineWidth(line, request_.face, size);
+      result.lines.push_back({line, width});
+    }
+    result.truncated = cut;
+    double width = 0;
+    for (const auto& line : result.lines) width = std::max(width, line.width);
+    result.bounds = {width, static_cast<double>(result.lines.size()) * chosen.lineHeight};
+    return result;
+  }
+
+  // The longest start of `rest` (up to its first newline) that fits with "…" after it.
+  std::string truncated(std::string_view rest, double size) {
+    std::size_t newline = rest.find('\n');
+    std::string_view paragraph = rest.substr(0, newline);
+    if (!maxWidth_) return std::string(trimRight(paragraph)) + kEllipsis;
+    std::vector<std::size_t> cuts;
+    for (std::size_t i = 1; i <= paragraph.size(); ++i) {
+      if (i == paragraph.size() || !isContinuationByte(paragraph[i])) cuts.push_back(i);
+    }
+    auto fits = [&](std::size_t cut) {
+      std::string candidate = std::string(trimRight(paragraph.substr(0, cut))) + kEllipsis;
+      return measurer_.lineWidth(candidate, request_.face, size) <= *maxWidth_ + kSlack;
+    };
+    // Widths grow with the prefix: binary search for the last cut that fits.
+    std::size_t low = 0;
+    std::size_t high = cuts.size();
+    while (low < high) {
+      std::size_t middle = (low + high) / 2;
+      if (fits(cuts[middle])) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    std::size_t keep = low == 0 ? 0 : cuts[low - 1];
+    return std::string(trimRight(paragraph.substr(0, keep))) + kEllipsis;
+  }
+
+  TextMeasurer& measurer_;
+  const TextRequest& request_;
+  std::optional<double> maxWidth_;
+  std::optional<double> maxHeight_;
+  std::size_t lineLimit_;
+  std::optional<double> widestWordAtNominal_;
+};
+
+}  // namespace
+
+TextLayoutResult layoutText(TextMeasurer& measurer, const TextRequest& request, const ProposedSize& proposal) {
+  return TextLayouter(measurer, request, proposal).run();
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace platform::ui {
+
+// A line found by breaking: a byte range of the text (trailing spaces included, the newline not).
+struct LineRange {
+  std::size_t start = 0;
+  std::size_t end = 0;
+};
+
+// Text metrics behind an interface, so layout tests run on fake metrics and the renderer on Pango's.
+class TextMeasurer {
+ public:
+  virtual ~TextMeasurer() = default;
+
+  // The face drawn for a PostScript name (empty: the default face), after substitution and fallback.
+  virtual std::string resolveFace(const std::string& faceAsked) = 0;
+  // The distance between the tops of two lines of `face` at `size` points.
+  virtual double lineHeight(const std::string& face, double size) = 0;
+  // Breaks `text` into lines no wider than `maxWidth` (none: only at newlines), at word boundaries where a
+  // word fits and inside a word where it does not.
+  virtual std::vector<LineRange> breakLines(std::string_view text, const std::string& face, double size,
+                                            std::optional<double> maxWidth) = 0;
+  // The advance width of one line of text.
+  virtual double lineWidth(std::string_view line, const std::string& face, double size) = 0;
+};
+
+// Fake metrics for layout tests: every code point advances `advance` × size, lines are `leading` × size apart,
+// and every face resolves to itself (empty: "Fake-Regular").
+class FixedAdvanceTextMeasurer : public TextMeasurer {
+ public:
+  explicit FixedAdvanceTextMeasurer(double advance = 0.5, double leading = 1.2) : advance_(advance), leading_(leading) {}
+  std::string resolveFace(const std::string& faceAsked) override;
+  double lineHeight(const std::string& face, double size) override;
+  std::vector<LineRange> breakLines(std::string_view text, const std::string& face, double size,
+                                    std::optional<double> maxWidth) override;
+  double lineWidth(std::string_view line, const std::string& face, double size) override;
+
+ private:
+  double advance_;
+  double leading_;
+};
+
+}  // namespace platform::ui

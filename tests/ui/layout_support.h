@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/ui/layout.h"
+#include "platform/ui/text_measurer.h"
+
+namespace ui_test {
+
+// Fake metrics: every character 0.5 × size wide, lines 1.2 × size apart.
+inline platform::ui::EnvironmentValues fakeEnvironment() {
+  platform::ui::EnvironmentValues env;
+  env.textMeasurer = std::make_shared<platform::ui::FixedAdvanceTextMeasurer>();
+  return env;
+}
+
+// The nodes of a layout in pre-order, with the given kind.
+inline void collect(const platform::ui::LayoutNode& node, const std::string& kind,
+                    std::vector<const platform::ui::LayoutNode*>& out) {
+  if (node.kind == kind) out.push_back(&node);
+  for (const auto& child : node.children) collect(child, kind, out);
+}
+inline std::vector<const platform::ui::LayoutNode*> nodesOfKind(const platform::ui::LayoutResult& result,
+                                                                 const std::string& kind) {
+  std::vector<const platform::ui::LayoutNode*> out;
+  collect(result.root, kind, out);
+  return out;
+}
+
+}  // namespace ui_test

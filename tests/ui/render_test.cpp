@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/ui/layout.h"
+#include "platform/ui/layout_dump.h"
+#include "platform/ui/renderer.h"
+#include "platform/ui/shape.h"
+#include "platform/ui/text.h"
+#include "tests/support/temp_dir.h"
+#include "tests/ui/layout_support.h"
+
+namespace platform::ui {
+namespace {
+
+using testing_support::TempDir;
+
+std::uint32_t pixelAt(const codecs::DecodedImage& image, int x, int y) {
+  return image.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)];
+}
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+View card() {
+  return ZStack({
+      Color::sRGB(0.43, 0.72, 0.45),
+      VStack(HorizontalAlignment::leading, 4,
+             {Text("Your Streak").font(Font::custom("GothamSSm-Medium", 18)).foregroundColor(Color::white()),
+              Circle().stroke(Color::white(), StrokeStyle{.lineWidth = 3}).frame(20, 20),
+              Capsule().fill(Color::white().withOpacity(0.15)).frame(28, 53)})
+          .padding(),
+  }).widgetURL("zudovuzur://widgetTapped");
+}
+
+TEST(Renderer, DrawsRealTextAndShapesToPngAndDumpsLayout) {
+  TempDir dir;
+  LayoutResult result = layout(card(), {170, 170});
+  ASSERT_TRUE(renderPng(result, dir / "card.png"));
+  auto decoded = readPng(dir / "card.png");
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->width, 510);
+  EXPECT_EQ(decoded->height, 510);
+  // A corner of the background: opaque green, premultiplied ARGB.
+  EXPECT_EQ(pixelAt(*decoded, 2, 2), 0xFF6EB873u);
+
+  Json dump = layoutDump(result);
+  EXPECT_EQ(dump["size"], Json::array({170, 170}));
+  EXPECT_EQ(dump["link"], "zudovuzur://widgetTapped");
+  auto texts = ui_test::nodesOfKind(result, "text");
+  ASSERT_EQ(texts.size(), 1u);
+  const auto& text = std::get<TextContent>(texts[0]->content);
+  EXPECT_EQ(text.shown, "Your Streak");
+  EXPECT_EQ(text.faceAsked, "GothamSSm-Medium");
+  EXPECT_EQ(text.faceDrawn, "Inter-Medium");
+  // 18-point Inter: one line is 18 × 1.21 high at 72 dpi, not 24 points (Pango's 96 dpi default).
+  EXPECT_NEAR(texts[0]->frame.height(), 21.78, 0.2);
+  EXPECT_NE(dump.dump().find("\"drawn\":\"Inter-Medium\""), std::string::npos);
+}
+
+TEST(Renderer, SvgUsesPxUnitsAndPdfIsReproducible) {
+  TempDir dir;
+  LayoutResult result = layout(card(), {170, 170});
+  ASSERT_TRUE(renderSvg(result, dir / "card.svg"));
+  std::string svg = readFile(dir / "card.svg");
+  EXPECT_NE(svg.find("width=\"170px\""), std::string::npos) << svg.substr(0, 300);
+  ASSERT_TRUE(renderPdf(result, dir / "a.pdf"));
+  ASSERT_TRUE(renderPdf(result, dir / "b.pdf"));
+  EXPECT_EQ(readFile(dir / "a.pdf"), readFile(dir / "b.pdf"));
+  EXPECT_NE(readFile(dir / "a.pdf").find("20010101000000"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace platform::ui

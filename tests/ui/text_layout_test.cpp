@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "platform/ui/text_layout.h"
+
+namespace platform::ui {
+namespace {
+
+// Fake metrics at size 10: every character 5 wide, lines 12 apart.
+TEST(TextLayout, WrapLimitScaleTruncate) {
+  struct Case {
+    const char* name;
+    std::string text;
+    ProposedSize proposal;
+    std::optional<int> lineLimit;
+    double minimumScaleFactor;
+    std::string shown;
+    Size bounds;
+  };
+  const std::vector<Case> cases = {
+      {"ideal: one line", "Hello world", ProposedSize::unspecified(), std::nullopt, 1, "Hello world", {55, 12}},
+      {"infinite width: one line", "Hello world", {infinity, infinity}, std::nullopt, 1, "Hello world", {55, 12}},
+      {"wraps at the word boundary", "Hello world", {30.0, std::nullopt}, std::nullopt, 1, "Hello\nworld", {25, 24}},
+      {"line limit truncates the last line", "Hello world", {30.0, std::nullopt}, 1, 1, "Hello\u2026", {30, 12}},
+      {"line limit below 1 acts as 1", "Hello world", {30.0, std::nullopt}, 0, 1, "Hello\u2026", {30, 12}},
+      {"height keeps the lines that fit", "Hello world", {30.0, 12.0}, std::nullopt, 1, "Hello\u2026", {30, 12}},
+      {"a word wider than the line breaks inside", "abcdefghij", {20.0, std::nullopt}, std::nullopt, 1,
+       "abcd\nefgh\nij", {20, 36}},
+      {"fits: no truncation", "Hi", {100.0, 100.0}, 1, 1, "Hi", {10, 12}},
+      {"very narrow: ellipsis only", "Hello", {4.0, std::nullopt}, 1, 1, "\u2026", {5, 12}},
+      {"empty text is empty", "", {100.0, 100.0}, std::nullopt, 1, "", {0, 0}},
+      {"explicit newline with limit", "one\ntwo", ProposedSize::unspecified(), 1, 1, "one\u2026", {20, 12}},
+  };
+  FixedAdvanceTextMeasurer measurer;
+  for (const auto& c : cases) {
+    TextRequest request{c.text, "Fake", 10, c.lineLimit, c.minimumScaleFactor};
+    TextLayoutResult result = layoutText(measurer, request, c.proposal);
+    std::string shown;
+    for (std::size_t i = 0; i < result.lines.size(); ++i) shown += (i ? "\n" : "") + result.lines[i].text;
+    EXPECT_EQ(shown, c.shown) << c.name;
+    EXPECT_NEAR(result.bounds.width, c.bounds.width, 1e-9) << c.name;
+    EXPECT_NEAR(result.bounds.height, c.bounds.height, 1e-9) << c.name;
+  }
+}
+
+TEST(TextLayout, ScalesDownBeforeTruncating) {
+  FixedAdvanceTextMeasurer measurer;
+  // 11 characters fit 30 points at 30 / 55 of the size: above the floor 0.5, so no truncation.
+  TextLayoutResult scaled = layoutText(measurer, {"Hello world", "Fake", 10, 1, 0.5}, {30.0, std::nullopt});
+  ASSERT_EQ(scaled.lines.size(), 1u);
+  EXPECT_EQ(scaled.lines[0].text, "Hello world");
+  EXPECT_NEAR(scaled.size, 10 * 30.0 / 55, 0.01);
+  EXPECT_LE(scaled.bounds.width, 30 + 1e-9);
+  EXPECT_FALSE(scaled.truncated);
+  // Below the floor: shrink to the floor, then truncate.
+  TextLayoutResult truncated = layoutText(measurer, {"Hello world", "Fake", 10, 1, 0.5}, {20.0, std::nullopt});
+  EXPECT_TRUE(truncated.truncated);
+  EXPECT_NEAR(truncated.size, 5, 1e-9);
+  EXPECT_EQ(truncated.lines[0].text, "Hello w\u2026");
+  // A minimum scale factor of 1 never shrinks (the lock-screen title).
+  TextLayoutResult kept = layoutText(measurer, {"Hello world", "Fake", 10, 1, 1}, {30.0, std::nullopt});
+  EXPECT_EQ(kept.size, 10);
+}
+
+// Re-laying out at the size a text chose gives the same lines: parents place what they measured.
+TEST(TextLayout, ChosenSizeIsStableSweep) {
+  FixedAdvanceTextMeasurer measurer;
+  TextRequest request{"The quick brown fox jumps over the lazy dog", "Fake", 10, 3, 1};
+  for (int width = 0; width <= 240; width += 3) {
+    TextLayoutResult first = layoutText(measurer, request, {static_cast<double>(width), std::nullopt});
+    TextLayoutResult again = layoutText(measurer, request, {first.bounds.width, first.bounds.height});
+    ASSERT_EQ(first.lines.size(), again.lines.size()) << width;
+    for (std::size_t i = 0; i < first.lines.size(); ++i) EXPECT_EQ(first.lines[i].text, again.lines[i].text) << width;
+    EXPECT_LE(first.lines.size(), 3u);
+  }
+}
+
+}  // namespace
+}  // namespace platform::ui
