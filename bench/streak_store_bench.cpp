@@ -21,8 +21,7 @@ std::filesystem::path seedTenYears(int days) {
   const std::string text = list.dump();
   writer->set(streak::StreakStore::currentStreakKey, std::int64_t{days});
   writer->set(streak::StreakStore::completedStreaksKey,
-              platform::Data(reinterpret_cast<const std::byte*>(text.data()),
-                             reinterpret_cast<const std::byte*>(text.data() + text.size())));
+              platform::dataFromString(text));
   return file;
 }
 

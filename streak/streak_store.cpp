@@ -32,8 +32,7 @@ StreakSnapshot StreakStore::fetchStreak() const {
   StreakSnapshot snapshot;
   snapshot.currentStreak = defaults_->integerForKey(currentStreakKey);
   if (auto data = defaults_->dataForKey(completedStreaksKey)) {
-    std::string_view text(reinterpret_cast<const char*>(data->data()), data->size());
-    if (auto records = decodeStreakDateModels(text)) snapshot.completedStreaks = std::move(*records);
+    if (auto records = decodeStreakDateModels(platform::stringView(*data))) snapshot.completedStreaks = std::move(*records);
   }
   return snapshot;
 }

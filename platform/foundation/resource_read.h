@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/data.h"
 #include "platform/foundation/url.h"
 
 namespace platform {
 
 // Raw bytes, as the platform's `Data`.
-using Data = std::vector<std::byte>;
 
 // Bounds on one whole-resource read; a read that would pass either of them fails.
 struct ResourceReadLimits {

@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 #include <variant>
+
+#include "platform/foundation/data.h"
 #include <vector>
 
 namespace platform {
-
-using Data = std::vector<std::byte>;
 
 // One stored value, with the kind the writer gave it.
 using DefaultsValue = std::variant<std::int64_t, double, bool, std::string, Data>;

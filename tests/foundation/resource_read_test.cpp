@@ -17,7 +17,7 @@ using platform::URL;
 using testing_support::HttpResponse;
 using testing_support::HttpServer;
 
-std::string text(const platform::Data& data) { return {reinterpret_cast<const char*>(data.data()), data.size()}; }
+std::string text(const platform::Data& data) { return std::string(platform::stringView(data)); }
 
 TEST(ReadWholeResource, LocalFilesWithinTheByteCap) {
   testing_support::TempDir dir;

@@ -14,11 +14,7 @@ namespace {
 
 using testing_support::TempDir;
 
-Data bytes(std::string_view text) {
-  Data out;
-  for (char c : text) out.push_back(static_cast<std::byte>(c));
-  return out;
-}
+Data bytes(std::string_view text) { return platform::dataFromString(text); }
 
 class UserDefaultsTest : public ::testing::Test {
  protected:

@@ -11,11 +11,7 @@ using platform::Data;
 using platform::Date;
 using platform::UserDefaults;
 
-Data bytes(std::string_view text) {
-  Data out;
-  for (char c : text) out.push_back(static_cast<std::byte>(c));
-  return out;
-}
+Data bytes(std::string_view text) { return platform::dataFromString(text); }
 
 class StreakStoreTest : public ::testing::Test {
  protected:

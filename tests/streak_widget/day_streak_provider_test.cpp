@@ -42,8 +42,7 @@ class ProviderTest : public ::testing::Test {
   void storeStreak(std::int64_t streak, const std::string& days) {
     writer_->set(streak::StreakStore::currentStreakKey, streak);
     writer_->set(streak::StreakStore::completedStreaksKey,
-                 platform::Data(reinterpret_cast<const std::byte*>(days.data()),
-                                reinterpret_cast<const std::byte*>(days.data() + days.size())));
+                 platform::dataFromString(days));
   }
   static Timeline<StreakEntry> timeline() {
     Completion<Timeline<StreakEntry>> completion;

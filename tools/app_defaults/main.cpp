@@ -127,10 +127,8 @@ void seedDemo(UserDefaults& defaults) {
     days.push_back(streak::encode(streak::StreakDateModel{day, back == 3}));
   }
   const std::string text = days.dump();
-  platform::Data bytes(text.size());
-  std::transform(text.begin(), text.end(), bytes.begin(), [](char c) { return static_cast<std::byte>(c); });
   defaults.set(streak::StreakStore::currentStreakKey, std::int64_t{5});
-  defaults.set(streak::StreakStore::completedStreaksKey, bytes);
+  defaults.set(streak::StreakStore::completedStreaksKey, platform::dataFromString(text));
 }
 
 int run(std::vector<std::string> args) {
