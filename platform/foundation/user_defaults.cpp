@@ -141,7 +141,11 @@ UserDefaults::Connection* UserDefaults::connection() const {
     }
     sqlite3_busy_timeout(connection->db, kBusyTimeoutMs);
     char* error = nullptr;
-    if (sqlite3_exec(connection->db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, &error) != SQLITE_OK ||
+    // WAL lets readers go on while a writer commits. Its -wal and -shm files are kept when the writer closes,
+    // so that a read-only reader never has to create them (it could not in a read-only container).
+    int persist = 1;
+    sqlite3_file_control(connection->db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    if (sqlite3_exec(connection->db, "PRAGMA journal_mode=WAL", nullptr, nullptr, &error) != SQLITE_OK ||
         sqlite3_exec(connection->db, kSchema, nullptr, nullptr, &error) != SQLITE_OK) {
       std::string message = error ? error : "unknown error";
       sqlite3_free(error);

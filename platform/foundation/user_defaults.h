@@ -19,8 +19,7 @@ using DefaultsValue = std::variant<std::int64_t, double, bool, std::string, Data
 // A defaults suite shared by an app group: one SQLite file of (key, kind, value) rows.
 //
 // Readers see every write whole (each write is one transaction) and read afresh on every call; nothing is
-// cached. A reader never writes to the file or its folder: the file keeps SQLite's rollback journal, which a
-// read-only connection can read without creating anything beside it.
+// cached. A reader never writes to the file or its folder: the writer keeps the WAL's side files in place.
 class UserDefaults {
  public:
   enum class Access { readOnly, readWrite };

@@ -80,12 +80,13 @@ TEST_F(UserDefaultsTest, ReaderOfAMissingFileSeesAnEmptySuiteAndLaterWritesWitho
   EXPECT_EQ(r->integerForKey("current_streak"), 4) << "reads must not be cached";
 }
 
-TEST_F(UserDefaultsTest, ReaderLeavesNothingBesideTheStore) {
+TEST_F(UserDefaultsTest, ReaderNeedsNoWriteAccessToTheContainer) {
   writer()->set("current_streak", std::int64_t{3});
+  const auto filesBefore = std::distance(std::filesystem::directory_iterator(dir_.path()), {});
   std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   EXPECT_EQ(reader()->integerForKey("current_streak"), 3);
   std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_all);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), filesBefore);
 }
 
 TEST_F(UserDefaultsTest, AFileThatIsNotAStoreGivesAbsentValuesAndOneLine) {
