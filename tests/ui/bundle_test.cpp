@@ -108,7 +108,8 @@ TEST_F(BundleTest, StringsByLocaleWithFallbackToTheKey) {
   };
   for (const auto& c : cases) {
     env_.locale = c.locale;
-    auto text = ui_test::nodesOfKind(lay(c.text), "text")[0];
+    const auto laidOut = lay(c.text);  // the nodes live as long as their layout
+    auto text = ui_test::nodesOfKind(laidOut, "text")[0];
     EXPECT_EQ(std::get<TextContent>(text->content).shown, c.shown) << c.locale;
   }
 }
