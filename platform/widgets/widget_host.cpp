@@ -65,6 +65,11 @@ int serveTimelineRequest(const std::vector<WidgetConfiguration>& widgets, const 
     std::cerr << "widget-host: unknown widget kind \"" << request.kind << "\" (see widget-host list)\n";
     return kExitUsage;
   }
+  if (widget->activity()) {
+    std::cerr << "widget-host: " << widget->kind() << " is a Live Activity and has no " << request.command
+              << " (use render or layout)\n";
+    return kExitUsage;
+  }
   TimelineProviderContext context;
   Json out{{"kind", widget->kind()}};
   if (request.command == "placeholder") {
@@ -95,6 +100,10 @@ int listWidgets(const std::vector<WidgetConfiguration>& widgets) {
   for (const auto& widget : widgets) {
     Json families = Json::array();
     for (WidgetFamily family : widget.families()) families.push_back(familyName(family));
+    if (widget.activity()) {
+      out.push_back({{"kind", widget.kind()}, {"liveActivity", true}});
+      continue;
+    }
     out.push_back({{"kind", widget.kind()},
                    {"displayName", widget.displayName()},
                    {"description", widget.descriptionText()},
@@ -163,7 +172,11 @@ int NSExtensionMain(int argc, char** argv, int (*exportedMain)()) {
     command->add_option("kind", request.kind, "Widget kind (default DayStreakWidget)");
     flags.addTo(command);
   }
-  for (const HostCommand& extra : hostCommands()) flags.addTo(app.add_subcommand(extra.name, extra.summary));
+  for (const HostCommand& extra : hostCommands()) {
+    CLI::App* command = app.add_subcommand(extra.name, extra.summary);
+    flags.addTo(command);
+    if (extra.options) extra.options(*command);
+  }
 
   try {
     app.parse(argc, argv);
