@@ -11,3 +11,7 @@ store=$demo/store.sqlite3
 "$bin/app-defaults" --store "$store" seed-demo
 echo "== timeline of $store"
 "$bin/widget-host" timeline --store "$store"
+for family in small medium; do
+  "$bin/widget-host" render DayStreakWidget --family "$family" --store "$store" --out "$demo/widget-$family.png"
+  echo "== drew the $family streak widget: $demo/widget-$family.png"
+done
