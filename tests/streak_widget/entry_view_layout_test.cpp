@@ -35,7 +35,8 @@ TEST_F(EntryViewLayout, SmallFramesOnA158PointWidgetWithMargins) {
   const Json dump = dumpWidget({at("2026-03-25T18:00"), 5, {}}, fakePresentation(WidgetFamily::systemSmall));
   EXPECT_EQ(dump["size"], Json::parse("[158, 158]"));
   EXPECT_EQ(dump["link"], "zudovuzur://widgetTapped");
-  EXPECT_EQ(texts(dump), (std::vector<std::string>{"Your Streak", "5", "Days"}));
+  // The title wraps beside the logo (see below); the dump shows its lines.
+  EXPECT_EQ(texts(dump), (std::vector<std::string>{"Your\nStreak", "5", "Days"}));
 
   auto textNodes = nodes(dump, [](const Json& n) { return n.contains("text"); });
   // 126 points between the margins; the logo takes 32, the leading padding 6, so "Your Streak" (99 wide at 18
@@ -126,7 +127,9 @@ std::vector<std::string> cells(const Json& dump) {
     const std::string outline = capsules.at(2 * i + 1)["stroke"]["style"];
     const Json& mark = marks[i];
     std::string markName = mark.contains("image") ? mark["image"].get<std::string>() : "bar";
-    if (!mark.contains("image")) EXPECT_EQ(mark["fill"], "#FFFFFFFF");
+    if (!mark.contains("image")) {
+      EXPECT_EQ(mark["fill"], "#FFFFFFFF");
+    }
     EXPECT_TRUE(fill == "#FFFFFF26" || fill == "#00000000") << fill;
     EXPECT_TRUE(outline == "#FFFFFFFF" || outline == "#00000000") << outline;
     out.push_back(std::string(fill == "#FFFFFF26" ? "filled" : "clear") + " " +

@@ -77,7 +77,7 @@ TEST(WidgetHostRender, LayoutPrintsTheDumpOfTheEntryInEffectFromTheStore) {
   EXPECT_EQ(dump["entryDate"], "2026-03-25T18:00:00.000+01:00");
   EXPECT_EQ(dump["size"], Json::parse("[158, 158]"));
   EXPECT_EQ(dump["link"], "zudovuzur://widgetTapped");
-  EXPECT_EQ(texts(dump), (std::vector<std::string>{"Your Streak", "7", "Days"}));
+  EXPECT_EQ(texts(dump), (std::vector<std::string>{"Your\nStreak", "7", "Days"}));
   EXPECT_EQ(nodes(dump, [](const Json& n) { return n.contains("image") && n["frame"][2] == 36; }).at(0)["image"],
             "streak_icon");
 
