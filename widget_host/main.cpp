@@ -16,6 +16,6 @@ int widgetExtensionMain() {
 int main(int argc, char** argv) {
   // Developer commands join the host's command line before it is read.
   widget_host::addWeekCommand();
-  platform::widgets::addActivityCommands();
+  platform::widgets::addPreviewCommand();
   return platform::widgets::NSExtensionMain(argc, argv, widgetExtensionMain);
 }

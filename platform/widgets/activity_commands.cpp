@@ -64,8 +64,7 @@ const WidgetConfiguration* findActivity(const std::vector<WidgetConfiguration>& 
   for (const auto& widget : widgets) {
     if (widget.kind() != kind) continue;
     if (widget.activity()) return &widget;
-    // HOOK: static widgets are drawn by the streak widget's renderer, which lives on another branch.
-    std::cerr << "widget-host: " << kind << " is not a Live Activity; this build draws Live Activities only\n";
+    std::cerr << "widget-host: " << kind << " is not a Live Activity\n";
     return nullptr;
   }
   std::cerr << "widget-host: unknown widget kind \"" << kind << "\" (see widget-host list)\n";
@@ -110,8 +109,8 @@ std::optional<DrawingSetup> drawingSetup(const ActivityCommandOptions& options) 
     }
     setup.profile = *named;
   }
-  if (options.scale < 0 || options.scale > 4 || std::isnan(options.scale)) {
-    std::cerr << "widget-host: --scale must lie between 1 and 4\n";
+  if (options.scale < 0 || options.scale > 8 || std::isnan(options.scale)) {
+    std::cerr << "widget-host: --scale must be above 0 and at most 8\n";
     return std::nullopt;
   }
   setup.environment.displayScale = options.scale > 0 ? options.scale : setup.profile.scale;
@@ -174,40 +173,13 @@ int runActivityRender(const std::vector<WidgetConfiguration>& widgets, const Act
   return kExitOk;
 }
 
-void addActivityCommands() {
+void addPreviewCommand() {
   static ActivityCommandOptions options;
   auto drawingOptions = [](CLI::App& command) {
     command.add_option("--device", options.device, "Device profile (default: the first of the host's profiles)");
     command.add_option("--scale", options.scale, "Pixels per point (default: the device's)");
     command.add_option("--resources", options.resources, "The extension bundle's folder (default: resources/)");
   };
-  for (const bool layoutOnly : {false, true}) {
-    addHostCommand(
-        {layoutOnly ? "layout" : "render",
-         layoutOnly ? "Prints the layout of a Live Activity presentation as JSON"
-                    : "Draws a Live Activity presentation to PNG, SVG or PDF (or transition frames)",
-         [layoutOnly](const std::vector<WidgetConfiguration>& widgets) {
-           return runActivityRender(widgets, options, layoutOnly);
-         },
-         [layoutOnly, drawingOptions](CLI::App& command) {
-           command.add_option("kind", options.kind, "Kind (the activity's attributes type)")->required();
-           command.add_option("--presentation", options.presentation,
-                              "lock-screen, expanded, compact-leading, compact-trailing or minimal");
-           command.add_option("--attributes", options.attributesFile, "Attributes JSON file")->required();
-           command.add_option("--state", options.stateFile, "Content state JSON file")->required();
-           command.add_option("--out", options.out,
-                              layoutOnly ? "Output JSON file (default: stdout)"
-                                         : "Output file (.png, .svg, .pdf), or the folder for frames");
-           if (!layoutOnly) {
-             command.add_option("--previous-state", options.previousStateFile,
-                                "Previous content state: write the transition's frames into --out");
-             command.add_option("--frames", options.frames, "Number of transition frames (default 8)")
-                 ->default_val(8)
-                 ->check(CLI::Range(1, 600));
-           }
-           drawingOptions(command);
-         }});
-  }
   addHostCommand({"preview", "Draws every presentation of every widget and an index.html gallery",
                   [](const std::vector<WidgetConfiguration>& widgets) { return runPreview(widgets, options); },
                   [drawingOptions](CLI::App& command) {

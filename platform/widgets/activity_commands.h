@@ -20,7 +20,7 @@ struct ActivityCommandOptions {
   std::string attributesFile;
   std::string stateFile;
   std::string previousStateFile;
-  int frames = 0;
+  int frames = 8;
   std::string out;
   std::string device;
   double scale = 0;  // 0: the device's own
@@ -49,7 +49,7 @@ int runActivityRender(const std::vector<WidgetConfiguration>& widgets, const Act
 // side at their point sizes, for the bundle's demo data or the given attributes, state and store.
 int runPreview(const std::vector<WidgetConfiguration>& widgets, const ActivityCommandOptions& options);
 
-// Adds `render`, `layout` and `preview` to the host's command line.
-void addActivityCommands();
+// Adds `preview` to the host's command line (`render` and `layout` hand Live Activities to runActivityRender).
+void addPreviewCommand();
 
 }  // namespace platform::widgets

@@ -7,7 +7,7 @@
 #include "platform/ui/layout.h"
 #include "platform/ui/renderer.h"
 #include "platform/widgets/activity_commands.h"
-#include "platform/widgets/widget_family_key.h"
+#include "platform/widgets/widget_renderer.h"
 #include "platform/widgets/widget_host.h"
 
 namespace platform::widgets {
@@ -103,30 +103,23 @@ std::optional<GallerySection> activitySection(const WidgetConfiguration& widget,
   return section;
 }
 
-// HOOK (streak widget renderer): until the static widgets' renderer lands, a static widget is drawn here only
-// when its content routine gives a view, laid out plainly at the family's size; otherwise the gallery says so.
+// Each family of a static widget, drawn as the home screen shows it, with the entry in effect now.
 GallerySection staticWidgetSection(const WidgetConfiguration& widget, const DrawingSetup& setup,
                                    const std::filesystem::path& folder) {
   GallerySection section{widget.kind(), {}};
   for (WidgetFamily family : widget.families()) {
     const PointSize size = setup.profile.widgetSize(family);
     const std::string name(familyName(family));
-    auto entry = widget.snapshot({family, true});
-    const std::any content = entry ? widget.content(*entry) : std::any{};
-    const ui::View* view = std::any_cast<ui::View>(&content);
-    if (!view) {
-      section.items.push_back({"", name, size.width, size.height, "no renderer for this widget in this build"});
-      continue;
-    }
-    ui::EnvironmentValues environment = setup.environment;
-    environment.set<WidgetFamilyKey>(family);
+    const WidgetPresentation presentation{family, setup.profile, setup.environment.displayScale, {}, nullptr};
+    auto timeline = widget.timeline(TimelineProviderContext{family, false});
+    auto entry = timeline ? entryInEffect(*timeline, Date::now()) : std::nullopt;
+    auto laidOut = entry ? layoutWidget(widget, *entry, presentation) : std::nullopt;
     const std::string file = widget.kind() + "-" + name + ".png";
-    if (!ui::renderPng(ui::layout(*view, {size.width, size.height}, environment), folder / file,
-                       environment.displayScale)) {
-      section.items.push_back({"", name, size.width, size.height, "could not be written"});
+    if (!laidOut || !ui::renderPng(*laidOut, folder / file, presentation.displayScale)) {
+      section.items.push_back({"", name, size.width, size.height, "could not be drawn"});
       continue;
     }
-    section.items.push_back({file, name, size.width, size.height, {}});
+    section.items.push_back({file, name, laidOut->size.width, laidOut->size.height, {}});
   }
   return section;
 }

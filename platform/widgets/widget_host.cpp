@@ -8,6 +8,7 @@
 #include "platform/foundation/device.h"
 #include "platform/foundation/iso8601.h"
 #include "platform/foundation/user_defaults.h"
+#include "platform/widgets/render_commands.h"
 
 namespace platform::widgets {
 namespace {
@@ -16,6 +17,7 @@ namespace {
 struct Request {
   std::string command;
   std::string kind = "DayStreakWidget";
+  RenderOptions render;
   int status = kExitOk;
 };
 
@@ -172,6 +174,7 @@ int NSExtensionMain(int argc, char** argv, int (*exportedMain)()) {
     command->add_option("kind", request.kind, "Widget kind (default DayStreakWidget)");
     flags.addTo(command);
   }
+  for (CLI::App* command : addRenderCommands(app, request.render)) flags.addTo(command);
   for (const HostCommand& extra : hostCommands()) {
     CLI::App* command = app.add_subcommand(extra.name, extra.summary);
     flags.addTo(command);
@@ -205,6 +208,8 @@ int runWidgetHost(const WidgetBundle& bundle) {
     request.status = listWidgets(widgets);
   } else if (request.command == "timeline" || request.command == "snapshot" || request.command == "placeholder") {
     request.status = serveTimelineRequest(widgets, request);
+  } else if (isRenderCommand(request.command)) {
+    request.status = runRenderCommand(request.command, widgets, request.render);
   } else {
     for (const HostCommand& extra : hostCommands()) {
       if (extra.name == request.command) request.status = extra.run(widgets);

@@ -40,9 +40,10 @@ TEST_F(ActivityCommands, UndecodableDataNamesTheKeyAndExitsWithTwo) {
   };
   for (const Case& c : cases) {
     for (const char* command : {"render", "layout"}) {
-      const auto result = runProgram("widget-host", {command, "FinishLessonActivityAttributes", "--attributes",
-                                                     write("a.json", c.attributes), "--state", write("s.json", c.state),
-                                                     "--out", (dir_ / "out.png").string()});
+      std::vector<std::string> args{command, "FinishLessonActivityAttributes", "--attributes",
+                                    write("a.json", c.attributes), "--state", write("s.json", c.state)};
+      if (std::string(command) == "render") args.insert(args.end(), {"--out", (dir_ / "out.png").string()});
+      const auto result = runProgram("widget-host", args);
       EXPECT_EQ(result.status, 2) << command << " " << c.attributes;
       EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
       EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;

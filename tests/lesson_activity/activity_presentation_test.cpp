@@ -318,13 +318,13 @@ TEST_F(ActivityPresentations, CoverServedOverHttpIsDecoded) {
 }
 
 TEST_F(ActivityPresentations, Goldens) {
-  platform::ui::EnvironmentValues real;
-  testing_support::expectMatchesGolden(present(attributes(fileURL(dir_ / "wide.png")), 0.6, Presentation::lockScreen, real),
-                                       "lesson_activity", "lock_screen");
-  testing_support::expectMatchesGolden(present(attributes(std::nullopt, false, 0), 0.25, Presentation::expanded, real),
-                                       "lesson_activity", "expanded");
-  testing_support::expectMatchesGolden(present(attributes(), 0.25, Presentation::compactTrailing, real),
-                                       "lesson_activity", "compact_trailing");
+  const platform::ui::EnvironmentValues real;
+  auto golden = [&](const platform::ui::LayoutResult& result, const std::string& name) {
+    testing_support::expectMatchesGolden(platform::ui::renderPixels(result, 2), "lesson_activity", name);
+  };
+  golden(present(attributes(fileURL(dir_ / "wide.png")), 0.6, Presentation::lockScreen, real), "lock_screen");
+  golden(present(attributes(std::nullopt, false, 0), 0.25, Presentation::expanded, real), "expanded");
+  golden(present(attributes(), 0.25, Presentation::compactTrailing, real), "compact_trailing");
 }
 
 }  // namespace

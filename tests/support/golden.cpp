@@ -3,31 +3,32 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "platform/ui/renderer.h"
 
 namespace testing_support {
 
-void expectMatchesGolden(const platform::ui::LayoutResult& result, const std::string& folder, const std::string& name) {
-  using namespace platform::ui;
-  const std::filesystem::path golden =
-      std::filesystem::path(COMPANION_SOURCE_DIR) / "tests" / "golden" / folder / (name + ".png");
-  platform::codecs::DecodedImage pixels = renderPixels(result, 2);
+std::filesystem::path goldenPath(const std::string& folder, const std::string& name) {
+  return std::filesystem::path(COMPANION_SOURCE_DIR) / "tests" / "golden" / folder / (name + ".png");
+}
+
+void expectMatchesGolden(const platform::codecs::DecodedImage& pixels, const std::string& folder,
+                         const std::string& name) {
+  const std::filesystem::path path = goldenPath(folder, name);
   if (const char* update = std::getenv("UPDATE_GOLDEN"); update && std::string(update) == "1") {
-    std::filesystem::create_directories(golden.parent_path());
-    ASSERT_TRUE(writePng(pixels, golden));
+    std::filesystem::create_directories(path.parent_path());
+    ASSERT_TRUE(platform::ui::writePng(pixels, path));
     return;
   }
-  auto expected = readPng(golden);
-  ASSERT_TRUE(expected) << "missing golden " << golden << " (run with UPDATE_GOLDEN=1)";
-  ASSERT_EQ(expected->width, pixels.width);
-  ASSERT_EQ(expected->height, pixels.height);
+  auto golden = platform::ui::readPng(path);
+  ASSERT_TRUE(golden) << "missing golden " << path << " (run with UPDATE_GOLDEN=1)";
+  ASSERT_EQ(golden->width, pixels.width);
+  ASSERT_EQ(golden->height, pixels.height);
   std::size_t differing = 0;
   for (std::size_t i = 0; i < pixels.pixels.size(); ++i) {
     for (unsigned shift : {0u, 8u, 16u, 24u}) {
       int a = static_cast<int>((pixels.pixels[i] >> shift) & 0xFF);
-      int b = static_cast<int>((expected->pixels[i] >> shift) & 0xFF);
+      int b = static_cast<int>((golden->pixels[i] >> shift) & 0xFF);
       if (std::abs(a - b) > 16) {
         ++differing;
         break;
@@ -36,7 +37,7 @@ void expectMatchesGolden(const platform::ui::LayoutResult& result, const std::st
   }
   EXPECT_LE(differing, pixels.pixels.size() / 100) << name << ": " << differing << " pixels differ";
   if (differing > pixels.pixels.size() / 100) {
-    writePng(pixels, std::filesystem::temp_directory_path() / (name + ".actual.png"));
+    platform::ui::writePng(pixels, std::filesystem::temp_directory_path() / (name + ".actual.png"));
   }
 }
 

@@ -10,8 +10,9 @@
 namespace platform::ui {
 namespace {
 
+// The framework's goldens are drawn at 2 pixels per point.
 void expectMatchesGolden(const LayoutResult& result, const std::string& name) {
-  testing_support::expectMatchesGolden(result, "ui", name);
+  testing_support::expectMatchesGolden(renderPixels(result, 2), "ui", name);
 }
 
 TEST(Golden, ShapesStrokesTrimGradientClip) {
