@@ -11,3 +11,13 @@ store=$demo/store.sqlite3
 "$bin/app-defaults" --store "$store" seed-demo
 echo "== timeline of $store"
 "$bin/widget-host" timeline --store "$store"
+for family in small medium; do
+  "$bin/widget-host" render DayStreakWidget --family "$family" --store "$store" --out "$demo/widget-$family.png"
+  echo "== drew the $family streak widget: $demo/widget-$family.png"
+done
+# The gallery: every presentation of both widgets, the Live Activity with the demo cover (a file URL).
+sed "s#\"current_streak\"#\"book_image_url_string\": \"file://$PWD/resources/demo/cover.png\", \"current_streak\"#" \
+  resources/demo/attributes.json > "$demo/attributes.json"
+echo "== gallery"
+"$bin/widget-host" preview --store "$store" --attributes "$demo/attributes.json" --state resources/demo/state.json \
+  --out "$demo/gallery"

@@ -1,3 +1,4 @@
+#include "platform/widgets/activity_commands.h"
 #include "platform/widgets/widget_host.h"
 #include "widget_host/finish_lesson_activity_bundle.h"
 #include "widget_host/week_command.h"
@@ -15,5 +16,6 @@ int widgetExtensionMain() {
 int main(int argc, char** argv) {
   // Developer commands join the host's command line before it is read.
   widget_host::addWeekCommand();
+  platform::widgets::addPreviewCommand();
   return platform::widgets::NSExtensionMain(argc, argv, widgetExtensionMain);
 }

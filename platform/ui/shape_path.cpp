@@ -67,9 +67,14 @@ void fullPath(cairo_t* cr, const ShapeGeometry& shape, const Rect& rect) {
     case ShapeGeometry::Kind::rectangle:
       roundedRectPath(cr, rect, 0, false);
       return;
-    case ShapeGeometry::Kind::roundedRectangle:
-      roundedRectPath(cr, rect, shape.effectiveCornerRadius(rect), shape.cornerStyle == RoundedCornerStyle::continuous);
+    case ShapeGeometry::Kind::roundedRectangle: {
+      // A radius of half the shorter side or more is a stadium (a circle for a square) in either style: the
+      // clamped continuous curve would leave flat ends where the platform draws round ones.
+      const double radius = shape.effectiveCornerRadius(rect);
+      const bool stadium = radius >= std::min(rect.width(), rect.height()) / 2;
+      roundedRectPath(cr, rect, radius, shape.cornerStyle == RoundedCornerStyle::continuous && !stadium);
       return;
+    }
     case ShapeGeometry::Kind::capsule:
       // A stadium: the clamped continuous curve would no longer have round ends.
       roundedRectPath(cr, rect, shape.effectiveCornerRadius(rect), false);

@@ -26,10 +26,24 @@ struct AnyTimeline {
   TimelineReloadPolicy policy;
 };
 
-// The configuration a widget's body returns: identity, offered families and the erased provider requests.
+struct ActivityDescription;  // activity_configuration.h
+
+// The configuration a widget's body returns: a static one (identity, offered families and the erased provider
+// requests) or a Live Activity's (see activity_configuration.h), which has no timeline and no families.
 class WidgetConfiguration {
  public:
   using ContentRoutine = std::function<std::any(const std::any& entry)>;
+
+  // A Live Activity's configuration; `kind` is the name of its attributes type.
+  static WidgetConfiguration activity(std::string kind, std::shared_ptr<const ActivityDescription> description) {
+    WidgetConfiguration configuration;
+    configuration.kind_ = std::move(kind);
+    configuration.families_.clear();
+    configuration.activity_ = std::move(description);
+    return configuration;
+  }
+  // The Live Activity this configuration presents; null for a static widget.
+  const std::shared_ptr<const ActivityDescription>& activity() const { return activity_; }
 
   WidgetConfiguration configurationDisplayName(std::string name) && {
     displayName_ = std::move(name);
@@ -69,6 +83,7 @@ class WidgetConfiguration {
   std::function<std::optional<AnyEntry>(const TimelineProviderContext&)> snapshot_;
   std::function<std::optional<AnyTimeline>(const TimelineProviderContext&)> timeline_;
   ContentRoutine content_;
+  std::shared_ptr<const ActivityDescription> activity_;
 };
 
 // A widget kind with no user-editable options. `describeEntry(const Entry&) -> Json` is found by

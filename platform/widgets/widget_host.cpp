@@ -8,6 +8,7 @@
 #include "platform/foundation/device.h"
 #include "platform/foundation/iso8601.h"
 #include "platform/foundation/user_defaults.h"
+#include "platform/widgets/render_commands.h"
 
 namespace platform::widgets {
 namespace {
@@ -16,6 +17,7 @@ namespace {
 struct Request {
   std::string command;
   std::string kind = "DayStreakWidget";
+  RenderOptions render;
   int status = kExitOk;
 };
 
@@ -65,6 +67,11 @@ int serveTimelineRequest(const std::vector<WidgetConfiguration>& widgets, const 
     std::cerr << "widget-host: unknown widget kind \"" << request.kind << "\" (see widget-host list)\n";
     return kExitUsage;
   }
+  if (widget->activity()) {
+    std::cerr << "widget-host: " << widget->kind() << " is a Live Activity and has no " << request.command
+              << " (use render or layout)\n";
+    return kExitUsage;
+  }
   TimelineProviderContext context;
   Json out{{"kind", widget->kind()}};
   if (request.command == "placeholder") {
@@ -95,6 +102,10 @@ int listWidgets(const std::vector<WidgetConfiguration>& widgets) {
   for (const auto& widget : widgets) {
     Json families = Json::array();
     for (WidgetFamily family : widget.families()) families.push_back(familyName(family));
+    if (widget.activity()) {
+      out.push_back({{"kind", widget.kind()}, {"liveActivity", true}});
+      continue;
+    }
     out.push_back({{"kind", widget.kind()},
                    {"displayName", widget.displayName()},
                    {"description", widget.descriptionText()},
@@ -163,7 +174,12 @@ int NSExtensionMain(int argc, char** argv, int (*exportedMain)()) {
     command->add_option("kind", request.kind, "Widget kind (default DayStreakWidget)");
     flags.addTo(command);
   }
-  for (const HostCommand& extra : hostCommands()) flags.addTo(app.add_subcommand(extra.name, extra.summary));
+  for (CLI::App* command : addRenderCommands(app, request.render)) flags.addTo(command);
+  for (const HostCommand& extra : hostCommands()) {
+    CLI::App* command = app.add_subcommand(extra.name, extra.summary);
+    flags.addTo(command);
+    if (extra.options) extra.options(*command);
+  }
 
   try {
     app.parse(argc, argv);
@@ -192,6 +208,8 @@ int runWidgetHost(const WidgetBundle& bundle) {
     request.status = listWidgets(widgets);
   } else if (request.command == "timeline" || request.command == "snapshot" || request.command == "placeholder") {
     request.status = serveTimelineRequest(widgets, request);
+  } else if (isRenderCommand(request.command)) {
+    request.status = runRenderCommand(request.command, widgets, request.render);
   } else {
     for (const HostCommand& extra : hostCommands()) {
       if (extra.name == request.command) request.status = extra.run(widgets);

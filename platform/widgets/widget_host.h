@@ -6,6 +6,10 @@
 
 #include "platform/widgets/widget.h"
 
+namespace CLI {
+class App;
+}
+
 namespace platform::widgets {
 
 // Exit statuses of the host process.
@@ -22,6 +26,8 @@ struct HostCommand {
   std::string name;
   std::string summary;
   std::function<int(const std::vector<WidgetConfiguration>& widgets)> run;
+  // Adds the command's own options and arguments; none when it has only the device flags.
+  std::function<void(CLI::App& command)> options = nullptr;
 };
 void addHostCommand(HostCommand command);
 

@@ -1,51 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-
 #include "platform/ui/image.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/renderer.h"
 #include "platform/ui/shape.h"
 #include "platform/ui/text.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/golden.h"
 
 namespace platform::ui {
 namespace {
 
-std::filesystem::path goldenPath(const std::string& name) {
-  return std::filesystem::path(COMPANION_SOURCE_DIR) / "tests" / "golden" / "ui" / (name + ".png");
-}
-
-// Compares decoded pixels, not bytes: at most 1 % of pixels may differ by more than 16 in any channel
-// (antialiasing and font rasteriser versions move edges slightly). UPDATE_GOLDEN=1 rewrites the files.
+// The framework's goldens are drawn at 2 pixels per point.
 void expectMatchesGolden(const LayoutResult& result, const std::string& name) {
-  codecs::DecodedImage pixels = renderPixels(result, 2);
-  if (const char* update = std::getenv("UPDATE_GOLDEN"); update && std::string(update) == "1") {
-    std::filesystem::create_directories(goldenPath(name).parent_path());
-    ASSERT_TRUE(writePng(pixels, goldenPath(name)));
-    return;
-  }
-  auto golden = readPng(goldenPath(name));
-  ASSERT_TRUE(golden) << "missing golden " << goldenPath(name) << " (run with UPDATE_GOLDEN=1)";
-  ASSERT_EQ(golden->width, pixels.width);
-  ASSERT_EQ(golden->height, pixels.height);
-  std::size_t differing = 0;
-  for (std::size_t i = 0; i < pixels.pixels.size(); ++i) {
-    for (unsigned shift : {0u, 8u, 16u, 24u}) {
-      int a = static_cast<int>((pixels.pixels[i] >> shift) & 0xFF);
-      int b = static_cast<int>((golden->pixels[i] >> shift) & 0xFF);
-      if (std::abs(a - b) > 16) {
-        ++differing;
-        break;
-      }
-    }
-  }
-  EXPECT_LE(differing, pixels.pixels.size() / 100) << name << ": " << differing << " pixels differ";
-  if (differing > pixels.pixels.size() / 100) {
-    writePng(pixels, std::filesystem::temp_directory_path() / (name + ".actual.png"));
-  }
+  testing_support::expectMatchesGolden(renderPixels(result, 2), "ui", name);
 }
 
 TEST(Golden, ShapesStrokesTrimGradientClip) {

@@ -1,0 +1,239 @@
+#include "platform/widgets/render_commands.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <filesystem>
+#include <iostream>
+#include <variant>
+
+#include "platform/foundation/device.h"
+#include "platform/foundation/iso8601.h"
+#include "platform/ui/bundle.h"
+#include "platform/ui/layout_dump.h"
+#include "platform/ui/renderer.h"
+#include "platform/widgets/activity_commands.h"
+#include "platform/widgets/widget_host.h"
+#include "platform/widgets/widget_renderer.h"
+
+namespace platform::widgets {
+namespace {
+
+enum class OutputFormat { png, svg, pdf };
+
+// The device, scale and system version a presentation is drawn for, checked.
+struct DrawTarget {
+  DeviceProfile device;
+  double scale = 3;
+  ui::OperatingSystemVersion systemVersion;
+};
+
+// A refusal: the message for stderr and the exit status.
+struct Refusal {
+  std::string message;
+  int status = kExitUsage;
+};
+
+int refuse(const Refusal& refusal) {
+  std::cerr << "widget-host: " << refusal.message << "\n";
+  return refusal.status;
+}
+
+std::optional<OutputFormat> outputFormatOf(const std::filesystem::path& path) {
+  std::string extension = path.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension == ".png") return OutputFormat::png;
+  if (extension == ".svg") return OutputFormat::svg;
+  if (extension == ".pdf") return OutputFormat::pdf;
+  return std::nullopt;
+}
+
+// "17", "16.4" or "17.0.1": one to three dot-separated whole numbers.
+std::optional<ui::OperatingSystemVersion> parseSystemVersion(std::string_view text) {
+  int parts[3] = {0, 0, 0};
+  std::size_t count = 0;
+  const char* cursor = text.data();
+  const char* end = text.data() + text.size();
+  while (count < 3) {
+    auto [next, error] = std::from_chars(cursor, end, parts[count]);
+    if (error != std::errc() || next == cursor || parts[count] < 0) return std::nullopt;
+    ++count;
+    cursor = next;
+    if (cursor == end) return ui::OperatingSystemVersion{parts[0], parts[1], parts[2]};
+    if (*cursor != '.') return std::nullopt;
+    ++cursor;
+  }
+  return std::nullopt;
+}
+
+std::string profileNames() {
+  std::string names;
+  for (const auto& profile : deviceProfiles()) names += (names.empty() ? "" : ", ") + profile.name;
+  return names;
+}
+
+std::variant<DrawTarget, Refusal> drawTargetFor(const RenderOptions& options) {
+  DrawTarget target{defaultDeviceProfile(), defaultDeviceProfile().scale, {}};
+  if (!options.device.empty()) {
+    auto profile = deviceProfileNamed(options.device);
+    if (!profile) return Refusal{"unknown device \"" + options.device + "\" (known: " + profileNames() + ")"};
+    target.device = *profile;
+    target.scale = profile->scale;
+  }
+  if (options.scale) {
+    // Beyond 8× a widget is tens of megapixels: a typing error, not a display.
+    if (!(*options.scale > 0 && *options.scale <= 8)) {
+      return Refusal{"--scale must be above 0 and at most 8, not " + std::to_string(*options.scale)};
+    }
+    target.scale = *options.scale;
+  }
+  if (!options.systemVersion.empty()) {
+    auto version = parseSystemVersion(options.systemVersion);
+    if (!version) return Refusal{"--os-version \"" + options.systemVersion + "\" is not a version such as 16.4 or 17.0"};
+    target.systemVersion = *version;
+  }
+  return target;
+}
+
+std::string versionText(const ui::OperatingSystemVersion& version) {
+  return std::to_string(version.major) + "." + std::to_string(version.minor) +
+         (version.patch ? "." + std::to_string(version.patch) : "");
+}
+
+const WidgetConfiguration* widgetOfKind(const std::vector<WidgetConfiguration>& widgets, const std::string& kind) {
+  for (const auto& widget : widgets) {
+    if (widget.kind() == kind) return &widget;
+  }
+  return nullptr;
+}
+
+std::string familyList(const WidgetConfiguration& widget) {
+  std::string names;
+  for (WidgetFamily family : widget.families()) names += (names.empty() ? "" : ", ") + std::string(familyName(family));
+  return names;
+}
+
+// What was laid out, and the facts that the layout command prints beside the dump.
+struct Drawn {
+  ui::LayoutResult layout;
+  Json about;
+};
+
+std::variant<Drawn, Refusal> layOutWidget(const WidgetConfiguration& widget, const RenderOptions& options,
+                                          const DrawTarget& target) {
+  if (widget.families().empty()) return Refusal{widget.kind() + " offers no family"};
+  WidgetFamily family = widget.families().front();
+  if (!options.family.empty()) {
+    auto named = familyFromName(options.family);
+    if (!named) return Refusal{"unknown family \"" + options.family + "\" (known: small, medium, large, extra-large)"};
+    if (std::find(widget.families().begin(), widget.families().end(), *named) == widget.families().end()) {
+      return Refusal{widget.kind() + " does not offer the family \"" + options.family + "\" (it offers " +
+                     familyList(widget) + ")"};
+    }
+    family = *named;
+  }
+  auto timeline = widget.timeline(TimelineProviderContext{family, false});
+  if (!timeline) return Refusal{"the provider of " + widget.kind() + " did not complete the timeline", kExitFailure};
+  auto entry = entryInEffect(*timeline, Date::now());
+  if (!entry) return Refusal{"the timeline of " + widget.kind() + " holds no entry", kExitFailure};
+  const WidgetPresentation presentation{family, target.device, target.scale, target.systemVersion, nullptr};
+  auto result = layoutWidget(widget, *entry, presentation);
+  if (!result) return Refusal{widget.kind() + " has no view to draw", kExitFailure};
+  Json about = {{"kind", widget.kind()},
+                {"family", familyName(family)},
+                {"device", target.device.name},
+                {"scale", target.scale},
+                {"systemVersion", versionText(target.systemVersion)},
+                {"contentMargin", widgetContentMargin(presentation)},
+                {"entryDate", formatISO8601(entry->date, currentTimeZoneId())}};
+  return Drawn{std::move(*result), std::move(about)};
+}
+
+int write(const ui::LayoutResult& layout, const std::filesystem::path& path, OutputFormat format, double scale) {
+  bool written = false;
+  switch (format) {
+    case OutputFormat::png:
+      written = ui::renderPng(layout, path, scale);
+      break;
+    case OutputFormat::svg:
+      written = ui::renderSvg(layout, path);
+      break;
+    case OutputFormat::pdf:
+      written = ui::renderPdf(layout, path);
+      break;
+  }
+  if (!written) return refuse({"could not write \"" + path.string() + "\"", kExitFailure});
+  return kExitOk;
+}
+
+}  // namespace
+
+std::vector<CLI::App*> addRenderCommands(CLI::App& app, RenderOptions& options) {
+  CLI::App* render = app.add_subcommand("render", "Draws a presentation to a PNG, SVG or PDF file");
+  CLI::App* layout = app.add_subcommand("layout", "Prints a presentation's layout (frames, texts, images) as JSON");
+  render->add_option("--out", options.out, "The file to write; .png, .svg or .pdf")->required();
+  for (CLI::App* command : {render, layout}) {
+    command->add_option("kind", options.kind, "Widget kind (default DayStreakWidget)");
+    command->add_option("--family", options.family, "Widget family: small or medium (default: the widget's first)");
+    command->add_option("--device", options.device, "Device profile: " + profileNames() + " (default: the first)");
+    command->add_option("--scale", options.scale, "Pixels per point of PNG output (default: the device's)");
+    command->add_option("--os-version", options.systemVersion, "System version drawn for, e.g. 16.4 or 17.0 (default 17.0)");
+    command->add_option("--resources", options.resources, "Bundle folder with Assets/, Fonts/, strings/");
+    command->add_option("--presentation", options.presentation,
+                        "Live Activity: lock-screen, expanded, compact-leading, compact-trailing or minimal");
+    command->add_option("--attributes", options.attributesFile, "Live Activity: the attributes JSON file");
+    command->add_option("--state", options.stateFile, "Live Activity: the content state JSON file");
+  }
+  render->add_option("--previous-state", options.previousStateFile,
+                     "Live Activity: the previous content state; writes the transition's frames into --out (a folder)");
+  render->add_option("--frames", options.frames, "Live Activity: how many transition frames (default 8)")
+      ->check(CLI::Range(1, 600));
+  return {render, layout};
+}
+
+bool isRenderCommand(std::string_view command) { return command == "render" || command == "layout"; }
+
+int runRenderCommand(std::string_view command, const std::vector<WidgetConfiguration>& widgets,
+                     const RenderOptions& options) {
+  if (const WidgetConfiguration* widget = widgetOfKind(widgets, options.kind); widget && widget->activity()) {
+    if (options.attributesFile.empty() || options.stateFile.empty()) {
+      return refuse({widget->kind() + " is a Live Activity: give --attributes FILE and --state FILE"});
+    }
+    ActivityCommandOptions activity{options.kind,          options.presentation,     options.attributesFile,
+                                    options.stateFile,     options.previousStateFile, options.frames,
+                                    options.out,           options.device,           options.scale.value_or(0),
+                                    options.resources};
+    return runActivityRender(widgets, activity, command == "layout");
+  }
+  std::optional<OutputFormat> format;
+  if (command == "render") {
+    format = outputFormatOf(options.out);
+    if (!format) return refuse({"--out \"" + options.out + "\" must end in .png, .svg or .pdf"});
+  }
+  auto target = drawTargetFor(options);
+  if (const auto* refusal = std::get_if<Refusal>(&target)) return refuse(*refusal);
+  if (!options.resources.empty()) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(options.resources, error)) {
+      return refuse({"--resources \"" + options.resources + "\" is not a folder"});
+    }
+    ui::Bundle::setMainBundlePath(options.resources);
+  }
+
+  const WidgetConfiguration* widget = widgetOfKind(widgets, options.kind);
+  if (!widget) return refuse({"unknown kind \"" + options.kind + "\" (see widget-host list)"});
+  auto drawn = layOutWidget(*widget, options, std::get<DrawTarget>(target));
+  if (const auto* refusal = std::get_if<Refusal>(&drawn)) return refuse(*refusal);
+
+  const Drawn& result = std::get<Drawn>(drawn);
+  if (format) return write(result.layout, options.out, *format, std::get<DrawTarget>(target).scale);
+  Json out = result.about;
+  out.update(ui::layoutDump(result.layout));
+  std::cout << out.dump(2) << "\n";
+  return kExitOk;
+}
+
+}  // namespace platform::widgets

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/widgets/widget.h"
+
+namespace CLI {
+class App;
+}
+
+namespace platform::widgets {
+
+// What `render` and `layout` were asked for. Each kind of presentation keeps its own fields here and binds
+// its own flags in `addRenderOptions`; the device, scale, system version and output apply to all of them.
+struct RenderOptions {
+  std::string kind = "DayStreakWidget";
+  // Widgets: the family, "small" or "medium" (also "systemSmall", ...); default the widget's first family.
+  std::string family;
+  // `render` only: the file to write, its format named by its extension (.png, .svg, .pdf).
+  std::string out;
+  std::string device;                // a profile of deviceProfiles(); default the first
+  std::optional<double> scale;       // pixels per point; default the device's
+  std::string systemVersion;         // "16.4", "17.0"; default 17.0
+  std::string resources;             // the bundle folder; default the build's resources/
+  // Live Activities: the presentation, the attributes and state files, and for `render` the transition frames
+  // (`--previous-state` with `--frames`, written into the folder `out`).
+  std::string presentation = "lock-screen";
+  std::string attributesFile;
+  std::string stateFile;
+  std::string previousStateFile;
+  int frames = 8;
+};
+
+// Adds the `render` and `layout` subcommands to `app`, their options bound to `options`; returns them so the
+// host can add the flags that every subcommand shares.
+std::vector<CLI::App*> addRenderCommands(CLI::App& app, RenderOptions& options);
+
+// Whether `command` is one of the subcommands above.
+bool isRenderCommand(std::string_view command);
+
+// Serves `render` (writes the file) or `layout` (prints the layout dump as JSON) for the kind the options
+// name, drawing the timeline entry in effect at the device's now. Returns the host's exit status: 2 with one
+// line on stderr for bad input (unknown kind, family, device, extension, version, scale or folder).
+int runRenderCommand(std::string_view command, const std::vector<WidgetConfiguration>& widgets,
+                     const RenderOptions& options);
+
+}  // namespace platform::widgets

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/foundation/user_defaults.h"
+#include "platform/ui/renderer.h"
+#include "streak/streak_store.h"
+#include "tests/streak_widget/entry_view_support.h"
+#include "tests/support/golden.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+
+namespace streak_widget {
+namespace {
+
+using platform::Json;
+using platform::widgets::WidgetFamily;
+using platform::widgets::WidgetPresentation;
+using streak::StreakDateModel;
+using testing_support::runProgram;
+using testing_support::TempDir;
+using namespace streak_widget_test;
+
+// Monday 23 completed, Tuesday frozen, today (Wednesday) still open, a streak of 2; the real faces.
+TEST(StreakWidgetGolden, SmallAndMediumOnTheDefaultPhone) {
+  setDevice("2026-03-25T18:00", "Europe/Berlin", "en_GB");
+  const StreakEntry entry{at("2026-03-25T18:00"), 2,
+                          {StreakDateModel{at("2026-03-23T20:00"), false}, StreakDateModel{at("2026-03-24T20:00"), true}}};
+  for (WidgetFamily family : {WidgetFamily::systemSmall, WidgetFamily::systemMedium}) {
+    WidgetPresentation presentation;
+    presentation.family = family;
+    const auto result = platform::widgets::layoutWidgetContent(dayStreakWidgetContent(entry), presentation);
+    testing_support::expectMatchesGolden(platform::ui::renderPixels(result, 2), "streak_widget",
+                                         family == WidgetFamily::systemSmall ? "small" : "medium");
+  }
+  platform::setDeviceSettings({});
+}
+
+// A store as the containing app writes it.
+std::string writeStore(const TempDir& dir, std::int64_t streak, const std::string& completedStreaksJson) {
+  const auto file = dir / "store.sqlite3";
+  auto defaults = platform::UserDefaults::open(streak::appGroupIdentifier(), file,
+                                               platform::UserDefaults::Access::readWrite);
+  defaults->set(streak::StreakStore::currentStreakKey, streak);
+  platform::Data bytes;
+  for (char c : completedStreaksJson) bytes.push_back(static_cast<std::byte>(c));
+  defaults->set(streak::StreakStore::completedStreaksKey, bytes);
+  return file.string();
+}
+
+std::vector<std::string> deviceArgs(const std::string& store) {
+  return {"--now", "2026-03-25T18:00", "--time-zone", "Europe/Berlin", "--locale", "en_US", "--store", store};
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(WidgetHostRender, LayoutPrintsTheDumpOfTheEntryInEffectFromTheStore) {
+  TempDir dir;
+  // 2026-03-25 08:00 UTC (Unix 1774425600) is 09:00 in Berlin: today is completed.
+  const std::string store = writeStore(dir, 7, R"([{"date": 796118400, "isStreakFreeze": false}])");
+  const auto small = runProgram("widget-host", std::vector<std::string>{"layout", "DayStreakWidget", "--family", "small"} +
+                                                   deviceArgs(store));
+  ASSERT_EQ(small.status, 0) << small.err;
+  const Json dump = Json::parse(small.out);
+  EXPECT_EQ(dump["kind"], "DayStreakWidget");
+  EXPECT_EQ(dump["family"], "systemSmall");
+  EXPECT_EQ(dump["device"], "iphone-6.1");
+  EXPECT_EQ(dump["systemVersion"], "17.0");
+  EXPECT_EQ(dump["entryDate"], "2026-03-25T18:00:00.000+01:00");
+  EXPECT_EQ(dump["size"], Json::parse("[158, 158]"));
+  EXPECT_EQ(dump["link"], "zudovuzur://widgetTapped");
+  EXPECT_EQ(texts(dump), (std::vector<std::string>{"Your\nStreak", "7", "Days"}));
+  EXPECT_EQ(nodes(dump, [](const Json& n) { return n.contains("image") && n["frame"][2] == 36; }).at(0)["image"],
+            "streak_icon");
+
+  // A larger phone, drawn for system 16: its own sizes and no margins.
+  const auto medium = runProgram("widget-host", std::vector<std::string>{"layout", "--family", "medium", "--device",
+                                                                         "iphone-6.7", "--os-version", "16.4"} +
+                                                    deviceArgs(store));
+  ASSERT_EQ(medium.status, 0) << medium.err;
+  const Json wide = Json::parse(medium.out);
+  EXPECT_EQ(wide["size"], Json::parse("[364, 170]"));
+  EXPECT_EQ(wide["contentMargin"], 0);
+  EXPECT_EQ(wide["systemVersion"], "16.4");
+  const auto shown = texts(wide);
+  EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 2), (std::vector<std::string>{"Your Streak", "7 Days"}));
+  EXPECT_EQ(shown.size(), 9u);
+}
+
+TEST(WidgetHostRender, WritesPngSvgAndPdfByExtension) {
+  TempDir dir;
+  const std::string store = writeStore(dir, 1, "[]");
+  const auto png = dir / "small.png";
+  auto result = runProgram("widget-host", std::vector<std::string>{"render", "DayStreakWidget", "--family", "small",
+                                                                   "--out", png.string(), "--device", "iphone-6.7",
+                                                                   "--scale", "2"} + deviceArgs(store));
+  ASSERT_EQ(result.status, 0) << result.err;
+  auto pixels = platform::ui::readPng(png);
+  ASSERT_TRUE(pixels);
+  EXPECT_EQ(pixels->width, 340);
+  EXPECT_EQ(pixels->height, 340);
+  // The container background reaches the corner pixel, beneath the margins: opaque #6EB773.
+  EXPECT_EQ(pixels->pixels[0], 0xFF6EB773u);
+
+  result = runProgram("widget-host", std::vector<std::string>{"render", "--family", "medium", "--out",
+                                                              (dir / "medium.PNG").string()} + deviceArgs(store));
+  ASSERT_EQ(result.status, 0) << result.err;
+  pixels = platform::ui::readPng(dir / "medium.PNG");
+  ASSERT_TRUE(pixels);
+  EXPECT_EQ(pixels->width, 1014);
+  EXPECT_EQ(pixels->height, 474);
+
+  for (const char* name : {"medium.svg", "medium.pdf"}) {
+    result = runProgram("widget-host", std::vector<std::string>{"render", "--family", "medium", "--out",
+                                                                (dir / name).string()} + deviceArgs(store));
+    ASSERT_EQ(result.status, 0) << result.err;
+  }
+  EXPECT_NE(readFile(dir / "medium.svg").find("<svg"), std::string::npos);
+  EXPECT_EQ(readFile(dir / "medium.pdf").substr(0, 5), "%PDF-");
+}
+
+TEST(WidgetHostRender, ResourcesFolderReplacesTheBundle) {
+  TempDir dir;
+  const std::string store = writeStore(dir, 3, "[]");
+  const std::filesystem::path bundle = dir / "bundle";
+  std::filesystem::create_directories(bundle / "strings");
+  std::filesystem::copy(std::filesystem::path(COMPANION_SOURCE_DIR) / "resources" / "Fonts", bundle / "Fonts");
+  std::ofstream(bundle / "strings" / "en.json") << R"({"Your Streak": "Streak!", "%lld Days": "%lld days in a row"})";
+  const auto result = runProgram("widget-host", std::vector<std::string>{"layout", "--family", "medium",
+                                                                         "--resources", bundle.string()} +
+                                                    deviceArgs(store));
+  ASSERT_EQ(result.status, 0) << result.err;
+  const Json dump = Json::parse(result.out);
+  EXPECT_EQ(texts(dump).at(0), "Streak!");
+  EXPECT_EQ(texts(dump).at(1), "3 days in a row");
+  // The folder has no Assets/: every image is missing, and nothing fails.
+  auto images = nodes(dump, [](const Json& n) { return n.contains("image"); });
+  ASSERT_FALSE(images.empty());
+  for (const auto& image : images) EXPECT_EQ(image.value("missing", false), true);
+}
+
+TEST(WidgetHostRender, RefusesBadRequestsWithStatus2) {
+  TempDir dir;
+  const std::string store = writeStore(dir, 3, "[]");
+  const std::string out = (dir / "w.png").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"render", "--family", "small", "--out", (dir / "w.gif").string()}, "must end in .png, .svg or .pdf"},
+      {{"render", "--family", "small", "--out", (dir / "w").string()}, "must end in .png, .svg or .pdf"},
+      {{"render", "--family", "tiny", "--out", out}, "unknown family \"tiny\""},
+      {{"layout", "--family", "large"}, "does not offer the family \"large\" (it offers systemSmall, systemMedium)"},
+      {{"layout", "--device", "pager"}, "unknown device \"pager\" (known: iphone-6.1, iphone-6.7, iphone-11, iphone-se)"},
+      {{"layout", "--os-version", "seventeen"}, "is not a version"},
+      {{"layout", "--os-version", "17.0.1.2"}, "is not a version"},
+      {{"render", "--out", out, "--scale", "0"}, "--scale must be above 0"},
+      {{"render", "--out", out, "--scale", "100"}, "at most 8"},
+      {{"layout", "--resources", (dir / "nowhere").string()}, "is not a folder"},
+      {{"layout", "NoSuchWidget"}, "unknown kind \"NoSuchWidget\""},
+      {{"render", "--family", "small"}, "--out"},
+  };
+  for (const Case& c : cases) {
+    const auto result = runProgram("widget-host", c.args + deviceArgs(store));
+    EXPECT_EQ(result.status, 2) << c.args[0] << " " << c.message;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+}
+
+}  // namespace
+}  // namespace streak_widget
