@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/foundation/curl_global.h"
 
 namespace platform {
 namespace {
@@ -35,7 +34,8 @@ bool hasControlOrSpace(std::string_view text) {
 std::optional<URL> URL::fromString(std::string_view text) {
   // The platform's parser refuses spaces and control characters outright; curl would quietly trim some of them.
   if (text.empty() || hasControlOrSpace(text)) return std::nullopt;
-  ensureCurlInitialized();
+  // Parsing needs none of curl's global set-up, which starts the TLS libraries (about 8 MB resident, measured
+  // in widget-host); transfers set it up when they start.
   UrlHandle handle(curl_url());
   if (!handle) return std::nullopt;
   const std::string copy(text);
