@@ -64,7 +64,7 @@ TEST(ImageFormat, RecognisesSignaturesNotNames) {
 TEST(DecodePng, EveryColourTypeComesOutPremultiplied) {
   struct Case {
     const char* name;
-    codec_fixtures::PngSpec spec;
+    codec_fixtures::PngFixture fixture;
     std::vector<std::uint32_t> expected;
   };
   const Case cases[] = {
@@ -88,7 +88,7 @@ TEST(DecodePng, EveryColourTypeComesOutPremultiplied) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(decodedPixels(codec_fixtures::encodePng(c.spec), c.spec.width, c.spec.height), c.expected);
+    EXPECT_EQ(decodedPixels(codec_fixtures::encodePng(c.fixture), c.fixture.width, c.fixture.height), c.expected);
   }
 }
 

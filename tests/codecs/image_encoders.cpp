@@ -28,32 +28,32 @@ int gifWrite(GifFileType* gif, const GifByteType* data, int size) {
 
 }  // namespace
 
-Bytes encodePng(const PngSpec& spec) {
+Bytes encodePng(const PngFixture& fixture) {
   Bytes out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   png_set_write_fn(png, &out, pngWrite, pngFlush);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width), static_cast<png_uint_32>(spec.height), spec.bitDepth,
-               spec.colourType, spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(fixture.width), static_cast<png_uint_32>(fixture.height), fixture.bitDepth,
+               fixture.colourType, fixture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   std::vector<png_color> palette;
-  for (std::size_t i = 0; i + 2 < spec.palette.size(); i += 3) {
-    palette.push_back({spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]});
+  for (std::size_t i = 0; i + 2 < fixture.palette.size(); i += 3) {
+    palette.push_back({fixture.palette[i], fixture.palette[i + 1], fixture.palette[i + 2]});
   }
   if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
   png_color_16 colour{};
-  if (spec.transparentColour.size() == 1) colour.gray = spec.transparentColour[0];
-  if (spec.transparentColour.size() == 3) {
-    colour.red = spec.transparentColour[0], colour.green = spec.transparentColour[1], colour.blue = spec.transparentColour[2];
+  if (fixture.transparentColour.size() == 1) colour.gray = fixture.transparentColour[0];
+  if (fixture.transparentColour.size() == 3) {
+    colour.red = fixture.transparentColour[0], colour.green = fixture.transparentColour[1], colour.blue = fixture.transparentColour[2];
   }
-  if (!spec.paletteAlpha.empty() || !spec.transparentColour.empty()) {
-    png_set_tRNS(png, info, spec.paletteAlpha.empty() ? nullptr : spec.paletteAlpha.data(),
-                 static_cast<int>(spec.paletteAlpha.size()), spec.transparentColour.empty() ? nullptr : &colour);
+  if (!fixture.paletteAlpha.empty() || !fixture.transparentColour.empty()) {
+    png_set_tRNS(png, info, fixture.paletteAlpha.empty() ? nullptr : fixture.paletteAlpha.data(),
+                 static_cast<int>(fixture.paletteAlpha.size()), fixture.transparentColour.empty() ? nullptr : &colour);
   }
   png_write_info(png, info);
-  const std::size_t rowBytes = spec.rows.size() / static_cast<std::size_t>(spec.height);
+  const std::size_t rowBytes = fixture.rows.size() / static_cast<std::size_t>(fixture.height);
   std::vector<png_bytep> rows;
-  for (int y = 0; y < spec.height; ++y) rows.push_back(const_cast<png_bytep>(spec.rows.data()) + static_cast<std::size_t>(y) * rowBytes);
+  for (int y = 0; y < fixture.height; ++y) rows.push_back(const_cast<png_bytep>(fixture.rows.data()) + static_cast<std::size_t>(y) * rowBytes);
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);

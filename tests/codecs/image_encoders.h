@@ -10,7 +10,7 @@ namespace codec_fixtures {
 using Bytes = std::vector<std::byte>;
 
 // A PNG from raw rows packed as the format stores them (colour type, depth, palette, tRNS as in the PNG header).
-struct PngSpec {
+struct PngFixture {
   int width = 0;
   int height = 0;
   int colourType = 0;  // PNG_COLOR_TYPE_*
@@ -21,7 +21,7 @@ struct PngSpec {
   std::vector<std::uint16_t> transparentColour;  // grey, or R, G, B
   std::vector<std::uint8_t> rows;  // height rows of packed samples, big-endian for 16 bits
 };
-Bytes encodePng(const PngSpec& spec);
+Bytes encodePng(const PngFixture& fixture);
 
 // A baseline JPEG from interleaved 8-bit samples; `components` 1 (grey), 3 (RGB) or 4 (CMYK, written the Adobe way).
 Bytes encodeJpeg(int width, int height, int components, const std::vector<std::uint8_t>& samples, int quality = 95,
