@@ -76,7 +76,7 @@ LayoutResult layoutExpanded(const DynamicIsland& island, const ActivityGeometry&
   return layout(ZStack(Alignment::topLeading, std::move(layers)), {width, height}, environment);
 }
 
-LayoutResult layoutCompact(const View& content, const DynamicIsland& island, PointSize size,
+LayoutResult layoutCompact(const View& content, const DynamicIsland& island, ui::Size size,
                            const EnvironmentValues& environment) {
   View view = ZStack({islandChrome(Capsule(), island.keylineTint()), content});
   return layout(view, {size.width, size.height}, environment);

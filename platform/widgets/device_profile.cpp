@@ -26,7 +26,7 @@ std::vector<DeviceProfile> makeProfiles() {
 
 }  // namespace
 
-PointSize DeviceProfile::widgetSize(WidgetFamily family) const {
+ui::Size DeviceProfile::widgetSize(WidgetFamily family) const {
   switch (family) {
     case WidgetFamily::systemSmall:
       return small;

@@ -5,24 +5,19 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ui/geometry.h"
 #include "platform/widgets/widget_family.h"
 
 namespace platform::widgets {
-
-struct PointSize {
-  double width = 0;
-  double height = 0;
-  friend bool operator==(const PointSize&, const PointSize&) = default;
-};
 
 // Where the platform puts a Live Activity on one device, in points.
 struct ActivityGeometry {
   double lockScreenWidth = 0;
   double minimumHeight = 84;   // lock screen and expanded island grow from this ...
   double maximumHeight = 160;  // ... to this, and no further
-  PointSize compactLeading;
-  PointSize compactTrailing;
-  PointSize minimal;            // the smallest width; the platform may widen it to `minimalMaximumWidth`
+  ui::Size compactLeading;
+  ui::Size compactTrailing;
+  ui::Size minimal;            // the smallest width; the platform may widen it to `minimalMaximumWidth`
   double minimalMaximumWidth = 0;
   double expandedWidth = 0;
   double cameraWidth = 0;       // the TrueDepth cut-out between the compact sides
@@ -34,15 +29,15 @@ struct ActivityGeometry {
 struct DeviceProfile {
   std::string name;
   std::string summary;
-  PointSize screen;
+  ui::Size screen;
   double scale = 3;
-  PointSize small;
-  PointSize medium;
-  PointSize large;
+  ui::Size small;
+  ui::Size medium;
+  ui::Size large;
   double contentMargin = 16;  // the home screen's default content margin on every edge
   ActivityGeometry activity;
 
-  PointSize widgetSize(WidgetFamily family) const;
+  ui::Size widgetSize(WidgetFamily family) const;
 };
 
 // The profiles the host offers, the default first.

@@ -108,7 +108,7 @@ GallerySection staticWidgetSection(const WidgetConfiguration& widget, const Draw
                                    const std::filesystem::path& folder) {
   GallerySection section{widget.kind(), {}};
   for (WidgetFamily family : widget.families()) {
-    const PointSize size = setup.profile.widgetSize(family);
+    const ui::Size size = setup.profile.widgetSize(family);
     const std::string name(familyName(family));
     const WidgetPresentation presentation{family, setup.profile, setup.environment.displayScale, {}, nullptr};
     auto timeline = widget.timeline(TimelineProviderContext{family, false});

@@ -30,7 +30,7 @@ double widgetContentMargin(const WidgetPresentation& presentation) {
 }
 
 ui::LayoutResult layoutWidgetContent(const ui::View& content, const WidgetPresentation& presentation) {
-  const PointSize size = presentation.device.widgetSize(presentation.family);
+  const ui::Size size = presentation.device.widgetSize(presentation.family);
   // The layout's container is the whole widget, so a container background fills it beneath the margins.
   return ui::layout(content.padding(ui::Edges::all(), widgetContentMargin(presentation)), {size.width, size.height},
                     widgetEnvironment(presentation));
