@@ -1,7 +1,6 @@
 #include "streak_widget/day_streak_widget_entry_view.h"
 
 #include "platform/foundation/calendar.h"
-#include "platform/foundation/url.h"
 #include "platform/ui/shape.h"
 #include "platform/ui/text.h"
 #include "platform/widgets/widget_family_key.h"
@@ -85,8 +84,9 @@ const std::string& widgetDeepLink() {
 }
 
 View streakWidgetChrome(View layout) {
-  // A scheme set in the build that does not make a URL gives no link at all, as `URL(string:)` gives nil.
-  View linked = platform::URL::fromString(widgetDeepLink()) ? layout.widgetURL(widgetDeepLink()) : layout;
+  // The build refuses a scheme that cannot start a URL (streak_widget/CMakeLists.txt), so the link is always
+  // well formed and the widget needs no URL parser (and none of the network libraries behind ours).
+  View linked = layout.widgetURL(widgetDeepLink());
   // The system version is the running system's (`#available`), which the host puts into the environment.
   return EnvironmentReader([linked](const EnvironmentValues& environment) {
     const Color green = theme::colorFromHex("#6EB773");

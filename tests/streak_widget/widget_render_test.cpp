@@ -36,6 +36,16 @@ TEST(StreakWidgetGolden, SmallAndMediumOnTheDefaultPhone) {
   platform::setDeviceSettings({});
 }
 
+TEST(WidgetHostRender, EntryInEffectIsTheLastStartedElseTheFirst) {
+  using platform::Date;
+  const platform::widgets::AnyTimeline timeline{{{Date(100), {}, {}}, {Date(200), {}, {}}}, {}};
+  const std::pair<double, double> cases[] = {{50, 100}, {100, 100}, {199, 100}, {200, 200}, {1e9, 200}};
+  for (const auto& [now, shown] : cases) {
+    EXPECT_EQ(platform::widgets::entryInEffect(timeline, Date(now))->date, Date(shown)) << now;
+  }
+  EXPECT_FALSE(platform::widgets::entryInEffect({}, Date(0)));
+}
+
 // A store as the containing app writes it.
 std::string writeStore(const TempDir& dir, std::int64_t streak, const std::string& completedStreaksJson) {
   const auto file = dir / "store.sqlite3";
