@@ -223,8 +223,7 @@ int runRenderCommand(std::string_view command, const std::vector<WidgetConfigura
     ui::Bundle::setMainBundlePath(options.resources);
   }
 
-  // Presentations are found by kind; other kinds of presentation (Live Activities) join this dispatch with
-  // a layOut function of their own that returns the same Drawn or Refusal.
+  // Live Activities were handed to their own renderer above; what remains is a home-screen widget.
   const WidgetConfiguration* widget = widgetOfKind(widgets, options.kind);
   if (!widget) return refuse({"unknown kind \"" + options.kind + "\" (see widget-host list)"});
   auto drawn = layOutWidget(*widget, options, std::get<DrawTarget>(target));
