@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -53,13 +52,6 @@ double longestAnimation(const ui::LayoutNode& node) {
   return longest;
 }
 
-bool writePresentation(const ui::LayoutResult& result, const std::filesystem::path& path, double scale) {
-  const std::string extension = path.extension().string();
-  if (extension == ".svg") return ui::renderSvg(result, path);
-  if (extension == ".pdf") return ui::renderPdf(result, path);
-  return ui::renderPng(result, path, scale);
-}
-
 const WidgetConfiguration* findActivity(const std::vector<WidgetConfiguration>& widgets, const std::string& kind) {
   for (const auto& widget : widgets) {
     if (widget.kind() != kind) continue;
@@ -73,7 +65,7 @@ const WidgetConfiguration* findActivity(const std::vector<WidgetConfiguration>& 
 
 int writeTransitionFrames(const ActivityDescription& activity, const std::any& attributes,
                           const ui::LayoutResult& currentResult, ActivityPresentation presentation,
-                          const DrawingSetup& setup, const ActivityCommandOptions& options) {
+                          const DrawingSetup& setup, const RenderOptions& options) {
   auto previousState = readDecoded(activity.decodeState, options.previousStateFile, "previous state");
   if (!previousState) return kExitUsage;
   auto previous = layoutActivityPresentation(activity, activity.makeContext(attributes, *previousState), presentation,
@@ -98,22 +90,12 @@ int writeTransitionFrames(const ActivityDescription& activity, const std::any& a
 
 }  // namespace
 
-std::optional<DrawingSetup> drawingSetup(const ActivityCommandOptions& options) {
-  if (!options.resources.empty()) ui::Bundle::setMainBundlePath(options.resources);
-  DrawingSetup setup{defaultDeviceProfile(), {}};
-  if (!options.device.empty()) {
-    auto named = deviceProfileNamed(options.device);
-    if (!named) {
-      std::cerr << "widget-host: unknown device \"" << options.device << "\"\n";
-      return std::nullopt;
-    }
-    setup.profile = *named;
-  }
-  if (options.scale < 0 || options.scale > 8 || std::isnan(options.scale)) {
-    std::cerr << "widget-host: --scale must be above 0 and at most 8\n";
-    return std::nullopt;
-  }
-  setup.environment.displayScale = options.scale > 0 ? options.scale : setup.profile.scale;
+std::optional<DrawingSetup> drawingSetup(const RenderOptions& options) {
+  const auto target = checkedDrawTarget(options);
+  if (!target) return std::nullopt;
+  DrawingSetup setup{target->device, {}};
+  setup.environment.displayScale = target->scale;
+  setup.environment.systemVersion = target->systemVersion;
   return setup;
 }
 
@@ -126,7 +108,7 @@ std::optional<std::any> readActivityContext(const ActivityDescription& activity,
   return activity.makeContext(*attributes, *state);
 }
 
-int runActivityRender(const std::vector<WidgetConfiguration>& widgets, const ActivityCommandOptions& options,
+int runActivityRender(const std::vector<WidgetConfiguration>& widgets, const RenderOptions& options,
                       bool layoutOnly) {
   const WidgetConfiguration* widget = findActivity(widgets, options.kind);
   if (!widget) return kExitUsage;
@@ -166,15 +148,11 @@ int runActivityRender(const std::vector<WidgetConfiguration>& widgets, const Act
   if (!options.previousStateFile.empty()) {
     return writeTransitionFrames(activity, *attributes, *laidOut.result, *presentation, *setup, options);
   }
-  if (!writePresentation(*laidOut.result, options.out, setup->environment.displayScale)) {
-    std::cerr << "widget-host: cannot write \"" << options.out << "\"\n";
-    return kExitFailure;
-  }
-  return kExitOk;
+  return writeDrawing(*laidOut.result, options.out, setup->environment.displayScale) ? kExitOk : kExitFailure;
 }
 
 void addPreviewCommand() {
-  static ActivityCommandOptions options;
+  static RenderOptions options;
   auto drawingOptions = [](CLI::App& command) {
     command.add_option("--device", options.device, "Device profile (default: the first of the host's profiles)");
     command.add_option("--scale", options.scale, "Pixels per point (default: the device's)");

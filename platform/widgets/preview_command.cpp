@@ -79,7 +79,7 @@ bool writeIndex(const std::filesystem::path& folder, const std::vector<GallerySe
   return static_cast<bool>(html);
 }
 
-std::optional<GallerySection> activitySection(const WidgetConfiguration& widget, const ActivityCommandOptions& options,
+std::optional<GallerySection> activitySection(const WidgetConfiguration& widget, const RenderOptions& options,
                                               const DrawingSetup& setup, const std::filesystem::path& folder) {
   const std::filesystem::path demo = ui::Bundle::mainBundlePath() / "demo";
   const std::string attributesFile =
@@ -126,7 +126,7 @@ GallerySection staticWidgetSection(const WidgetConfiguration& widget, const Draw
 
 }  // namespace
 
-int runPreview(const std::vector<WidgetConfiguration>& widgets, const ActivityCommandOptions& options) {
+int runPreview(const std::vector<WidgetConfiguration>& widgets, const RenderOptions& options) {
   auto setup = drawingSetup(options);
   if (!setup) return kExitUsage;
   const std::filesystem::path folder = options.out;

@@ -23,13 +23,6 @@ namespace {
 
 enum class OutputFormat { png, svg, pdf };
 
-// The device, scale and system version a presentation is drawn for, checked.
-struct DrawTarget {
-  DeviceProfile device;
-  double scale = 3;
-  ui::OperatingSystemVersion systemVersion;
-};
-
 // A refusal: the message for stderr and the exit status.
 struct Refusal {
   std::string message;
@@ -95,6 +88,13 @@ std::variant<DrawTarget, Refusal> drawTargetFor(const RenderOptions& options) {
     if (!version) return Refusal{"--os-version \"" + options.systemVersion + "\" is not a version such as 16.4 or 17.0"};
     target.systemVersion = *version;
   }
+  if (!options.resources.empty()) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(options.resources, error)) {
+      return Refusal{"--resources \"" + options.resources + "\" is not a folder"};
+    }
+    ui::Bundle::setMainBundlePath(options.resources);
+  }
   return target;
 }
 
@@ -152,9 +152,25 @@ std::variant<Drawn, Refusal> layOutWidget(const WidgetConfiguration& widget, con
   return Drawn{std::move(*result), std::move(about)};
 }
 
-int write(const ui::LayoutResult& layout, const std::filesystem::path& path, OutputFormat format, double scale) {
+}  // namespace
+
+std::optional<DrawTarget> checkedDrawTarget(const RenderOptions& options) {
+  auto target = drawTargetFor(options);
+  if (const auto* refusal = std::get_if<Refusal>(&target)) {
+    refuse(*refusal);
+    return std::nullopt;
+  }
+  return std::get<DrawTarget>(std::move(target));
+}
+
+bool writeDrawing(const ui::LayoutResult& layout, const std::filesystem::path& path, double scale) {
+  const auto format = outputFormatOf(path);
   bool written = false;
-  switch (format) {
+  if (!format) {
+    refuse({"\"" + path.string() + "\" must end in .png, .svg or .pdf"});
+    return false;
+  }
+  switch (*format) {
     case OutputFormat::png:
       written = ui::renderPng(layout, path, scale);
       break;
@@ -165,11 +181,9 @@ int write(const ui::LayoutResult& layout, const std::filesystem::path& path, Out
       written = ui::renderPdf(layout, path);
       break;
   }
-  if (!written) return refuse({"could not write \"" + path.string() + "\"", kExitFailure});
-  return kExitOk;
+  if (!written) refuse({"could not write \"" + path.string() + "\"", kExitFailure});
+  return written;
 }
-
-}  // namespace
 
 std::vector<CLI::App*> addRenderCommands(CLI::App& app, RenderOptions& options) {
   CLI::App* render = app.add_subcommand("render", "Draws a presentation to a PNG, SVG or PDF file");
@@ -198,39 +212,27 @@ bool isRenderCommand(std::string_view command) { return command == "render" || c
 
 int runRenderCommand(std::string_view command, const std::vector<WidgetConfiguration>& widgets,
                      const RenderOptions& options) {
+  // A transition's frames go into a folder; every other render writes one file named by its format.
+  if (command == "render" && options.previousStateFile.empty() && !outputFormatOf(options.out)) {
+    return refuse({"--out \"" + options.out + "\" must end in .png, .svg or .pdf"});
+  }
   if (const WidgetConfiguration* widget = widgetOfKind(widgets, options.kind); widget && widget->activity()) {
     if (options.attributesFile.empty() || options.stateFile.empty()) {
       return refuse({widget->kind() + " is a Live Activity: give --attributes FILE and --state FILE"});
     }
-    ActivityCommandOptions activity{options.kind,          options.presentation,     options.attributesFile,
-                                    options.stateFile,     options.previousStateFile, options.frames,
-                                    options.out,           options.device,           options.scale.value_or(0),
-                                    options.resources};
-    return runActivityRender(widgets, activity, command == "layout");
+    return runActivityRender(widgets, options, command == "layout");
   }
-  std::optional<OutputFormat> format;
-  if (command == "render") {
-    format = outputFormatOf(options.out);
-    if (!format) return refuse({"--out \"" + options.out + "\" must end in .png, .svg or .pdf"});
-  }
-  auto target = drawTargetFor(options);
-  if (const auto* refusal = std::get_if<Refusal>(&target)) return refuse(*refusal);
-  if (!options.resources.empty()) {
-    std::error_code error;
-    if (!std::filesystem::is_directory(options.resources, error)) {
-      return refuse({"--resources \"" + options.resources + "\" is not a folder"});
-    }
-    ui::Bundle::setMainBundlePath(options.resources);
-  }
+  const auto target = checkedDrawTarget(options);
+  if (!target) return kExitUsage;
 
   // Live Activities were handed to their own renderer above; what remains is a home-screen widget.
   const WidgetConfiguration* widget = widgetOfKind(widgets, options.kind);
   if (!widget) return refuse({"unknown kind \"" + options.kind + "\" (see widget-host list)"});
-  auto drawn = layOutWidget(*widget, options, std::get<DrawTarget>(target));
+  auto drawn = layOutWidget(*widget, options, *target);
   if (const auto* refusal = std::get_if<Refusal>(&drawn)) return refuse(*refusal);
 
   const Drawn& result = std::get<Drawn>(drawn);
-  if (format) return write(result.layout, options.out, *format, std::get<DrawTarget>(target).scale);
+  if (command == "render") return writeDrawing(result.layout, options.out, target->scale) ? kExitOk : kExitFailure;
   Json out = result.about;
   out.update(ui::layoutDump(result.layout));
   std::cout << out.dump(2) << "\n";

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/ui/layout.h"
+#include "platform/widgets/device_profile.h"
 #include "platform/widgets/widget.h"
 
 namespace CLI {
@@ -33,6 +36,21 @@ struct RenderOptions {
   std::string previousStateFile;
   int frames = 8;
 };
+
+// The device, scale and system version a presentation is drawn for.
+struct DrawTarget {
+  DeviceProfile device;
+  double scale = 3;
+  ui::OperatingSystemVersion systemVersion;
+};
+
+// Checks the options' device, scale, system version and bundle folder, and makes that folder the bundle; none
+// after one line on stderr naming what is wrong.
+std::optional<DrawTarget> checkedDrawTarget(const RenderOptions& options);
+
+// Writes a laid-out presentation as PNG (at `scale` pixels per point), SVG or PDF, chosen by the path's
+// extension; false (after one line on stderr) for another extension or a failed write.
+bool writeDrawing(const ui::LayoutResult& layout, const std::filesystem::path& path, double scale);
 
 // Adds the `render` and `layout` subcommands to `app`, their options bound to `options`; returns them so the
 // host can add the flags that every subcommand shares.
