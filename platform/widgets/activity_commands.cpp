@@ -53,14 +53,14 @@ double longestAnimation(const ui::LayoutNode& node) {
 }
 
 const WidgetConfiguration* findActivity(const std::vector<WidgetConfiguration>& widgets, const std::string& kind) {
-  for (const auto& widget : widgets) {
-    if (widget.kind() != kind) continue;
-    if (widget.activity()) return &widget;
+  const WidgetConfiguration* widget = widgetOfKind(widgets, kind);
+  if (!widget) {
+    std::cerr << "widget-host: unknown widget kind \"" << kind << "\" (see widget-host list)\n";
+  } else if (!widget->activity()) {
     std::cerr << "widget-host: " << kind << " is not a Live Activity\n";
     return nullptr;
   }
-  std::cerr << "widget-host: unknown widget kind \"" << kind << "\" (see widget-host list)\n";
-  return nullptr;
+  return widget;
 }
 
 int writeTransitionFrames(const ActivityDescription& activity, const std::any& attributes,

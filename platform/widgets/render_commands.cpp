@@ -103,13 +103,6 @@ std::string versionText(const ui::OperatingSystemVersion& version) {
          (version.patch ? "." + std::to_string(version.patch) : "");
 }
 
-const WidgetConfiguration* widgetOfKind(const std::vector<WidgetConfiguration>& widgets, const std::string& kind) {
-  for (const auto& widget : widgets) {
-    if (widget.kind() == kind) return &widget;
-  }
-  return nullptr;
-}
-
 std::string familyList(const WidgetConfiguration& widget) {
   std::string names;
   for (WidgetFamily family : widget.families()) names += (names.empty() ? "" : ", ") + std::string(familyName(family));

@@ -142,4 +142,13 @@ std::vector<std::unique_ptr<Widget>> widgetList() {
   return widgets;
 }
 
+// The configuration of `kind` among a bundle's widgets; null when none has it.
+inline const WidgetConfiguration* widgetOfKind(const std::vector<WidgetConfiguration>& widgets,
+                                               const std::string& kind) {
+  for (const auto& widget : widgets) {
+    if (widget.kind() == kind) return &widget;
+  }
+  return nullptr;
+}
+
 }  // namespace platform::widgets

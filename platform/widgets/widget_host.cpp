@@ -54,15 +54,8 @@ Json policyJson(const TimelineReloadPolicy& policy) {
   return "atEnd";
 }
 
-const WidgetConfiguration* findKind(const std::vector<WidgetConfiguration>& widgets, const std::string& kind) {
-  for (const auto& widget : widgets) {
-    if (widget.kind() == kind) return &widget;
-  }
-  return nullptr;
-}
-
 int serveTimelineRequest(const std::vector<WidgetConfiguration>& widgets, const Request& request) {
-  const WidgetConfiguration* widget = findKind(widgets, request.kind);
+  const WidgetConfiguration* widget = widgetOfKind(widgets, request.kind);
   if (!widget) {
     std::cerr << "widget-host: unknown widget kind \"" << request.kind << "\" (see widget-host list)\n";
     return kExitUsage;
