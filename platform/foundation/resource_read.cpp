@@ -73,14 +73,8 @@ ResourceReadResult readRemote(const URL& url, const ResourceReadLimits& limits) 
   const long timeoutMs = std::max(1L, std::lround(limits.timeoutSeconds * 1000.0));
   CURL* h = curl.get();
   curl_easy_setopt(h, CURLOPT_URL, url.absoluteString().c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+  restrictToWebTransfers(h, kMaxRedirects);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMs);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendToSink);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);

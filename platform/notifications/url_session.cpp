@@ -113,17 +113,11 @@ void runTransfer(const URL& url, const URLSessionConfiguration& configuration, c
     const long timeoutMs = std::max(1L, std::lround(configuration.timeoutIntervalForRequest * 1000.0));
     curl_easy_setopt(h, CURLOPT_URL, url.absoluteString().c_str());
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, configuration.maximumRedirects);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    restrictToWebTransfers(h, configuration.maximumRedirects);
     if (!configuration.environment.extraTrustedRootsFile.empty()) {
       // The bundle file is replaced, but the system's certificate folder (CAPATH) stays trusted.
       curl_easy_setopt(h, CURLOPT_CAINFO, configuration.environment.extraTrustedRootsFile.c_str());
     }
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
     // The platform's request timeout is an idle timeout: fail after that long below one byte per second.
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
