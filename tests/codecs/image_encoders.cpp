@@ -1,7 +1,9 @@
 #include "tests/codecs/image_encoders.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 
 #include <gif_lib.h>
@@ -60,7 +62,12 @@ Bytes encodePng(const PngFixture& fixture) {
   return out;
 }
 
-Bytes encodeJpeg(int width, int height, int components, const std::vector<std::uint8_t>& samples, int quality, bool progressive) {
+namespace {
+
+// Compresses `height` rows of `width × components` samples into memory; `configure` runs after the defaults
+// are set, `rowAt(y)` gives each row.
+Bytes compressJpeg(int width, int height, int components, const std::function<void(jpeg_compress_struct&)>& configure,
+                   const std::function<const std::uint8_t*(JDIMENSION y)>& rowAt) {
   jpeg_compress_struct cinfo{};
   jpeg_error_mgr errors{};
   cinfo.err = jpeg_std_error(&errors);
@@ -73,11 +80,10 @@ Bytes encodeJpeg(int width, int height, int components, const std::vector<std::u
   cinfo.input_components = components;
   cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
   jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, quality, TRUE);
-  if (progressive) jpeg_simple_progression(&cinfo);
+  configure(cinfo);
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(samples.data()) + static_cast<std::size_t>(cinfo.next_scanline) * static_cast<std::size_t>(width * components);
+    JSAMPROW row = const_cast<JSAMPROW>(rowAt(cinfo.next_scanline));
     jpeg_write_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_compress(&cinfo);
@@ -88,6 +94,19 @@ Bytes encodeJpeg(int width, int height, int components, const std::vector<std::u
   return out;
 }
 
+}  // namespace
+
+Bytes encodeJpeg(int width, int height, int components, const std::vector<std::uint8_t>& samples, int quality, bool progressive) {
+  const std::size_t stride = static_cast<std::size_t>(width * components);
+  return compressJpeg(
+      width, height, components,
+      [&](jpeg_compress_struct& cinfo) {
+        jpeg_set_quality(&cinfo, quality, TRUE);
+        if (progressive) jpeg_simple_progression(&cinfo);
+      },
+      [&](JDIMENSION y) { return samples.data() + static_cast<std::size_t>(y) * stride; });
+}
+
 Bytes encodeManyScanJpeg(int width, int height, int refinements) {
   std::vector<jpeg_scan_info> scans;
   scans.push_back({1, {0}, 0, 0, 0, 0});
@@ -95,33 +114,17 @@ Bytes encodeManyScanJpeg(int width, int height, int refinements) {
     scans.push_back({1, {0}, k, k, 0, refinements});
     for (int bit = refinements; bit > 0; --bit) scans.push_back({1, {0}, k, k, bit, bit - 1});
   }
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr errors{};
-  cinfo.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = static_cast<JDIMENSION>(width);
-  cinfo.image_height = static_cast<JDIMENSION>(height);
-  cinfo.input_components = 1;
-  cinfo.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&cinfo);
-  cinfo.scan_info = scans.data();
-  cinfo.num_scans = static_cast<int>(scans.size());
-  jpeg_start_compress(&cinfo, TRUE);
   std::vector<std::uint8_t> row(static_cast<std::size_t>(width));
-  while (cinfo.next_scanline < cinfo.image_height) {
-    for (std::size_t x = 0; x < row.size(); ++x) row[x] = static_cast<std::uint8_t>(x * 31 + cinfo.next_scanline * 17);
-    JSAMPROW rowPointer = row.data();
-    jpeg_write_scanlines(&cinfo, &rowPointer, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  Bytes out;
-  append(out, buffer, size);
-  std::free(buffer);
-  return out;
+  return compressJpeg(
+      width, height, 1,
+      [&](jpeg_compress_struct& cinfo) {
+        cinfo.scan_info = scans.data();
+        cinfo.num_scans = static_cast<int>(scans.size());
+      },
+      [&](JDIMENSION y) {
+        for (std::size_t x = 0; x < row.size(); ++x) row[x] = static_cast<std::uint8_t>(x * 31 + y * 17);
+        return static_cast<const std::uint8_t*>(row.data());
+      });
 }
 
 Bytes encodeWebp(int width, int height, const std::vector<std::uint8_t>& rgba, bool lossless) {
