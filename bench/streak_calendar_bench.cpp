@@ -10,14 +10,16 @@ namespace {
 using platform::Date;
 
 void fixDevice() {
-  platform::setDeviceSettings({platform::parseISO8601("2026-03-25T12:00", "Europe/Berlin"), "Europe/Berlin", "de_DE"});
+  platform::setDeviceSettings(
+      {platform::parseISO8601("2026-03-25T12:00", "Europe/Berlin"), "Europe/Berlin", "de_DE"});
 }
 
 // A year of daily records, newest last, as the containing app appends them.
 std::vector<streak::StreakDateModel> yearOfRecords() {
   std::vector<streak::StreakDateModel> records;
   const Date first = platform::parseISO8601("2025-03-25T20:00", "Europe/Berlin").value();
-  for (int day = 0; day < 365; ++day) records.push_back({first.addingTimeInterval(day * 86400.0), day % 10 == 0});
+  for (int day = 0; day < 365; ++day)
+    records.push_back({first.addingTimeInterval(day * 86400.0), day % 10 == 0});
   return records;
 }
 

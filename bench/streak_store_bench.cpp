@@ -11,7 +11,8 @@ namespace {
 using platform::UserDefaults;
 
 std::filesystem::path seedTenYears(int days) {
-  const auto file = std::filesystem::temp_directory_path() / ("streak-bench-" + std::to_string(days) + ".sqlite3");
+  const auto file =
+      std::filesystem::temp_directory_path() / ("streak-bench-" + std::to_string(days) + ".sqlite3");
   std::filesystem::remove(file);
   auto writer = UserDefaults::open("group.bench", file, UserDefaults::Access::readWrite);
   platform::Json list = platform::Json::array();
@@ -20,8 +21,7 @@ std::filesystem::path seedTenYears(int days) {
   }
   const std::string text = list.dump();
   writer->set(streak::StreakStore::currentStreakKey, std::int64_t{days});
-  writer->set(streak::StreakStore::completedStreaksKey,
-              platform::dataFromString(text));
+  writer->set(streak::StreakStore::completedStreaksKey, platform::dataFromString(text));
   return file;
 }
 

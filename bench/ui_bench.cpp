@@ -18,32 +18,50 @@ namespace {
 using namespace platform::ui;
 
 View dayCell(int day) {
-  return ZStack({Capsule().fill(Color::white().withOpacity(0.15)), Capsule().stroke(day == 3 ? Color::white() : Color::clear(), 2)})
+  return ZStack({Capsule().fill(Color::white().withOpacity(0.15)),
+                 Capsule().stroke(day == 3 ? Color::white() : Color::clear(), 2)})
       .overlay(VStack(HorizontalAlignment::center, 0,
-                      {Text::verbatim(std::string(1, "MTWTFSS"[day])).font(Font::custom("GothamSSm-Medium", 11))
+                      {Text::verbatim(std::string(1, "MTWTFSS"[day]))
+                           .font(Font::custom("GothamSSm-Medium", 11))
                            .foregroundColor(Color::white())
                            .frame({.maxHeight = infinity, .alignment = Alignment::top}),
-                       Rectangle().opacity(0).overlay(Rectangle().fill(Color::white()).frame(8, 1))
+                       Rectangle()
+                           .opacity(0)
+                           .overlay(Rectangle().fill(Color::white()).frame(8, 1))
                            .frame({.maxHeight = infinity, .alignment = Alignment::bottom})})
-                   .padding(Edge::top, 6).padding(Edge::bottom, 6))
+                   .padding(Edge::top, 6)
+                   .padding(Edge::bottom, 6))
       .frame(28, 53)
       .frame({.maxWidth = infinity});
 }
 
 View tree() {
   std::vector<int> days{0, 1, 2, 3, 4, 5, 6};
-  return VStack(HorizontalAlignment::center, 0, {
-      HStack(VerticalAlignment::top, 0, {
-          VStack(HorizontalAlignment::leading, std::nullopt,
-                 {Text("Your Streak"), Text("%lld Days", 12).font(Font::custom("GothamSSm-Bold", 24))})
-              .font(Font::custom("GothamSSm-Medium", 18)).foregroundColor(Color::white())
-              .frame({.maxWidth = infinity, .alignment = Alignment::leading}).padding(Edge::leading, 6),
-          Image("NovaluLogoSmall").resizable().aspectRatio(std::nullopt, ContentMode::fit).frame(32, 32)
-              .clipShape(RoundedRectangle(4)),
-      }),
-      HStack(VerticalAlignment::center, 0, {ForEach(days, [](int d) { return d; }, dayCell)})
-          .frame({.maxHeight = infinity}).padding(Edge::top, 12),
-  }).padding(16).background(Color::sRGB(0.43, 0.72, 0.45));
+  return VStack(HorizontalAlignment::center, 0,
+                {
+                    HStack(VerticalAlignment::top, 0,
+                           {
+                               VStack(HorizontalAlignment::leading, std::nullopt,
+                                      {Text("Your Streak"),
+                                       Text("%lld Days", 12).font(Font::custom("GothamSSm-Bold", 24))})
+                                   .font(Font::custom("GothamSSm-Medium", 18))
+                                   .foregroundColor(Color::white())
+                                   .frame({.maxWidth = infinity, .alignment = Alignment::leading})
+                                   .padding(Edge::leading, 6),
+                               Image("NovaluLogoSmall")
+                                   .resizable()
+                                   .aspectRatio(std::nullopt, ContentMode::fit)
+                                   .frame(32, 32)
+                                   .clipShape(RoundedRectangle(4)),
+                           }),
+                    HStack(VerticalAlignment::center, 0,
+                           {ForEach(
+                               days, [](int d) { return d; }, dayCell)})
+                        .frame({.maxHeight = infinity})
+                        .padding(Edge::top, 12),
+                })
+      .padding(16)
+      .background(Color::sRGB(0.43, 0.72, 0.45));
 }
 
 void BM_LayoutTree(benchmark::State& state) {
@@ -77,8 +95,9 @@ void reportStartUp() {
   layout(Text("Days").font(Font::custom("GothamSSm-Bold", 14)), {170, 170});
   auto t3 = Clock::now();
   (void)measurer;
-  std::printf("start-up: font registry %.2f ms, first text layout %.2f ms (cold), next text in a new face %.2f ms\n",
-              ms(t1 - t0), ms(t2 - t1), ms(t3 - t2));
+  std::printf(
+      "start-up: font registry %.2f ms, first text layout %.2f ms (cold), next text in a new face %.2f ms\n",
+      ms(t1 - t0), ms(t2 - t1), ms(t3 - t2));
 }
 
 }  // namespace

@@ -11,19 +11,19 @@ namespace lesson_activity {
 
 using namespace platform::ui;
 
-std::shared_ptr<const platform::codecs::DecodedImage> loadBookCover(const std::optional<std::string>& urlString,
-                                                                   const CoverReadLimits& limits) {
+std::shared_ptr<const platform::codecs::DecodedImage> loadBookCover(
+    const std::optional<std::string>& urlString, const CoverReadLimits& limits) {
   if (!urlString) return nullptr;
   const std::optional<platform::URL> url = platform::URL::fromString(*urlString);
   if (!url) return nullptr;
   // The reader accepts file, http and https only, and enforces the byte cap while reading (not only from a
   // declared length), so an endless or oversized body stops at the cap.
-  const platform::ResourceReadResult read =
-      platform::readWholeResource(*url, {.timeoutSeconds = limits.timeoutSeconds, .maxBytes = limits.maxBytes});
+  const platform::ResourceReadResult read = platform::readWholeResource(
+      *url, {.timeoutSeconds = limits.timeoutSeconds, .maxBytes = limits.maxBytes});
   if (!read.data) return nullptr;
-  auto decoded = platform::codecs::decodeImage(std::span<const std::byte>(*read.data),
-                                               {.maxBytes = static_cast<std::size_t>(limits.maxBytes),
-                                                .maxPixels = limits.maxPixels});
+  auto decoded = platform::codecs::decodeImage(
+      std::span<const std::byte>(*read.data),
+      {.maxBytes = static_cast<std::size_t>(limits.maxBytes), .maxPixels = limits.maxPixels});
   if (!decoded) return nullptr;
   return std::make_shared<const platform::codecs::DecodedImage>(std::move(*decoded));
 }

@@ -5,8 +5,9 @@
 
 namespace lesson_activity {
 
-// A progress ring: a full track and an arc from twelve o'clock clockwise; changes of `progress` animate the arc
-// (ease-in-out, 0.3 s). The ring is the largest circle centred in what it is given; it sets no size of its own.
+// A progress ring: a full track and an arc from twelve o'clock clockwise; changes of `progress` animate the
+// arc (ease-in-out, 0.3 s). The ring is the largest circle centred in what it is given; it sets no size of
+// its own.
 struct CircularProgressBar {
   double progress;
   platform::ui::Color backgroundColor;

@@ -19,10 +19,10 @@ struct ClosedRange {
 };
 
 // A horizontal bar with rounded ends: a track and, over it from the leading edge, the part that `selection`
-// fills of `range`. Generic over a binary floating-point type; changes of `selection` animate (ease-in-out, 0.3 s).
+// fills of `range`. Generic over a binary floating-point type; changes of `selection` animate (ease-in-out,
+// 0.3 s).
 template <std::floating_point T>
-  requires(std::numeric_limits<T>::radix == 2)
-struct CustomProgressBar {
+requires(std::numeric_limits<T>::radix == 2) struct CustomProgressBar {
   T selection;
   ClosedRange<T> range;
   platform::ui::AnyShapeStyle background;
@@ -45,11 +45,12 @@ struct CustomProgressBar {
     using namespace platform::ui;
     const CustomProgressBar bar = *this;
     return GeometryReader([bar](const GeometryProxy& proxy) -> View {
-             return ZStack(Alignment::leading,
-                           {RoundedRectangle(bar.cornerRadius).fill(bar.background),
-                            RoundedRectangle(bar.cornerRadius)
-                                .fill(bar.foreground)
-                                .frame(filledWidth(bar.selection, bar.range, proxy.size.width), std::nullopt)});
+             return ZStack(
+                 Alignment::leading,
+                 {RoundedRectangle(bar.cornerRadius).fill(bar.background),
+                  RoundedRectangle(bar.cornerRadius)
+                      .fill(bar.foreground)
+                      .frame(filledWidth(bar.selection, bar.range, proxy.size.width), std::nullopt)});
            })
         .frame(std::nullopt, height)
         .animation(easeInOut(0.3), static_cast<double>(selection));

@@ -20,7 +20,8 @@ constexpr std::array<std::pair<AttributesKey, std::string_view>, 5> kAttributesK
     {AttributesKey::didHitStreakToday, "did_hit_streak_today"},
     {AttributesKey::currentStreak, "current_streak"},
 }};
-constexpr std::array<std::pair<StateKey, std::string_view>, 1> kStateKeys = {{{StateKey::progress, "progress"}}};
+constexpr std::array<std::pair<StateKey, std::string_view>, 1> kStateKeys = {
+    {{StateKey::progress, "progress"}}};
 
 template <class Key, std::size_t N>
 std::string_view textOf(const std::array<std::pair<Key, std::string_view>, N>& table, Key key) {
@@ -31,7 +32,8 @@ std::string_view textOf(const std::array<std::pair<Key, std::string_view>, N>& t
 }
 
 template <class Key, std::size_t N>
-std::optional<Key> keyOf(const std::array<std::pair<Key, std::string_view>, N>& table, std::string_view text) {
+std::optional<Key> keyOf(const std::array<std::pair<Key, std::string_view>, N>& table,
+                         std::string_view text) {
   for (const auto& [k, t] : table) {
     if (t == text) return k;
   }
@@ -105,7 +107,8 @@ Coded<Json> encode(const Attributes& attributes) {
   if (auto error = putText(AttributesKey::bookTitle, attributes.bookTitle)) return *error;
   // Absent means no key at all, never null: that is the form the containing app writes.
   if (attributes.bookImageUrlString) {
-    if (auto error = putText(AttributesKey::bookImageUrlString, *attributes.bookImageUrlString)) return *error;
+    if (auto error = putText(AttributesKey::bookImageUrlString, *attributes.bookImageUrlString))
+      return *error;
   }
   object[rawValue(AttributesKey::didHitStreakToday)] = attributes.didHitStreakToday;
   object[rawValue(AttributesKey::currentStreak)] = attributes.currentStreak;
@@ -115,7 +118,8 @@ Coded<Json> encode(const Attributes& attributes) {
 Coded<Json> encode(const State& state) {
   const std::string_view name = rawValue(StateKey::progress);
   // The JSON library would write null for these, which no reader could take back as a number.
-  if (!std::isfinite(state.progress)) return CodingError{std::string(name), "a number that JSON can hold is required"};
+  if (!std::isfinite(state.progress))
+    return CodingError{std::string(name), "a number that JSON can hold is required"};
   return Json{{name, state.progress}};
 }
 

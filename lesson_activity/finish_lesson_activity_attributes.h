@@ -42,7 +42,8 @@ struct FinishLessonActivityAttributes {
 std::string_view rawValue(FinishLessonActivityAttributes::CodingKeys key);
 std::string_view rawValue(FinishLessonActivityAttributes::ContentState::CodingKeys key);
 
-// The case whose key text is exactly `text` (case-sensitive); none for any other text. Keys have no integer form.
+// The case whose key text is exactly `text` (case-sensitive); none for any other text. Keys have no integer
+// form.
 template <class Key>
 std::optional<Key> codingKey(std::string_view text);
 template <>
@@ -76,7 +77,8 @@ Coded<FinishLessonActivityAttributes::ContentState> parseContentState(std::strin
 // Hashes the bit pattern of `progress` with -0.0 folded into 0.0, so that equal states hash alike.
 template <>
 struct std::hash<lesson_activity::FinishLessonActivityAttributes::ContentState> {
-  std::size_t operator()(const lesson_activity::FinishLessonActivityAttributes::ContentState& state) const noexcept {
+  std::size_t operator()(
+      const lesson_activity::FinishLessonActivityAttributes::ContentState& state) const noexcept {
     const double folded = state.progress == 0 ? 0.0 : state.progress;
     return std::hash<std::uint64_t>{}(std::bit_cast<std::uint64_t>(folded));
   }

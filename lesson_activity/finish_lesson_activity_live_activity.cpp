@@ -40,7 +40,8 @@ platform::widgets::WidgetConfiguration FinishLessonActivityLiveActivity::body() 
                    [context] {
                      return std::vector<DynamicIslandExpandedRegion>{
                          {Position::leading, 0,
-                          VStack(HorizontalAlignment::leading, 8, {bookCoverView(context, 38, 8)}).padding(4)},
+                          VStack(HorizontalAlignment::leading, 8, {bookCoverView(context, 38, 8)})
+                              .padding(4)},
                          {Position::bottom, 0, lessonProgressView(context).padding(Edges::horizontal(), 4)},
                      };
                    },

@@ -3,6 +3,6 @@
 
 // The extension has no start-up code of its own: the runtime's entry makes the principal class and calls it.
 int main(int argc, char** argv) {
-  platform::notifications::NSExtensionMain(argc, argv,
-                                           platform::notifications::principalClass<push_service::NotificationService>());
+  platform::notifications::NSExtensionMain(
+      argc, argv, platform::notifications::principalClass<push_service::NotificationService>());
 }

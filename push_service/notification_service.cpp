@@ -9,9 +9,9 @@
 namespace push_service {
 namespace {
 
+using platform::debugLog;
 using platform::Json;
 using platform::URL;
-using platform::debugLog;
 using namespace platform::notifications;
 
 // Longest "type" accepted: file-name extensions of media are three or four characters.
@@ -24,8 +24,9 @@ const Json* member(const Json& dictionary, const char* key) {
   return it == dictionary.end() ? nullptr : &*it;
 }
 
-// The payload comes from a remote server and "type" is appended to a file path: only a plain extension of ASCII
-// letters and digits may pass, so no separator, "..", NUL or other character can change where the file goes.
+// The payload comes from a remote server and "type" is appended to a file path: only a plain extension of
+// ASCII letters and digits may pass, so no separator, "..", NUL or other character can change where the file
+// goes.
 bool isPlainExtension(const std::string& type) {
   if (type.empty() || type.size() > kMaxTypeLength) return false;
   for (unsigned char c : type) {
@@ -43,7 +44,9 @@ std::string quoted(const std::string& text) {
 std::shared_ptr<MutableNotificationContent> NotificationService::bestAttemptContent() const {
   return current_ ? current_->bestAttemptContent : nullptr;
 }
-ContentHandler NotificationService::contentHandler() const { return current_ ? current_->contentHandler : nullptr; }
+ContentHandler NotificationService::contentHandler() const {
+  return current_ ? current_->contentHandler : nullptr;
+}
 std::shared_ptr<MutableNotificationContent> NotificationService::originalContent() const {
   return current_ ? current_->originalContent : nullptr;
 }
@@ -81,7 +84,8 @@ void NotificationService::didReceiveNotificationRequest(const NotificationReques
     return deliverUnalteredContent(*state);
   }
   if (url->scheme() != "http" && url->scheme() != "https") {
-    debugLog("Refusing to fetch " + url->absoluteString() + ": only http and https are downloaded, displaying "
+    debugLog("Refusing to fetch " + url->absoluteString() +
+             ": only http and https are downloaded, displaying "
              "content unaltered.");
     return deliverUnalteredContent(*state);
   }
@@ -93,17 +97,19 @@ void NotificationService::didReceiveNotificationRequest(const NotificationReques
   }
   const std::string typeText = type->get<std::string>();
   if (!isPlainExtension(typeText)) {
-    debugLog("Refusing attachment type " + quoted(typeText) + ": not a plain file-name extension, displaying "
+    debugLog("Refusing attachment type " + quoted(typeText) +
+             ": not a plain file-name extension, displaying "
              "content unaltered.");
     return deliverUnalteredContent(*state);
   }
   const std::string extensionText = "." + typeText;
 
   URLSessionConfiguration configuration = URLSessionConfiguration::defaultSessionConfiguration();
-  // No file above the platform's limit for its type can become an attachment: stop such a body early instead of
-  // filling the disk. An extension of no known type gets the largest limit; the attachment check refuses it.
-  configuration.maximumDownloadBytes =
-      NotificationAttachment::maximumFileSize(typeText).value_or(NotificationAttachment::largestAcceptedFileSize());
+  // No file above the platform's limit for its type can become an attachment: stop such a body early instead
+  // of filling the disk. An extension of no known type gets the largest limit; the attachment check refuses
+  // it.
+  configuration.maximumDownloadBytes = NotificationAttachment::maximumFileSize(typeText).value_or(
+      NotificationAttachment::largestAcceptedFileSize());
   auto session = URLSession::sessionWithConfiguration(configuration);
   // The completion keeps the service, the extension text and this request's own state until it has run.
   auto self = std::static_pointer_cast<const NotificationService>(shared_from_this());
@@ -125,7 +131,8 @@ void NotificationService::deliverUnalteredContent(const RequestState& state) {
   if (state.contentHandler && state.originalContent) state.contentHandler(state.originalContent);
 }
 
-void NotificationService::handleDownloadCompletion(const RequestState& state, const std::string& extensionText,
+void NotificationService::handleDownloadCompletion(const RequestState& state,
+                                                   const std::string& extensionText,
                                                    const std::optional<URL>& location,
                                                    const std::optional<DownloadError>& error) const {
   if (!location || error) {

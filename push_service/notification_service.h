@@ -20,7 +20,8 @@ using platform::notifications::NotificationRequest;
 class NotificationService : public platform::notifications::NotificationServiceExtension {
  public:
   // Starts a download for the payload's attachment descriptor, or delivers unaltered at once; never waits.
-  void didReceiveNotificationRequest(const NotificationRequest& request, ContentHandler contentHandler) override;
+  void didReceiveNotificationRequest(const NotificationRequest& request,
+                                     ContentHandler contentHandler) override;
   // Delivers the current request's unaltered content; a running download goes on.
   void serviceExtensionTimeWillExpire() override;
   // `init`: all fields empty.
@@ -34,8 +35,8 @@ class NotificationService : public platform::notifications::NotificationServiceE
   std::shared_ptr<MutableNotificationContent> originalContent() const;
 
  private:
-  // The three fields of one request, kept together so that a completion only ever reads its own request's state,
-  // even after a newer request has replaced the service's current one.
+  // The three fields of one request, kept together so that a completion only ever reads its own request's
+  // state, even after a newer request has replaced the service's current one.
   struct RequestState {
     std::shared_ptr<MutableNotificationContent> bestAttemptContent;
     ContentHandler contentHandler;

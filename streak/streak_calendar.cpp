@@ -17,13 +17,16 @@ std::vector<Date> currentWeekDates(const Calendar& calendar) {
   if (!end) return {};
   // Each date steps one calendar day from the one before and keeps its time of day, so after a skipped
   // midnight the later dates keep the hour the skip gave them, and a date that lands past `end` is left out.
-  // A date outside the week of now is left out too: where the zone never had the week's last day (Pacific/Apia
-  // skipped 2011-12-30), `end` resolves to the next existing instant, which is the first day of the next week.
+  // A date outside the week of now is left out too: where the zone never had the week's last day
+  // (Pacific/Apia skipped 2011-12-30), `end` resolves to the next existing instant, which is the first day of
+  // the next week.
   std::vector<Date> dates;
   std::optional<Date> day = start;
   while (day && *day <= *end) {
     const platform::DateComponents fields = calendar.components(*day);
-    if (fields.yearForWeekOfYear != components.yearForWeekOfYear || fields.weekOfYear != components.weekOfYear) break;
+    if (fields.yearForWeekOfYear != components.yearForWeekOfYear ||
+        fields.weekOfYear != components.weekOfYear)
+      break;
     dates.push_back(*day);
     day = calendar.dateByAddingDays(1, *day);
   }

@@ -2,7 +2,8 @@
 
 namespace streak {
 
-std::optional<StreakDateModel> StreakDateModel::make(std::optional<platform::Date> date, bool isStreakFreeze) {
+std::optional<StreakDateModel> StreakDateModel::make(std::optional<platform::Date> date,
+                                                     bool isStreakFreeze) {
   if (!date) return std::nullopt;
   return StreakDateModel{*date, isStreakFreeze};
 }

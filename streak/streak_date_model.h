@@ -34,6 +34,7 @@ struct std::hash<streak::StreakDateModel> {
   size_t operator()(const streak::StreakDateModel& record) const noexcept {
     // The instant first, then the flag.
     size_t seed = std::hash<platform::Date>{}(record.date);
-    return seed ^ (std::hash<bool>{}(record.isStreakFreeze) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+    return seed ^
+           (std::hash<bool>{}(record.isStreakFreeze) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
   }
 };

@@ -32,7 +32,8 @@ StreakSnapshot StreakStore::fetchStreak() const {
   StreakSnapshot snapshot;
   snapshot.currentStreak = defaults_->integerForKey(currentStreakKey);
   if (auto data = defaults_->dataForKey(completedStreaksKey)) {
-    if (auto records = decodeStreakDateModels(platform::stringView(*data))) snapshot.completedStreaks = std::move(*records);
+    if (auto records = decodeStreakDateModels(platform::stringView(*data)))
+      snapshot.completedStreaks = std::move(*records);
   }
   return snapshot;
 }

@@ -28,23 +28,31 @@ View dayCell(platform::Date date, const std::vector<streak::StreakDateModel>& co
   // Strip dates are local midnights, so today's own date is not later than now and stays filled.
   const bool isFuture = date > platform::Date::now();
 
-  const StrokeStyle outline{.lineWidth = 2, .lineCap = LineCap::butt, .lineJoin = LineJoin::miter,
-                            .miterLimit = 10, .dash = {}, .dashPhase = 0};
-  View capsule = ZStack(Alignment::center, {
-      Capsule(RoundedCornerStyle::continuous)
-          .fill(isFuture ? Color::clear() : theme::colorFromHex("#FFFFFF").withOpacity(0.15)),
-      Capsule(RoundedCornerStyle::continuous).stroke(isToday ? Color::white() : Color::clear(), outline),
-  });
-  View content = VStack(HorizontalAlignment::center, 0, {
-      Text::verbatim(streak::weekdayInitial(date))
-          .font(theme::sharedFontTheme().gothamSsmMedium11())
-          .foregroundColor(Color::white())
-          .frame({.maxHeight = infinity, .alignment = Alignment::top}),
-      Rectangle()
-          .opacity(0)
-          .overlay(ZStack(Alignment::center, {mark(status, isToday)}), Alignment::center)
-          .frame({.maxHeight = infinity, .alignment = Alignment::bottom}),
-  });
+  const StrokeStyle outline{.lineWidth = 2,
+                            .lineCap = LineCap::butt,
+                            .lineJoin = LineJoin::miter,
+                            .miterLimit = 10,
+                            .dash = {},
+                            .dashPhase = 0};
+  View capsule = ZStack(
+      Alignment::center,
+      {
+          Capsule(RoundedCornerStyle::continuous)
+              .fill(isFuture ? Color::clear() : theme::colorFromHex("#FFFFFF").withOpacity(0.15)),
+          Capsule(RoundedCornerStyle::continuous).stroke(isToday ? Color::white() : Color::clear(), outline),
+      });
+  View content =
+      VStack(HorizontalAlignment::center, 0,
+             {
+                 Text::verbatim(streak::weekdayInitial(date))
+                     .font(theme::sharedFontTheme().gothamSsmMedium11())
+                     .foregroundColor(Color::white())
+                     .frame({.maxHeight = infinity, .alignment = Alignment::top}),
+                 Rectangle()
+                     .opacity(0)
+                     .overlay(ZStack(Alignment::center, {mark(status, isToday)}), Alignment::center)
+                     .frame({.maxHeight = infinity, .alignment = Alignment::bottom}),
+             });
   return capsule.overlay(content.padding(Edge::top, 6).padding(Edge::bottom, 6), Alignment::center)
       .frame(28, 53, Alignment::center)
       .frame({.maxWidth = infinity, .alignment = Alignment::center});

@@ -9,7 +9,9 @@ using platform::widgets::Completion;
 using platform::widgets::Timeline;
 using platform::widgets::TimelineReloadPolicy;
 
-StreakEntry DayStreakProvider::placeholder(const Context&) const { return StreakEntry{platform::Date::now(), 0, {}}; }
+StreakEntry DayStreakProvider::placeholder(const Context&) const {
+  return StreakEntry{platform::Date::now(), 0, {}};
+}
 
 void DayStreakProvider::getSnapshot(const Context&, Completion<StreakEntry> completion) const {
   auto [currentStreak, completedStreaks] = streak::StreakStore::shared().fetchStreak();
@@ -28,7 +30,8 @@ void DayStreakProvider::getTimeline(const Context&, Completion<Timeline<StreakEn
   const platform::Date midnight = calendar.startOfDay(tomorrow);
   StreakEntry second{midnight, currentStreak, std::move(completedStreaks)};
 
-  completion(Timeline<StreakEntry>{{std::move(first), std::move(second)}, TimelineReloadPolicy::after(midnight)});
+  completion(
+      Timeline<StreakEntry>{{std::move(first), std::move(second)}, TimelineReloadPolicy::after(midnight)});
 }
 
 }  // namespace streak_widget

@@ -13,10 +13,12 @@ class DayStreakProvider : public platform::widgets::TimelineProvider<StreakEntry
   // Now, a zero streak and no days; the store is not read.
   StreakEntry placeholder(const Context& context) const override;
   // Now, with one fetch of the store.
-  void getSnapshot(const Context& context, platform::widgets::Completion<StreakEntry> completion) const override;
+  void getSnapshot(const Context& context,
+                   platform::widgets::Completion<StreakEntry> completion) const override;
   // Two entries from one fetch: now and the next local midnight, reloading after that midnight.
-  void getTimeline(const Context& context,
-                   platform::widgets::Completion<platform::widgets::Timeline<StreakEntry>> completion) const override;
+  void getTimeline(
+      const Context& context,
+      platform::widgets::Completion<platform::widgets::Timeline<StreakEntry>> completion) const override;
 };
 
 }  // namespace streak_widget

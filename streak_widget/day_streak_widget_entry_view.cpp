@@ -21,61 +21,75 @@ View DayStreakWidgetEntryView::body() const {
 
 View DayStreakWidgetEntryView::smallLayout() const {
   const theme::FontTheme& fonts = theme::sharedFontTheme();
-  return VStack(HorizontalAlignment::center, 0, {
-      HStack(VerticalAlignment::center, 0, {
-          Text("Your Streak")
-              .font(fonts.gothamSsmMedium18())
-              .foregroundColor(theme::colorFromHex("#FEFEFE"))
-              .frame({.maxWidth = infinity, .alignment = Alignment::leading})
-              .padding(Edge::leading, 6),
-          iconImage("NovaluLogoSmall", 32, 4),
-      }),
-      HStack(VerticalAlignment::center, 0, {
-          todayBadge()
-              .frame(48, 48, Alignment::center)
-              .frame({.maxWidth = infinity, .alignment = Alignment::leading}),
-          VStack(HorizontalAlignment::trailing, 0, {
-              Text("%lld", entry.currentStreak).font(fonts.gothamSsmBold24()),
-              Text(entry.currentStreak == 1 ? "Day" : "Days").font(fonts.gothamSsmBold14()),
-          }).foregroundColor(theme::colorFromHex("#FEFEFE")),
-      }).frame({.maxHeight = infinity, .alignment = Alignment::bottom}),
-  });
+  return VStack(
+      HorizontalAlignment::center, 0,
+      {
+          HStack(VerticalAlignment::center, 0,
+                 {
+                     Text("Your Streak")
+                         .font(fonts.gothamSsmMedium18())
+                         .foregroundColor(theme::colorFromHex("#FEFEFE"))
+                         .frame({.maxWidth = infinity, .alignment = Alignment::leading})
+                         .padding(Edge::leading, 6),
+                     iconImage("NovaluLogoSmall", 32, 4),
+                 }),
+          HStack(VerticalAlignment::center, 0,
+                 {
+                     todayBadge()
+                         .frame(48, 48, Alignment::center)
+                         .frame({.maxWidth = infinity, .alignment = Alignment::leading}),
+                     VStack(HorizontalAlignment::trailing, 0,
+                            {
+                                Text("%lld", entry.currentStreak).font(fonts.gothamSsmBold24()),
+                                Text(entry.currentStreak == 1 ? "Day" : "Days").font(fonts.gothamSsmBold14()),
+                            })
+                         .foregroundColor(theme::colorFromHex("#FEFEFE")),
+                 })
+              .frame({.maxHeight = infinity, .alignment = Alignment::bottom}),
+      });
 }
 
 View DayStreakWidgetEntryView::todayBadge() const {
   const streak::StreakStatus status = streak::streakStatus(platform::Date::now(), entry.completedStreaks);
   return ZStack(Alignment::center, {
-      Circle().fill(theme::colorFromHex("#FEFEFE").withOpacity(0.5)),
-      ZStack(Alignment::center, {iconImage(statusIconName(status), 36, 0)}),
-  });
+                                       Circle().fill(theme::colorFromHex("#FEFEFE").withOpacity(0.5)),
+                                       ZStack(Alignment::center, {iconImage(statusIconName(status), 36, 0)}),
+                                   });
 }
 
 View DayStreakWidgetEntryView::mediumLayout() const {
   const theme::FontTheme& fonts = theme::sharedFontTheme();
   // The singular exactly at 1; zero and negative counts read as plural.
   const char* countKey = entry.currentStreak == 1 ? "%lld Day" : "%lld Days";
-  return VStack(HorizontalAlignment::center, 0, {
-      HStack(VerticalAlignment::top, 0, {
-          VStack(HorizontalAlignment::leading, std::nullopt, {
-              Text("Your Streak"),
-              Text(countKey, entry.currentStreak).font(fonts.gothamSsmBold24()),
-          })
-              .font(fonts.gothamSsmMedium18())
-              .foregroundColor(theme::colorFromHex("#FEFEFE"))
-              .frame({.maxWidth = infinity, .alignment = Alignment::leading})
-              .padding(Edge::leading, 6),
-          iconImage("NovaluLogoSmall", 32, 4),
-      }),
-      dayStrip().frame({.maxHeight = infinity, .alignment = Alignment::center}).padding(Edge::top, 12),
-  });
+  return VStack(
+      HorizontalAlignment::center, 0,
+      {
+          HStack(VerticalAlignment::top, 0,
+                 {
+                     VStack(HorizontalAlignment::leading, std::nullopt,
+                            {
+                                Text("Your Streak"),
+                                Text(countKey, entry.currentStreak).font(fonts.gothamSsmBold24()),
+                            })
+                         .font(fonts.gothamSsmMedium18())
+                         .foregroundColor(theme::colorFromHex("#FEFEFE"))
+                         .frame({.maxWidth = infinity, .alignment = Alignment::leading})
+                         .padding(Edge::leading, 6),
+                     iconImage("NovaluLogoSmall", 32, 4),
+                 }),
+          dayStrip().frame({.maxHeight = infinity, .alignment = Alignment::center}).padding(Edge::top, 12),
+      });
 }
 
 View DayStreakWidgetEntryView::dayStrip() const {
   const auto& completed = entry.completedStreaks;
-  return HStack(VerticalAlignment::center, 0, {
-      ForEach(allDatesThisWeek, [](platform::Date date) { return date.timeIntervalSinceReferenceDate(); },
+  return HStack(
+      VerticalAlignment::center, 0,
+      {
+          ForEach(
+              allDatesThisWeek, [](platform::Date date) { return date.timeIntervalSinceReferenceDate(); },
               [&completed](platform::Date date) { return dayCell(date, completed); }),
-  });
+      });
 }
 
 const std::string& widgetDeepLink() {

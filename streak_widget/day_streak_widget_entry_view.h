@@ -14,8 +14,8 @@ namespace streak_widget {
 // family, the medium one (title and count beside the logo, above the week's day strip), with the deep link
 // and the green background. A value; every time-dependent choice is made when the body is built.
 struct DayStreakWidgetEntryView {
-  StreakEntry entry;                               // its streak and days are drawn; its date is not
-  std::vector<platform::Date> allDatesThisWeek;    // one strip cell per date, in order
+  StreakEntry entry;                             // its streak and days are drawn; its date is not
+  std::vector<platform::Date> allDatesThisWeek;  // one strip cell per date, in order
   // The family the widget is shown in, as the environment tells the content routine.
   platform::widgets::WidgetFamily widgetFamily = platform::widgets::WidgetFamily::systemSmall;
 

@@ -9,7 +9,8 @@ platform::Json describeEntry(const StreakEntry& entry) {
   const std::string zone = platform::currentTimeZoneId();
   platform::Json days = platform::Json::array();
   for (const auto& day : entry.completedStreaks) {
-    days.push_back({{"date", platform::formatISO8601(day.date, zone)}, {"isStreakFreeze", day.isStreakFreeze}});
+    days.push_back(
+        {{"date", platform::formatISO8601(day.date, zone)}, {"isStreakFreeze", day.isStreakFreeze}});
   }
   return {{"date", platform::formatISO8601(entry.date, zone)},
           {"currentStreak", entry.currentStreak},

@@ -21,7 +21,9 @@ class DefaultFontTheme final : public FontTheme {
 #undef COMPANION_OVERRIDE_FONT_MEMBER
 
   // Two themes are the same theme when their ids match; their fonts are not compared.
-  friend bool operator==(const DefaultFontTheme& a, const DefaultFontTheme& b) { return a.themeId_ == b.themeId_; }
+  friend bool operator==(const DefaultFontTheme& a, const DefaultFontTheme& b) {
+    return a.themeId_ == b.themeId_;
+  }
 
  private:
   std::string themeId_;

@@ -16,11 +16,12 @@ nlohmann::ordered_json currentWeekJson(const std::vector<streak::StreakDateModel
   for (platform::Date date : streak::currentWeekDates(platform::Calendar::current())) {
     const streak::StreakStatus status = streak::streakStatus(date, completedStreaks);
     // Each piece asks the device afresh, as the day cell does when it is drawn.
-    week.push_back(nlohmann::ordered_json{{"date", platform::formatISO8601(date, platform::currentTimeZoneId())},
-                    {"weekday", streak::weekdayInitial(date)},
-                    {"isToday", platform::Calendar::current().isDateInToday(date)},
-                    {"completed", status.completed},
-                    {"freeze", status.freeze}});
+    week.push_back(
+        nlohmann::ordered_json{{"date", platform::formatISO8601(date, platform::currentTimeZoneId())},
+                               {"weekday", streak::weekdayInitial(date)},
+                               {"isToday", platform::Calendar::current().isDateInToday(date)},
+                               {"completed", status.completed},
+                               {"freeze", status.freeze}});
   }
   return week;
 }

@@ -14,7 +14,8 @@ std::uint32_t multiplyAlpha(std::uint32_t alpha, std::uint32_t colour) {
 
 }  // namespace
 
-std::optional<DecodedImage> makeCanvas(std::uint64_t width, std::uint64_t height, const DecodeLimits& limits) {
+std::optional<DecodedImage> makeCanvas(std::uint64_t width, std::uint64_t height,
+                                       const DecodeLimits& limits) {
   if (width == 0 || height == 0 || width > INT_MAX || height > INT_MAX) return std::nullopt;
   // Both factors are below 2^31, so the product cannot overflow 64 bits.
   if (width * height > limits.maxPixels) return std::nullopt;
@@ -32,7 +33,8 @@ void premultiplyRgbaInPlace(DecodedImage& image) {
     unsigned char rgba[4];
     std::memcpy(rgba, &word, 4);
     const std::uint32_t a = rgba[3];
-    word = a << 24 | multiplyAlpha(a, rgba[0]) << 16 | multiplyAlpha(a, rgba[1]) << 8 | multiplyAlpha(a, rgba[2]);
+    word = a << 24 | multiplyAlpha(a, rgba[0]) << 16 | multiplyAlpha(a, rgba[1]) << 8 |
+           multiplyAlpha(a, rgba[2]);
   }
 }
 

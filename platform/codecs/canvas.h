@@ -1,19 +1,19 @@
 #pragma once
 
-#include "platform/codecs/decode_image.h"
-
 #include <cstdint>
 #include <optional>
+
+#include "platform/codecs/decode_image.h"
 
 // Shared by the per-format decoders; not part of the public interface.
 namespace platform::codecs::detail {
 
-// A zeroed (transparent) image of the given size, or none when the size is empty or beyond `limits`; the decoders
-// call it with the dimensions read from the header, before any pixel memory exists.
+// A zeroed (transparent) image of the given size, or none when the size is empty or beyond `limits`; the
+// decoders call it with the dimensions read from the header, before any pixel memory exists.
 std::optional<DecodedImage> makeCanvas(std::uint64_t width, std::uint64_t height, const DecodeLimits& limits);
 
-// The bytes of the pixel buffer, which the decoders fill with straight (unpremultiplied) R, G, B, A bytes in memory
-// order before the dispatcher converts them in place.
+// The bytes of the pixel buffer, which the decoders fill with straight (unpremultiplied) R, G, B, A bytes in
+// memory order before the dispatcher converts them in place.
 std::uint8_t* rgbaBytes(DecodedImage& image);
 
 // Turns straight RGBA bytes into premultiplied native-endian 0xAARRGGBB words, rounding like pixman does.

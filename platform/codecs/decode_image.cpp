@@ -13,15 +13,24 @@ std::optional<DecodedImage> decodeImage(std::span<const std::byte> bytes, const 
   try {
     std::optional<DecodedImage> image;
     switch (*format) {
-      case ImageFormat::png: image = detail::decodePng(bytes, limits); break;
-      case ImageFormat::jpeg: image = detail::decodeJpeg(bytes, limits); break;
-      case ImageFormat::webp: image = detail::decodeWebp(bytes, limits); break;
-      case ImageFormat::gif: image = detail::decodeGif(bytes, limits); break;
+      case ImageFormat::png:
+        image = detail::decodePng(bytes, limits);
+        break;
+      case ImageFormat::jpeg:
+        image = detail::decodeJpeg(bytes, limits);
+        break;
+      case ImageFormat::webp:
+        image = detail::decodeWebp(bytes, limits);
+        break;
+      case ImageFormat::gif:
+        image = detail::decodeGif(bytes, limits);
+        break;
     }
     if (image) detail::premultiplyRgbaInPlace(*image);
     return image;
   } catch (...) {
-    // Only allocation can throw here (an image within the pixel cap that still does not fit in memory): no image.
+    // Only allocation can throw here (an image within the pixel cap that still does not fit in memory): no
+    // image.
     return std::nullopt;
   }
 }

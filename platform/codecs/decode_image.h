@@ -10,8 +10,8 @@ namespace platform::codecs {
 
 // Caps that make a hostile image fail cleanly instead of exhausting memory.
 struct DecodeLimits {
-  std::size_t maxBytes = 20u << 20;        // encoded input
-  std::uint64_t maxPixels = 4096ull * 4096; // width × height, checked from the header before allocating
+  std::size_t maxBytes = 20u << 20;          // encoded input
+  std::uint64_t maxPixels = 4096ull * 4096;  // width × height, checked from the header before allocating
 };
 
 // A decoded image: `pixels` in Cairo's ARGB32 layout (native-endian 32-bit words, premultiplied alpha),

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "platform/codecs/decode_image.h"
-
 #include <cstddef>
 #include <optional>
 #include <span>
 
-// One decoder per format, each in its own file and the only place that format's library header is included. Each
-// returns straight RGBA bytes in the pixel buffer (see canvas.h), or none on any failure.
+#include "platform/codecs/decode_image.h"
+
+// One decoder per format, each in its own file and the only place that format's library header is included.
+// Each returns straight RGBA bytes in the pixel buffer (see canvas.h), or none on any failure.
 namespace platform::codecs::detail {
 
 std::optional<DecodedImage> decodePng(std::span<const std::byte> bytes, const DecodeLimits& limits);

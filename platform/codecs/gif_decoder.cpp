@@ -1,11 +1,11 @@
-#include "platform/codecs/canvas.h"
-#include "platform/codecs/decoders.h"
-
 #include <gif_lib.h>
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
+
+#include "platform/codecs/canvas.h"
+#include "platform/codecs/decoders.h"
 
 namespace platform::codecs::detail {
 namespace {
@@ -17,7 +17,8 @@ struct MemoryReader {
 
 int readFromMemory(GifFileType* gif, GifByteType* out, int length) {
   auto* reader = static_cast<MemoryReader*>(gif->UserData);
-  const std::size_t count = std::min(static_cast<std::size_t>(std::max(length, 0)), reader->bytes.size() - reader->offset);
+  const std::size_t count =
+      std::min(static_cast<std::size_t>(std::max(length, 0)), reader->bytes.size() - reader->offset);
   std::memcpy(out, reader->bytes.data() + reader->offset, count);
   reader->offset += count;
   return static_cast<int>(count);
@@ -28,8 +29,8 @@ struct GifCloser {
   ~GifCloser() { DGifCloseFile(gif, nullptr); }
 };
 
-// Reads extension blocks up to the first image; only the graphics control block (its transparent index) matters
-// for a first frame.
+// Reads extension blocks up to the first image; only the graphics control block (its transparent index)
+// matters for a first frame.
 bool skipExtension(GifFileType* gif, int& transparentIndex) {
   int code = 0;
   GifByteType* block = nullptr;
@@ -42,7 +43,8 @@ bool skipExtension(GifFileType* gif, int& transparentIndex) {
   return true;
 }
 
-// Decodes the frame's rows (in interlaced order where flagged) and paints them onto the canvas at the frame's place.
+// Decodes the frame's rows (in interlaced order where flagged) and paints them onto the canvas at the frame's
+// place.
 bool paintFrame(GifFileType* gif, int transparentIndex, DecodedImage& canvas) {
   const GifImageDesc& desc = gif->Image;
   const ColorMapObject* colours = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
@@ -60,8 +62,10 @@ bool paintFrame(GifFileType* gif, int transparentIndex, DecodedImage& canvas) {
   std::uint8_t* pixels = rgbaBytes(canvas);
   for (const int y : rowOrder) {
     if (DGifGetLine(gif, line.data(), desc.Width) == GIF_ERROR) return false;
-    std::uint8_t* out = pixels + (static_cast<std::size_t>(desc.Top + y) * static_cast<std::size_t>(canvas.width) +
-                                  static_cast<std::size_t>(desc.Left)) * 4;
+    std::uint8_t* out =
+        pixels + (static_cast<std::size_t>(desc.Top + y) * static_cast<std::size_t>(canvas.width) +
+                  static_cast<std::size_t>(desc.Left)) *
+                     4;
     for (const GifPixelType index : line) {
       // The transparent index, and an index past the colour table, stay transparent.
       if (index != transparentIndex && index < colours->ColorCount) {
@@ -85,7 +89,8 @@ std::optional<DecodedImage> decodeGif(std::span<const std::byte> bytes, const De
   if (!gif) return std::nullopt;
   const GifCloser closer{gif};
   // The screen size alone can already be a bomb; refuse it before reading on.
-  if (static_cast<std::uint64_t>(gif->SWidth) * static_cast<std::uint64_t>(gif->SHeight) > limits.maxPixels) return std::nullopt;
+  if (static_cast<std::uint64_t>(gif->SWidth) * static_cast<std::uint64_t>(gif->SHeight) > limits.maxPixels)
+    return std::nullopt;
 
   int transparentIndex = -1;
   for (;;) {
@@ -102,8 +107,8 @@ std::optional<DecodedImage> decodeGif(std::span<const std::byte> bytes, const De
   if (DGifGetImageDesc(gif) == GIF_ERROR) return std::nullopt;
   const GifImageDesc& desc = gif->Image;
   if (desc.Left < 0 || desc.Top < 0 || desc.Width <= 0 || desc.Height <= 0) return std::nullopt;
-  std::optional<DecodedImage> canvas =
-      makeCanvas(std::max(gif->SWidth, desc.Left + desc.Width), std::max(gif->SHeight, desc.Top + desc.Height), limits);
+  std::optional<DecodedImage> canvas = makeCanvas(std::max(gif->SWidth, desc.Left + desc.Width),
+                                                  std::max(gif->SHeight, desc.Top + desc.Height), limits);
   if (!canvas || !paintFrame(gif, transparentIndex, *canvas)) return std::nullopt;
   return canvas;
 }

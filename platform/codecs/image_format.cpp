@@ -9,7 +9,9 @@ namespace {
 bool startsWith(std::span<const std::byte> bytes, std::size_t offset, std::string_view signature) {
   if (bytes.size() < offset + signature.size()) return false;
   return std::equal(signature.begin(), signature.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset),
-                    [](char expected, std::byte actual) { return static_cast<unsigned char>(expected) == std::to_integer<unsigned char>(actual); });
+                    [](char expected, std::byte actual) {
+                      return static_cast<unsigned char>(expected) == std::to_integer<unsigned char>(actual);
+                    });
 }
 
 }  // namespace

@@ -1,18 +1,21 @@
-#include "platform/codecs/canvas.h"
-#include "platform/codecs/decoders.h"
-
-#include <cstdio>  // jpeglib.h uses FILE without including it
+// jpeglib.h uses FILE without including <cstdio>.
+// clang-format off
+#include <cstdio>
 #include <jerror.h>
 #include <jpeglib.h>
+// clang-format on
 
 #include <csetjmp>
 #include <vector>
 
+#include "platform/codecs/canvas.h"
+#include "platform/codecs/decoders.h"
+
 namespace platform::codecs::detail {
 namespace {
 
-// A progressive file may repeat scans without end, each one a pass over the whole coefficient buffer; real encoders
-// write about a dozen. libjpeg-turbo's own tools stop at 500 for the same reason.
+// A progressive file may repeat scans without end, each one a pass over the whole coefficient buffer; real
+// encoders write about a dozen. libjpeg-turbo's own tools stop at 500 for the same reason.
 constexpr int kMaxScans = 500;
 
 struct ErrorManager {
@@ -20,9 +23,12 @@ struct ErrorManager {
   std::jmp_buf jump;
 };
 
-[[noreturn]] void failSilently(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1); }
+[[noreturn]] void failSilently(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
 
-// A truncated file is only a warning to libjpeg (it pads with grey); we want no image rather than half of one.
+// A truncated file is only a warning to libjpeg (it pads with grey); we want no image rather than half of
+// one.
 void emitMessage(j_common_ptr cinfo, int level) {
   if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) failSilently(cinfo);
 }
@@ -40,8 +46,8 @@ struct JpegHandles {
   ~JpegHandles() { jpeg_destroy_decompress(&cinfo); }
 };
 
-// Turns CMYK into RGBA in place. Adobe's encoders store the channels inverted (0 = full ink), which libjpeg marks
-// by having seen the Adobe marker; others store plain ink amounts.
+// Turns CMYK into RGBA in place. Adobe's encoders store the channels inverted (0 = full ink), which libjpeg
+// marks by having seen the Adobe marker; others store plain ink amounts.
 void cmykToRgba(DecodedImage& image, bool inverted) {
   std::uint8_t* p = rgbaBytes(image);
   for (std::size_t i = 0; i < image.pixels.size(); ++i, p += 4) {
@@ -60,7 +66,8 @@ bool readJpeg(JpegHandles& h, std::span<const std::byte> bytes, const DecodeLimi
   if (setjmp(h.errors.jump)) return false;
   jpeg_create_decompress(&h.cinfo);
   h.cinfo.progress = &h.progress;
-  jpeg_mem_src(&h.cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+  jpeg_mem_src(&h.cinfo, reinterpret_cast<const unsigned char*>(bytes.data()),
+               static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&h.cinfo, TRUE);
   image = makeCanvas(h.cinfo.image_width, h.cinfo.image_height, limits);
   if (!image) return false;
@@ -73,9 +80,11 @@ bool readJpeg(JpegHandles& h, std::span<const std::byte> bytes, const DecodeLimi
     return false;
   }
   rows.resize(static_cast<std::size_t>(image->height));
-  for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = rgbaBytes(*image) + y * static_cast<std::size_t>(image->width) * 4;
+  for (std::size_t y = 0; y < rows.size(); ++y)
+    rows[y] = rgbaBytes(*image) + y * static_cast<std::size_t>(image->width) * 4;
   while (h.cinfo.output_scanline < h.cinfo.output_height) {
-    jpeg_read_scanlines(&h.cinfo, rows.data() + h.cinfo.output_scanline, h.cinfo.output_height - h.cinfo.output_scanline);
+    jpeg_read_scanlines(&h.cinfo, rows.data() + h.cinfo.output_scanline,
+                        h.cinfo.output_height - h.cinfo.output_scanline);
   }
   if (cmyk) cmykToRgba(*image, h.cinfo.saw_Adobe_marker);
   return true;

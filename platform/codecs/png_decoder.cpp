@@ -1,11 +1,11 @@
-#include "platform/codecs/canvas.h"
-#include "platform/codecs/decoders.h"
-
 #include <png.h>
 
 #include <csetjmp>
 #include <cstring>
 #include <vector>
+
+#include "platform/codecs/canvas.h"
+#include "platform/codecs/decoders.h"
 
 namespace platform::codecs::detail {
 namespace {
@@ -48,7 +48,8 @@ void requestRgba8(png_structp png, png_infop info) {
   png_read_update_info(png, info);
 }
 
-// Every object with a destructor lives in the caller, so a longjmp out of libpng back to this setjmp skips none.
+// Every object with a destructor lives in the caller, so a longjmp out of libpng back to this setjmp skips
+// none.
 bool readPng(png_structp png, png_infop info, const DecodeLimits& limits, std::optional<DecodedImage>& image,
              std::vector<png_bytep>& rows) {
   if (setjmp(png_jmpbuf(png))) return false;
@@ -58,7 +59,8 @@ bool readPng(png_structp png, png_infop info, const DecodeLimits& limits, std::o
   requestRgba8(png, info);
   if (png_get_rowbytes(png, info) != static_cast<std::size_t>(image->width) * 4) return false;
   rows.resize(static_cast<std::size_t>(image->height));
-  for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = rgbaBytes(*image) + y * static_cast<std::size_t>(image->width) * 4;
+  for (std::size_t y = 0; y < rows.size(); ++y)
+    rows[y] = rgbaBytes(*image) + y * static_cast<std::size_t>(image->width) * 4;
   png_read_image(png, rows.data());
   // What follows the image data (text, time, IEND) cannot change the pixels, so it is not read.
   return true;

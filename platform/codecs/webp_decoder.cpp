@@ -1,10 +1,10 @@
-#include "platform/codecs/canvas.h"
-#include "platform/codecs/decoders.h"
-
 #include <webp/decode.h>
 #include <webp/demux.h>
 
 #include <memory>
+
+#include "platform/codecs/canvas.h"
+#include "platform/codecs/decoders.h"
 
 namespace platform::codecs::detail {
 namespace {
@@ -18,9 +18,9 @@ struct IteratorReleaser {
 
 }  // namespace
 
-// Goes through the demuxer for still and animated files alike: the canvas size comes from the container before any
-// pixel memory exists, and an animation yields its first frame, placed at its offset on a transparent canvas (the
-// background colour is only a hint, and viewers commonly ignore it).
+// Goes through the demuxer for still and animated files alike: the canvas size comes from the container
+// before any pixel memory exists, and an animation yields its first frame, placed at its offset on a
+// transparent canvas (the background colour is only a hint, and viewers commonly ignore it).
 std::optional<DecodedImage> decodeWebp(std::span<const std::byte> bytes, const DecodeLimits& limits) {
   const WebPData data{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
   const std::unique_ptr<WebPDemuxer, DemuxDeleter> demux(WebPDemux(&data));
@@ -40,7 +40,8 @@ std::optional<DecodedImage> decodeWebp(std::span<const std::byte> bytes, const D
   WebPDecoderConfig config;
   if (!WebPInitDecoderConfig(&config)) return std::nullopt;
   const std::size_t stride = static_cast<std::size_t>(image->width) * 4;
-  const std::size_t firstByte = static_cast<std::size_t>(frame.y_offset) * stride + static_cast<std::size_t>(frame.x_offset) * 4;
+  const std::size_t firstByte =
+      static_cast<std::size_t>(frame.y_offset) * stride + static_cast<std::size_t>(frame.x_offset) * 4;
   config.output.colorspace = MODE_RGBA;
   config.output.is_external_memory = 1;
   config.output.u.RGBA.rgba = rgbaBytes(*image) + firstByte;

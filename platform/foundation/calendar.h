@@ -46,12 +46,13 @@ class Calendar {
   // The first instant of the week `weekOfYear` of `yearForWeekOfYear` (the first weekday at 00:00, or the
   // first existing instant of that day); none when the fields cannot form an instant.
   std::optional<Date> startOfWeek(int yearForWeekOfYear, int weekOfYear) const;
-  // The instant `days` calendar days from `date` with the same wall time of day (no wrapping); a target day or
-  // wall time that does not exist in the zone resolves to the first existing instant after it.
+  // The instant `days` calendar days from `date` with the same wall time of day (no wrapping); a target day
+  // or wall time that does not exist in the zone resolves to the first existing instant after it.
   std::optional<Date> dateByAddingDays(int days, Date date) const;
   // The first instant of the calendar day that contains `date`.
   Date startOfDay(Date date) const;
-  // Same local day (era, year, month, day, and leap month where the calendar has them) in this calendar's zone.
+  // Same local day (era, year, month, day, and leap month where the calendar has them) in this calendar's
+  // zone.
   bool isDateInSameDay(Date a, Date b) const;
   // Same local day as the device's current instant (`Date::now()`).
   bool isDateInToday(Date date) const;

@@ -72,9 +72,9 @@ std::string formatISO8601(Date date, const std::string& timeZoneId) {
   civilFromDays(days, year, month, day);
   const int absOffset = std::abs(offset);
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%03lld%c%02d:%02d", year, month, day,
-                secondOfDay / 3600, secondOfDay / 60 % 60, secondOfDay % 60, millis, offset < 0 ? '-' : '+',
-                absOffset / 3600, absOffset / 60 % 60);
+  std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%03lld%c%02d:%02d", year, month,
+                day, secondOfDay / 3600, secondOfDay / 60 % 60, secondOfDay % 60, millis,
+                offset < 0 ? '-' : '+', absOffset / 3600, absOffset / 60 % 60);
   return buffer;
 }
 
@@ -101,7 +101,8 @@ std::optional<Date> parseISO8601(std::string_view text, const std::string& timeZ
       if (pos == start) return std::nullopt;
     }
   }
-  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return std::nullopt;
+  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
+    return std::nullopt;
   // Reject days past the month's end (2026-02-30).
   long long days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
   {
@@ -110,7 +111,8 @@ std::optional<Date> parseISO8601(std::string_view text, const std::string& timeZ
     civilFromDays(days, y, m, d);
     if (static_cast<int>(m) != month || static_cast<int>(d) != day) return std::nullopt;
   }
-  const double wall = static_cast<double>(days * kSecondsPerDay + hour * 3600 + minute * 60 + second) + fraction;
+  const double wall =
+      static_cast<double>(days * kSecondsPerDay + hour * 3600 + minute * 60 + second) + fraction;
 
   if (pos == text.size()) {
     // Local wall time: find the offset in effect at that wall time (twice, to settle near a transition).

@@ -3,10 +3,9 @@
 // JSON for the whole project, with checks that keep the platform decoder's strictness: an integer is not a
 // number with a fraction, a boolean is not 1, and a value that does not fit its type is an error.
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 namespace platform {
 

@@ -19,7 +19,8 @@ ResourceReadResult failure(std::string message) { return {std::nullopt, std::mov
 
 ResourceReadResult readLocalFile(const URL& url, const ResourceReadLimits& limits) {
   if (!url.host().empty() && url.host() != "localhost") return failure("file URL names another host");
-  // O_NONBLOCK so that a FIFO or device cannot hold the caller past its time limit; only regular files are read.
+  // O_NONBLOCK so that a FIFO or device cannot hold the caller past its time limit; only regular files are
+  // read.
   const int fd = ::open(url.path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return failure("cannot open " + url.path());
   struct Closer {
@@ -28,7 +29,8 @@ ResourceReadResult readLocalFile(const URL& url, const ResourceReadLimits& limit
   } closer{fd};
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return failure("not a regular file: " + url.path());
-  if (static_cast<std::uint64_t>(info.st_size) > limits.maxBytes) return failure("resource exceeds the byte limit");
+  if (static_cast<std::uint64_t>(info.st_size) > limits.maxBytes)
+    return failure("resource exceeds the byte limit");
   Data data(static_cast<size_t>(info.st_size));
   size_t filled = 0;
   while (filled < data.size()) {

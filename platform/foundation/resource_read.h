@@ -15,7 +15,7 @@ namespace platform {
 
 // Bounds on one whole-resource read; a read that would pass either of them fails.
 struct ResourceReadLimits {
-  double timeoutSeconds = 10;                  // wall time for the whole read, connection and redirects included
+  double timeoutSeconds = 10;  // wall time for the whole read, connection and redirects included
   std::uint64_t maxBytes = 20 * 1024 * 1024;  // largest resource accepted
 };
 
@@ -25,8 +25,9 @@ struct ResourceReadResult {
   std::string error;  // empty when `data` is present
 };
 
-// `Data(contentsOf:)` with bounds: reads a local file (file:// URL) or an http/https resource whole. Any other
-// scheme, also after a redirect, fails; an http status of 400 or above fails. Blocks for at most the timeout.
+// `Data(contentsOf:)` with bounds: reads a local file (file:// URL) or an http/https resource whole. Any
+// other scheme, also after a redirect, fails; an http status of 400 or above fails. Blocks for at most the
+// timeout.
 ResourceReadResult readWholeResource(const URL& url, const ResourceReadLimits& limits);
 
 }  // namespace platform

@@ -37,7 +37,8 @@ std::size_t skipWhiteSpace(std::string_view utf8) {
 
 std::optional<std::uint64_t> scanHexLongLong(std::string_view utf8) {
   std::string_view rest = utf8.substr(skipWhiteSpace(utf8));
-  // "0x" counts as a prefix only when a digit follows; otherwise the "0" alone is the number, as strtoull reads it.
+  // "0x" counts as a prefix only when a digit follows; otherwise the "0" alone is the number, as strtoull
+  // reads it.
   if (rest.size() > 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X') && hexDigit(rest[2])) {
     rest.remove_prefix(2);
   }

@@ -17,7 +17,8 @@ bool isAlphanumeric(UChar32 c) {
 
 std::unique_ptr<icu::BreakIterator> graphemes(const icu::UnicodeString& text) {
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  std::unique_ptr<icu::BreakIterator> it(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
   if (U_FAILURE(status)) return nullptr;
   it->setText(text);
   return it;
@@ -26,7 +27,8 @@ std::unique_ptr<icu::BreakIterator> graphemes(const icu::UnicodeString& text) {
 }  // namespace
 
 std::string trimmingNonAlphanumerics(std::string_view utf8) {
-  icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  icu::UnicodeString text =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
   int32_t start = 0;
   int32_t end = text.length();
   while (start < end && !isAlphanumeric(text.char32At(start))) start = text.moveIndex32(start, 1);
@@ -41,7 +43,8 @@ std::string trimmingNonAlphanumerics(std::string_view utf8) {
 }
 
 std::size_t graphemeCount(std::string_view utf8) {
-  icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  icu::UnicodeString text =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
   auto it = graphemes(text);
   if (!it) return 0;
   std::size_t count = 0;
@@ -51,7 +54,8 @@ std::size_t graphemeCount(std::string_view utf8) {
 }
 
 std::string firstGrapheme(std::string_view utf8) {
-  icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  icu::UnicodeString text =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
   auto it = graphemes(text);
   if (!it || text.isEmpty()) return {};
   it->first();

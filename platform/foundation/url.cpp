@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <memory>
 
-
 namespace platform {
 namespace {
 
@@ -32,7 +31,8 @@ bool hasControlOrSpace(std::string_view text) {
 }  // namespace
 
 std::optional<URL> URL::fromString(std::string_view text) {
-  // The platform's parser refuses spaces and control characters outright; curl would quietly trim some of them.
+  // The platform's parser refuses spaces and control characters outright; curl would quietly trim some of
+  // them.
   if (text.empty() || hasControlOrSpace(text)) return std::nullopt;
   // Parsing needs none of curl's global set-up, which starts the TLS libraries (about 8 MB resident, measured
   // in widget-host); transfers set it up when they start.
@@ -62,8 +62,8 @@ URL URL::fileURLWithPath(const std::string& path) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string encoded;
   for (unsigned char c : full) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
-                       c == '-' || c == '.' || c == '_' || c == '~';
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '/' || c == '-' || c == '.' || c == '_' || c == '~';
     if (plain) {
       encoded += static_cast<char>(c);
     } else {

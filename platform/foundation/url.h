@@ -11,7 +11,8 @@ class URL {
  public:
   // `URL(string:)`: the URL for a well-formed absolute URL text (any scheme), none for anything else.
   static std::optional<URL> fromString(std::string_view text);
-  // `URL(fileURLWithPath:)`: the file URL for an absolute path; a relative path is taken from the working folder.
+  // `URL(fileURLWithPath:)`: the file URL for an absolute path; a relative path is taken from the working
+  // folder.
   static URL fileURLWithPath(const std::string& path);
 
   // The whole URL in normalised form ("https://host/a%20b").

@@ -4,12 +4,12 @@
 
 #include <cctype>
 #include <chrono>
-#include <thread>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -33,8 +33,8 @@ struct Statement {
   Statement& operator=(const Statement&) = delete;
 };
 
-// While a writer commits, a read-only connection's step was seen to fail with SQLITE_BUSY at once, busy timeout
-// or not; wait and retry up to the same timeout instead of reporting an absent value.
+// While a writer commits, a read-only connection's step was seen to fail with SQLITE_BUSY at once, busy
+// timeout or not; wait and retry up to the same timeout instead of reporting an absent value.
 int stepWaitingForWriters(sqlite3_stmt* stmt) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
   int rc = sqlite3_step(stmt);
@@ -78,7 +78,8 @@ struct UserDefaults::Connection {
 };
 
 bool UserDefaults::isValidSuiteName(const std::string& suiteName) {
-  if (suiteName.empty() || suiteName == "NSGlobalDomain" || suiteName == "." || suiteName == "..") return false;
+  if (suiteName.empty() || suiteName == "NSGlobalDomain" || suiteName == "." || suiteName == "..")
+    return false;
   // The name becomes a folder and a file name: keep it to the characters of a reverse-DNS identifier.
   for (char c : suiteName) {
     if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_')) return false;
@@ -106,20 +107,23 @@ std::optional<std::filesystem::path>& fileOverride() {
 }
 }  // namespace
 
-void UserDefaults::setFileOverride(std::optional<std::filesystem::path> file) { fileOverride() = std::move(file); }
+void UserDefaults::setFileOverride(std::optional<std::filesystem::path> file) {
+  fileOverride() = std::move(file);
+}
 
 std::unique_ptr<UserDefaults> UserDefaults::suite(const std::string& suiteName, Access access) {
   if (!isValidSuiteName(suiteName)) return nullptr;
   return open(suiteName, fileOverride() ? *fileOverride() : defaultFile(suiteName), access);
 }
 
-std::unique_ptr<UserDefaults> UserDefaults::open(const std::string& suiteName, const std::filesystem::path& file,
-                                                 Access access) {
+std::unique_ptr<UserDefaults> UserDefaults::open(const std::string& suiteName,
+                                                 const std::filesystem::path& file, Access access) {
   if (!isValidSuiteName(suiteName)) return nullptr;
   return std::unique_ptr<UserDefaults>(new UserDefaults(file, access));
 }
 
-UserDefaults::UserDefaults(std::filesystem::path file, Access access) : file_(std::move(file)), access_(access) {}
+UserDefaults::UserDefaults(std::filesystem::path file, Access access)
+    : file_(std::move(file)), access_(access) {}
 
 UserDefaults::~UserDefaults() = default;
 
@@ -130,13 +134,14 @@ UserDefaults::Connection* UserDefaults::connection() const {
     std::error_code ec;
     if (!std::filesystem::exists(file_, ec)) return nullptr;  // not written yet: an empty suite
     if (sqlite3_open_v2(file_.c_str(), &connection->db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-      std::cerr << "defaults: cannot open " << file_.string() << ": " << sqlite3_errmsg(connection->db) << "\n";
+      std::cerr << "defaults: cannot open " << file_.string() << ": " << sqlite3_errmsg(connection->db)
+                << "\n";
       return nullptr;
     }
   } else {
     if (!file_.parent_path().empty()) std::filesystem::create_directories(file_.parent_path());
-    if (sqlite3_open_v2(file_.c_str(), &connection->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
+    if (sqlite3_open_v2(file_.c_str(), &connection->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK) {
       throw std::runtime_error("cannot open " + file_.string() + ": " + sqlite3_errmsg(connection->db));
     }
     sqlite3_busy_timeout(connection->db, kBusyTimeoutMs);
@@ -165,8 +170,8 @@ std::optional<DefaultsValue> UserDefaults::objectForKey(const std::string& key) 
     // Reported once per process: the file exists but is not a store we can read.
     static bool reported = false;
     if (!reported) {
-      std::cerr << "defaults: " << file_.string() << " is not a readable defaults store: " << sqlite3_errmsg(c->db)
-                << "\n";
+      std::cerr << "defaults: " << file_.string()
+                << " is not a readable defaults store: " << sqlite3_errmsg(c->db) << "\n";
       reported = true;
     }
     return std::nullopt;
@@ -225,8 +230,10 @@ void UserDefaults::set(const std::string& key, const DefaultsValue& value) {
     }
     const char* operator()(const Data& v) const {
       // A zero-length blob must still be a blob, not NULL.
-      if (v.empty()) sqlite3_bind_zeroblob(s, 3, 0);
-      else sqlite3_bind_blob(s, 3, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+      if (v.empty())
+        sqlite3_bind_zeroblob(s, 3, 0);
+      else
+        sqlite3_bind_blob(s, 3, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
       return "data";
     }
   };

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "platform/foundation/data.h"
-#include <vector>
 
 namespace platform {
 
@@ -66,7 +66,8 @@ class UserDefaults {
   mutable std::unique_ptr<Connection> connection_;
 };
 
-// NSString.integerValue: leading blanks, an optional sign, then decimal digits; clamps on overflow; 0 if none.
+// NSString.integerValue: leading blanks, an optional sign, then decimal digits; clamps on overflow; 0 if
+// none.
 std::int64_t integerValueOfString(const std::string& text);
 
 }  // namespace platform

@@ -26,22 +26,25 @@ bool readText(const Json& object, const char* key, std::string& out) {
 
 std::variant<NotificationRequest, std::string> requestFromPayload(std::string_view text) {
   if (text.size() > kMaxPayloadBytes) {
-    return "payload exceeds " + std::to_string(kMaxPayloadBytes) + " bytes, the most a remote notification carries";
+    return "payload exceeds " + std::to_string(kMaxPayloadBytes) +
+           " bytes, the most a remote notification carries";
   }
   auto parsed = parseJson(text);
   if (!parsed || !parsed->is_object()) return std::string("not a JSON object");
   const Json& payload = *parsed;
   auto aps = payload.find("aps");
-  if (aps == payload.end() || !aps->is_object()) return std::string("not a notification payload: no \"aps\" dictionary");
+  if (aps == payload.end() || !aps->is_object())
+    return std::string("not a notification payload: no \"aps\" dictionary");
 
   auto content = std::make_shared<MutableNotificationContent>();
   std::string title, subtitle, body, threadId, category;
   if (auto alert = aps->find("alert"); alert != aps->end()) {
     if (alert->is_string()) {
       body = alert->get<std::string>();
-    } else if (!alert->is_object() || !readText(*alert, "title", title) || !readText(*alert, "subtitle", subtitle) ||
-               !readText(*alert, "body", body)) {
-      return std::string("not a notification payload: \"aps\" → \"alert\" must be a text or a dictionary of texts");
+    } else if (!alert->is_object() || !readText(*alert, "title", title) ||
+               !readText(*alert, "subtitle", subtitle) || !readText(*alert, "body", body)) {
+      return std::string(
+          "not a notification payload: \"aps\" → \"alert\" must be a text or a dictionary of texts");
     }
   }
   if (auto badge = aps->find("badge"); badge != aps->end()) {
@@ -55,7 +58,8 @@ std::variant<NotificationRequest, std::string> requestFromPayload(std::string_vi
     } else if (sound->is_object() && sound->contains("name") && (*sound)["name"].is_string()) {
       content->setSound((*sound)["name"].get<std::string>());
     } else {
-      return std::string("not a notification payload: \"aps\" → \"sound\" must be a text or a dictionary with a name");
+      return std::string(
+          "not a notification payload: \"aps\" → \"sound\" must be a text or a dictionary with a name");
     }
   }
   if (!readText(*aps, "thread-id", threadId) || !readText(*aps, "category", category)) {

@@ -13,8 +13,8 @@ namespace platform::notifications {
 inline constexpr size_t kMaxPayloadBytes = 4096;
 
 // The request that the system makes from a remote notification's payload (the JSON of a simulator push file):
-// the alert from "aps" gives title, subtitle and body, "aps" also gives badge, sound, thread and category, and
-// the whole payload becomes the user info. A text that is not such a payload gives one line saying why.
+// the alert from "aps" gives title, subtitle and body, "aps" also gives badge, sound, thread and category,
+// and the whole payload becomes the user info. A text that is not such a payload gives one line saying why.
 std::variant<NotificationRequest, std::string> requestFromPayload(std::string_view text);
 
 // The content as JSON: title, subtitle, body, badge and sound when set, thread and category identifiers, user

@@ -1,7 +1,6 @@
 #include "platform/notifications/extension_main.h"
 
 #include <CLI/CLI.hpp>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -59,21 +58,24 @@ std::string readPayload(const std::string& program, const std::string& file) {
 
 void NSExtensionMain(int argc, char** argv, const PrincipalClassFactory& principalClass) {
   const std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "extension";
-  CLI::App app{"Notification service extension: serves one remote notification from a payload file and prints "
-               "the content the system shows.",
-               program};
+  CLI::App app{
+      "Notification service extension: serves one remote notification from a payload file and prints "
+      "the content the system shows.",
+      program};
   app.require_subcommand(1);
   app.fallthrough();  // the options may come after `deliver FILE` too
   std::string file;
   bool verbose = false;
   double timeLimit = 30;
   std::string attachmentsDir, caFile;
-  CLI::App* deliver = app.add_subcommand("deliver", "serve the notification in FILE (an APNs payload; - for stdin)");
+  CLI::App* deliver =
+      app.add_subcommand("deliver", "serve the notification in FILE (an APNs payload; - for stdin)");
   deliver->add_option("FILE", file, "the payload file, or - for standard input")->required();
   app.add_flag("--verbose", verbose, "say on stderr why the content was delivered unaltered");
   app.add_option("--time-limit", timeLimit, "seconds before serviceExtensionTimeWillExpire (default 30)");
-  app.add_option("--attachments-dir", attachmentsDir,
-                 "the attachment store (default ${XDG_DATA_HOME:-~/.local/share}/" + program + "/Attachments)");
+  app.add_option(
+      "--attachments-dir", attachmentsDir,
+      "the attachment store (default ${XDG_DATA_HOME:-~/.local/share}/" + program + "/Attachments)");
   app.add_option("--ca-file", caFile, "an extra trusted root certificate (PEM) for downloads");
   try {
     app.parse(argc, argv);
@@ -82,17 +84,21 @@ void NSExtensionMain(int argc, char** argv, const PrincipalClassFactory& princip
   } catch (const CLI::ParseError& e) {
     failUsage(program, e.what());
   }
-  if (!std::isfinite(timeLimit) || timeLimit <= 0) failUsage(program, "--time-limit must be a positive number");
-  if (!caFile.empty() && !std::ifstream(caFile)) failUsage(program, caFile + ": cannot read the certificate file");
+  if (!std::isfinite(timeLimit) || timeLimit <= 0)
+    failUsage(program, "--time-limit must be a positive number");
+  if (!caFile.empty() && !std::ifstream(caFile))
+    failUsage(program, caFile + ": cannot read the certificate file");
 
   const std::string text = readPayload(program, file);
   auto request = requestFromPayload(text);
-  if (auto* error = std::get_if<std::string>(&request)) failUsage(program, (file == "-" ? "stdin" : file) + ": " + *error);
+  if (auto* error = std::get_if<std::string>(&request))
+    failUsage(program, (file == "-" ? "stdin" : file) + ": " + *error);
 
   setDebugLogEnabled(verbose);
   RuntimeSettings settings;
   settings.timeLimitSeconds = timeLimit;
-  settings.attachmentsDirectory = attachmentsDir.empty() ? defaultAttachmentsDirectory(program) : attachmentsDir;
+  settings.attachmentsDirectory =
+      attachmentsDir.empty() ? defaultAttachmentsDirectory(program) : attachmentsDir;
   settings.extraTrustedRootsFile = caFile;
   // Deliberately never destroyed: endProcess leaves without running destructors, as the platform kills it.
   auto* runtime = new ExtensionRuntime(settings);

@@ -30,7 +30,8 @@ struct ExtensionRuntime::DeliveryBox {
 namespace {
 
 std::chrono::steady_clock::duration seconds(double value) {
-  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(value));
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(value));
 }
 
 std::string storeFileName(const std::string& extension) {
@@ -53,7 +54,8 @@ ExtensionRuntime::ExtensionRuntime(RuntimeSettings settings) : settings_(std::mo
 ExtensionRuntime::~ExtensionRuntime() { removeTemporaryDirectory(); }
 
 void ExtensionRuntime::removeTemporaryDirectory() {
-  // A transfer thread may still be renaming a file in the folder; a second pass picks up what the first missed.
+  // A transfer thread may still be renaming a file in the folder; a second pass picks up what the first
+  // missed.
   for (int attempt = 0; attempt < 3; ++attempt) {
     std::error_code ec;
     fs::remove_all(temporaryDirectory_, ec);
@@ -96,12 +98,14 @@ ServedNotification ExtensionRuntime::serve(const NotificationRequest& request,
   DeliverySource source = DeliverySource::service;
   std::unique_lock lock(box->mutex);
   const auto deadline = std::chrono::steady_clock::now() + seconds(settings_.timeLimitSeconds);
-  if (!box->changed.wait_until(lock, deadline, [&] { return box->content || box->expired; }) || !box->content) {
+  if (!box->changed.wait_until(lock, deadline, [&] { return box->content || box->expired; }) ||
+      !box->content) {
     lock.unlock();
     debugLog("runtime: time limit reached, calling serviceExtensionTimeWillExpire");
     service->serviceExtensionTimeWillExpire();
     lock.lock();
-    box->changed.wait_for(lock, seconds(settings_.expiryGraceSeconds), [&] { return box->content != nullptr; });
+    box->changed.wait_for(lock, seconds(settings_.expiryGraceSeconds),
+                          [&] { return box->content != nullptr; });
     source = DeliverySource::afterExpiry;
   }
   box->closed = true;
@@ -126,7 +130,8 @@ std::shared_ptr<const NotificationContent> ExtensionRuntime::moveAttachmentsInto
   std::vector<NotificationAttachment> stored;
   for (const auto& attachment : content.attachments()) {
     // The file is checked again: the platform validates remote attachments once the service has finished.
-    auto checked = NotificationAttachment::attachmentWithIdentifier(attachment.identifier(), attachment.url());
+    auto checked =
+        NotificationAttachment::attachmentWithIdentifier(attachment.identifier(), attachment.url());
     if (auto* error = std::get_if<NotificationError>(&checked)) {
       debugLog("runtime: attachment refused: " + error->description);
       continue;

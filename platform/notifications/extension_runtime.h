@@ -30,8 +30,8 @@ struct ServedNotification {
   DeliverySource source = DeliverySource::service;
 };
 
-// The app-extension runtime for a notification service extension: a private temporary folder for the process's
-// downloads, the time limit, the once-only delivery and the attachment store.
+// The app-extension runtime for a notification service extension: a private temporary folder for the
+// process's downloads, the time limit, the once-only delivery and the attachment store.
 class ExtensionRuntime {
  public:
   // Creates the temporary folder and hands it, with the extra trusted root, to every later download session.
@@ -51,12 +51,13 @@ class ExtensionRuntime {
 
   const std::string& temporaryDirectory() const { return temporaryDirectory_; }
 
-  // Ends the process as the platform ends an extension: output flushed, the temporary folder removed, and work
-  // still pending (transfers, their completions) abandoned without running destructors.
+  // Ends the process as the platform ends an extension: output flushed, the temporary folder removed, and
+  // work still pending (transfers, their completions) abandoned without running destructors.
   [[noreturn]] void endProcess(int status);
 
  private:
-  std::shared_ptr<const NotificationContent> moveAttachmentsIntoStore(const NotificationContent& content) const;
+  std::shared_ptr<const NotificationContent> moveAttachmentsIntoStore(
+      const NotificationContent& content) const;
   void removeTemporaryDirectory();
 
   struct DeliveryBox;

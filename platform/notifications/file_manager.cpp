@@ -10,9 +10,7 @@
 namespace platform::notifications {
 namespace {
 
-FileError fileError(int code, const std::string& what) {
-  return {code, what + ": " + std::strerror(code)};
-}
+FileError fileError(int code, const std::string& what) { return {code, what + ": " + std::strerror(code)}; }
 
 // Copies then removes: the fallback when the two paths lie on different file systems.
 std::optional<FileError> copyThenRemove(const std::string& from, const std::string& to) {
@@ -63,7 +61,8 @@ std::optional<FileError> FileManager::moveItem(const URL& source, const URL& des
     ::unlink(from.c_str());
     return std::nullopt;
   }
-  if (errno == EXDEV || errno == EPERM || errno == EMLINK || errno == ENOTSUP) return copyThenRemove(from, to);
+  if (errno == EXDEV || errno == EPERM || errno == EMLINK || errno == ENOTSUP)
+    return copyThenRemove(from, to);
   return fileError(errno, "cannot move " + from + " to " + to);
 }
 

@@ -19,8 +19,8 @@ class FileManager {
   // The process's shared manager (`defaultManager`).
   static FileManager& defaultManager();
 
-  // Moves the file at `source` to `destination`, across file systems too. Like the platform, it never replaces:
-  // an existing destination is an error. Returns the error, or none on success.
+  // Moves the file at `source` to `destination`, across file systems too. Like the platform, it never
+  // replaces: an existing destination is an error. Returns the error, or none on success.
   std::optional<FileError> moveItem(const URL& source, const URL& destination) const;
 };
 

@@ -100,7 +100,9 @@ std::string uniqueIdentifier() {
   return out;
 }
 
-NotificationError error(NotificationErrorCode code, std::string description) { return {code, std::move(description)}; }
+NotificationError error(NotificationErrorCode code, std::string description) {
+  return {code, std::move(description)};
+}
 
 }  // namespace
 
@@ -132,7 +134,8 @@ std::variant<NotificationAttachment, NotificationError> NotificationAttachment::
   const AttachmentType* type = typeForExtension(extension);
   if (!type) return error(Code::attachmentUnrecognizedType, "Unrecognized attachment file type");
   const auto size = static_cast<std::uint64_t>(info.st_size);
-  if (size == 0 || size > type->maxBytes) return error(Code::attachmentInvalidFileSize, "Invalid attachment file size");
+  if (size == 0 || size > type->maxBytes)
+    return error(Code::attachmentInvalidFileSize, "Invalid attachment file size");
   Head head{};
   size_t filled = 0;
   while (filled < head.size()) {
@@ -140,7 +143,8 @@ std::variant<NotificationAttachment, NotificationError> NotificationAttachment::
     if (n <= 0) break;
     filled += static_cast<size_t>(n);
   }
-  if (!type->matches(head)) return error(Code::attachmentCorrupt, "Attachment file is corrupt or of another type");
+  if (!type->matches(head))
+    return error(Code::attachmentCorrupt, "Attachment file is corrupt or of another type");
   return NotificationAttachment(identifier.empty() ? uniqueIdentifier() : identifier, url, type->uti);
 }
 

@@ -10,15 +10,15 @@
 
 namespace platform::notifications {
 
-// A media file attached to a notification (`UNNotificationAttachment`): made only through `attachmentWithIdentifier`,
-// which checks the file as the platform does.
+// A media file attached to a notification (`UNNotificationAttachment`): made only through
+// `attachmentWithIdentifier`, which checks the file as the platform does.
 class NotificationAttachment {
  public:
   // The attachment for the local file at `url`, or the platform's error. The type comes from the file-name
-  // extension; the file must be within the type's size limit and its first bytes must match the type. An empty
-  // identifier is replaced by a unique one.
-  static std::variant<NotificationAttachment, NotificationError> attachmentWithIdentifier(const std::string& identifier,
-                                                                                          const URL& url);
+  // extension; the file must be within the type's size limit and its first bytes must match the type. An
+  // empty identifier is replaced by a unique one.
+  static std::variant<NotificationAttachment, NotificationError> attachmentWithIdentifier(
+      const std::string& identifier, const URL& url);
 
   // The largest file the platform accepts for a file-name extension (without the dot, any case); none for an
   // extension that names no supported type.

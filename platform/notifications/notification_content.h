@@ -13,8 +13,8 @@ namespace platform::notifications {
 
 class MutableNotificationContent;
 
-// What a notification shows and carries (`UNNotificationContent`). Shared between holders as an object; only the
-// mutable subclass can change it, and `mutableCopy` is the way to a changeable copy.
+// What a notification shows and carries (`UNNotificationContent`). Shared between holders as an object; only
+// the mutable subclass can change it, and `mutableCopy` is the way to a changeable copy.
 class NotificationContent {
  public:
   NotificationContent() = default;

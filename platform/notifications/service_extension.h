@@ -7,12 +7,13 @@
 
 namespace platform::notifications {
 
-// The delivery callback that comes with a request: hands a content to the system for display. The runtime takes
-// the first call and ignores later ones; any thread may call it.
+// The delivery callback that comes with a request: hands a content to the system for display. The runtime
+// takes the first call and ignores later ones; any thread may call it.
 using ContentHandler = std::function<void(std::shared_ptr<const NotificationContent>)>;
 
-// The base class of a notification service extension (`UNNotificationServiceExtension`). The runtime makes the
-// principal class once per process, always held by a shared pointer so that its transfers can keep it alive.
+// The base class of a notification service extension (`UNNotificationServiceExtension`). The runtime makes
+// the principal class once per process, always held by a shared pointer so that its transfers can keep it
+// alive.
 class NotificationServiceExtension : public std::enable_shared_from_this<NotificationServiceExtension> {
  public:
   NotificationServiceExtension() = default;
@@ -21,7 +22,8 @@ class NotificationServiceExtension : public std::enable_shared_from_this<Notific
   NotificationServiceExtension& operator=(const NotificationServiceExtension&) = delete;
 
   // Called with each request routed to the extension; the base class delivers the content unchanged.
-  virtual void didReceiveNotificationRequest(const NotificationRequest& request, ContentHandler contentHandler);
+  virtual void didReceiveNotificationRequest(const NotificationRequest& request,
+                                             ContentHandler contentHandler);
   // Called when the time for changing the notification is about to run out; the base class does nothing.
   virtual void serviceExtensionTimeWillExpire();
 };

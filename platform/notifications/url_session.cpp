@@ -91,7 +91,8 @@ DownloadError errorFor(CURLcode code, const FileSink& sink, const char* detail) 
   }
 }
 
-void runTransfer(const URL& url, const URLSessionConfiguration& configuration, const DownloadCompletion& completion) {
+void runTransfer(const URL& url, const URLSessionConfiguration& configuration,
+                 const DownloadCompletion& completion) {
   const std::string folder = configuration.environment.temporaryDirectory.empty()
                                  ? std::filesystem::temp_directory_path().string()
                                  : configuration.environment.temporaryDirectory;
@@ -123,7 +124,8 @@ void runTransfer(const URL& url, const URLSessionConfiguration& configuration, c
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, std::max(1L, timeoutMs / 1000));
     if (configuration.maximumDownloadBytes) {
-      curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*configuration.maximumDownloadBytes));
+      curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
+                       static_cast<curl_off_t>(*configuration.maximumDownloadBytes));
     }
     curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeToFile);
@@ -134,7 +136,8 @@ void runTransfer(const URL& url, const URLSessionConfiguration& configuration, c
 
   if (code != CURLE_OK || !closed) {
     ::unlink(tempPath.c_str());
-    completion(std::nullopt, std::nullopt, errorFor(code == CURLE_OK ? CURLE_WRITE_ERROR : code, sink, detail));
+    completion(std::nullopt, std::nullopt,
+               errorFor(code == CURLE_OK ? CURLE_WRITE_ERROR : code, sink, detail));
     return;
   }
   URLResponse response{url, 0, {}};
@@ -173,10 +176,11 @@ URLSessionDownloadTask::URLSessionDownloadTask(URL url, URLSessionConfiguration 
 
 void URLSessionDownloadTask::resume() {
   if (started_.exchange(true)) return;
-  // curl's global set-up is not thread-safe: do it here, on the caller's thread, before the transfer thread runs.
+  // curl's global set-up is not thread-safe: do it here, on the caller's thread, before the transfer thread
+  // runs.
   ensureCurlInitialized();
-  // The thread owns copies of everything it needs, so the task object may be released at once; nothing joins it
-  // because the extension runtime abandons unfinished transfers when it ends the process.
+  // The thread owns copies of everything it needs, so the task object may be released at once; nothing joins
+  // it because the extension runtime abandons unfinished transfers when it ends the process.
   std::thread([url = url_, configuration = configuration_, completion = std::move(completion_)] {
     runTransfer(url, configuration, completion);
   }).detach();

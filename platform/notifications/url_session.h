@@ -40,8 +40,8 @@ struct DownloadError {
 // Called exactly once per download task, on a thread of the download machinery: the temporary file's location
 // and the response on success, an error (and no location) on failure. The temporary file is deleted when the
 // completion returns, so the completion must move it to keep it.
-using DownloadCompletion = std::function<void(std::optional<URL> location, std::optional<URLResponse> response,
-                                              std::optional<DownloadError> error)>;
+using DownloadCompletion = std::function<void(
+    std::optional<URL> location, std::optional<URLResponse> response, std::optional<DownloadError> error)>;
 
 // Process-wide settings that the extension runtime gives every session: where temporary files go and an extra
 // trusted root certificate (a test's own authority) beside the system's.
@@ -56,8 +56,8 @@ struct URLSessionConfiguration {
   // The default settings, with the process's download environment.
   static URLSessionConfiguration defaultSessionConfiguration();
 
-  double timeoutIntervalForRequest = 60;         // seconds without progress before a transfer fails
-  long maximumRedirects = 5;                     // redirects followed before failing
+  double timeoutIntervalForRequest = 60;              // seconds without progress before a transfer fails
+  long maximumRedirects = 5;                          // redirects followed before failing
   std::optional<std::uint64_t> maximumDownloadBytes;  // bodies longer than this fail early, none: no cap
   DownloadEnvironment environment;
 };
@@ -77,12 +77,13 @@ class URLSessionDownloadTask {
   std::atomic<bool> started_{false};
 };
 
-// A download session (`URLSession`) over libcurl: http and https only, also after redirects; TLS certificates and
-// host names verified; bodies go straight to a temporary file, never into memory.
+// A download session (`URLSession`) over libcurl: http and https only, also after redirects; TLS certificates
+// and host names verified; bodies go straight to a temporary file, never into memory.
 class URLSession {
  public:
   static std::shared_ptr<URLSession> sessionWithConfiguration(URLSessionConfiguration configuration);
-  std::shared_ptr<URLSessionDownloadTask> downloadTaskWithURL(const URL& url, DownloadCompletion completion) const;
+  std::shared_ptr<URLSessionDownloadTask> downloadTaskWithURL(const URL& url,
+                                                              DownloadCompletion completion) const;
   const URLSessionConfiguration& configuration() const { return configuration_; }
 
  private:

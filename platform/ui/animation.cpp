@@ -36,7 +36,10 @@ double Animation::curve(double x) const {
   for (int i = 0; i < 60; ++i) {
     double value = bezier(t, x1, x2);
     if (std::fabs(value - x) < 1e-10) break;
-    if (value < x) low = t; else high = t;
+    if (value < x)
+      low = t;
+    else
+      high = t;
     t = (low + high) / 2;
   }
   return bezier(t, y1, y2);

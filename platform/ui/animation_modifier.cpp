@@ -9,7 +9,8 @@ class AnimationNode final : public ModifierNode {
  public:
   AnimationNode(std::shared_ptr<const ViewNode> child, Animation animation, double value)
       : ModifierNode(std::move(child)), mark_{animation, value} {}
-  LayoutNode place(const Rect& bounds, const ProposedSize& proposal, const LayoutContext& context) const override {
+  LayoutNode place(const Rect& bounds, const ProposedSize& proposal,
+                   const LayoutContext& context) const override {
     LayoutNode node = containerNode("animation", bounds, {child().place(bounds, proposal, context)});
     node.animation = mark_;
     return node;

@@ -16,10 +16,12 @@ class AspectRatioNode final : public ModifierNode {
   Size sizeThatFits(const ProposedSize& proposal, const LayoutContext& context) const override {
     return child().sizeThatFits(rewrite(proposal, context), context);
   }
-  LayoutNode place(const Rect& bounds, const ProposedSize& proposal, const LayoutContext& context) const override {
+  LayoutNode place(const Rect& bounds, const ProposedSize& proposal,
+                   const LayoutContext& context) const override {
     ProposedSize inner = rewrite(proposal, context);
     Size size = child().sizeThatFits(inner, context);
-    return containerNode("aspectRatio", bounds, {child().place(alignedRect(bounds, size, Alignment::center), inner, context)});
+    return containerNode("aspectRatio", bounds,
+                         {child().place(alignedRect(bounds, size, Alignment::center), inner, context)});
   }
 
  private:

@@ -11,7 +11,8 @@
 
 namespace platform::ui {
 
-// An image asset as found in the bundle: pixels and the scale they were drawn for (point size = pixels / scale).
+// An image asset as found in the bundle: pixels and the scale they were drawn for (point size = pixels /
+// scale).
 struct BundleImage {
   std::shared_ptr<const codecs::DecodedImage> image;
   double scale = 1;

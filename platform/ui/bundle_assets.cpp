@@ -48,7 +48,8 @@ std::optional<BundleImage> Bundle::image(const std::string& name, double display
     if (!bytes && k == 1) bytes = readCapped(root_ / "Assets" / (name + ".png"), limits.maxBytes);
     if (!bytes) continue;
     if (auto decoded = codecs::decodeImage(*bytes, limits)) {
-      result = BundleImage{std::make_shared<const codecs::DecodedImage>(std::move(*decoded)), static_cast<double>(k)};
+      result = BundleImage{std::make_shared<const codecs::DecodedImage>(std::move(*decoded)),
+                           static_cast<double>(k)};
       break;
     }
   }

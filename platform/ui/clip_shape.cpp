@@ -9,7 +9,8 @@ class ClipShapeNode final : public ModifierNode {
  public:
   ClipShapeNode(std::shared_ptr<const ViewNode> child, ShapeGeometry shape)
       : ModifierNode(std::move(child)), shape_(shape) {}
-  LayoutNode place(const Rect& bounds, const ProposedSize& proposal, const LayoutContext& context) const override {
+  LayoutNode place(const Rect& bounds, const ProposedSize& proposal,
+                   const LayoutContext& context) const override {
     LayoutNode node = containerNode("clipShape", bounds, {child().place(bounds, proposal, context)});
     node.clip = shape_;
     return node;

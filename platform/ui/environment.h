@@ -16,7 +16,8 @@ namespace platform::ui {
 class TextMeasurer;
 class Bundle;
 
-// The operating system version a presentation is drawn for; views branch on it (container backgrounds from 17).
+// The operating system version a presentation is drawn for; views branch on it (container backgrounds from
+// 17).
 struct OperatingSystemVersion {
   int major = 17;
   int minor = 0;
@@ -24,18 +25,18 @@ struct OperatingSystemVersion {
   friend auto operator<=>(const OperatingSystemVersion&, const OperatingSystemVersion&) = default;
 };
 
-// Values that flow down the view tree: set by a host at the root, changed by modifiers for everything beneath.
-// A key type `K` with `using Value = ...;` and `static Value defaultValue();` adds a value of its own
-// (the widget layer adds the widget family this way).
+// Values that flow down the view tree: set by a host at the root, changed by modifiers for everything
+// beneath. A key type `K` with `using Value = ...;` and `static Value defaultValue();` adds a value of its
+// own (the widget layer adds the widget family this way).
 struct EnvironmentValues {
-  std::optional<Font> font;               // none: the default body font
-  std::optional<Color> foregroundColor;   // none: black (the light-mode primary colour)
-  std::optional<int> lineLimit;           // none: unlimited; values below 1 act as 1
-  double minimumScaleFactor = 1;          // texts may shrink to this fraction before truncating
-  std::string locale;                     // empty: the device's locale
-  double displayScale = 3;                // pixels per point of the device
+  std::optional<Font> font;              // none: the default body font
+  std::optional<Color> foregroundColor;  // none: black (the light-mode primary colour)
+  std::optional<int> lineLimit;          // none: unlimited; values below 1 act as 1
+  double minimumScaleFactor = 1;         // texts may shrink to this fraction before truncating
+  std::string locale;                    // empty: the device's locale
+  double displayScale = 3;               // pixels per point of the device
   OperatingSystemVersion systemVersion;
-  EdgeInsets safeAreaInsets;              // widgets have none; `ignoresSafeArea` expands into these
+  EdgeInsets safeAreaInsets;                   // widgets have none; `ignoresSafeArea` expands into these
   std::shared_ptr<TextMeasurer> textMeasurer;  // none: the Pango measurer over the bundle's fonts
   std::shared_ptr<const Bundle> bundle;        // none: the main bundle
 

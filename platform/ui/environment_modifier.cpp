@@ -13,7 +13,8 @@ class EnvironmentNode final : public ModifierNode {
   Size sizeThatFits(const ProposedSize& proposal, const LayoutContext& context) const override {
     return child().sizeThatFits(proposal, changed(context));
   }
-  LayoutNode place(const Rect& bounds, const ProposedSize& proposal, const LayoutContext& context) const override {
+  LayoutNode place(const Rect& bounds, const ProposedSize& proposal,
+                   const LayoutContext& context) const override {
     return child().place(bounds, proposal, changed(context));
   }
 

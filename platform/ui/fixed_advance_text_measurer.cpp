@@ -39,14 +39,17 @@ std::vector<LineRange> FixedAdvanceTextMeasurer::breakLines(std::string_view tex
         while (wordEnd < paragraphEnd && text[wordEnd] == ' ') ++wordEnd;
         while (wordEnd < paragraphEnd && text[wordEnd] != ' ') ++wordEnd;
         std::size_t visibleEnd = wordEnd;
-        if (maxWidth && lineWidth(text.substr(lineStart, visibleEnd - lineStart), face, size) > *maxWidth + 1e-9) {
+        if (maxWidth &&
+            lineWidth(text.substr(lineStart, visibleEnd - lineStart), face, size) > *maxWidth + 1e-9) {
           if (lineEnd == lineStart) {
             // A single word wider than the line: break inside it, one code point at a time.
             std::size_t cut = lineStart;
             while (cut < wordEnd) {
               std::size_t next = cut + 1;
               while (next < wordEnd && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
-              if (cut > lineStart && lineWidth(text.substr(lineStart, next - lineStart), face, size) > *maxWidth + 1e-9) break;
+              if (cut > lineStart &&
+                  lineWidth(text.substr(lineStart, next - lineStart), face, size) > *maxWidth + 1e-9)
+                break;
               cut = next;
             }
             lineEnd = cut;

@@ -56,7 +56,8 @@ FontRegistry::FontRegistry(const std::filesystem::path& fontsFolder) {
   // loads the whole system configuration on a thread (measured 58 ms warm instead of 37 ms), and a bundled
   // family also installed system-wide would be shadowed by the system's file.
   config_ = FcConfigCreate();
-  for (const auto& file : files) FcConfigAppFontAddFile(config_, reinterpret_cast<const FcChar8*>(file.c_str()));
+  for (const auto& file : files)
+    FcConfigAppFontAddFile(config_, reinterpret_cast<const FcChar8*>(file.c_str()));
   FcConfigSetCurrent(config_);
   fontMap_ = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
   if (fontMap_) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap_), config_);
@@ -95,7 +96,8 @@ FontRegistry& FontRegistry::shared() {
 
 std::string FontRegistry::resolve(const std::string& faceAsked) const {
   if (byPostscriptName_.count(faceAsked)) return faceAsked;
-  if (auto found = substitutions_.find(faceAsked); found != substitutions_.end() && byPostscriptName_.count(found->second)) {
+  if (auto found = substitutions_.find(faceAsked);
+      found != substitutions_.end() && byPostscriptName_.count(found->second)) {
     return found->second;
   }
   return defaultFace_;

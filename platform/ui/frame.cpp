@@ -20,7 +20,8 @@ class FixedFrameNode final : public ModifierNode {
     return {frame_.width.value_or(childSize.width), frame_.height.value_or(childSize.height)};
   }
 
-  LayoutNode place(const Rect& bounds, const ProposedSize& proposal, const LayoutContext& context) const override {
+  LayoutNode place(const Rect& bounds, const ProposedSize& proposal,
+                   const LayoutContext& context) const override {
     ProposedSize inner = childProposal(proposal);
     Size childSize = child().sizeThatFits(inner, context);
     LayoutNode placed = child().place(alignedRect(bounds, childSize, frame_.alignment), inner, context);
@@ -72,15 +73,18 @@ struct FlexibleAxis {
 class FlexibleFrameNode final : public ModifierNode {
  public:
   FlexibleFrameNode(std::shared_ptr<const ViewNode> child, const FlexibleFrame& frame)
-      : ModifierNode(std::move(child)), width_{frame.minWidth, frame.idealWidth, frame.maxWidth},
-        height_{frame.minHeight, frame.idealHeight, frame.maxHeight}, alignment_(frame.alignment) {}
+      : ModifierNode(std::move(child)),
+        width_{frame.minWidth, frame.idealWidth, frame.maxWidth},
+        height_{frame.minHeight, frame.idealHeight, frame.maxHeight},
+        alignment_(frame.alignment) {}
 
   Size sizeThatFits(const ProposedSize& proposal, const LayoutContext& context) const override {
     Size childSize = child().sizeThatFits(childProposal(proposal), context);
     return {width_.size(childSize.width, proposal.width), height_.size(childSize.height, proposal.height)};
   }
 
-  LayoutNode place(const Rect& bounds, const ProposedSize& proposal, const LayoutContext& context) const override {
+  LayoutNode place(const Rect& bounds, const ProposedSize& proposal,
+                   const LayoutContext& context) const override {
     ProposedSize inner = childProposal(proposal);
     Size childSize = child().sizeThatFits(inner, context);
     LayoutNode placed = child().place(alignedRect(bounds, childSize, alignment_), inner, context);

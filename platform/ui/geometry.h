@@ -41,8 +41,12 @@ struct Rect {
 // The two layout axes; stacks run along one and align along the other.
 enum class Axis { horizontal, vertical };
 
-inline double along(const Size& size, Axis axis) { return axis == Axis::horizontal ? size.width : size.height; }
-inline double across(const Size& size, Axis axis) { return axis == Axis::horizontal ? size.height : size.width; }
+inline double along(const Size& size, Axis axis) {
+  return axis == Axis::horizontal ? size.width : size.height;
+}
+inline double across(const Size& size, Axis axis) {
+  return axis == Axis::horizontal ? size.height : size.width;
+}
 inline Size sizeAlong(Axis axis, double main, double cross) {
   return axis == Axis::horizontal ? Size{main, cross} : Size{cross, main};
 }
@@ -60,7 +64,9 @@ struct Edges {
   constexpr Edges() = default;
   constexpr Edges(bool t, bool l, bool b, bool r) : top(t), leading(l), bottom(b), trailing(r) {}
   constexpr Edges(Edge edge)  // NOLINT(google-explicit-constructor): one edge reads as a set of one
-      : top(edge == Edge::top), leading(edge == Edge::leading), bottom(edge == Edge::bottom),
+      : top(edge == Edge::top),
+        leading(edge == Edge::leading),
+        bottom(edge == Edge::bottom),
         trailing(edge == Edge::trailing) {}
   static constexpr Edges all() { return {true, true, true, true}; }
   static constexpr Edges horizontal() { return {false, true, false, true}; }
@@ -110,22 +116,29 @@ inline constexpr Alignment Alignment::bottom{HorizontalAlignment::center, Vertic
 inline constexpr Alignment Alignment::topLeading{HorizontalAlignment::leading, VerticalAlignment::top};
 inline constexpr Alignment Alignment::topTrailing{HorizontalAlignment::trailing, VerticalAlignment::top};
 inline constexpr Alignment Alignment::bottomLeading{HorizontalAlignment::leading, VerticalAlignment::bottom};
-inline constexpr Alignment Alignment::bottomTrailing{HorizontalAlignment::trailing, VerticalAlignment::bottom};
+inline constexpr Alignment Alignment::bottomTrailing{HorizontalAlignment::trailing,
+                                                     VerticalAlignment::bottom};
 
 // The offset that puts a child of `child` size at `alignment` inside `container`.
 inline double alignedOffset(double container, double child, HorizontalAlignment alignment) {
   switch (alignment) {
-    case HorizontalAlignment::leading: return 0;
-    case HorizontalAlignment::trailing: return container - child;
-    case HorizontalAlignment::center: break;
+    case HorizontalAlignment::leading:
+      return 0;
+    case HorizontalAlignment::trailing:
+      return container - child;
+    case HorizontalAlignment::center:
+      break;
   }
   return (container - child) / 2;
 }
 inline double alignedOffset(double container, double child, VerticalAlignment alignment) {
   switch (alignment) {
-    case VerticalAlignment::top: return 0;
-    case VerticalAlignment::bottom: return container - child;
-    case VerticalAlignment::center: break;
+    case VerticalAlignment::top:
+      return 0;
+    case VerticalAlignment::bottom:
+      return container - child;
+    case VerticalAlignment::center:
+      break;
   }
   return (container - child) / 2;
 }

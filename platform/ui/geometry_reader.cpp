@@ -8,7 +8,8 @@ namespace {
 // the size to it and places it at the top leading corner.
 class GeometryReaderNode final : public ViewNode {
  public:
-  explicit GeometryReaderNode(std::function<View(const GeometryProxy&)> content) : content_(std::move(content)) {}
+  explicit GeometryReaderNode(std::function<View(const GeometryProxy&)> content)
+      : content_(std::move(content)) {}
 
   Size sizeThatFits(const ProposedSize& proposal, const LayoutContext&) const override {
     return proposal.replacingUnspecifiedDimensions();
@@ -19,7 +20,8 @@ class GeometryReaderNode final : public ViewNode {
     inner.stackAxis.reset();
     ProposedSize proposal = ProposedSize::exactly(bounds.size);
     Size size = content.node().sizeThatFits(proposal, inner);
-    return containerNode("geometryReader", bounds, {content.node().place({bounds.origin, size}, proposal, inner)});
+    return containerNode("geometryReader", bounds,
+                         {content.node().place({bounds.origin, size}, proposal, inner)});
   }
 
  private:
@@ -29,12 +31,14 @@ class GeometryReaderNode final : public ViewNode {
 // Builds its content from the environment where it is laid out, then behaves exactly like that content.
 class EnvironmentReaderNode final : public ViewNode {
  public:
-  explicit EnvironmentReaderNode(std::function<View(const EnvironmentValues&)> content) : content_(std::move(content)) {}
+  explicit EnvironmentReaderNode(std::function<View(const EnvironmentValues&)> content)
+      : content_(std::move(content)) {}
 
   Size sizeThatFits(const ProposedSize& proposal, const LayoutContext& context) const override {
     return content_(context.environment).node().sizeThatFits(proposal, context);
   }
-  LayoutNode place(const Rect& bounds, const ProposedSize& proposal, const LayoutContext& context) const override {
+  LayoutNode place(const Rect& bounds, const ProposedSize& proposal,
+                   const LayoutContext& context) const override {
     return content_(context.environment).node().place(bounds, proposal, context);
   }
 

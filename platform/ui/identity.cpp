@@ -9,7 +9,8 @@ class IdNode final : public ModifierNode {
  public:
   IdNode(std::shared_ptr<const ViewNode> child, std::string identity)
       : ModifierNode(std::move(child)), identity_(std::move(identity)) {}
-  LayoutNode place(const Rect& bounds, const ProposedSize& proposal, const LayoutContext& context) const override {
+  LayoutNode place(const Rect& bounds, const ProposedSize& proposal,
+                   const LayoutContext& context) const override {
     LayoutNode node = child().place(bounds, proposal, context);
     node.id = identity_;
     return node;
@@ -22,7 +23,8 @@ class IdNode final : public ModifierNode {
 // Raises or lowers the child in its stack's sharing order.
 class PriorityNode final : public ModifierNode {
  public:
-  PriorityNode(std::shared_ptr<const ViewNode> child, double priority) : ModifierNode(std::move(child)), priority_(priority) {}
+  PriorityNode(std::shared_ptr<const ViewNode> child, double priority)
+      : ModifierNode(std::move(child)), priority_(priority) {}
   double layoutPriority() const override { return priority_; }
 
  private:
@@ -32,8 +34,10 @@ class PriorityNode final : public ModifierNode {
 // Records the presentation's link on the placed node; layout lifts the first one to the result.
 class WidgetUrlNode final : public ModifierNode {
  public:
-  WidgetUrlNode(std::shared_ptr<const ViewNode> child, std::string url) : ModifierNode(std::move(child)), url_(std::move(url)) {}
-  LayoutNode place(const Rect& bounds, const ProposedSize& proposal, const LayoutContext& context) const override {
+  WidgetUrlNode(std::shared_ptr<const ViewNode> child, std::string url)
+      : ModifierNode(std::move(child)), url_(std::move(url)) {}
+  LayoutNode place(const Rect& bounds, const ProposedSize& proposal,
+                   const LayoutContext& context) const override {
     LayoutNode node = child().place(bounds, proposal, context);
     if (!node.link) node.link = url_;
     return node;
@@ -51,7 +55,8 @@ class FixedSizeNode final : public ModifierNode {
   Size sizeThatFits(const ProposedSize& proposal, const LayoutContext& context) const override {
     return child().sizeThatFits(inner(proposal), context);
   }
-  LayoutNode place(const Rect& bounds, const ProposedSize& proposal, const LayoutContext& context) const override {
+  LayoutNode place(const Rect& bounds, const ProposedSize& proposal,
+                   const LayoutContext& context) const override {
     return child().place(bounds, inner(proposal), context);
   }
 

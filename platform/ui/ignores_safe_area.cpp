@@ -8,14 +8,16 @@ namespace {
 // Widgets and Live Activities have no safe area (insets zero), so there it changes nothing.
 class IgnoresSafeAreaNode final : public ModifierNode {
  public:
-  IgnoresSafeAreaNode(std::shared_ptr<const ViewNode> child, Edges edges) : ModifierNode(std::move(child)), edges_(edges) {}
+  IgnoresSafeAreaNode(std::shared_ptr<const ViewNode> child, Edges edges)
+      : ModifierNode(std::move(child)), edges_(edges) {}
 
   Size sizeThatFits(const ProposedSize& proposal, const LayoutContext& context) const override {
     EdgeInsets insets = insetsIn(context);
     Size size = child().sizeThatFits(grown(proposal, insets), inner(context));
     return {std::max(0.0, size.width - insets.horizontal()), std::max(0.0, size.height - insets.vertical())};
   }
-  LayoutNode place(const Rect& bounds, const ProposedSize& proposal, const LayoutContext& context) const override {
+  LayoutNode place(const Rect& bounds, const ProposedSize& proposal,
+                   const LayoutContext& context) const override {
     EdgeInsets insets = insetsIn(context);
     Rect outer{{bounds.x() - insets.leading, bounds.y() - insets.top},
                {bounds.width() + insets.horizontal(), bounds.height() + insets.vertical()}};

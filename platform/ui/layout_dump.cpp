@@ -31,18 +31,24 @@ Json styleJson(const AnyShapeStyle& style) {
 
 const char* capName(LineCap cap) {
   switch (cap) {
-    case LineCap::round: return "round";
-    case LineCap::square: return "square";
-    case LineCap::butt: break;
+    case LineCap::round:
+      return "round";
+    case LineCap::square:
+      return "square";
+    case LineCap::butt:
+      break;
   }
   return "butt";
 }
 
 const char* joinName(LineJoin join) {
   switch (join) {
-    case LineJoin::round: return "round";
-    case LineJoin::bevel: return "bevel";
-    case LineJoin::miter: break;
+    case LineJoin::round:
+      return "round";
+    case LineJoin::bevel:
+      return "bevel";
+    case LineJoin::miter:
+      break;
   }
   return "miter";
 }
@@ -75,7 +81,8 @@ Json nodeJson(const LayoutNode& node, double parentOpacity) {
           shape->geometry.kind == ShapeGeometry::Kind::capsule) {
         out["cornerRadius"] = rounded(shape->geometry.effectiveCornerRadius(node.frame));
       }
-      if (shape->trimFrom != 0 || shape->trimTo != 1) out["trim"] = {rounded(shape->trimFrom), rounded(shape->trimTo)};
+      if (shape->trimFrom != 0 || shape->trimTo != 1)
+        out["trim"] = {rounded(shape->trimFrom), rounded(shape->trimTo)};
     }
     if (shape->fill) out["fill"] = styleJson(*shape->fill);
     if (shape->stroke) {
@@ -96,10 +103,12 @@ Json nodeJson(const LayoutNode& node, double parentOpacity) {
 }  // namespace
 
 std::string hexString(const Color& color) {
-  auto byte = [](double component) { return static_cast<unsigned>(std::lround(std::clamp(component, 0.0, 1.0) * 255)); };
+  auto byte = [](double component) {
+    return static_cast<unsigned>(std::lround(std::clamp(component, 0.0, 1.0) * 255));
+  };
   char buffer[10];
-  std::snprintf(buffer, sizeof buffer, "#%02X%02X%02X%02X", byte(color.red), byte(color.green), byte(color.blue),
-                byte(color.opacity));
+  std::snprintf(buffer, sizeof buffer, "#%02X%02X%02X%02X", byte(color.red), byte(color.green),
+                byte(color.blue), byte(color.opacity));
   return buffer;
 }
 

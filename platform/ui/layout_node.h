@@ -27,8 +27,8 @@ struct TextContent {
   std::vector<TextLine> lines;
   std::string faceAsked;
   std::string faceDrawn;
-  double size = 0;          // points, after any scaling down
-  double nominalSize = 0;   // points, as the font asked
+  double size = 0;         // points, after any scaling down
+  double nominalSize = 0;  // points, as the font asked
   double lineHeight = 0;
   Color color;
 };
@@ -77,9 +77,9 @@ struct LayoutNode {
   std::optional<ShapeGeometry> clip;  // content and children are clipped to this outline of `frame`
   double rotation = 0;                // radians about the frame's centre, clockwise on screen
   std::optional<AnimationMark> animation;
-  std::string id;                     // identity given by `ForEach` or `id(_:)`
-  std::optional<std::string> link;    // set by `widgetURL(_:)`
-  std::vector<LayoutNode> children;   // back to front
+  std::string id;                    // identity given by `ForEach` or `id(_:)`
+  std::optional<std::string> link;   // set by `widgetURL(_:)`
+  std::vector<LayoutNode> children;  // back to front
 };
 
 // A whole laid-out presentation: its size, its link (widget URL) where one was set, and the tree.

@@ -11,7 +11,8 @@ class OpacityNode final : public ModifierNode {
  public:
   OpacityNode(std::shared_ptr<const ViewNode> child, double opacity)
       : ModifierNode(std::move(child)), opacity_(std::clamp(opacity, 0.0, 1.0)) {}
-  LayoutNode place(const Rect& bounds, const ProposedSize& proposal, const LayoutContext& context) const override {
+  LayoutNode place(const Rect& bounds, const ProposedSize& proposal,
+                   const LayoutContext& context) const override {
     LayoutNode placed = child().place(bounds, proposal, context);
     placed.opacity *= opacity_;
     return placed;
@@ -24,7 +25,9 @@ class OpacityNode final : public ModifierNode {
 }  // namespace
 
 namespace modifiers {
-View opacity(View child, double value) { return View(std::make_shared<OpacityNode>(child.nodePointer(), value)); }
+View opacity(View child, double value) {
+  return View(std::make_shared<OpacityNode>(child.nodePointer(), value));
+}
 }  // namespace modifiers
 
 }  // namespace platform::ui

@@ -11,11 +11,15 @@ class SecondaryNode final : public ModifierNode {
  public:
   enum class Placement { overlay, background, container };
 
-  SecondaryNode(std::shared_ptr<const ViewNode> primary, View secondary, Alignment alignment, Placement placement)
-      : ModifierNode(std::move(primary)), secondary_(std::move(secondary)), alignment_(alignment),
+  SecondaryNode(std::shared_ptr<const ViewNode> primary, View secondary, Alignment alignment,
+                Placement placement)
+      : ModifierNode(std::move(primary)),
+        secondary_(std::move(secondary)),
+        alignment_(alignment),
         placement_(placement) {}
 
-  LayoutNode place(const Rect& bounds, const ProposedSize& proposal, const LayoutContext& context) const override {
+  LayoutNode place(const Rect& bounds, const ProposedSize& proposal,
+                   const LayoutContext& context) const override {
     LayoutNode primary = child().place(bounds, proposal, context);
     Rect area = placement_ == Placement::container ? context.container : bounds;
     ProposedSize secondaryProposal = ProposedSize::exactly(area.size);
@@ -27,7 +31,8 @@ class SecondaryNode final : public ModifierNode {
     const char* kind = placement_ == Placement::overlay      ? "overlay"
                        : placement_ == Placement::background ? "background"
                                                              : "containerBackground";
-    if (placement_ == Placement::overlay) return containerNode(kind, bounds, {std::move(primary), std::move(secondary)});
+    if (placement_ == Placement::overlay)
+      return containerNode(kind, bounds, {std::move(primary), std::move(secondary)});
     return containerNode(kind, bounds, {std::move(secondary), std::move(primary)});
   }
 
@@ -38,7 +43,8 @@ class SecondaryNode final : public ModifierNode {
 };
 
 View make(View child, View secondary, Alignment alignment, SecondaryNode::Placement placement) {
-  return View(std::make_shared<SecondaryNode>(child.nodePointer(), std::move(secondary), alignment, placement));
+  return View(
+      std::make_shared<SecondaryNode>(child.nodePointer(), std::move(secondary), alignment, placement));
 }
 
 }  // namespace

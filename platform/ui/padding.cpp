@@ -16,7 +16,8 @@ class PaddingNode final : public ModifierNode {
     return {childSize.width + insets_.horizontal(), childSize.height + insets_.vertical()};
   }
 
-  LayoutNode place(const Rect& bounds, const ProposedSize& proposal, const LayoutContext& context) const override {
+  LayoutNode place(const Rect& bounds, const ProposedSize& proposal,
+                   const LayoutContext& context) const override {
     Rect inner{{bounds.x() + insets_.leading, bounds.y() + insets_.top},
                {bounds.width() - insets_.horizontal(), bounds.height() - insets_.vertical()}};
     return containerNode("padding", bounds, {child().place(inner, inset(proposal), context)});

@@ -45,7 +45,9 @@ PangoTextMeasurer::~PangoTextMeasurer() {
   g_object_unref(context_);
 }
 
-std::string PangoTextMeasurer::resolveFace(const std::string& faceAsked) { return registry_.resolve(faceAsked); }
+std::string PangoTextMeasurer::resolveFace(const std::string& faceAsked) {
+  return registry_.resolve(faceAsked);
+}
 
 void PangoTextMeasurer::prepare(std::string_view text, const std::string& face, double size,
                                 std::optional<double> maxWidth) {
@@ -69,8 +71,8 @@ double PangoTextMeasurer::lineHeight(const std::string& face, double size) {
   return height;
 }
 
-std::vector<LineRange> PangoTextMeasurer::breakLines(std::string_view text, const std::string& face, double size,
-                                                     std::optional<double> maxWidth) {
+std::vector<LineRange> PangoTextMeasurer::breakLines(std::string_view text, const std::string& face,
+                                                     double size, std::optional<double> maxWidth) {
   std::lock_guard lock(mutex_);
   prepare(text, face, size, maxWidth);
   std::vector<LineRange> lines;
@@ -101,8 +103,8 @@ TextMeasurer& sharedPangoMeasurer() {
   return *measurer;
 }
 
-void drawTextLine(cairo_t* cr, FontRegistry& registry, const std::string& text, const std::string& face, double size,
-                  double x, double y, const Color& color) {
+void drawTextLine(cairo_t* cr, FontRegistry& registry, const std::string& text, const std::string& face,
+                  double size, double x, double y, const Color& color) {
   PangoContext* context = pango_font_map_create_context(registry.fontMap());
   configure(context);
   pango_cairo_update_context(cr, context);

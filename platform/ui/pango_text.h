@@ -46,7 +46,7 @@ class PangoTextMeasurer : public TextMeasurer {
 TextMeasurer& sharedPangoMeasurer();
 
 // Draws one line of text with its top left at (x, y) in the current user space of `cr`.
-void drawTextLine(cairo_t* cr, FontRegistry& registry, const std::string& text, const std::string& face, double size,
-                  double x, double y, const Color& color);
+void drawTextLine(cairo_t* cr, FontRegistry& registry, const std::string& text, const std::string& face,
+                  double size, double x, double y, const Color& color);
 
 }  // namespace platform::ui

@@ -36,7 +36,8 @@ bool writePng(const codecs::DecodedImage& image, const std::filesystem::path& pa
                PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
   png_write_info(png, info);
   for (int y = 0; y < image.height; ++y) {
-    const std::uint32_t* source = image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
+    const std::uint32_t* source =
+        image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
     for (int x = 0; x < image.width; ++x) {
       std::uint32_t pixel = source[x];
       unsigned alpha = pixel >> 24;
@@ -74,7 +75,9 @@ std::optional<codecs::DecodedImage> readPng(const std::filesystem::path& path) {
   }
   for (auto& pixel : pixels) {
     std::uint32_t alpha = pixel >> 24;
-    auto premultiply = [&](unsigned shift) { return ((((pixel >> shift) & 0xFF) * alpha + 127) / 255) << shift; };
+    auto premultiply = [&](unsigned shift) {
+      return ((((pixel >> shift) & 0xFF) * alpha + 127) / 255) << shift;
+    };
     pixel = (alpha << 24) | premultiply(16) | premultiply(8) | premultiply(0);
   }
   codecs::DecodedImage result;

@@ -33,8 +33,8 @@ void setSource(cairo_t* cr, const AnyShapeStyle& style, const Rect& rect) {
       rect.x() + gradient.startPoint.x * rect.width(), rect.y() + gradient.startPoint.y * rect.height(),
       rect.x() + gradient.endPoint.x * rect.width(), rect.y() + gradient.endPoint.y * rect.height());
   for (const auto& stop : gradient.gradient.stops) {
-    cairo_pattern_add_color_stop_rgba(pattern, stop.location, stop.color.red, stop.color.green, stop.color.blue,
-                                      stop.color.opacity);
+    cairo_pattern_add_color_stop_rgba(pattern, stop.location, stop.color.red, stop.color.green,
+                                      stop.color.blue, stop.color.opacity);
   }
   cairo_set_source(cr, pattern);
   cairo_pattern_destroy(pattern);
@@ -71,8 +71,8 @@ void drawShape(cairo_t* cr, const ShapeContent& shape, const Rect& frame) {
 }
 
 // Draws the part of the picture in `source` (pixels) into `target` (points).
-void drawPatch(cairo_t* cr, cairo_surface_t* surface, double sx, double sy, double sw, double sh, const Rect& target,
-               bool tile) {
+void drawPatch(cairo_t* cr, cairo_surface_t* surface, double sx, double sy, double sw, double sh,
+               const Rect& target, bool tile) {
   if (sw <= 0 || sh <= 0 || target.width() <= 0 || target.height() <= 0) return;
   cairo_save(cr);
   cairo_rectangle(cr, target.x(), target.y(), target.width(), target.height());
@@ -94,8 +94,8 @@ void drawImage(cairo_t* cr, const ImageContent& content, const Rect& frame) {
   if (!image || image->width <= 0 || image->height <= 0) return;
   // Cairo only reads the pixels; the const_cast never leads to a write.
   auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(image->pixels.data()));
-  SurfacePtr surface(cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, image->width, image->height,
-                                                         image->width * 4));
+  SurfacePtr surface(cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, image->width,
+                                                         image->height, image->width * 4));
   double w = image->width;
   double h = image->height;
   const EdgeInsets& caps = content.capInsets;
@@ -122,8 +122,8 @@ void drawImage(cairo_t* cr, const ImageContent& content, const Rect& frame) {
                   pixelTarget, true);
         cairo_restore(cr);
       } else {
-        drawPatch(cr, surface.get(), xs[column], ys[row], xs[column + 1] - xs[column], ys[row + 1] - ys[row], target,
-                  false);
+        drawPatch(cr, surface.get(), xs[column], ys[row], xs[column + 1] - xs[column], ys[row + 1] - ys[row],
+                  target, false);
       }
     }
   }
@@ -175,7 +175,9 @@ void drawResult(cairo_t* cr, const LayoutResult& result) {
   drawNode(cr, result.root);
 }
 
-int pixelsFor(double points, double scale) { return std::max(1, static_cast<int>(std::lround(points * scale))); }
+int pixelsFor(double points, double scale) {
+  return std::max(1, static_cast<int>(std::lround(points * scale)));
+}
 
 }  // namespace
 
@@ -186,8 +188,8 @@ codecs::DecodedImage renderPixels(const LayoutResult& result, double scale) {
   image.width = width;
   image.height = height;
   image.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-  SurfacePtr surface(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(image.pixels.data()),
-                                                         CAIRO_FORMAT_ARGB32, width, height, width * 4));
+  SurfacePtr surface(cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(image.pixels.data()), CAIRO_FORMAT_ARGB32, width, height, width * 4));
   ContextPtr cr(cairo_create(surface.get()));
   cairo_scale(cr.get(), scale, scale);
   drawResult(cr.get(), result);

@@ -7,8 +7,10 @@ namespace {
 // Layout is unchanged; the drawing turns about the view's centre (positive angles clockwise on screen).
 class RotationNode final : public ModifierNode {
  public:
-  RotationNode(std::shared_ptr<const ViewNode> child, Angle angle) : ModifierNode(std::move(child)), angle_(angle) {}
-  LayoutNode place(const Rect& bounds, const ProposedSize& proposal, const LayoutContext& context) const override {
+  RotationNode(std::shared_ptr<const ViewNode> child, Angle angle)
+      : ModifierNode(std::move(child)), angle_(angle) {}
+  LayoutNode place(const Rect& bounds, const ProposedSize& proposal,
+                   const LayoutContext& context) const override {
     LayoutNode node = containerNode("rotationEffect", bounds, {child().place(bounds, proposal, context)});
     node.rotation = angle_.radians;
     return node;

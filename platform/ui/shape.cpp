@@ -33,7 +33,8 @@ class ShapeNode final : public ViewNode {
 
 View shapeView(const Shape& shape, std::optional<AnyShapeStyle> fill, std::optional<ShapeStroke> stroke,
                bool fillWithForeground) {
-  ShapeContent content{shape.geometry(), shape.trimFrom(), shape.trimTo(), std::move(fill), std::move(stroke)};
+  ShapeContent content{shape.geometry(), shape.trimFrom(), shape.trimTo(), std::move(fill),
+                       std::move(stroke)};
   return View(std::make_shared<ShapeNode>("shape", std::move(content), fillWithForeground));
 }
 
@@ -41,11 +42,16 @@ View shapeView(const Shape& shape, std::optional<AnyShapeStyle> fill, std::optio
 
 const char* shapeKindName(ShapeGeometry::Kind kind) {
   switch (kind) {
-    case ShapeGeometry::Kind::rectangle: return "rectangle";
-    case ShapeGeometry::Kind::roundedRectangle: return "roundedRectangle";
-    case ShapeGeometry::Kind::capsule: return "capsule";
-    case ShapeGeometry::Kind::circle: return "circle";
-    case ShapeGeometry::Kind::ellipse: return "ellipse";
+    case ShapeGeometry::Kind::rectangle:
+      return "rectangle";
+    case ShapeGeometry::Kind::roundedRectangle:
+      return "roundedRectangle";
+    case ShapeGeometry::Kind::capsule:
+      return "capsule";
+    case ShapeGeometry::Kind::circle:
+      return "circle";
+    case ShapeGeometry::Kind::ellipse:
+      return "ellipse";
   }
   return "shape";
 }
@@ -83,13 +89,19 @@ Shape::operator View() const { return shapeView(*this, std::nullopt, std::nullop
 
 const ShapeGeometry& shapeGeometryOf(const Shape& shape) { return shape.geometry(); }
 
-Shape Rectangle() { return Shape(ShapeGeometry{ShapeGeometry::Kind::rectangle, 0, RoundedCornerStyle::circular}); }
+Shape Rectangle() {
+  return Shape(ShapeGeometry{ShapeGeometry::Kind::rectangle, 0, RoundedCornerStyle::circular});
+}
 Shape RoundedRectangle(double cornerRadius, RoundedCornerStyle style) {
   return Shape(ShapeGeometry{ShapeGeometry::Kind::roundedRectangle, cornerRadius, style});
 }
-Shape Capsule(RoundedCornerStyle style) { return Shape(ShapeGeometry{ShapeGeometry::Kind::capsule, 0, style}); }
+Shape Capsule(RoundedCornerStyle style) {
+  return Shape(ShapeGeometry{ShapeGeometry::Kind::capsule, 0, style});
+}
 Shape Circle() { return Shape(ShapeGeometry{ShapeGeometry::Kind::circle, 0, RoundedCornerStyle::circular}); }
-Shape Ellipse() { return Shape(ShapeGeometry{ShapeGeometry::Kind::ellipse, 0, RoundedCornerStyle::circular}); }
+Shape Ellipse() {
+  return Shape(ShapeGeometry{ShapeGeometry::Kind::ellipse, 0, RoundedCornerStyle::circular});
+}
 
 LinearGradient::operator View() const {
   ShapeContent content{ShapeGeometry{}, 0, 1, AnyShapeStyle(style_), std::nullopt};

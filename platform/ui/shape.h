@@ -9,12 +9,14 @@
 namespace platform::ui {
 
 // A shape value: an outline that takes the whole proposal (10 × 10 when unspecified), trimmed along its own
-// drawing direction, then filled or stroked. Used as a view unfilled, it is filled with the foreground colour.
+// drawing direction, then filled or stroked. Used as a view unfilled, it is filled with the foreground
+// colour.
 class Shape : public ViewModifiers<Shape> {
  public:
   explicit Shape(ShapeGeometry geometry) : geometry_(geometry) {}
 
-  // Keeps the part from `from` to `to` of the outline (a circle starts at three o'clock, clockwise on screen).
+  // Keeps the part from `from` to `to` of the outline (a circle starts at three o'clock, clockwise on
+  // screen).
   Shape trim(double from, double to) const;
   View fill(const AnyShapeStyle& style) const;
   // A stroke centred on the outline (half of it lies outside the frame).

@@ -20,9 +20,12 @@ struct ShapeGeometry {
   double effectiveCornerRadius(const Rect& rect) const {
     double half = std::min(rect.size.width, rect.size.height) / 2;
     switch (kind) {
-      case Kind::roundedRectangle: return std::clamp(cornerRadius, 0.0, std::max(half, 0.0));
-      case Kind::capsule: return std::max(half, 0.0);
-      default: return 0;
+      case Kind::roundedRectangle:
+        return std::clamp(cornerRadius, 0.0, std::max(half, 0.0));
+      case Kind::capsule:
+        return std::max(half, 0.0);
+      default:
+        return 0;
     }
   }
   friend bool operator==(const ShapeGeometry&, const ShapeGeometry&) = default;

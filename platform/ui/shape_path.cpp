@@ -127,17 +127,20 @@ void trimmedFlatPath(cairo_t* cr, const ShapeGeometry& shape, const Rect& rect, 
   if (points.size() < 2) return;
   std::vector<double> lengths{0};
   for (std::size_t i = 1; i < points.size(); ++i) {
-    lengths.push_back(lengths.back() + std::hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y));
+    lengths.push_back(lengths.back() +
+                      std::hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y));
   }
   double total = lengths.back();
   double begin = from * total;
   double end = to * total;
   auto pointAt = [&](double length) {
     auto it = std::lower_bound(lengths.begin(), lengths.end(), length);
-    std::size_t i = std::clamp<std::size_t>(static_cast<std::size_t>(it - lengths.begin()), 1, points.size() - 1);
+    std::size_t i =
+        std::clamp<std::size_t>(static_cast<std::size_t>(it - lengths.begin()), 1, points.size() - 1);
     double segment = lengths[i] - lengths[i - 1];
     double t = segment > 0 ? (length - lengths[i - 1]) / segment : 0;
-    return Vec{points[i - 1].x + (points[i].x - points[i - 1].x) * t, points[i - 1].y + (points[i].y - points[i - 1].y) * t};
+    return Vec{points[i - 1].x + (points[i].x - points[i - 1].x) * t,
+               points[i - 1].y + (points[i].y - points[i - 1].y) * t};
   };
   Vec first = pointAt(begin);
   cairo_move_to(cr, first.x, first.y);

@@ -11,6 +11,7 @@ namespace platform::ui {
 // along its own direction. Rectangles start at the top edge and run clockwise on screen; circles and
 // ellipses start at three o'clock and run clockwise; continuous corners use the common cubic approximation
 // of the platform's curve; capsules are stadiums of half-circles.
-void appendShapePath(cairo_t* cr, const ShapeGeometry& shape, const Rect& rect, double from = 0, double to = 1);
+void appendShapePath(cairo_t* cr, const ShapeGeometry& shape, const Rect& rect, double from = 0,
+                     double to = 1);
 
 }  // namespace platform::ui

@@ -47,7 +47,8 @@ enum class LineCap { butt, round, square };
 // How a stroke's corners are drawn.
 enum class LineJoin { miter, round, bevel };
 
-// The platform's stroke description; its defaults are the platform's (width 1, butt, miter, limit 10, no dash).
+// The platform's stroke description; its defaults are the platform's (width 1, butt, miter, limit 10, no
+// dash).
 struct StrokeStyle {
   double lineWidth = 1;
   LineCap lineCap = LineCap::butt;

@@ -32,6 +32,8 @@ class SpacerNode final : public ViewNode {
 
 }  // namespace
 
-View Spacer(std::optional<double> minLength) { return View(std::make_shared<SpacerNode>(minLength.value_or(8))); }
+View Spacer(std::optional<double> minLength) {
+  return View(std::make_shared<SpacerNode>(minLength.value_or(8)));
+}
 
 }  // namespace platform::ui

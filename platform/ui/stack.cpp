@@ -27,14 +27,17 @@ std::vector<View> flatten(std::vector<View> children) {
 class StackNode final : public ViewNode {
  public:
   StackNode(Axis axis, int crossAlignment, std::optional<double> spacing, std::vector<View> children)
-      : axis_(axis), crossAlignment_(crossAlignment), spacing_(spacing.value_or(kDefaultSpacing)),
+      : axis_(axis),
+        crossAlignment_(crossAlignment),
+        spacing_(spacing.value_or(kDefaultSpacing)),
         children_(flatten(std::move(children))) {}
 
   Size sizeThatFits(const ProposedSize& proposal, const LayoutContext& context) const override {
     return solve(proposal, context).size;
   }
 
-  LayoutNode place(const Rect& bounds, const ProposedSize& proposal, const LayoutContext& context) const override {
+  LayoutNode place(const Rect& bounds, const ProposedSize& proposal,
+                   const LayoutContext& context) const override {
     Solution solution = solve(proposal, context);
     LayoutContext childContext = forChildren(context);
     std::vector<LayoutNode> placed;
@@ -92,13 +95,15 @@ class StackNode final : public ViewNode {
       std::vector<StackItem> items(count);
       for (std::size_t i = 0; i < count; ++i) {
         const ViewNode& child = children_[i].node();
-        items[i].minimum = along(child.sizeThatFits(ProposedSize::alongAxis(axis_, 0.0, cross), childContext), axis_);
+        items[i].minimum =
+            along(child.sizeThatFits(ProposedSize::alongAxis(axis_, 0.0, cross), childContext), axis_);
         items[i].maximum =
             along(child.sizeThatFits(ProposedSize::alongAxis(axis_, infinity, cross), childContext), axis_);
         items[i].priority = child.layoutPriority();
       }
       // Steps 3 to 5.
-      shareStackSpace(main.valueOr(0) - gaps, items, [&](std::size_t i, double offer) { return ask(i, offer); });
+      shareStackSpace(main.valueOr(0) - gaps, items,
+                      [&](std::size_t i, double offer) { return ask(i, offer); });
     }
     // Step 6: main = the children and the gaps; cross = the largest child (all share one alignment guide).
     double mainLength = gaps;
@@ -123,14 +128,18 @@ View makeStack(Axis axis, int alignment, std::optional<double> spacing, std::vec
 
 }  // namespace
 
-View VStack(std::vector<View> children) { return VStack(HorizontalAlignment::center, std::nullopt, std::move(children)); }
+View VStack(std::vector<View> children) {
+  return VStack(HorizontalAlignment::center, std::nullopt, std::move(children));
+}
 View VStack(HorizontalAlignment alignment, std::vector<View> children) {
   return VStack(alignment, std::nullopt, std::move(children));
 }
 View VStack(HorizontalAlignment alignment, std::optional<double> spacing, std::vector<View> children) {
   return makeStack(Axis::vertical, static_cast<int>(alignment), spacing, std::move(children));
 }
-View HStack(std::vector<View> children) { return HStack(VerticalAlignment::center, std::nullopt, std::move(children)); }
+View HStack(std::vector<View> children) {
+  return HStack(VerticalAlignment::center, std::nullopt, std::move(children));
+}
 View HStack(VerticalAlignment alignment, std::vector<View> children) {
   return HStack(alignment, std::nullopt, std::move(children));
 }

@@ -18,7 +18,8 @@ class TextNode final : public ViewNode {
     return layoutText(env.measurer(), request(env), proposal).bounds;
   }
 
-  LayoutNode place(const Rect& bounds, const ProposedSize& proposal, const LayoutContext& context) const override {
+  LayoutNode place(const Rect& bounds, const ProposedSize& proposal,
+                   const LayoutContext& context) const override {
     const EnvironmentValues& env = context.environment;
     TextRequest textRequest = request(env);
     TextLayoutResult laidOut = layoutText(env.measurer(), textRequest, proposal);
@@ -45,7 +46,8 @@ class TextNode final : public ViewNode {
     if (verbatim_) {
       result.text = content_;
     } else {
-      result.text = formatLocalized(env.resources().localizedString(content_, env.effectiveLocale()), number_);
+      result.text =
+          formatLocalized(env.resources().localizedString(content_, env.effectiveLocale()), number_);
     }
     Font font = env.font.value_or(Font::body());
     result.face = env.measurer().resolveFace(font.faceName);

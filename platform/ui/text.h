@@ -13,8 +13,8 @@ namespace platform::ui {
 // scale factor come from the environment, so `.font(...)` works on the text or on any view above it.
 class Text : public ViewModifiers<Text> {
  public:
-  Text(std::string key);                               // NOLINT(google-explicit-constructor)
-  Text(const char* key) : Text(std::string(key)) {}    // NOLINT(google-explicit-constructor)
+  Text(std::string key);                             // NOLINT(google-explicit-constructor)
+  Text(const char* key) : Text(std::string(key)) {}  // NOLINT(google-explicit-constructor)
   Text(std::string key, std::int64_t number);
   // A string shown as it stands, never looked up.
   static Text verbatim(std::string content);

@@ -37,7 +37,8 @@ class TextLayouter {
   }
 
   TextLayoutResult run() {
-    if (request_.text.empty()) return {{}, request_.size, measurer_.lineHeight(request_.face, request_.size), {}, false};
+    if (request_.text.empty())
+      return {{}, request_.size, measurer_.lineHeight(request_.face, request_.size), {}, false};
     Attempt nominal = attempt(1);
     if (nominal.fits) return finish(nominal, 1, false);
     // Pressure order: scale down (to the floor) before truncating.
@@ -76,7 +77,8 @@ class TextLayouter {
       auto byHeight = static_cast<std::size_t>(std::floor((*maxHeight_ + kSlack) / result.lineHeight));
       result.maxLines = std::min(result.maxLines, std::max<std::size_t>(1, byHeight));
     }
-    result.fits = result.ranges.size() <= result.maxLines && widestWord(size) <= maxWidth_.value_or(INFINITY) + kSlack;
+    result.fits =
+        result.ranges.size() <= result.maxLines && widestWord(size) <= maxWidth_.value_or(INFINITY) + kSlack;
     return result;
   }
 
@@ -91,7 +93,9 @@ class TextLayouter {
         while (start < text.size() && isSpace(text[start])) ++start;
         std::size_t end = start;
         while (end < text.size() && !isSpace(text[end])) ++end;
-        if (end > start) widest = std::max(widest, measurer_.lineWidth(text.substr(start, end - start), request_.face, request_.size));
+        if (end > start)
+          widest = std::max(
+              widest, measurer_.lineWidth(text.substr(start, end - start), request_.face, request_.size));
         start = end;
       }
       widestWordAtNominal_ = widest;
@@ -159,7 +163,8 @@ class TextLayouter {
 
 }  // namespace
 
-TextLayoutResult layoutText(TextMeasurer& measurer, const TextRequest& request, const ProposedSize& proposal) {
+TextLayoutResult layoutText(TextMeasurer& measurer, const TextRequest& request,
+                            const ProposedSize& proposal) {
   return TextLayouter(measurer, request, proposal).run();
 }
 

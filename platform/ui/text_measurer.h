@@ -32,11 +32,12 @@ class TextMeasurer {
   virtual double lineWidth(std::string_view line, const std::string& face, double size) = 0;
 };
 
-// Fake metrics for layout tests: every code point advances `advance` × size, lines are `leading` × size apart,
-// and every face resolves to itself (empty: "Fake-Regular").
+// Fake metrics for layout tests: every code point advances `advance` × size, lines are `leading` × size
+// apart, and every face resolves to itself (empty: "Fake-Regular").
 class FixedAdvanceTextMeasurer : public TextMeasurer {
  public:
-  explicit FixedAdvanceTextMeasurer(double advance = 0.5, double leading = 1.2) : advance_(advance), leading_(leading) {}
+  explicit FixedAdvanceTextMeasurer(double advance = 0.5, double leading = 1.2)
+      : advance_(advance), leading_(leading) {}
   std::string resolveFace(const std::string& faceAsked) override;
   double lineHeight(const std::string& face, double size) override;
   std::vector<LineRange> breakLines(std::string_view text, const std::string& face, double size,

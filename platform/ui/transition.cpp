@@ -20,8 +20,9 @@ void mixStyle(AnyShapeStyle& style, const AnyShapeStyle& from, double t) {
 
 // Moves this node's own numbers from `from` towards their current values.
 void interpolateNode(LayoutNode& node, const LayoutNode& from, double t) {
-  node.frame = {{mix(from.frame.x(), node.frame.x(), t), mix(from.frame.y(), node.frame.y(), t)},
-                {mix(from.frame.width(), node.frame.width(), t), mix(from.frame.height(), node.frame.height(), t)}};
+  node.frame = {
+      {mix(from.frame.x(), node.frame.x(), t), mix(from.frame.y(), node.frame.y(), t)},
+      {mix(from.frame.width(), node.frame.width(), t), mix(from.frame.height(), node.frame.height(), t)}};
   node.opacity = mix(from.opacity, node.opacity, t);
   node.rotation = mix(from.rotation, node.rotation, t);
   auto* shape = std::get_if<ShapeContent>(&node.content);
@@ -32,7 +33,8 @@ void interpolateNode(LayoutNode& node, const LayoutNode& from, double t) {
     if (shape->fill && start->fill) mixStyle(*shape->fill, *start->fill, t);
     if (shape->stroke && start->stroke) {
       mixStyle(shape->stroke->style, start->stroke->style, t);
-      shape->stroke->stroke.lineWidth = mix(start->stroke->stroke.lineWidth, shape->stroke->stroke.lineWidth, t);
+      shape->stroke->stroke.lineWidth =
+          mix(start->stroke->stroke.lineWidth, shape->stroke->stroke.lineWidth, t);
     }
   }
   auto* text = std::get_if<TextContent>(&node.content);
@@ -54,7 +56,8 @@ const LayoutNode* match(const LayoutNode& child, std::size_t index, const Layout
 }
 
 void walk(LayoutNode& node, const LayoutNode* previous, std::optional<double> progress, double elapsed) {
-  if (node.animation && previous && previous->animation && previous->animation->value != node.animation->value) {
+  if (node.animation && previous && previous->animation &&
+      previous->animation->value != node.animation->value) {
     progress = node.animation->animation.progress(elapsed);
   } else if (node.animation && previous && previous->animation) {
     progress.reset();  // an unchanged watched value redraws without animation

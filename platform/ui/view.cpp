@@ -19,11 +19,13 @@ class EmptyNode final : public ViewNode {
 // container) it behaves as a vertical stack would.
 class GroupNode final : public ViewNode {
  public:
-  explicit GroupNode(std::vector<View> children) : children_(std::move(children)), stack_(VStack(children_)) {}
+  explicit GroupNode(std::vector<View> children)
+      : children_(std::move(children)), stack_(VStack(children_)) {}
   Size sizeThatFits(const ProposedSize& proposal, const LayoutContext& context) const override {
     return stack_.node().sizeThatFits(proposal, context);
   }
-  LayoutNode place(const Rect& bounds, const ProposedSize& proposal, const LayoutContext& context) const override {
+  LayoutNode place(const Rect& bounds, const ProposedSize& proposal,
+                   const LayoutContext& context) const override {
     return stack_.node().place(bounds, proposal, context);
   }
   const std::vector<View>* groupChildren() const override { return &children_; }

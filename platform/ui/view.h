@@ -119,9 +119,11 @@ class View : public ViewModifiers<View> {
   View(const Color& color);  // NOLINT(google-explicit-constructor)
   // A custom view: any value with a `body()` that returns a view.
   template <class T>
-    requires(!std::is_same_v<std::remove_cvref_t<T>, View> &&
-             requires(const T& value) { { value.body() } -> std::convertible_to<View>; })
-  View(const T& custom) : View(View(custom.body())) {}  // NOLINT(google-explicit-constructor)
+  requires(!std::is_same_v<std::remove_cvref_t<T>, View> &&
+           requires(const T& value) {
+             { value.body() } -> std::convertible_to<View>;
+           }) View(const T& custom)
+      : View(View(custom.body())) {}  // NOLINT(google-explicit-constructor)
 
   const ViewNode& node() const { return *node_; }
   const std::shared_ptr<const ViewNode>& nodePointer() const { return node_; }
@@ -151,10 +153,7 @@ View ForEachViews(std::vector<std::pair<std::string, View>> children);
 std::string identityString(const std::string& value);
 std::string identityString(const char* value);
 template <class T>
-  requires std::is_arithmetic_v<T>
-std::string identityString(T value) {
-  return std::to_string(value);
-}
+requires std::is_arithmetic_v<T> std::string identityString(T value) { return std::to_string(value); }
 
 // `ForEach(items, id: key, content:)`.
 template <class Range, class IdFn, class Content>
@@ -273,7 +272,8 @@ View ViewModifiers<Derived>::lineLimit(std::optional<int> lines) const {
 }
 template <class Derived>
 View ViewModifiers<Derived>::minimumScaleFactor(double factor) const {
-  return modifiers::environment(self(), [factor](EnvironmentValues& env) { env.minimumScaleFactor = factor; });
+  return modifiers::environment(self(),
+                                [factor](EnvironmentValues& env) { env.minimumScaleFactor = factor; });
 }
 template <class Derived>
 View ViewModifiers<Derived>::transformEnvironment(std::function<void(EnvironmentValues&)> transform) const {

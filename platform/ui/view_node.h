@@ -35,7 +35,8 @@ class ViewNode {
   // Steps 1 and 2: the size this view takes for `proposal`.
   virtual Size sizeThatFits(const ProposedSize& proposal, const LayoutContext& context) const = 0;
   // Step 3: the layout node of this view within `bounds`, laid out for `proposal`.
-  virtual LayoutNode place(const Rect& bounds, const ProposedSize& proposal, const LayoutContext& context) const = 0;
+  virtual LayoutNode place(const Rect& bounds, const ProposedSize& proposal,
+                           const LayoutContext& context) const = 0;
   // Stacks serve higher priorities first (`layoutPriority(_:)`).
   virtual double layoutPriority() const { return 0; }
   // A group (`ForEach`) hands its children to the enclosing container; other views return none.
@@ -49,7 +50,8 @@ class ModifierNode : public ViewNode {
   Size sizeThatFits(const ProposedSize& proposal, const LayoutContext& context) const override {
     return child_->sizeThatFits(proposal, context);
   }
-  LayoutNode place(const Rect& bounds, const ProposedSize& proposal, const LayoutContext& context) const override {
+  LayoutNode place(const Rect& bounds, const ProposedSize& proposal,
+                   const LayoutContext& context) const override {
     return child_->place(bounds, proposal, context);
   }
   double layoutPriority() const override { return child_->layoutPriority(); }

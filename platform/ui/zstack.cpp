@@ -23,11 +23,13 @@ class ZStackNode final : public ViewNode {
     return size;
   }
 
-  LayoutNode place(const Rect& bounds, const ProposedSize& proposal, const LayoutContext& context) const override {
+  LayoutNode place(const Rect& bounds, const ProposedSize& proposal,
+                   const LayoutContext& context) const override {
     std::vector<LayoutNode> placed;
     for (const auto& child : children_) {
       Size childSize = child.node().sizeThatFits(proposal, childContext(context));
-      placed.push_back(child.node().place(alignedRect(bounds, childSize, alignment_), proposal, childContext(context)));
+      placed.push_back(
+          child.node().place(alignedRect(bounds, childSize, alignment_), proposal, childContext(context)));
     }
     return containerNode("zstack", bounds, std::move(placed));
   }

@@ -1,7 +1,6 @@
 #include "platform/widgets/activity_commands.h"
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -39,7 +38,8 @@ std::optional<std::any> readDecoded(const std::function<ActivityDecoded(const Js
   if (!json) return std::nullopt;
   ActivityDecoded decoded = decode(*json);
   if (!decoded.value.has_value()) {
-    std::cerr << "widget-host: the " << what << " in \"" << path << "\" do not decode: " << decoded.error << "\n";
+    std::cerr << "widget-host: the " << what << " in \"" << path << "\" do not decode: " << decoded.error
+              << "\n";
     return std::nullopt;
   }
   return decoded.value;
@@ -52,7 +52,8 @@ double longestAnimation(const ui::LayoutNode& node) {
   return longest;
 }
 
-const WidgetConfiguration* findActivity(const std::vector<WidgetConfiguration>& widgets, const std::string& kind) {
+const WidgetConfiguration* findActivity(const std::vector<WidgetConfiguration>& widgets,
+                                        const std::string& kind) {
   const WidgetConfiguration* widget = widgetOfKind(widgets, kind);
   if (!widget) {
     std::cerr << "widget-host: unknown widget kind \"" << kind << "\" (see widget-host list)\n";
@@ -68,8 +69,8 @@ int writeTransitionFrames(const ActivityDescription& activity, const std::any& a
                           const DrawingSetup& setup, const RenderOptions& options) {
   auto previousState = readDecoded(activity.decodeState, options.previousStateFile, "previous state");
   if (!previousState) return kExitUsage;
-  auto previous = layoutActivityPresentation(activity, activity.makeContext(attributes, *previousState), presentation,
-                                             setup.profile.activity, setup.environment);
+  auto previous = layoutActivityPresentation(activity, activity.makeContext(attributes, *previousState),
+                                             presentation, setup.profile.activity, setup.environment);
   if (!previous.result) return kExitUsage;
   const int frames = std::max(1, options.frames);
   const double duration = longestAnimation(currentResult.root);
@@ -99,8 +100,8 @@ std::optional<DrawingSetup> drawingSetup(const RenderOptions& options) {
   return setup;
 }
 
-std::optional<std::any> readActivityContext(const ActivityDescription& activity, const std::string& attributesFile,
-                                            const std::string& stateFile) {
+std::optional<std::any> readActivityContext(const ActivityDescription& activity,
+                                            const std::string& attributesFile, const std::string& stateFile) {
   auto attributes = readDecoded(activity.decodeAttributes, attributesFile, "attributes");
   if (!attributes) return std::nullopt;
   auto state = readDecoded(activity.decodeState, stateFile, "state");
@@ -125,8 +126,8 @@ int runActivityRender(const std::vector<WidgetConfiguration>& widgets, const Ren
   if (!attributes) return kExitUsage;
   auto state = readDecoded(activity.decodeState, options.stateFile, "state");
   if (!state) return kExitUsage;
-  auto laidOut = layoutActivityPresentation(activity, activity.makeContext(*attributes, *state), *presentation,
-                                            setup->profile.activity, setup->environment);
+  auto laidOut = layoutActivityPresentation(activity, activity.makeContext(*attributes, *state),
+                                            *presentation, setup->profile.activity, setup->environment);
   if (!laidOut.result) {
     std::cerr << "widget-host: " << setup->profile.name << ": " << laidOut.error << "\n";
     return kExitUsage;
@@ -154,20 +155,23 @@ int runActivityRender(const std::vector<WidgetConfiguration>& widgets, const Ren
 void addPreviewCommand() {
   static RenderOptions options;
   auto drawingOptions = [](CLI::App& command) {
-    command.add_option("--device", options.device, "Device profile (default: the first of the host's profiles)");
+    command.add_option("--device", options.device,
+                       "Device profile (default: the first of the host's profiles)");
     command.add_option("--scale", options.scale, "Pixels per point (default: the device's)");
-    command.add_option("--resources", options.resources, "The extension bundle's folder (default: resources/)");
+    command.add_option("--resources", options.resources,
+                       "The extension bundle's folder (default: resources/)");
   };
-  addHostCommand({"preview", "Draws every presentation of every widget and an index.html gallery",
-                  [](const std::vector<WidgetConfiguration>& widgets) { return runPreview(widgets, options); },
-                  [drawingOptions](CLI::App& command) {
-                    command.add_option("--out", options.out, "Output folder")->required();
-                    command.add_option("--attributes", options.attributesFile,
-                                       "Attributes JSON file (default: the bundle's demo/attributes.json)");
-                    command.add_option("--state", options.stateFile,
-                                       "Content state JSON file (default: the bundle's demo/state.json)");
-                    drawingOptions(command);
-                  }});
+  addHostCommand(
+      {"preview", "Draws every presentation of every widget and an index.html gallery",
+       [](const std::vector<WidgetConfiguration>& widgets) { return runPreview(widgets, options); },
+       [drawingOptions](CLI::App& command) {
+         command.add_option("--out", options.out, "Output folder")->required();
+         command.add_option("--attributes", options.attributesFile,
+                            "Attributes JSON file (default: the bundle's demo/attributes.json)");
+         command.add_option("--state", options.stateFile,
+                            "Content state JSON file (default: the bundle's demo/state.json)");
+         drawingOptions(command);
+       }});
 }
 
 }  // namespace platform::widgets

@@ -23,8 +23,8 @@ std::optional<DrawingSetup> drawingSetup(const RenderOptions& options);
 
 // The activity's context from an attributes file and a state file; none after one line on stderr naming the
 // file and the failing key.
-std::optional<std::any> readActivityContext(const ActivityDescription& activity, const std::string& attributesFile,
-                                            const std::string& stateFile);
+std::optional<std::any> readActivityContext(const ActivityDescription& activity,
+                                            const std::string& attributesFile, const std::string& stateFile);
 
 // `render KIND --presentation P --attributes F --state F --out FILE` (PNG, SVG or PDF by the extension), or
 // with `--previous-state F --frames N --out DIR` the N frames of the transition; with `layoutOnly` the layout
@@ -36,7 +36,8 @@ int runActivityRender(const std::vector<WidgetConfiguration>& widgets, const Ren
 // side at their point sizes, for the bundle's demo data or the given attributes, state and store.
 int runPreview(const std::vector<WidgetConfiguration>& widgets, const RenderOptions& options);
 
-// Adds `preview` to the host's command line (`render` and `layout` hand Live Activities to runActivityRender).
+// Adds `preview` to the host's command line (`render` and `layout` hand Live Activities to
+// runActivityRender).
 void addPreviewCommand();
 
 }  // namespace platform::widgets

@@ -62,16 +62,32 @@ LayoutResult layoutExpanded(const DynamicIsland& island, const ActivityGeometry&
     }
   };
   using Position = DynamicIslandExpandedRegionPosition;
-  placeAll(Position::leading, [&](double y) { return Point{margin, y}; }, sideWidth, HorizontalAlignment::leading,
-           leadingBottom);
-  placeAll(Position::trailing, [&](double y) { return Point{width - margin - sideWidth, y}; }, sideWidth,
-           HorizontalAlignment::trailing, trailingBottom);
-  placeAll(Position::center, [&](double y) { return Point{margin + sideWidth, y}; }, geometry.cameraWidth,
-           HorizontalAlignment::center, centerBottom);
+  placeAll(
+      Position::leading,
+      [&](double y) {
+        return Point{margin, y};
+      },
+      sideWidth, HorizontalAlignment::leading, leadingBottom);
+  placeAll(
+      Position::trailing,
+      [&](double y) {
+        return Point{width - margin - sideWidth, y};
+      },
+      sideWidth, HorizontalAlignment::trailing, trailingBottom);
+  placeAll(
+      Position::center,
+      [&](double y) {
+        return Point{margin + sideWidth, y};
+      },
+      geometry.cameraWidth, HorizontalAlignment::center, centerBottom);
   double bottom = std::max({geometry.cameraHeight, leadingBottom, trailingBottom, centerBottom});
   const double topRow = bottom;
-  placeAll(Position::bottom, [&](double y) { return Point{margin, y}; }, width - 2 * margin,
-           HorizontalAlignment::center, bottom);
+  placeAll(
+      Position::bottom,
+      [&](double y) {
+        return Point{margin, y};
+      },
+      width - 2 * margin, HorizontalAlignment::center, bottom);
   const double height = clampHeight(bottom > topRow ? bottom + margin : bottom, geometry);
   return layout(ZStack(Alignment::topLeading, std::move(layers)), {width, height}, environment);
 }
@@ -107,7 +123,8 @@ const std::vector<ActivityPresentation>& allActivityPresentations() {
   return all;
 }
 
-ActivityPresentationLayout layoutActivityPresentation(const ActivityDescription& activity, const std::any& context,
+ActivityPresentationLayout layoutActivityPresentation(const ActivityDescription& activity,
+                                                      const std::any& context,
                                                       ActivityPresentation presentation,
                                                       const ActivityGeometry& geometry,
                                                       const EnvironmentValues& environment) {

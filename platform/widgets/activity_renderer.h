@@ -54,7 +54,8 @@ struct ActivityPresentationLayout {
 
 // Evaluates the presentation's builder with `context` and lays it out as the platform would place it on
 // `geometry` (the model above), with `environment` (display scale, locale, fonts) in force.
-ActivityPresentationLayout layoutActivityPresentation(const ActivityDescription& activity, const std::any& context,
+ActivityPresentationLayout layoutActivityPresentation(const ActivityDescription& activity,
+                                                      const std::any& context,
                                                       ActivityPresentation presentation,
                                                       const ActivityGeometry& geometry,
                                                       const ui::EnvironmentValues& environment);

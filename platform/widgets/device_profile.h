@@ -17,15 +17,16 @@ struct ActivityGeometry {
   double maximumHeight = 160;  // ... to this, and no further
   ui::Size compactLeading;
   ui::Size compactTrailing;
-  ui::Size minimal;            // the smallest width; the platform may widen it to `minimalMaximumWidth`
+  ui::Size minimal;  // the smallest width; the platform may widen it to `minimalMaximumWidth`
   double minimalMaximumWidth = 0;
   double expandedWidth = 0;
-  double cameraWidth = 0;       // the TrueDepth cut-out between the compact sides
+  double cameraWidth = 0;  // the TrueDepth cut-out between the compact sides
   double cameraHeight = 0;
   bool hasDynamicIsland = false;
 };
 
-// A phone as the widget host draws for it: screen, display scale, widget sizes and margins, activity geometry.
+// A phone as the widget host draws for it: screen, display scale, widget sizes and margins, activity
+// geometry.
 struct DeviceProfile {
   std::string name;
   std::string summary;

@@ -7,8 +7,8 @@
 #include "platform/ui/layout.h"
 #include "platform/ui/renderer.h"
 #include "platform/widgets/activity_commands.h"
-#include "platform/widgets/widget_renderer.h"
 #include "platform/widgets/widget_host.h"
+#include "platform/widgets/widget_renderer.h"
 
 namespace platform::widgets {
 namespace {
@@ -31,11 +31,20 @@ std::string htmlEscape(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -51,25 +60,27 @@ std::string points(double value) {
 bool writeIndex(const std::filesystem::path& folder, const std::vector<GallerySection>& sections,
                 const DrawingSetup& setup) {
   std::ofstream html(folder / "index.html", std::ios::binary);
-  html << "<!doctype html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>widget-host preview</title>\n"
+  html << "<!doctype html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>widget-host "
+          "preview</title>\n"
        << "<style>body{font-family:sans-serif;background:#d9d9de;margin:24px}"
           ".row{display:flex;flex-wrap:wrap;gap:28px;align-items:flex-start}"
           "figure{margin:0}figcaption{font-size:12px;color:#222;margin-top:6px}"
           "img{display:block;box-shadow:0 1px 4px rgba(0,0,0,.25)}.missing{font-size:12px;color:#a00}</style>"
           "</head><body>\n"
-       << "<h1>widget-host preview</h1>\n<p>" << htmlEscape(setup.profile.summary) << " (" << htmlEscape(setup.profile.name)
-       << "); images drawn at " << points(setup.environment.displayScale) << "× and shown at their point sizes.</p>\n";
+       << "<h1>widget-host preview</h1>\n<p>" << htmlEscape(setup.profile.summary) << " ("
+       << htmlEscape(setup.profile.name) << "); images drawn at " << points(setup.environment.displayScale)
+       << "× and shown at their point sizes.</p>\n";
   for (const auto& section : sections) {
     html << "<h2>" << htmlEscape(section.title) << "</h2>\n<div class=\"row\">\n";
     for (const auto& item : section.items) {
       const std::string size = points(item.width) + " × " + points(item.height) + " pt";
       html << "<figure>";
       if (item.file.empty()) {
-        html << "<div class=\"missing\" style=\"width:" << points(item.width) << "px\">" << htmlEscape(item.note)
-             << "</div>";
+        html << "<div class=\"missing\" style=\"width:" << points(item.width) << "px\">"
+             << htmlEscape(item.note) << "</div>";
       } else {
-        html << "<img src=\"" << htmlEscape(item.file) << "\" width=\"" << points(item.width) << "\" height=\""
-             << points(item.height) << "\" alt=\"" << htmlEscape(item.label) << "\">";
+        html << "<img src=\"" << htmlEscape(item.file) << "\" width=\"" << points(item.width)
+             << "\" height=\"" << points(item.height) << "\" alt=\"" << htmlEscape(item.label) << "\">";
       }
       html << "<figcaption>" << htmlEscape(item.label) << "<br>" << size << "</figcaption></figure>\n";
     }
@@ -80,18 +91,20 @@ bool writeIndex(const std::filesystem::path& folder, const std::vector<GallerySe
 }
 
 std::optional<GallerySection> activitySection(const WidgetConfiguration& widget, const RenderOptions& options,
-                                              const DrawingSetup& setup, const std::filesystem::path& folder) {
+                                              const DrawingSetup& setup,
+                                              const std::filesystem::path& folder) {
   const std::filesystem::path demo = ui::Bundle::mainBundlePath() / "demo";
   const std::string attributesFile =
       options.attributesFile.empty() ? (demo / "attributes.json").string() : options.attributesFile;
-  const std::string stateFile = options.stateFile.empty() ? (demo / "state.json").string() : options.stateFile;
+  const std::string stateFile =
+      options.stateFile.empty() ? (demo / "state.json").string() : options.stateFile;
   auto context = readActivityContext(*widget.activity(), attributesFile, stateFile);
   if (!context) return std::nullopt;
   GallerySection section{widget.kind() + " (Live Activity)", {}};
   for (ActivityPresentation presentation : allActivityPresentations()) {
     const std::string name(presentationName(presentation));
-    auto laidOut = layoutActivityPresentation(*widget.activity(), *context, presentation, setup.profile.activity,
-                                              setup.environment);
+    auto laidOut = layoutActivityPresentation(*widget.activity(), *context, presentation,
+                                              setup.profile.activity, setup.environment);
     if (!laidOut.result) {
       section.items.push_back({"", name, 0, 0, laidOut.error});
       continue;

@@ -1,7 +1,6 @@
 #include "platform/widgets/render_commands.h"
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -85,7 +84,8 @@ std::variant<DrawTarget, Refusal> drawTargetFor(const RenderOptions& options) {
   }
   if (!options.systemVersion.empty()) {
     auto version = parseSystemVersion(options.systemVersion);
-    if (!version) return Refusal{"--os-version \"" + options.systemVersion + "\" is not a version such as 16.4 or 17.0"};
+    if (!version)
+      return Refusal{"--os-version \"" + options.systemVersion + "\" is not a version such as 16.4 or 17.0"};
     target.systemVersion = *version;
   }
   if (!options.resources.empty()) {
@@ -105,7 +105,8 @@ std::string versionText(const ui::OperatingSystemVersion& version) {
 
 std::string familyList(const WidgetConfiguration& widget) {
   std::string names;
-  for (WidgetFamily family : widget.families()) names += (names.empty() ? "" : ", ") + std::string(familyName(family));
+  for (WidgetFamily family : widget.families())
+    names += (names.empty() ? "" : ", ") + std::string(familyName(family));
   return names;
 }
 
@@ -121,7 +122,8 @@ std::variant<Drawn, Refusal> layOutWidget(const WidgetConfiguration& widget, con
   WidgetFamily family = widget.families().front();
   if (!options.family.empty()) {
     auto named = familyFromName(options.family);
-    if (!named) return Refusal{"unknown family \"" + options.family + "\" (known: small, medium, large, extra-large)"};
+    if (!named)
+      return Refusal{"unknown family \"" + options.family + "\" (known: small, medium, large, extra-large)"};
     if (std::find(widget.families().begin(), widget.families().end(), *named) == widget.families().end()) {
       return Refusal{widget.kind() + " does not offer the family \"" + options.family + "\" (it offers " +
                      familyList(widget) + ")"};
@@ -129,7 +131,8 @@ std::variant<Drawn, Refusal> layOutWidget(const WidgetConfiguration& widget, con
     family = *named;
   }
   auto timeline = widget.timeline(TimelineProviderContext{family, false});
-  if (!timeline) return Refusal{"the provider of " + widget.kind() + " did not complete the timeline", kExitFailure};
+  if (!timeline)
+    return Refusal{"the provider of " + widget.kind() + " did not complete the timeline", kExitFailure};
   auto entry = entryInEffect(*timeline, Date::now());
   if (!entry) return Refusal{"the timeline of " + widget.kind() + " holds no entry", kExitFailure};
   const WidgetPresentation presentation{family, target.device, target.scale, target.systemVersion, nullptr};
@@ -180,22 +183,27 @@ bool writeDrawing(const ui::LayoutResult& layout, const std::filesystem::path& p
 
 std::vector<CLI::App*> addRenderCommands(CLI::App& app, RenderOptions& options) {
   CLI::App* render = app.add_subcommand("render", "Draws a presentation to a PNG, SVG or PDF file");
-  CLI::App* layout = app.add_subcommand("layout", "Prints a presentation's layout (frames, texts, images) as JSON");
+  CLI::App* layout =
+      app.add_subcommand("layout", "Prints a presentation's layout (frames, texts, images) as JSON");
   render->add_option("--out", options.out, "The file to write; .png, .svg or .pdf")->required();
   for (CLI::App* command : {render, layout}) {
     command->add_option("kind", options.kind, "Widget kind (default DayStreakWidget)");
-    command->add_option("--family", options.family, "Widget family: small or medium (default: the widget's first)");
-    command->add_option("--device", options.device, "Device profile: " + profileNames() + " (default: the first)");
+    command->add_option("--family", options.family,
+                        "Widget family: small or medium (default: the widget's first)");
+    command->add_option("--device", options.device,
+                        "Device profile: " + profileNames() + " (default: the first)");
     command->add_option("--scale", options.scale, "Pixels per point of PNG output (default: the device's)");
-    command->add_option("--os-version", options.systemVersion, "System version drawn for, e.g. 16.4 or 17.0 (default 17.0)");
+    command->add_option("--os-version", options.systemVersion,
+                        "System version drawn for, e.g. 16.4 or 17.0 (default 17.0)");
     command->add_option("--resources", options.resources, "Bundle folder with Assets/, Fonts/, strings/");
     command->add_option("--presentation", options.presentation,
                         "Live Activity: lock-screen, expanded, compact-leading, compact-trailing or minimal");
     command->add_option("--attributes", options.attributesFile, "Live Activity: the attributes JSON file");
     command->add_option("--state", options.stateFile, "Live Activity: the content state JSON file");
   }
-  render->add_option("--previous-state", options.previousStateFile,
-                     "Live Activity: the previous content state; writes the transition's frames into --out (a folder)");
+  render->add_option(
+      "--previous-state", options.previousStateFile,
+      "Live Activity: the previous content state; writes the transition's frames into --out (a folder)");
   render->add_option("--frames", options.frames, "Live Activity: how many transition frames (default 8)")
       ->check(CLI::Range(1, 600));
   return {render, layout};
@@ -225,7 +233,8 @@ int runRenderCommand(std::string_view command, const std::vector<WidgetConfigura
   if (const auto* refusal = std::get_if<Refusal>(&drawn)) return refuse(*refusal);
 
   const Drawn& result = std::get<Drawn>(drawn);
-  if (command == "render") return writeDrawing(result.layout, options.out, target->scale) ? kExitOk : kExitFailure;
+  if (command == "render")
+    return writeDrawing(result.layout, options.out, target->scale) ? kExitOk : kExitFailure;
   Json out = result.about;
   out.update(ui::layoutDump(result.layout));
   std::cout << out.dump(2) << "\n";

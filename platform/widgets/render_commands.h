@@ -24,10 +24,10 @@ struct RenderOptions {
   std::string family;
   // `render` only: the file to write, its format named by its extension (.png, .svg, .pdf).
   std::string out;
-  std::string device;                // a profile of deviceProfiles(); default the first
-  std::optional<double> scale;       // pixels per point; default the device's
-  std::string systemVersion;         // "16.4", "17.0"; default 17.0
-  std::string resources;             // the bundle folder; default the build's resources/
+  std::string device;           // a profile of deviceProfiles(); default the first
+  std::optional<double> scale;  // pixels per point; default the device's
+  std::string systemVersion;    // "16.4", "17.0"; default 17.0
+  std::string resources;        // the bundle folder; default the build's resources/
   // Live Activities: the presentation, the attributes and state files, and for `render` the transition frames
   // (`--previous-state` with `--frames`, written into the folder `out`).
   std::string presentation = "lock-screen";

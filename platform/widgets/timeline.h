@@ -57,7 +57,8 @@ class TimelineProvider {
   virtual ~TimelineProvider() = default;
   virtual Entry placeholder(const TimelineProviderContext& context) const = 0;
   virtual void getSnapshot(const TimelineProviderContext& context, Completion<Entry> completion) const = 0;
-  virtual void getTimeline(const TimelineProviderContext& context, Completion<Timeline<Entry>> completion) const = 0;
+  virtual void getTimeline(const TimelineProviderContext& context,
+                           Completion<Timeline<Entry>> completion) const = 0;
 };
 
 }  // namespace platform::widgets

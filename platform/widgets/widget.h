@@ -35,7 +35,8 @@ class WidgetConfiguration {
   using ContentRoutine = std::function<std::any(const std::any& entry)>;
 
   // A Live Activity's configuration; `kind` is the name of its attributes type.
-  static WidgetConfiguration activity(std::string kind, std::shared_ptr<const ActivityDescription> description) {
+  static WidgetConfiguration activity(std::string kind,
+                                      std::shared_ptr<const ActivityDescription> description) {
     WidgetConfiguration configuration;
     configuration.kind_ = std::move(kind);
     configuration.families_.clear();
@@ -66,8 +67,12 @@ class WidgetConfiguration {
   std::any content(const AnyEntry& entry) const { return content_ ? content_(entry.value) : std::any{}; }
 
   AnyEntry placeholder(const TimelineProviderContext& context) const { return placeholder_(context); }
-  std::optional<AnyEntry> snapshot(const TimelineProviderContext& context) const { return snapshot_(context); }
-  std::optional<AnyTimeline> timeline(const TimelineProviderContext& context) const { return timeline_(context); }
+  std::optional<AnyEntry> snapshot(const TimelineProviderContext& context) const {
+    return snapshot_(context);
+  }
+  std::optional<AnyTimeline> timeline(const TimelineProviderContext& context) const {
+    return timeline_(context);
+  }
 
  private:
   template <class Provider, class Content>
@@ -98,13 +103,15 @@ WidgetConfiguration StaticConfiguration(std::string kind, Provider provider, Con
   configuration.placeholder_ = [shared, erase](const TimelineProviderContext& context) {
     return erase(shared->placeholder(context));
   };
-  configuration.snapshot_ = [shared, erase](const TimelineProviderContext& context) -> std::optional<AnyEntry> {
+  configuration.snapshot_ = [shared,
+                             erase](const TimelineProviderContext& context) -> std::optional<AnyEntry> {
     Completion<Entry> completion;
     shared->getSnapshot(context, completion);
     if (!completion.result()) return std::nullopt;
     return erase(*completion.result());
   };
-  configuration.timeline_ = [shared, erase](const TimelineProviderContext& context) -> std::optional<AnyTimeline> {
+  configuration.timeline_ = [shared,
+                             erase](const TimelineProviderContext& context) -> std::optional<AnyTimeline> {
     Completion<Timeline<Entry>> completion;
     shared->getTimeline(context, completion);
     if (!completion.result()) return std::nullopt;

@@ -1,7 +1,6 @@
 #include "platform/widgets/widget_host.h"
 
 #include <CLI/CLI.hpp>
-
 #include <iostream>
 #include <optional>
 
@@ -154,13 +153,15 @@ std::optional<int> applyDeviceFlags(const DeviceFlags& flags) {
 void addHostCommand(HostCommand command) { hostCommands().push_back(std::move(command)); }
 
 int NSExtensionMain(int argc, char** argv, int (*exportedMain)()) {
-  CLI::App app{"The widget extension host: serves the bundle's widgets from the command line.", "widget-host"};
+  CLI::App app{"The widget extension host: serves the bundle's widgets from the command line.",
+               "widget-host"};
   app.require_subcommand(1);
   app.failure_message(CLI::FailureMessage::simple);
   DeviceFlags flags;
   Request& request = pendingRequest();
 
-  CLI::App* list = app.add_subcommand("list", "The bundle's widgets in order, with kinds, names and families");
+  CLI::App* list =
+      app.add_subcommand("list", "The bundle's widgets in order, with kinds, names and families");
   flags.addTo(list);
   for (const char* name : {"timeline", "snapshot", "placeholder"}) {
     CLI::App* command = app.add_subcommand(name, std::string("Answers a ") + name + " request as JSON");
@@ -199,7 +200,8 @@ int runWidgetHost(const WidgetBundle& bundle) {
   Request& request = pendingRequest();
   if (request.command == "list") {
     request.status = listWidgets(widgets);
-  } else if (request.command == "timeline" || request.command == "snapshot" || request.command == "placeholder") {
+  } else if (request.command == "timeline" || request.command == "snapshot" ||
+             request.command == "placeholder") {
     request.status = serveTimelineRequest(widgets, request);
   } else if (isRenderCommand(request.command)) {
     request.status = runRenderCommand(request.command, widgets, request.render);

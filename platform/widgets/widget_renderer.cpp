@@ -32,8 +32,8 @@ double widgetContentMargin(const WidgetPresentation& presentation) {
 ui::LayoutResult layoutWidgetContent(const ui::View& content, const WidgetPresentation& presentation) {
   const ui::Size size = presentation.device.widgetSize(presentation.family);
   // The layout's container is the whole widget, so a container background fills it beneath the margins.
-  return ui::layout(content.padding(ui::Edges::all(), widgetContentMargin(presentation)), {size.width, size.height},
-                    widgetEnvironment(presentation));
+  return ui::layout(content.padding(ui::Edges::all(), widgetContentMargin(presentation)),
+                    {size.width, size.height}, widgetEnvironment(presentation));
 }
 
 std::optional<ui::LayoutResult> layoutWidget(const WidgetConfiguration& widget, const AnyEntry& entry,

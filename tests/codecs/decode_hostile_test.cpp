@@ -1,6 +1,3 @@
-#include "platform/codecs/decode_image.h"
-#include "tests/codecs/image_encoders.h"
-
 #include <gtest/gtest.h>
 #include <png.h>
 #include <zlib.h>
@@ -8,13 +5,17 @@
 #include <random>
 #include <string>
 
+#include "platform/codecs/decode_image.h"
+#include "tests/codecs/image_encoders.h"
+
 namespace platform::codecs {
 namespace {
 
 using codec_fixtures::Bytes;
 
 void putBigEndian32(Bytes& bytes, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::byte>(value >> (24 - 8 * i));
+  for (int i = 0; i < 4; ++i)
+    bytes[at + static_cast<std::size_t>(i)] = static_cast<std::byte>(value >> (24 - 8 * i));
 }
 void putBigEndian16(Bytes& bytes, std::size_t at, std::uint16_t value) {
   bytes[at] = static_cast<std::byte>(value >> 8), bytes[at + 1] = static_cast<std::byte>(value & 0xff);
@@ -26,13 +27,16 @@ void putLittleEndian16(Bytes& bytes, std::size_t at, std::uint16_t value) {
 std::vector<std::uint8_t> noiseRgba(int width, int height, unsigned seed) {
   std::mt19937 random(seed);
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width * height * 4));
-  for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = (i % 4 == 3) ? 255 : static_cast<std::uint8_t>(random());
+  for (std::size_t i = 0; i < rgba.size(); ++i)
+    rgba[i] = (i % 4 == 3) ? 255 : static_cast<std::uint8_t>(random());
   return rgba;
 }
 
 std::vector<std::uint8_t> rgbOf(const std::vector<std::uint8_t>& rgba) {
   std::vector<std::uint8_t> rgb;
-  for (std::size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), rgba.begin() + static_cast<std::ptrdiff_t>(i), rgba.begin() + static_cast<std::ptrdiff_t>(i) + 3);
+  for (std::size_t i = 0; i < rgba.size(); i += 4)
+    rgb.insert(rgb.end(), rgba.begin() + static_cast<std::ptrdiff_t>(i),
+               rgba.begin() + static_cast<std::ptrdiff_t>(i) + 3);
   return rgb;
 }
 
@@ -54,7 +58,8 @@ std::vector<Fixture> noisyFixtures() {
   };
 }
 
-// Headers that claim an enormous picture over a few bytes of data: each must be refused from the header alone.
+// Headers that claim an enormous picture over a few bytes of data: each must be refused from the header
+// alone.
 std::vector<Fixture> bombs() {
   std::vector<Fixture> out;
   const auto pngClaiming = [](std::uint32_t width, std::uint32_t height) {
@@ -62,7 +67,8 @@ std::vector<Fixture> bombs() {
     putBigEndian32(png, 16, width);
     putBigEndian32(png, 20, height);
     // The IHDR checksum covers the chunk type and the 13 data bytes.
-    putBigEndian32(png, 29, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17)));
+    putBigEndian32(png, 29,
+                   static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17)));
     return png;
   };
   out.push_back({"png 30000x30000", pngClaiming(30000, 30000)});
@@ -71,7 +77,8 @@ std::vector<Fixture> bombs() {
 
   Bytes jpeg = codec_fixtures::encodeJpeg(16, 16, 3, std::vector<std::uint8_t>(16 * 16 * 3, 128));
   for (std::size_t i = 2; i + 8 < jpeg.size(); ++i) {
-    if (jpeg[i] == std::byte{0xff} && jpeg[i + 1] == std::byte{0xc0}) {  // start of frame: length, precision, height, width
+    if (jpeg[i] == std::byte{0xff} &&
+        jpeg[i + 1] == std::byte{0xc0}) {  // start of frame: length, precision, height, width
       putBigEndian16(jpeg, i + 5, 60000);
       putBigEndian16(jpeg, i + 7, 60000);
       break;
@@ -106,8 +113,8 @@ TEST(DecodeHostile, BombsAreRefusedFromTheHeader) {
   }
 }
 
-// Each scan of a progressive file is a pass over the whole coefficient buffer, so a small file of thousands of scans
-// costs minutes; real encoders write about ten, and the decoder stops past 500.
+// Each scan of a progressive file is a pass over the whole coefficient buffer, so a small file of thousands
+// of scans costs minutes; real encoders write about ten, and the decoder stops past 500.
 TEST(DecodeHostile, ProgressiveJpegWithTooManyScansIsRefused) {
   EXPECT_TRUE(decodeImage(codec_fixtures::encodeManyScanJpeg(16, 16, 6)).has_value());  // 442 scans
   EXPECT_EQ(decodeImage(codec_fixtures::encodeManyScanJpeg(16, 16, 7)), std::nullopt);  // 505 scans
@@ -124,23 +131,27 @@ TEST(DecodeHostile, PixelAndByteCapsAreInclusive) {
 
 TEST(DecodeHostile, TruncatedFilesGiveNoImage) {
   for (const Fixture& f : noisyFixtures()) {
-    for (const std::size_t length : {std::size_t{0}, std::size_t{12}, f.bytes.size() / 4, f.bytes.size() / 2, f.bytes.size() * 3 / 4}) {
+    for (const std::size_t length :
+         {std::size_t{0}, std::size_t{12}, f.bytes.size() / 4, f.bytes.size() / 2, f.bytes.size() * 3 / 4}) {
       const std::span<const std::byte> cut(f.bytes.data(), length);
-      EXPECT_EQ(decodeImage(cut), std::nullopt) << f.format << " cut to " << length << " of " << f.bytes.size();
+      EXPECT_EQ(decodeImage(cut), std::nullopt)
+          << f.format << " cut to " << length << " of " << f.bytes.size();
     }
   }
 }
 
 TEST(DecodeHostile, GarbageAndUnknownFormatsGiveNoImage) {
   std::mt19937 random(42);
-  const std::string signatures[] = {"\x89PNG\r\n\x1a\n", "\xff\xd8\xff", std::string("RIFF\x40\0\0\0WEBP", 12), "GIF89a", "BM", ""};
+  const std::string signatures[] = {
+      "\x89PNG\r\n\x1a\n", "\xff\xd8\xff", std::string("RIFF\x40\0\0\0WEBP", 12), "GIF89a", "BM", ""};
   for (const std::string& signature : signatures) {
     for (int trial = 0; trial < 200; ++trial) {
       Bytes bytes;
       for (const char c : signature) bytes.push_back(static_cast<std::byte>(c));
       const int length = static_cast<int>(random() % 200);
       for (int i = 0; i < length; ++i) bytes.push_back(static_cast<std::byte>(random()));
-      EXPECT_EQ(decodeImage(bytes), std::nullopt) << "signature " << signature.size() << " bytes, trial " << trial;
+      EXPECT_EQ(decodeImage(bytes), std::nullopt)
+          << "signature " << signature.size() << " bytes, trial " << trial;
     }
   }
 }
@@ -153,10 +164,13 @@ TEST(DecodeHostile, DamagedFilesDecodeWholeOrNotAtAll) {
     for (int trial = 0; trial < 300; ++trial) {
       Bytes bytes = f.bytes;
       const int flips = 1 + static_cast<int>(random() % 8);
-      for (int i = 0; i < flips; ++i) bytes[12 + random() % (bytes.size() - 12)] = static_cast<std::byte>(random());
+      for (int i = 0; i < flips; ++i)
+        bytes[12 + random() % (bytes.size() - 12)] = static_cast<std::byte>(random());
       const std::optional<DecodedImage> image = decodeImage(bytes);
       if (image) {
-        EXPECT_EQ(image->pixels.size(), static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height)) << f.format;
+        EXPECT_EQ(image->pixels.size(),
+                  static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height))
+            << f.format;
       }
     }
   }

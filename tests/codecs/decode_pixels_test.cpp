@@ -1,13 +1,13 @@
-#include "platform/codecs/decode_image.h"
-#include "platform/codecs/image_format.h"
-#include "tests/codecs/image_encoders.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <cstdlib>
 #include <string>
+
+#include "platform/codecs/decode_image.h"
+#include "platform/codecs/image_format.h"
+#include "tests/codecs/image_encoders.h"
 
 namespace platform::codecs {
 namespace {
@@ -30,13 +30,16 @@ std::vector<std::uint32_t> decodedPixels(const Bytes& bytes, int width, int heig
 }
 
 // Channel by channel within `tolerance`, for the lossy formats.
-::testing::AssertionResult pixelsNear(const std::vector<std::uint32_t>& actual, const std::vector<std::uint32_t>& expected, int tolerance) {
+::testing::AssertionResult pixelsNear(const std::vector<std::uint32_t>& actual,
+                                      const std::vector<std::uint32_t>& expected, int tolerance) {
   if (actual.size() != expected.size()) return ::testing::AssertionFailure() << "sizes differ";
   for (std::size_t i = 0; i < actual.size(); ++i) {
     for (int shift = 0; shift < 32; shift += 8) {
-      const int a = static_cast<int>(actual[i] >> shift & 0xff), e = static_cast<int>(expected[i] >> shift & 0xff);
+      const int a = static_cast<int>(actual[i] >> shift & 0xff),
+                e = static_cast<int>(expected[i] >> shift & 0xff);
       if (std::abs(a - e) > tolerance) {
-        return ::testing::AssertionFailure() << "pixel " << i << ": " << std::hex << actual[i] << " vs " << expected[i];
+        return ::testing::AssertionFailure()
+               << "pixel " << i << ": " << std::hex << actual[i] << " vs " << expected[i];
       }
     }
   }
@@ -68,27 +71,47 @@ TEST(DecodePng, EveryColourTypeComesOutPremultiplied) {
     std::vector<std::uint32_t> expected;
   };
   const Case cases[] = {
-      {"rgba8", {3, 1, PNG_COLOR_TYPE_RGBA, 8, false, {}, {}, {}, {255, 0, 0, 128, 0, 255, 0, 255, 10, 20, 30, 0}},
+      {"rgba8",
+       {3, 1, PNG_COLOR_TYPE_RGBA, 8, false, {}, {}, {}, {255, 0, 0, 128, 0, 255, 0, 255, 10, 20, 30, 0}},
        {argb(128, 128, 0, 0), argb(255, 0, 255, 0), 0}},
-      {"rgba8 rounding", {1, 1, PNG_COLOR_TYPE_RGBA, 8, false, {}, {}, {}, {200, 101, 3, 100}}, {argb(100, 78, 40, 1)}},
-      {"rgb8 with a transparent colour", {2, 1, PNG_COLOR_TYPE_RGB, 8, false, {}, {}, {0, 0, 255}, {0, 0, 255, 255, 255, 255}},
+      {"rgba8 rounding",
+       {1, 1, PNG_COLOR_TYPE_RGBA, 8, false, {}, {}, {}, {200, 101, 3, 100}},
+       {argb(100, 78, 40, 1)}},
+      {"rgb8 with a transparent colour",
+       {2, 1, PNG_COLOR_TYPE_RGB, 8, false, {}, {}, {0, 0, 255}, {0, 0, 255, 255, 255, 255}},
        {0, argb(255, 255, 255, 255)}},
-      {"palette 2-bit with alpha", {4, 1, PNG_COLOR_TYPE_PALETTE, 2, false, {255, 0, 0, 0, 255, 0, 0, 0, 255}, {0, 128}, {}, {0b00011001}},
+      {"palette 2-bit with alpha",
+       {4,
+        1,
+        PNG_COLOR_TYPE_PALETTE,
+        2,
+        false,
+        {255, 0, 0, 0, 255, 0, 0, 0, 255},
+        {0, 128},
+        {},
+        {0b00011001}},
        {0, argb(128, 0, 128, 0), argb(255, 0, 0, 255), argb(128, 0, 128, 0)}},
-      {"grey 1-bit", {8, 1, PNG_COLOR_TYPE_GRAY, 1, false, {}, {}, {}, {0b10110000}},
-       {argb(255, 255, 255, 255), argb(255, 0, 0, 0), argb(255, 255, 255, 255), argb(255, 255, 255, 255), argb(255, 0, 0, 0),
-        argb(255, 0, 0, 0), argb(255, 0, 0, 0), argb(255, 0, 0, 0)}},
-      {"grey 4-bit with a transparent level", {2, 1, PNG_COLOR_TYPE_GRAY, 4, false, {}, {}, {5}, {0x5a}},
+      {"grey 1-bit",
+       {8, 1, PNG_COLOR_TYPE_GRAY, 1, false, {}, {}, {}, {0b10110000}},
+       {argb(255, 255, 255, 255), argb(255, 0, 0, 0), argb(255, 255, 255, 255), argb(255, 255, 255, 255),
+        argb(255, 0, 0, 0), argb(255, 0, 0, 0), argb(255, 0, 0, 0), argb(255, 0, 0, 0)}},
+      {"grey 4-bit with a transparent level",
+       {2, 1, PNG_COLOR_TYPE_GRAY, 4, false, {}, {}, {5}, {0x5a}},
        {0, argb(255, 170, 170, 170)}},
-      {"grey+alpha 8-bit", {1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, {}, {}, {}, {200, 100}}, {argb(100, 78, 78, 78)}},
-      {"rgb 16-bit", {1, 1, PNG_COLOR_TYPE_RGB, 16, false, {}, {}, {}, {0xff, 0xff, 0x80, 0x80, 0x00, 0x00}},
+      {"grey+alpha 8-bit",
+       {1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, {}, {}, {}, {200, 100}},
+       {argb(100, 78, 78, 78)}},
+      {"rgb 16-bit",
+       {1, 1, PNG_COLOR_TYPE_RGB, 16, false, {}, {}, {}, {0xff, 0xff, 0x80, 0x80, 0x00, 0x00}},
        {argb(255, 255, 128, 0)}},
-      {"rgba 16-bit", {1, 1, PNG_COLOR_TYPE_RGBA, 16, false, {}, {}, {}, {0xff, 0xff, 0, 0, 0, 0, 0x80, 0x80}},
+      {"rgba 16-bit",
+       {1, 1, PNG_COLOR_TYPE_RGBA, 16, false, {}, {}, {}, {0xff, 0xff, 0, 0, 0, 0, 0x80, 0x80}},
        {argb(128, 128, 0, 0)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(decodedPixels(codec_fixtures::encodePng(c.fixture), c.fixture.width, c.fixture.height), c.expected);
+    EXPECT_EQ(decodedPixels(codec_fixtures::encodePng(c.fixture), c.fixture.width, c.fixture.height),
+              c.expected);
   }
 }
 
@@ -106,13 +129,16 @@ std::vector<std::uint8_t> patternRgba(int width, int height) {
 
 std::vector<std::uint32_t> opaqueArgb(const std::vector<std::uint8_t>& rgba) {
   std::vector<std::uint32_t> words;
-  for (std::size_t i = 0; i < rgba.size(); i += 4) words.push_back(argb(255, rgba[i], rgba[i + 1], rgba[i + 2]));
+  for (std::size_t i = 0; i < rgba.size(); i += 4)
+    words.push_back(argb(255, rgba[i], rgba[i + 1], rgba[i + 2]));
   return words;
 }
 
 TEST(DecodePng, InterlacedMatchesTheSamePixelsStoredPlainly) {
   const std::vector<std::uint8_t> rgba = patternRgba(11, 9);
-  EXPECT_EQ(decodedPixels(codec_fixtures::encodePng({11, 9, PNG_COLOR_TYPE_RGBA, 8, true, {}, {}, {}, rgba}), 11, 9), opaqueArgb(rgba));
+  EXPECT_EQ(decodedPixels(codec_fixtures::encodePng({11, 9, PNG_COLOR_TYPE_RGBA, 8, true, {}, {}, {}, rgba}),
+                          11, 9),
+            opaqueArgb(rgba));
 }
 
 TEST(DecodeJpeg, ColourGreyAndAdobeCmykComeOutAsOpaqueRgb) {
@@ -145,17 +171,20 @@ TEST(DecodeJpeg, ColourGreyAndAdobeCmykComeOutAsOpaqueRgb) {
 
 TEST(DecodeWebp, LosslessKeepsExactValuesAndLossyStaysClose) {
   const std::vector<std::uint8_t> rgba = {255, 0, 0, 128, 0, 255, 0, 255, 10, 20, 30, 0, 200, 101, 3, 100};
-  EXPECT_EQ(decodedPixels(codec_fixtures::encodeWebp(2, 2, rgba, true), 2, 2),
-            (std::vector<std::uint32_t>{argb(128, 128, 0, 0), argb(255, 0, 255, 0), 0, argb(100, 78, 40, 1)}));
+  EXPECT_EQ(
+      decodedPixels(codec_fixtures::encodeWebp(2, 2, rgba, true), 2, 2),
+      (std::vector<std::uint32_t>{argb(128, 128, 0, 0), argb(255, 0, 255, 0), 0, argb(100, 78, 40, 1)}));
 
   const std::vector<std::uint8_t> opaque = patternRgba(8, 8);
-  EXPECT_TRUE(pixelsNear(decodedPixels(codec_fixtures::encodeWebp(8, 8, opaque, false), 8, 8), opaqueArgb(opaque), 24));
+  EXPECT_TRUE(pixelsNear(decodedPixels(codec_fixtures::encodeWebp(8, 8, opaque, false), 8, 8),
+                         opaqueArgb(opaque), 24));
 }
 
 TEST(DecodeWebp, AnimationGivesItsFirstFrame) {
   const std::vector<std::uint8_t> first = patternRgba(6, 5);
   std::vector<std::uint8_t> second(first.size(), 255);
-  EXPECT_EQ(decodedPixels(codec_fixtures::encodeAnimatedWebp(6, 5, {first, second}), 6, 5), opaqueArgb(first));
+  EXPECT_EQ(decodedPixels(codec_fixtures::encodeAnimatedWebp(6, 5, {first, second}), 6, 5),
+            opaqueArgb(first));
 }
 
 TEST(DecodeGif, FirstFrameOnATransparentScreenWithItsTransparentIndex) {
@@ -177,12 +206,17 @@ TEST(DecodeGif, FirstFrameOnATransparentScreenWithItsTransparentIndex) {
   const Case cases[] = {
       {"transparent index", 3, 1, {{0, 0, 3, 1, false, 1, {0, 1, 2}}}, {R, 0, B}},
       {"frame inside the screen", 3, 2, {{1, 1, 2, 1, false, -1, {2, 0}}}, {0, 0, 0, 0, B, R}},
-      {"only the first frame", 2, 1, {{0, 0, 2, 1, false, -1, {0, 1}}, {0, 0, 2, 1, false, -1, {2, 2}}}, {R, G}},
+      {"only the first frame",
+       2,
+       1,
+       {{0, 0, 2, 1, false, -1, {0, 1}}, {0, 0, 2, 1, false, -1, {2, 2}}},
+       {R, G}},
       {"interlaced", 2, 9, {{0, 0, 2, 9, true, -1, stripes}}, stripesArgb},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(decodedPixels(codec_fixtures::encodeGif(c.screenWidth, c.screenHeight, palette, c.frames), c.screenWidth, c.screenHeight),
+    EXPECT_EQ(decodedPixels(codec_fixtures::encodeGif(c.screenWidth, c.screenHeight, palette, c.frames),
+                            c.screenWidth, c.screenHeight),
               c.expected);
   }
 }

@@ -1,16 +1,20 @@
 #include "tests/codecs/image_encoders.h"
 
+// jpeglib.h uses FILE without including <cstdio>.
+// clang-format off
 #include <cstdio>
+#include <jpeglib.h>
+// clang-format on
+
+#include <gif_lib.h>
+#include <png.h>
+#include <webp/encode.h>
+#include <webp/mux.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <stdexcept>
-
-#include <gif_lib.h>
-#include <jpeglib.h>
-#include <png.h>
-#include <webp/encode.h>
-#include <webp/mux.h>
 
 namespace codec_fixtures {
 namespace {
@@ -20,7 +24,9 @@ void append(Bytes& out, const void* data, std::size_t size) {
   out.insert(out.end(), p, p + size);
 }
 
-void pngWrite(png_structp png, png_bytep data, png_size_t size) { append(*static_cast<Bytes*>(png_get_io_ptr(png)), data, size); }
+void pngWrite(png_structp png, png_bytep data, png_size_t size) {
+  append(*static_cast<Bytes*>(png_get_io_ptr(png)), data, size);
+}
 void pngFlush(png_structp) {}
 
 int gifWrite(GifFileType* gif, const GifByteType* data, int size) {
@@ -35,8 +41,9 @@ Bytes encodePng(const PngFixture& fixture) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   png_set_write_fn(png, &out, pngWrite, pngFlush);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(fixture.width), static_cast<png_uint_32>(fixture.height), fixture.bitDepth,
-               fixture.colourType, fixture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(fixture.width), static_cast<png_uint_32>(fixture.height),
+               fixture.bitDepth, fixture.colourType,
+               fixture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   std::vector<png_color> palette;
   for (std::size_t i = 0; i + 2 < fixture.palette.size(); i += 3) {
@@ -46,16 +53,19 @@ Bytes encodePng(const PngFixture& fixture) {
   png_color_16 colour{};
   if (fixture.transparentColour.size() == 1) colour.gray = fixture.transparentColour[0];
   if (fixture.transparentColour.size() == 3) {
-    colour.red = fixture.transparentColour[0], colour.green = fixture.transparentColour[1], colour.blue = fixture.transparentColour[2];
+    colour.red = fixture.transparentColour[0], colour.green = fixture.transparentColour[1],
+    colour.blue = fixture.transparentColour[2];
   }
   if (!fixture.paletteAlpha.empty() || !fixture.transparentColour.empty()) {
     png_set_tRNS(png, info, fixture.paletteAlpha.empty() ? nullptr : fixture.paletteAlpha.data(),
-                 static_cast<int>(fixture.paletteAlpha.size()), fixture.transparentColour.empty() ? nullptr : &colour);
+                 static_cast<int>(fixture.paletteAlpha.size()),
+                 fixture.transparentColour.empty() ? nullptr : &colour);
   }
   png_write_info(png, info);
   const std::size_t rowBytes = fixture.rows.size() / static_cast<std::size_t>(fixture.height);
   std::vector<png_bytep> rows;
-  for (int y = 0; y < fixture.height; ++y) rows.push_back(const_cast<png_bytep>(fixture.rows.data()) + static_cast<std::size_t>(y) * rowBytes);
+  for (int y = 0; y < fixture.height; ++y)
+    rows.push_back(const_cast<png_bytep>(fixture.rows.data()) + static_cast<std::size_t>(y) * rowBytes);
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
@@ -66,7 +76,8 @@ namespace {
 
 // Compresses `height` rows of `width × components` samples into memory; `configure` runs after the defaults
 // are set, `rowAt(y)` gives each row.
-Bytes compressJpeg(int width, int height, int components, const std::function<void(jpeg_compress_struct&)>& configure,
+Bytes compressJpeg(int width, int height, int components,
+                   const std::function<void(jpeg_compress_struct&)>& configure,
                    const std::function<const std::uint8_t*(JDIMENSION y)>& rowAt) {
   jpeg_compress_struct cinfo{};
   jpeg_error_mgr errors{};
@@ -96,7 +107,8 @@ Bytes compressJpeg(int width, int height, int components, const std::function<vo
 
 }  // namespace
 
-Bytes encodeJpeg(int width, int height, int components, const std::vector<std::uint8_t>& samples, int quality, bool progressive) {
+Bytes encodeJpeg(int width, int height, int components, const std::vector<std::uint8_t>& samples, int quality,
+                 bool progressive) {
   const std::size_t stride = static_cast<std::size_t>(width * components);
   return compressJpeg(
       width, height, components,
@@ -167,7 +179,8 @@ Bytes encodeAnimatedWebp(int width, int height, const std::vector<std::vector<st
   return out;
 }
 
-Bytes encodeGif(int screenWidth, int screenHeight, const std::vector<std::uint8_t>& paletteRgb, const std::vector<GifFrame>& frames) {
+Bytes encodeGif(int screenWidth, int screenHeight, const std::vector<std::uint8_t>& paletteRgb,
+                const std::vector<GifFrame>& frames) {
   Bytes out;
   int error = 0;
   GifFileType* gif = EGifOpen(&out, gifWrite, &error);
@@ -176,7 +189,8 @@ Bytes encodeGif(int screenWidth, int screenHeight, const std::vector<std::uint8_
   while (tableSize < colourCount) tableSize *= 2;
   std::vector<GifColorType> colours(static_cast<std::size_t>(tableSize));
   for (int i = 0; i < colourCount; ++i) {
-    colours[static_cast<std::size_t>(i)] = {paletteRgb[static_cast<std::size_t>(i) * 3], paletteRgb[static_cast<std::size_t>(i) * 3 + 1],
+    colours[static_cast<std::size_t>(i)] = {paletteRgb[static_cast<std::size_t>(i) * 3],
+                                            paletteRgb[static_cast<std::size_t>(i) * 3 + 1],
                                             paletteRgb[static_cast<std::size_t>(i) * 3 + 2]};
   }
   ColorMapObject* map = GifMakeMapObject(tableSize, colours.data());
@@ -204,7 +218,8 @@ Bytes encodeGif(int screenWidth, int screenHeight, const std::vector<std::uint8_
       for (int y = 0; y < frame.height; ++y) order.push_back(y);
     }
     for (const int y : order) {
-      std::vector<GifPixelType> line(frame.indices.begin() + y * frame.width, frame.indices.begin() + (y + 1) * frame.width);
+      std::vector<GifPixelType> line(frame.indices.begin() + y * frame.width,
+                                     frame.indices.begin() + (y + 1) * frame.width);
       EGifPutLine(gif, line.data(), frame.width);
     }
   }

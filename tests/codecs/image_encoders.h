@@ -9,7 +9,8 @@ namespace codec_fixtures {
 
 using Bytes = std::vector<std::byte>;
 
-// A PNG from raw rows packed as the format stores them (colour type, depth, palette, tRNS as in the PNG header).
+// A PNG from raw rows packed as the format stores them (colour type, depth, palette, tRNS as in the PNG
+// header).
 struct PngFixture {
   int width = 0;
   int height = 0;
@@ -19,16 +20,18 @@ struct PngFixture {
   std::vector<std::uint8_t> palette;  // R, G, B triples
   std::vector<std::uint8_t> paletteAlpha;
   std::vector<std::uint16_t> transparentColour;  // grey, or R, G, B
-  std::vector<std::uint8_t> rows;  // height rows of packed samples, big-endian for 16 bits
+  std::vector<std::uint8_t> rows;                // height rows of packed samples, big-endian for 16 bits
 };
 Bytes encodePng(const PngFixture& fixture);
 
-// A baseline JPEG from interleaved 8-bit samples; `components` 1 (grey), 3 (RGB) or 4 (CMYK, written the Adobe way).
-Bytes encodeJpeg(int width, int height, int components, const std::vector<std::uint8_t>& samples, int quality = 95,
-                 bool progressive = false);
+// A baseline JPEG from interleaved 8-bit samples; `components` 1 (grey), 3 (RGB) or 4 (CMYK, written the
+// Adobe way).
+Bytes encodeJpeg(int width, int height, int components, const std::vector<std::uint8_t>& samples,
+                 int quality = 95, bool progressive = false);
 
 // A progressive grey JPEG of many scans: the DC scan, then each AC coefficient on its own, sent in
-// 1 + `refinements` steps of successive approximation, so 1 + 63 × (1 + refinements) scans in all (refinements ≤ 10).
+// 1 + `refinements` steps of successive approximation, so 1 + 63 × (1 + refinements) scans in all
+// (refinements ≤ 10).
 Bytes encodeManyScanJpeg(int width, int height, int refinements);
 
 // A still WebP from straight RGBA bytes.

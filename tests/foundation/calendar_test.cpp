@@ -24,8 +24,9 @@ TEST(Calendar, AddingDaysKeepsTheWallTimeAndResolvesMissingOnesForward) {
       {"Europe/Berlin", "2026-10-24T12:00", 1, "2026-10-25T12:00:00.000+01:00"},  // over the 25-hour day
       {"Europe/Berlin", "2026-03-28T02:30", 1, "2026-03-29T03:00:00.000+02:00"},  // 02:30 never happened
       {"Europe/Berlin", "2026-03-30T00:00", -1, "2026-03-29T00:00:00.000+01:00"},
-      {"Asia/Beirut", "2026-03-28T00:00", 1, "2026-03-29T01:00:00.000+03:00"},    // midnight skipped
-      {"America/Havana", "2026-10-31T00:00", 1, "2026-11-01T00:00:00.000-04:00"},  // midnight twice: the first
+      {"Asia/Beirut", "2026-03-28T00:00", 1, "2026-03-29T01:00:00.000+03:00"},  // midnight skipped
+      {"America/Havana", "2026-10-31T00:00", 1,
+       "2026-11-01T00:00:00.000-04:00"},  // midnight twice: the first
       {"Asia/Kathmandu", "1985-12-31T12:00", 1, "1986-01-01T12:00:00.000+05:45"},  // +05:30 became +05:45
       // Samoa skipped Friday 2011-12-30: six days from Sunday is Saturday, and Friday resolves to its end.
       {"Pacific/Apia", "2011-12-25T00:00", 6, "2011-12-31T00:00:00.000+14:00"},
@@ -71,9 +72,9 @@ TEST(Calendar, StartOfWeekFollowsTheLocalesWeekRules) {
   const Case cases[] = {
       {"de_DE", 2026, 53, "2026-12-28T00:00:00.000+01:00"},  // Monday first, four minimal days
       {"de_DE", 2027, 1, "2027-01-04T00:00:00.000+01:00"},
-      {"en_US", 2027, 1, "2026-12-27T00:00:00.000+01:00"},  // Sunday first, one minimal day
-      {"ar_EG", 2027, 1, "2026-12-26T00:00:00.000+01:00"},  // Saturday first
-      {"en_DE", 2027, 1, "2027-01-04T00:00:00.000+01:00"},  // English in Germany: the region's rules
+      {"en_US", 2027, 1, "2026-12-27T00:00:00.000+01:00"},         // Sunday first, one minimal day
+      {"ar_EG", 2027, 1, "2026-12-26T00:00:00.000+01:00"},         // Saturday first
+      {"en_DE", 2027, 1, "2027-01-04T00:00:00.000+01:00"},         // English in Germany: the region's rules
       {"en_US@fw=mon", 2027, 1, "2026-12-28T00:00:00.000+01:00"},  // the user chose Monday
       {"en-US-u-fw-sat", 2027, 1, "2026-12-26T00:00:00.000+01:00"},
   };
@@ -87,10 +88,12 @@ TEST(Calendar, StartOfWeekFollowsTheLocalesWeekRules) {
 
 TEST(Calendar, SameDayComparesLocalDaysInEveryCalendarSystem) {
   const Calendar berlin("Europe/Berlin", "de_DE");
-  EXPECT_TRUE(berlin.isDateInSameDay(at("2026-03-29T00:00", "Europe/Berlin"), at("2026-03-29T23:59", "Europe/Berlin")));
-  EXPECT_FALSE(berlin.isDateInSameDay(at("2026-03-28T23:59", "Europe/Berlin"), at("2026-03-29T00:00", "Europe/Berlin")));
-  // 2025 had a leap sixth month in the Chinese calendar: the first of the sixth month and the first of the leap
-  // sixth month share era, year, month and day numbers but are thirty days apart.
+  EXPECT_TRUE(berlin.isDateInSameDay(at("2026-03-29T00:00", "Europe/Berlin"),
+                                     at("2026-03-29T23:59", "Europe/Berlin")));
+  EXPECT_FALSE(berlin.isDateInSameDay(at("2026-03-28T23:59", "Europe/Berlin"),
+                                      at("2026-03-29T00:00", "Europe/Berlin")));
+  // 2025 had a leap sixth month in the Chinese calendar: the first of the sixth month and the first of the
+  // leap sixth month share era, year, month and day numbers but are thirty days apart.
   const Calendar chinese("Asia/Shanghai", "zh_CN@calendar=chinese");
   const Date sixth = at("2025-06-25T12:00", "Asia/Shanghai");
   const Date leapSixth = at("2025-07-25T12:00", "Asia/Shanghai");

@@ -20,7 +20,8 @@ TEST(DateFormatter, WritesThePatternInTheLocaleAndZone) {
       {"en_US", "UTC", "EEEE", "Monday"},
       {"en_US", "America/New_York", "EEEE, HH:mm", "Monday, 19:30"},
       {"de_DE", "Europe/Berlin", "yyyy-MM-dd HH:mm EEEE", "2026-03-24 00:30 Dienstag"},
-      {"fa_IR", "Asia/Tehran", "yyyy/MM/dd EEEE", "۱۴۰۵/۰۱/۰۴ سه‌شنبه"},  // Persian calendar and digits
+      {"fa_IR", "Asia/Tehran", "yyyy/MM/dd EEEE",
+       "۱۴۰۵/۰۱/۰۴ سه‌شنبه"},  // Persian calendar and digits
       {"ja_JP@calendar=japanese", "Asia/Tokyo", "Gy EEEE", "令和8 火曜日"},
       {"en_US", "UTC", "'day' D", "day 82"},
   };

@@ -1,11 +1,11 @@
+#include "platform/foundation/resource_read.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <fstream>
 
-#include <sys/stat.h>
-
-#include "platform/foundation/resource_read.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -32,7 +32,8 @@ TEST(ReadWholeResource, LocalFilesWithinTheByteCap) {
             "resource exceeds the byte limit");
   EXPECT_FALSE(readWholeResource(URL::fileURLWithPath((dir / "missing.png").string()), limits).data);
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
-  EXPECT_FALSE(readWholeResource(URL::fileURLWithPath((dir / "pipe").string()), limits).data);  // returns at once
+  EXPECT_FALSE(
+      readWholeResource(URL::fileURLWithPath((dir / "pipe").string()), limits).data);  // returns at once
 }
 
 TEST(ReadWholeResource, HttpWithinTheByteCapAndOnlyHttpOrHttps) {

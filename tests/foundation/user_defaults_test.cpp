@@ -83,7 +83,8 @@ TEST_F(UserDefaultsTest, ReaderOfAMissingFileSeesAnEmptySuiteAndLaterWritesWitho
 TEST_F(UserDefaultsTest, ReaderNeedsNoWriteAccessToTheContainer) {
   writer()->set("current_streak", std::int64_t{3});
   const auto filesBefore = std::distance(std::filesystem::directory_iterator(dir_.path()), {});
-  std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(dir_.path(),
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   EXPECT_EQ(reader()->integerForKey("current_streak"), 3);
   std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_all);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), filesBefore);
@@ -109,7 +110,8 @@ TEST(UserDefaultsSuiteName, InvalidNamesOpenNothing) {
 
 TEST(UserDefaultsSuiteName, DefaultFileLivesInTheGroupContainer) {
   setenv("APP_GROUP_CONTAINERS", "/srv/containers", 1);
-  EXPECT_EQ(UserDefaults::defaultFile("group.a"), "/srv/containers/group.a/Library/Preferences/group.a.sqlite3");
+  EXPECT_EQ(UserDefaults::defaultFile("group.a"),
+            "/srv/containers/group.a/Library/Preferences/group.a.sqlite3");
   unsetenv("APP_GROUP_CONTAINERS");
 }
 

@@ -30,18 +30,19 @@ TEST_F(ActivityCommands, UndecodableDataNamesTheKeyAndExitsWithTwo) {
     std::string attributes, state, message;
   };
   const Case cases[] = {
-      {R"({"book_id":"b","book_title":"T","did_hit_streak_today":1,"current_streak":1})", R"({"progress":0.5})",
-       "key \"did_hit_streak_today\": expected true or false"},
-      {R"({"book_id":"b","book_title":"T","did_hit_streak_today":true,"current_streak":"7"})", R"({"progress":0.5})",
-       "key \"current_streak\""},
-      {R"({"book_id":"b","book_title":"T","did_hit_streak_today":true,"current_streak":7})", R"({"progress":"half"})",
-       "key \"progress\""},
+      {R"({"book_id":"b","book_title":"T","did_hit_streak_today":1,"current_streak":1})",
+       R"({"progress":0.5})", "key \"did_hit_streak_today\": expected true or false"},
+      {R"({"book_id":"b","book_title":"T","did_hit_streak_today":true,"current_streak":"7"})",
+       R"({"progress":0.5})", "key \"current_streak\""},
+      {R"({"book_id":"b","book_title":"T","did_hit_streak_today":true,"current_streak":7})",
+       R"({"progress":"half"})", "key \"progress\""},
       {R"({"book_id":)", R"({"progress":0.5})", "is not JSON"},
   };
   for (const Case& c : cases) {
     for (const char* command : {"render", "layout"}) {
-      std::vector<std::string> args{command, "FinishLessonActivityAttributes", "--attributes",
-                                    write("a.json", c.attributes), "--state", write("s.json", c.state)};
+      std::vector<std::string> args{command,        "FinishLessonActivityAttributes",
+                                    "--attributes", write("a.json", c.attributes),
+                                    "--state",      write("s.json", c.state)};
       if (std::string(command) == "render") args.insert(args.end(), {"--out", (dir_ / "out.png").string()});
       const auto result = runProgram("widget-host", args);
       EXPECT_EQ(result.status, 2) << command << " " << c.attributes;
@@ -57,8 +58,9 @@ TEST_F(ActivityCommands, MisuseOfTheActivityAsATimelineWidget) {
     EXPECT_EQ(result.status, 2) << command;
     EXPECT_NE(result.err.find("is a Live Activity"), std::string::npos) << result.err;
   }
-  const auto unknown = runProgram("widget-host", {"layout", "FinishLessonActivityAttributes", "--presentation",
-                                                  "sideways", "--attributes", attributes_, "--state", state_});
+  const auto unknown =
+      runProgram("widget-host", {"layout", "FinishLessonActivityAttributes", "--presentation", "sideways",
+                                 "--attributes", attributes_, "--state", state_});
   EXPECT_EQ(unknown.status, 2);
   const auto list = runProgram("widget-host", {"list"});
   ASSERT_EQ(list.status, 0) << list.err;
@@ -69,32 +71,36 @@ TEST_F(ActivityCommands, MisuseOfTheActivityAsATimelineWidget) {
 }
 
 TEST_F(ActivityCommands, RenderLayoutFramesAndPreview) {
-  const auto layout = runProgram("widget-host", {"layout", "FinishLessonActivityAttributes", "--presentation", "expanded",
-                                                 "--attributes", attributes_, "--state", state_});
+  const auto layout = runProgram("widget-host", {"layout", "FinishLessonActivityAttributes", "--presentation",
+                                                 "expanded", "--attributes", attributes_, "--state", state_});
   ASSERT_EQ(layout.status, 0) << layout.err;
   EXPECT_EQ(platform::Json::parse(layout.out)["size"][0], 371);
 
   for (const char* name : {"lock.png", "lock.svg", "lock.pdf"}) {
-    const auto render = runProgram("widget-host", {"render", "FinishLessonActivityAttributes", "--attributes",
-                                                   attributes_, "--state", state_, "--out", (dir_ / name).string()});
+    const auto render =
+        runProgram("widget-host", {"render", "FinishLessonActivityAttributes", "--attributes", attributes_,
+                                   "--state", state_, "--out", (dir_ / name).string()});
     ASSERT_EQ(render.status, 0) << render.err;
     EXPECT_GT(std::filesystem::file_size(dir_ / name), 100u) << name;
   }
 
-  const auto frames = runProgram(
-      "widget-host", {"render", "FinishLessonActivityAttributes", "--presentation", "compact-trailing", "--attributes",
-                      attributes_, "--state", state_, "--previous-state", write("before.json", R"({"progress":0.1})"),
-                      "--frames", "5", "--out", (dir_ / "frames").string()});
+  const auto frames =
+      runProgram("widget-host", {"render", "FinishLessonActivityAttributes", "--presentation",
+                                 "compact-trailing", "--attributes", attributes_, "--state", state_,
+                                 "--previous-state", write("before.json", R"({"progress":0.1})"), "--frames",
+                                 "5", "--out", (dir_ / "frames").string()});
   ASSERT_EQ(frames.status, 0) << frames.err;
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "frames"), {}), 5);
 
   // The streak widget's snapshot reads the store, so the preview gets one of its own.
   const auto store = dir_ / "store.sqlite3";
-  platform::UserDefaults::open(streak::appGroupIdentifier(), store, platform::UserDefaults::Access::readWrite);
-  const auto preview = runProgram("widget-host", {"preview", "--store", store.string(), "--out",
-                                                  (dir_ / "gallery").string()});
+  platform::UserDefaults::open(streak::appGroupIdentifier(), store,
+                               platform::UserDefaults::Access::readWrite);
+  const auto preview =
+      runProgram("widget-host", {"preview", "--store", store.string(), "--out", (dir_ / "gallery").string()});
   ASSERT_EQ(preview.status, 0) << preview.err;
-  for (const char* presentation : {"lock-screen", "expanded", "compact-leading", "compact-trailing", "minimal"}) {
+  for (const char* presentation :
+       {"lock-screen", "expanded", "compact-leading", "compact-trailing", "minimal"}) {
     const std::string file = std::string("FinishLessonActivityAttributes-") + presentation + ".png";
     EXPECT_TRUE(std::filesystem::exists(dir_ / "gallery" / file)) << file;
   }

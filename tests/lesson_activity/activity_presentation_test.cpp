@@ -28,19 +28,22 @@ constexpr double kTolerance = 1e-3;
 
 // A PNG of `width` × `height` in one opaque colour, written with the renderer's own writer.
 void writeSolidPng(const std::filesystem::path& path, int width, int height, std::uint32_t argb) {
-  platform::codecs::DecodedImage image{width, height, std::vector<std::uint32_t>(std::size_t(width) * height, argb)};
+  platform::codecs::DecodedImage image{width, height,
+                                       std::vector<std::uint32_t>(std::size_t(width) * height, argb)};
   ASSERT_TRUE(platform::ui::writePng(image, path));
 }
 
 std::string fileURL(const std::filesystem::path& path) { return "file://" + path.string(); }
 
 const platform::widgets::ActivityDescription& activity() {
-  static const platform::widgets::WidgetConfiguration configuration = FinishLessonActivityLiveActivity().body();
+  static const platform::widgets::WidgetConfiguration configuration =
+      FinishLessonActivityLiveActivity().body();
   return *configuration.activity();
 }
 
 const platform::widgets::DeviceProfile& phone() {
-  static const platform::widgets::DeviceProfile profile = *platform::widgets::deviceProfileNamed("iphone-6.1");
+  static const platform::widgets::DeviceProfile profile =
+      *platform::widgets::deviceProfileNamed("iphone-6.1");
   return profile;
 }
 
@@ -56,7 +59,8 @@ FinishLessonActivityAttributes attributes(std::optional<std::string> cover = std
   return {"b1", std::move(title), std::move(cover), hit, streak};
 }
 
-platform::ui::LayoutResult present(const FinishLessonActivityAttributes& attrs, double progress, Presentation presentation,
+platform::ui::LayoutResult present(const FinishLessonActivityAttributes& attrs, double progress,
+                                   Presentation presentation,
                                    const platform::ui::EnvironmentValues& env = fakeMetrics()) {
   auto laidOut = platform::widgets::layoutActivityPresentation(
       activity(), FinishLessonActivityContext{attrs, {progress}}, presentation, phone().activity, env);
@@ -85,7 +89,8 @@ std::vector<Json> nodesWhere(const Json& dump, const std::function<bool(const Js
 
 void expectFrame(const Json& node, std::array<double, 4> expected, const std::string& context) {
   ASSERT_TRUE(node.contains("frame")) << context;
-  for (int i = 0; i < 4; ++i) EXPECT_NEAR(node["frame"][i].get<double>(), expected[i], kTolerance) << context << " [" << i << "]";
+  for (int i = 0; i < 4; ++i)
+    EXPECT_NEAR(node["frame"][i].get<double>(), expected[i], kTolerance) << context << " [" << i << "]";
 }
 
 // The cover: the clipping node and the image inside it (a decoded cover is "data").
@@ -162,19 +167,21 @@ TEST_F(ActivityPresentations, CoverOrLogoAtEachSizeInEveryPresentationThatShowsI
       ASSERT_TRUE(cover) << context;
       EXPECT_EQ(cover->source, source.expected) << context;
       expectFrame(cover->clip, place.frame, context);
-      EXPECT_NEAR(cover->clip["clipShape"]["cornerRadius"].get<double>(), place.radius, kTolerance) << context;
+      EXPECT_NEAR(cover->clip["clipShape"]["cornerRadius"].get<double>(), place.radius, kTolerance)
+          << context;
     }
   }
   // A wide cover fills the square's height and is cropped left and right (3:1 at 26 high is 78 wide).
-  const Json lock = platform::ui::layoutDump(present(attributes(fileURL(dir_ / "wide.png")), 0.5, Presentation::lockScreen));
+  const Json lock = platform::ui::layoutDump(
+      present(attributes(fileURL(dir_ / "wide.png")), 0.5, Presentation::lockScreen));
   auto image = nodesWhere(lock, [](const Json& n) { return n.contains("image") && n["image"] == "data"; });
   ASSERT_EQ(image.size(), 1u);
   expectFrame(image[0], {16 + 13 - 39, 13.6, 78, 26}, "wide cover");
 }
 
 TEST_F(ActivityPresentations, ProgressFillsTheBarAndTheRing) {
-  // Bar widths with fake metrics: lock screen 371 − 2 × 16 − 8 (row padding) − 18 (spacing) − 38 (badge "12");
-  // expanded 371 − 2 × 20 − 2 × 4 − 18 − 38.
+  // Bar widths with fake metrics: lock screen 371 − 2 × 16 − 8 (row padding) − 18 (spacing) − 38 (badge
+  // "12"); expanded 371 − 2 × 20 − 2 × 4 − 18 − 38.
   const double lockBar = 275, expandedBar = 267;
   const double progresses[] = {0, 0.25, 0.5, 1, 1.2, -0.1};
   for (double progress : progresses) {
@@ -192,7 +199,8 @@ TEST_F(ActivityPresentations, ProgressFillsTheBarAndTheRing) {
     expectFrame(fill[0], {24, 92.8, expandedBar * fraction, 10}, context + " expanded");
 
     // The ring: 18 across inside 1.5 of padding in the 21-point frame centred in the 52.33 × 36.67 side.
-    const Json ring = platform::ui::layoutDump(present(attributes(), progress, Presentation::compactTrailing));
+    const Json ring =
+        platform::ui::layoutDump(present(attributes(), progress, Presentation::compactTrailing));
     auto arc = mint(ring);
     ASSERT_EQ(arc.size(), 1u) << context;
     expectFrame(arc[0], {17.165, 9.335, 18, 18}, context + " ring");
@@ -215,8 +223,10 @@ TEST_F(ActivityPresentations, StreakBadgeAndLongTitle) {
   };
   for (const Case& c : {Case{true, 12, "streak_icon", "12"}, Case{false, 0, "streak_icon_gray", "0"},
                         Case{true, 1234, "streak_icon", "1234"}, Case{false, -3, "streak_icon_gray", "-3"}}) {
-    const Json dump = platform::ui::layoutDump(present(attributes(std::nullopt, c.hit, c.streak), 0.5, Presentation::lockScreen));
-    auto icon = nodesWhere(dump, [](const Json& n) { return n.contains("image") && n["image"] != "NovaluLogoSmall"; });
+    const Json dump = platform::ui::layoutDump(
+        present(attributes(std::nullopt, c.hit, c.streak), 0.5, Presentation::lockScreen));
+    auto icon = nodesWhere(
+        dump, [](const Json& n) { return n.contains("image") && n["image"] != "NovaluLogoSmall"; });
     ASSERT_EQ(icon.size(), 1u);
     EXPECT_EQ(icon[0]["image"], c.icon);
     auto count = nodesWhere(dump, [&](const Json& n) { return n.contains("text") && n["text"] == c.count; });
@@ -226,8 +236,10 @@ TEST_F(ActivityPresentations, StreakBadgeAndLongTitle) {
   }
   // A long title stays on one line at full size, truncated, and leaves the cover where it was.
   const std::string title(200, 'W');
-  const Json dump = platform::ui::layoutDump(present(attributes(std::nullopt, true, 12, title), 0.5, Presentation::lockScreen));
-  auto text = nodesWhere(dump, [](const Json& n) { return n.contains("text") && n["font"]["asked"] == "GothamSSm-Book"; });
+  const Json dump = platform::ui::layoutDump(
+      present(attributes(std::nullopt, true, 12, title), 0.5, Presentation::lockScreen));
+  auto text = nodesWhere(
+      dump, [](const Json& n) { return n.contains("text") && n["font"]["asked"] == "GothamSSm-Book"; });
   ASSERT_EQ(text.size(), 1u);
   // The row leaves the title 281 points; 45 letters of 6 points and the ellipsis fit in 276.
   expectFrame(text[0], {50, 19.4, 276, 14.4}, "title");
@@ -244,7 +256,7 @@ TEST_F(ActivityPresentations, SizesAndLinksFollowTheDeviceProfile) {
   };
   // Expanded: the 46-point leading region, then the 62.8-point progress block and the 20-point margin.
   const Case cases[] = {
-      {Presentation::lockScreen, 371, 160, false},     {Presentation::expanded, 371, 128.8, true},
+      {Presentation::lockScreen, 371, 160, false},        {Presentation::expanded, 371, 128.8, true},
       {Presentation::compactLeading, 52.33, 36.67, true}, {Presentation::compactTrailing, 52.33, 36.67, true},
       {Presentation::minimal, 36.67, 36.67, true},
   };
@@ -302,15 +314,17 @@ TEST(BookCover, BoundedReadTakesTheLogoPath) {
 
   // The same through the view: a silent server shows the logo.
   const FinishLessonActivityContext context{{"b", "T", server.url("/silent.png"), true, 1}, {0.5}};
-  const Json dump = platform::ui::layoutDump(platform::ui::layout(bookCoverView(context, 26, 3, limits), {26, 26}));
-  EXPECT_EQ(nodesWhere(dump, [](const Json& n) { return n.contains("image"); })[0]["image"], "NovaluLogoSmall");
+  const Json dump =
+      platform::ui::layoutDump(platform::ui::layout(bookCoverView(context, 26, 3, limits), {26, 26}));
+  EXPECT_EQ(nodesWhere(dump, [](const Json& n) { return n.contains("image"); })[0]["image"],
+            "NovaluLogoSmall");
 }
 
 TEST_F(ActivityPresentations, CoverServedOverHttpIsDecoded) {
   testing_support::HttpServer server;
   std::ifstream in(dir_ / "wide.png", std::ios::binary);
-  server.route("/cover.png", testing_support::HttpResponse::ok(std::string(std::istreambuf_iterator<char>(in), {}),
-                                                               "image/png"));
+  server.route("/cover.png", testing_support::HttpResponse::ok(
+                                 std::string(std::istreambuf_iterator<char>(in), {}), "image/png"));
   auto cover = loadBookCover(server.url("/cover.png"));
   ASSERT_NE(cover, nullptr);
   EXPECT_EQ(cover->width, 300);

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <variant>
-
-#include <sys/stat.h>
 
 #include "platform/notifications/notification_attachment.h"
 #include "tests/notifications/media_fixtures.h"
@@ -85,12 +84,9 @@ TEST(NotificationAttachment, SizeLimitsPerKind) {
   };
   constexpr std::uintmax_t MB = 1024 * 1024;
   const Case cases[] = {
-      {"image.png", mf::png(), 10 * MB, "public.png"},
-      {"image.gif", mf::gif(), 10 * MB + 1, "error 102"},
-      {"audio.mp3", mf::mp3(), 5 * MB, "public.mp3"},
-      {"audio.wav", mf::wave(), 5 * MB + 1, "error 102"},
-      {"movie.mp4", mf::mp4(), 50 * MB, "public.mpeg-4"},
-      {"movie.avi", mf::avi(), 50 * MB + 1, "error 102"},
+      {"image.png", mf::png(), 10 * MB, "public.png"},    {"image.gif", mf::gif(), 10 * MB + 1, "error 102"},
+      {"audio.mp3", mf::mp3(), 5 * MB, "public.mp3"},     {"audio.wav", mf::wave(), 5 * MB + 1, "error 102"},
+      {"movie.mp4", mf::mp4(), 50 * MB, "public.mpeg-4"}, {"movie.avi", mf::avi(), 50 * MB + 1, "error 102"},
   };
   testing_support::TempDir dir;
   for (const auto& c : cases) {
@@ -111,7 +107,8 @@ TEST(NotificationAttachment, OnlyReadableLocalRegularFiles) {
   EXPECT_EQ(outcome(attach(dir / "folder.png")), "error 100");
   ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0600), 0);
   EXPECT_EQ(outcome(attach(dir / "pipe.png")), "error 100");  // and it returns: no blocking open
-  auto remote = NotificationAttachment::attachmentWithIdentifier("", *URL::fromString("https://127.0.0.1/a.png"));
+  auto remote =
+      NotificationAttachment::attachmentWithIdentifier("", *URL::fromString("https://127.0.0.1/a.png"));
   EXPECT_EQ(outcome(remote), "error 100");
 }
 

@@ -52,7 +52,8 @@ TEST(ApnsPayload, AlertFieldsAndWholePayloadAsUserInfo) {
   EXPECT_EQ(out["userInfo"]["ab"]["att"]["type"], "png");
   EXPECT_EQ(out["userInfo"]["Simulator Target Bundle"], "app.novalu");
   EXPECT_EQ(out["attachments"], Json::array());
-  EXPECT_EQ(notificationContentJson(*requestOf(R"({"aps":{"alert":"just text"}})").content)["body"], "just text");
+  EXPECT_EQ(notificationContentJson(*requestOf(R"({"aps":{"alert":"just text"}})").content)["body"],
+            "just text");
 }
 
 TEST(ApnsPayload, TextsThatAreNotPayloadsSayWhy) {
@@ -62,7 +63,8 @@ TEST(ApnsPayload, TextsThatAreNotPayloadsSayWhy) {
       {"{\"aps\": ", "not a JSON object"},
       {R"({"alert":"x"})", "not a notification payload: no \"aps\" dictionary"},
       {R"({"aps":"x"})", "not a notification payload: no \"aps\" dictionary"},
-      {R"({"aps":{"alert":5}})", "not a notification payload: \"aps\" → \"alert\" must be a text or a dictionary of texts"},
+      {R"({"aps":{"alert":5}})",
+       "not a notification payload: \"aps\" → \"alert\" must be a text or a dictionary of texts"},
       {R"({"aps":{"badge":1.5}})", "not a notification payload: \"aps\" → \"badge\" must be an integer"},
       {"{\"aps\":{},\"pad\":\"" + std::string(4096, 'x') + "\"}",
        "payload exceeds 4096 bytes, the most a remote notification carries"},
@@ -94,7 +96,8 @@ TEST(FileManager, MovesAcrossFileSystems) {
   if (!std::filesystem::is_directory("/dev/shm")) GTEST_SKIP() << "no second file system at /dev/shm";
   testing_support::TempDir dir;
   std::ofstream(dir / "a.tmp") << media_fixtures::png();
-  const auto target = std::filesystem::path("/dev/shm") / ("move-test-" + dir.path().filename().string() + ".png");
+  const auto target =
+      std::filesystem::path("/dev/shm") / ("move-test-" + dir.path().filename().string() + ".png");
   ASSERT_FALSE(FileManager::defaultManager().moveItem(URL::fileURLWithPath((dir / "a.tmp").string()),
                                                       URL::fileURLWithPath(target.string())));
   EXPECT_FALSE(std::filesystem::exists(dir / "a.tmp"));

@@ -1,10 +1,11 @@
+#include "platform/notifications/extension_runtime.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "platform/notifications/apns_payload.h"
-#include "platform/notifications/extension_runtime.h"
 #include "platform/notifications/url_session.h"
 #include "tests/notifications/media_fixtures.h"
 #include "tests/support/temp_dir.h"
@@ -23,7 +24,8 @@ class ScriptedService : public NotificationServiceExtension {
   int expiryCalls = 0;
   ContentHandler handler;
 
-  void didReceiveNotificationRequest(const NotificationRequest& request, ContentHandler contentHandler) override {
+  void didReceiveNotificationRequest(const NotificationRequest& request,
+                                     ContentHandler contentHandler) override {
     handler = contentHandler;
     if (onRequest) onRequest(request, contentHandler);
   }
@@ -52,8 +54,8 @@ class ExtensionRuntimeTest : public ::testing::Test {
   }
 
   testing_support::TempDir store;
-  NotificationRequest request =
-      std::get<NotificationRequest>(requestFromPayload(R"({"aps":{"alert":{"title":"original","body":"B"}}})"));
+  NotificationRequest request = std::get<NotificationRequest>(
+      requestFromPayload(R"({"aps":{"alert":{"title":"original","body":"B"}}})"));
 };
 
 TEST_F(ExtensionRuntimeTest, FirstDeliveryWinsAndLaterOnesAreIgnored) {
@@ -102,7 +104,8 @@ TEST_F(ExtensionRuntimeTest, AcceptedAttachmentsMoveIntoTheStoreAndSpoiledOnesAr
   service->onRequest = [&](const NotificationRequest&, ContentHandler handler) {
     auto content = contentTitled("enriched");
     content->setAttachments(
-        {std::get<NotificationAttachment>(NotificationAttachment::attachmentWithIdentifier("", URL::fileURLWithPath(good))),
+        {std::get<NotificationAttachment>(
+             NotificationAttachment::attachmentWithIdentifier("", URL::fileURLWithPath(good))),
          std::get<NotificationAttachment>(
              NotificationAttachment::attachmentWithIdentifier("b", URL::fileURLWithPath(spoiled)))});
     std::ofstream(spoiled, std::ios::binary) << "no longer a picture";  // changed after the check

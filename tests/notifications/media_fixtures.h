@@ -13,10 +13,12 @@ inline std::string bytes(std::initializer_list<int> values) {
 }
 
 inline std::string png() {
-  return bytes({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 1, 0, 0, 0, 1,
-                8, 6, 0, 0, 0, 0x1F, 0x15, 0xC4, 0x89});
+  return bytes({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I',  'H',  'D',  'R', 0,
+                0,    0,   1,   0,   0,    0,    1,    8,    6, 0, 0, 0,  0x1F, 0x15, 0xC4, 0x89});
 }
-inline std::string jpeg() { return bytes({0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1}); }
+inline std::string jpeg() {
+  return bytes({0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1});
+}
 inline std::string gif() { return "GIF89a" + bytes({1, 0, 1, 0, 0x80, 0, 0}); }
 inline std::string mp3() { return "ID3" + bytes({3, 0, 0, 0, 0, 0, 0, 0xFF, 0xFB, 0x90, 0x64, 0, 0, 0, 0}); }
 inline std::string mp3Frame() { return bytes({0xFF, 0xFB, 0x90, 0x64, 0, 0, 0, 0, 0, 0, 0, 0}); }

@@ -1,3 +1,5 @@
+#include "platform/notifications/url_session.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,7 +8,6 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/notifications/url_session.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -41,22 +42,23 @@ class UrlSessionTest : public ::testing::Test {
     // Fulfilled when the transfer thread releases the completion, which is after it has cleaned up.
     auto released = std::make_shared<ReleaseSignal>();
     auto releasedFuture = released->promise.get_future();
-    auto task = URLSession::sessionWithConfiguration(configuration)
-                    ->downloadTaskWithURL(*URL::fromString(url), [&, released](std::optional<URL> location,
-                                                                     std::optional<URLResponse> response,
-                                                                     std::optional<DownloadError> error) {
-                      Outcome out;
-                      out.thread = std::this_thread::get_id();
-                      out.error = error;
-                      if (response) out.status = response->statusCode;
-                      if (location) {
-                        out.location = location->path();
-                        std::stringstream content;
-                        content << std::ifstream(location->path(), std::ios::binary).rdbuf();
-                        out.body = content.str();
-                      }
-                      done.set_value(out);
-                    });
+    auto task =
+        URLSession::sessionWithConfiguration(configuration)
+            ->downloadTaskWithURL(*URL::fromString(url), [&, released](std::optional<URL> location,
+                                                                       std::optional<URLResponse> response,
+                                                                       std::optional<DownloadError> error) {
+              Outcome out;
+              out.thread = std::this_thread::get_id();
+              out.error = error;
+              if (response) out.status = response->statusCode;
+              if (location) {
+                out.location = location->path();
+                std::stringstream content;
+                content << std::ifstream(location->path(), std::ios::binary).rdbuf();
+                out.body = content.str();
+              }
+              done.set_value(out);
+            });
     released.reset();
     task->resume();
     task->resume();  // a second resume does nothing (the promise would throw on a second completion)

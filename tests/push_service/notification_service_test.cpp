@@ -1,3 +1,5 @@
+#include "push_service/notification_service.h"
+
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -7,7 +9,6 @@
 
 #include "platform/notifications/apns_payload.h"
 #include "platform/notifications/url_session.h"
-#include "push_service/notification_service.h"
 #include "tests/notifications/media_fixtures.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_dir.h"
@@ -52,9 +53,10 @@ class NotificationServiceTest : public ::testing::Test {
   void SetUp() override { setDownloadEnvironment({temp.path().string(), ""}); }
   void TearDown() override { setDownloadEnvironment({}); }
 
-  NotificationRequest requestFor(const std::string& title, const std::string& url, const std::string& type = "png") {
-    const std::string payload = R"({"aps":{"alert":{"title":")" + title + R"("}},"ab":{"att":{"url":")" + url +
-                                R"(","type":")" + type + R"("}}})";
+  NotificationRequest requestFor(const std::string& title, const std::string& url,
+                                 const std::string& type = "png") {
+    const std::string payload = R"({"aps":{"alert":{"title":")" + title + R"("}},"ab":{"att":{"url":")" +
+                                url + R"(","type":")" + type + R"("}}})";
     return std::get<NotificationRequest>(requestFromPayload(payload));
   }
   // Holds the response for `path` until released, and waits until the download has reached the server.
@@ -77,8 +79,8 @@ TEST_F(NotificationServiceTest, SuccessDeliversBestAttemptWithOnlyTheDownloadedF
   // A notification that already carries an attachment leaves with exactly one, the downloaded file.
   std::ofstream(temp / "old.png", std::ios::binary) << media_fixtures::png();
   auto content = requestFor("A", server.url("/a.png")).content->mutableCopy();
-  content->setAttachments({std::get<NotificationAttachment>(
-      NotificationAttachment::attachmentWithIdentifier("old", URL::fileURLWithPath((temp / "old.png").string())))});
+  content->setAttachments({std::get<NotificationAttachment>(NotificationAttachment::attachmentWithIdentifier(
+      "old", URL::fileURLWithPath((temp / "old.png").string())))});
   Deliveries deliveries;
   service->didReceiveNotificationRequest({"1", content->copy()}, deliveries.handler());
   ASSERT_TRUE(service->bestAttemptContent());

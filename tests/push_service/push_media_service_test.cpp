@@ -28,20 +28,24 @@ struct Delivered {
 class PushMediaServiceTest : public ::testing::Test {
  protected:
   Json payload(const Json& ab) const {
-    Json p = {{"aps", {{"alert", {{"title", "Lesson"}, {"subtitle", "Chapter 2"}, {"body", "Keep going"}}},
-                       {"mutable-content", 1}}}};
+    Json p = {{"aps",
+               {{"alert", {{"title", "Lesson"}, {"subtitle", "Chapter 2"}, {"body", "Keep going"}}},
+                {"mutable-content", 1}}}};
     if (!ab.is_null()) p["ab"] = ab;
     return p;
   }
-  Json descriptor(const Json& url, const Json& type) const { return {{"att", {{"url", url}, {"type", type}}}}; }
+  Json descriptor(const Json& url, const Json& type) const {
+    return {{"att", {{"url", url}, {"type", type}}}};
+  }
 
   Delivered deliver(const Json& body, std::vector<std::string> extra = {}) {
     std::ofstream(dir / "payload.apns") << body.dump();
-    std::vector<std::string> args{"deliver", (dir / "payload.apns").string(), "--verbose", "--attachments-dir",
-                                  (dir / "store").string()};
+    std::vector<std::string> args{"deliver", (dir / "payload.apns").string(), "--verbose",
+                                  "--attachments-dir", (dir / "store").string()};
     args.insert(args.end(), extra.begin(), extra.end());
     // A private TMPDIR shows that the runtime removes its temporary folder.
-    const auto result = testing_support::runProgram("push-media-service", args, {"TMPDIR=" + (dir / "tmp").string()});
+    const auto result =
+        testing_support::runProgram("push-media-service", args, {"TMPDIR=" + (dir / "tmp").string()});
     Delivered run{result.status, Json(), result.err};
     if (auto parsed = platform::parseJson(result.out)) run.out = *parsed;
     EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "temporary folder left behind";
@@ -158,10 +162,14 @@ TEST_F(PushMediaServiceTest, DownloadProblemsDeliverUnaltered) {
     const char* reason;
   };
   const Case cases[] = {
-      {server.url("/dropped.png"), "png", "Error fetching attachment, displaying content unaltered: The network"},
-      {server.url("/loop.png"), "png", "Error fetching attachment, displaying content unaltered: too many HTTP"},
-      {server.url("/to-file.png"), "png", "Error fetching attachment, displaying content unaltered: unsupported URL"},
-      {server.url("/huge.png"), "png", "Error fetching attachment, displaying content unaltered: The resource exceeds"},
+      {server.url("/dropped.png"), "png",
+       "Error fetching attachment, displaying content unaltered: The network"},
+      {server.url("/loop.png"), "png",
+       "Error fetching attachment, displaying content unaltered: too many HTTP"},
+      {server.url("/to-file.png"), "png",
+       "Error fetching attachment, displaying content unaltered: unsupported URL"},
+      {server.url("/huge.png"), "png",
+       "Error fetching attachment, displaying content unaltered: The resource exceeds"},
       {refused, "png", "Error fetching attachment, displaying content unaltered: Could not connect"},
       // Downloaded, but the platform does not take the file.
       {server.url("/error.png"), "png", "Error creating attachment, displaying content unaltered"},
@@ -212,12 +220,14 @@ TEST_F(PushMediaServiceTest, FilesThatAreNotPayloadsAreRefusedWithOneLine) {
   };
   for (const auto& c : cases) {
     std::ofstream(dir / "bad.apns") << c.content;
-    const auto result = testing_support::runProgram("push-media-service", {"deliver", (dir / "bad.apns").string()});
+    const auto result =
+        testing_support::runProgram("push-media-service", {"deliver", (dir / "bad.apns").string()});
     EXPECT_EQ(result.status, 2) << c.content;
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "push-media-service: " + (dir / "bad.apns").string() + ": " + c.message + "\n");
   }
-  const auto missing = testing_support::runProgram("push-media-service", {"deliver", (dir / "none.apns").string()});
+  const auto missing =
+      testing_support::runProgram("push-media-service", {"deliver", (dir / "none.apns").string()});
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("no such payload file"), std::string::npos);
   const auto fromStdin = testing_support::runProgram("push-media-service", {"deliver", "-"}, {}, "{}");

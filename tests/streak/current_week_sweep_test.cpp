@@ -70,11 +70,13 @@ std::string weekFaults(const Calendar& calendar, Date now, const std::vector<Dat
   if (!(dates[0] <= now)) out << "starts after now; ";
   if (!facts[0].startsItsDay) out << "date 0 is not the start of its day; ";
   const bool firstDaySkipped = facts[0].daysSincePreviousInstant > 1;
-  if (facts[0].fields.weekday != calendar.firstWeekday() && !firstDaySkipped) out << "date 0 is not the first weekday; ";
+  if (facts[0].fields.weekday != calendar.firstWeekday() && !firstDaySkipped)
+    out << "date 0 is not the first weekday; ";
   bool midnightSkipped = firstDaySkipped;
   for (int i = 0; i < n; ++i) {
     const DateFacts& f = facts[i];
-    if (f.fields.yearForWeekOfYear != nowFields.yearForWeekOfYear || f.fields.weekOfYear != nowFields.weekOfYear)
+    if (f.fields.yearForWeekOfYear != nowFields.yearForWeekOfYear ||
+        f.fields.weekOfYear != nowFields.weekOfYear)
       out << "date " << i << " lies outside the week of now; ";
     if (f.secondOfDay != 0) midnightSkipped = true;
     if (i == 0) continue;
@@ -111,7 +113,8 @@ TEST(CurrentWeekDates, SweepEveryZoneOverEveryDayOfTheHardYears) {
     const double to = unixStartOfYear(year + 1);
     std::map<testing_support::ZoneOffsetHistory, std::string> representatives;
     for (const std::string& zone : zones) {
-      representatives.try_emplace(testing_support::zoneOffsetHistory(zone, from - 16 * kDay, to + 16 * kDay), zone);
+      representatives.try_emplace(testing_support::zoneOffsetHistory(zone, from - 16 * kDay, to + 16 * kDay),
+                                  zone);
     }
     classes += static_cast<int>(representatives.size());
     for (const auto& [history, zone] : representatives) {
@@ -129,7 +132,8 @@ TEST(CurrentWeekDates, SweepEveryZoneOverEveryDayOfTheHardYears) {
         platform::setDeviceSettings({now, std::nullopt, std::nullopt});
         const std::vector<Date> dates = currentWeekDates(calendar);
         const platform::DateComponents nowFields = calendar.components(now);
-        auto [known, isNew] = seen[which].try_emplace({nowFields.yearForWeekOfYear, nowFields.weekOfYear}, dates);
+        auto [known, isNew] =
+            seen[which].try_emplace({nowFields.yearForWeekOfYear, nowFields.weekOfYear}, dates);
         std::string fault;
         if (isNew) {
           fault = weekFaults(calendar, now, dates);
@@ -140,15 +144,17 @@ TEST(CurrentWeekDates, SweepEveryZoneOverEveryDayOfTheHardYears) {
           fault = "starts after now; ";
         }
         if (!fault.empty()) {
-          faults.push_back(zone + " " + calendar.localeId() + " at " + platform::formatISO8601(now, zone) + ": " + fault);
+          faults.push_back(zone + " " + calendar.localeId() + " at " + platform::formatISO8601(now, zone) +
+                           ": " + fault);
         }
       }
     }
   }
   platform::setDeviceSettings({});
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-  std::cout << "swept " << zones.size() << " zones (" << classes << " offset classes over " << std::size(kYears)
-            << " years) in " << seconds << " s; " << shortWeeks << " weeks hold fewer than seven dates\n";
+  std::cout << "swept " << zones.size() << " zones (" << classes << " offset classes over "
+            << std::size(kYears) << " years) in " << seconds << " s; " << shortWeeks
+            << " weeks hold fewer than seven dates\n";
   EXPECT_EQ(faults.size(), 0u);
   for (size_t i = 0; i < faults.size() && i < 20; ++i) ADD_FAILURE() << faults[i];
 }

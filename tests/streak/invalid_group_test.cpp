@@ -7,7 +7,8 @@ namespace streak {
 namespace {
 
 TEST(StreakStoreDeathTest, ASuiteThatCannotBeOpenedEndsTheProcessNamingIt) {
-  EXPECT_EXIT(StreakStore::shared(), testing::ExitedWithCode(70), "cannot open the shared defaults suite \"NSGlobalDomain\"");
+  EXPECT_EXIT(StreakStore::shared(), testing::ExitedWithCode(70),
+              "cannot open the shared defaults suite \"NSGlobalDomain\"");
 }
 
 }  // namespace

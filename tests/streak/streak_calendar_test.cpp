@@ -20,7 +20,9 @@ class DeviceAt {
   ~DeviceAt() { platform::setDeviceSettings({}); }
 };
 
-Date at(const std::string& text, const std::string& zone) { return platform::parseISO8601(text, zone).value(); }
+Date at(const std::string& text, const std::string& zone) {
+  return platform::parseISO8601(text, zone).value();
+}
 
 std::vector<std::string> weekAsText(const std::string& zone) {
   std::vector<std::string> out;
@@ -37,76 +39,111 @@ TEST(CurrentWeekDates, FollowsTheRegionsWeekAcrossZonesAndYears) {
   };
   const Case cases[] = {
       // A Wednesday: Monday first in Germany, Sunday first in the US.
-      {"Europe/Berlin", "de_DE", "2026-03-25T12:00",
+      {"Europe/Berlin",
+       "de_DE",
+       "2026-03-25T12:00",
        {"2026-03-23T00:00:00.000+01:00", "2026-03-24T00:00:00.000+01:00", "2026-03-25T00:00:00.000+01:00",
         "2026-03-26T00:00:00.000+01:00", "2026-03-27T00:00:00.000+01:00", "2026-03-28T00:00:00.000+01:00",
         "2026-03-29T00:00:00.000+01:00"}},  // the 23-hour day
-      {"Europe/Berlin", "en_US", "2026-03-25T12:00",
+      {"Europe/Berlin",
+       "en_US",
+       "2026-03-25T12:00",
        {"2026-03-22T00:00:00.000+01:00", "2026-03-23T00:00:00.000+01:00", "2026-03-24T00:00:00.000+01:00",
         "2026-03-25T00:00:00.000+01:00", "2026-03-26T00:00:00.000+01:00", "2026-03-27T00:00:00.000+01:00",
         "2026-03-28T00:00:00.000+01:00"}},
       // The week's very first instant and its very last second give the same week.
-      {"Europe/Berlin", "de_DE", "2026-03-23T00:00:00",
+      {"Europe/Berlin",
+       "de_DE",
+       "2026-03-23T00:00:00",
        {"2026-03-23T00:00:00.000+01:00", "2026-03-24T00:00:00.000+01:00", "2026-03-25T00:00:00.000+01:00",
         "2026-03-26T00:00:00.000+01:00", "2026-03-27T00:00:00.000+01:00", "2026-03-28T00:00:00.000+01:00",
         "2026-03-29T00:00:00.000+01:00"}},
-      {"Europe/Berlin", "de_DE", "2026-03-29T23:59:59",
+      {"Europe/Berlin",
+       "de_DE",
+       "2026-03-29T23:59:59",
        {"2026-03-23T00:00:00.000+01:00", "2026-03-24T00:00:00.000+01:00", "2026-03-25T00:00:00.000+01:00",
         "2026-03-26T00:00:00.000+01:00", "2026-03-27T00:00:00.000+01:00", "2026-03-28T00:00:00.000+01:00",
         "2026-03-29T00:00:00.000+01:00"}},
       // The 25-hour day opens the week; the later midnights are an hour further from UTC.
-      {"Europe/Berlin", "en_US", "2026-10-27T12:00",
+      {"Europe/Berlin",
+       "en_US",
+       "2026-10-27T12:00",
        {"2026-10-25T00:00:00.000+02:00", "2026-10-26T00:00:00.000+01:00", "2026-10-27T00:00:00.000+01:00",
         "2026-10-28T00:00:00.000+01:00", "2026-10-29T00:00:00.000+01:00", "2026-10-30T00:00:00.000+01:00",
         "2026-10-31T00:00:00.000+01:00"}},
-      // Across the year: ISO week 53 of 2026 in Germany; week 1 of 2027 in China (Monday first, one minimal day).
-      {"Europe/Berlin", "de_DE", "2027-01-01T12:00",
+      // Across the year: ISO week 53 of 2026 in Germany; week 1 of 2027 in China (Monday first, one minimal
+      // day).
+      {"Europe/Berlin",
+       "de_DE",
+       "2027-01-01T12:00",
        {"2026-12-28T00:00:00.000+01:00", "2026-12-29T00:00:00.000+01:00", "2026-12-30T00:00:00.000+01:00",
         "2026-12-31T00:00:00.000+01:00", "2027-01-01T00:00:00.000+01:00", "2027-01-02T00:00:00.000+01:00",
         "2027-01-03T00:00:00.000+01:00"}},
-      {"Asia/Shanghai", "zh_CN", "2026-12-30T08:00",
+      {"Asia/Shanghai",
+       "zh_CN",
+       "2026-12-30T08:00",
        {"2026-12-28T00:00:00.000+08:00", "2026-12-29T00:00:00.000+08:00", "2026-12-30T00:00:00.000+08:00",
         "2026-12-31T00:00:00.000+08:00", "2027-01-01T00:00:00.000+08:00", "2027-01-02T00:00:00.000+08:00",
         "2027-01-03T00:00:00.000+08:00"}},
-      {"America/New_York", "en_US", "2027-01-02T23:00",
+      {"America/New_York",
+       "en_US",
+       "2027-01-02T23:00",
        {"2026-12-27T00:00:00.000-05:00", "2026-12-28T00:00:00.000-05:00", "2026-12-29T00:00:00.000-05:00",
         "2026-12-30T00:00:00.000-05:00", "2026-12-31T00:00:00.000-05:00", "2027-01-01T00:00:00.000-05:00",
         "2027-01-02T00:00:00.000-05:00"}},
       // Quarter-hour offsets: Nepal, and the Chatham Islands on their first day of summer time.
-      {"Asia/Kathmandu", "en_US", "2026-06-03T12:00",
+      {"Asia/Kathmandu",
+       "en_US",
+       "2026-06-03T12:00",
        {"2026-05-31T00:00:00.000+05:45", "2026-06-01T00:00:00.000+05:45", "2026-06-02T00:00:00.000+05:45",
         "2026-06-03T00:00:00.000+05:45", "2026-06-04T00:00:00.000+05:45", "2026-06-05T00:00:00.000+05:45",
         "2026-06-06T00:00:00.000+05:45"}},
-      {"Pacific/Chatham", "en_NZ", "2026-09-22T12:00",
+      {"Pacific/Chatham",
+       "en_NZ",
+       "2026-09-22T12:00",
        {"2026-09-21T00:00:00.000+12:45", "2026-09-22T00:00:00.000+12:45", "2026-09-23T00:00:00.000+12:45",
         "2026-09-24T00:00:00.000+12:45", "2026-09-25T00:00:00.000+12:45", "2026-09-26T00:00:00.000+12:45",
         "2026-09-27T00:00:00.000+12:45"}},
       // Beirut skips its Sunday midnight: that day's date is its first instant, 01:00 ...
-      {"Asia/Beirut", "ar_LB", "2026-03-26T12:00",
+      {"Asia/Beirut",
+       "ar_LB",
+       "2026-03-26T12:00",
        {"2026-03-23T00:00:00.000+02:00", "2026-03-24T00:00:00.000+02:00", "2026-03-25T00:00:00.000+02:00",
         "2026-03-26T00:00:00.000+02:00", "2026-03-27T00:00:00.000+02:00", "2026-03-28T00:00:00.000+02:00",
         "2026-03-29T01:00:00.000+03:00"}},
       // ... and when it opens the week, every later date keeps 01:00.
-      {"Asia/Beirut", "en_US", "2026-03-31T12:00",
+      {"Asia/Beirut",
+       "en_US",
+       "2026-03-31T12:00",
        {"2026-03-29T01:00:00.000+03:00", "2026-03-30T01:00:00.000+03:00", "2026-03-31T01:00:00.000+03:00",
         "2026-04-01T01:00:00.000+03:00", "2026-04-02T01:00:00.000+03:00", "2026-04-03T01:00:00.000+03:00",
         "2026-04-04T01:00:00.000+03:00"}},
       // Tehran skipped the midnight of its third day (Persian calendar, Saturday first): the seventh date, at
       // 01:00, falls after the end of the week and is left out.
-      {"Asia/Tehran", "fa_IR", "2021-03-23T12:00",
+      {"Asia/Tehran",
+       "fa_IR",
+       "2021-03-23T12:00",
        {"2021-03-20T00:00:00.000+03:30", "2021-03-21T00:00:00.000+03:30", "2021-03-22T01:00:00.000+04:30",
         "2021-03-23T01:00:00.000+04:30", "2021-03-24T01:00:00.000+04:30", "2021-03-25T01:00:00.000+04:30"}},
       // Whole days the zone never had: Samoa's Friday 2011-12-30 and Kwajalein's Saturday 1993-08-21.
-      {"Pacific/Apia", "en_US", "2011-12-28T12:00",
+      {"Pacific/Apia",
+       "en_US",
+       "2011-12-28T12:00",
        {"2011-12-25T00:00:00.000-10:00", "2011-12-26T00:00:00.000-10:00", "2011-12-27T00:00:00.000-10:00",
         "2011-12-28T00:00:00.000-10:00", "2011-12-29T00:00:00.000-10:00", "2011-12-31T00:00:00.000+14:00"}},
-      {"Pacific/Apia", "ar_EG", "2011-12-28T12:00",  // Saturday first: the week ends on the missing Friday
+      {"Pacific/Apia",
+       "ar_EG",
+       "2011-12-28T12:00",  // Saturday first: the week ends on the missing Friday
        {"2011-12-24T00:00:00.000-10:00", "2011-12-25T00:00:00.000-10:00", "2011-12-26T00:00:00.000-10:00",
         "2011-12-27T00:00:00.000-10:00", "2011-12-28T00:00:00.000-10:00", "2011-12-29T00:00:00.000-10:00"}},
-      {"Pacific/Apia", "en_MV", "2011-12-31T12:00",  // Friday first: the week begins on it
+      {"Pacific/Apia",
+       "en_MV",
+       "2011-12-31T12:00",  // Friday first: the week begins on it
        {"2011-12-31T00:00:00.000+14:00", "2012-01-01T00:00:00.000+14:00", "2012-01-02T00:00:00.000+14:00",
         "2012-01-03T00:00:00.000+14:00", "2012-01-04T00:00:00.000+14:00", "2012-01-05T00:00:00.000+14:00"}},
-      {"Pacific/Kwajalein", "en_US", "1993-08-20T12:00",
+      {"Pacific/Kwajalein",
+       "en_US",
+       "1993-08-20T12:00",
        {"1993-08-15T00:00:00.000-12:00", "1993-08-16T00:00:00.000-12:00", "1993-08-17T00:00:00.000-12:00",
         "1993-08-18T00:00:00.000-12:00", "1993-08-19T00:00:00.000-12:00", "1993-08-20T00:00:00.000-12:00"}},
   };
@@ -138,7 +175,8 @@ TEST(IsSameDay, ComparesLocalDaysOfTheDevicesCurrentZone) {
   const Case cases[] = {
       {"Europe/Berlin", "2026-03-24T23:59:00+01:00", "2026-03-25T00:01:00+01:00", false},
       {"Europe/Berlin", "2026-03-25T00:00:00+01:00", "2026-03-25T23:59:00+01:00", true},
-      {"Europe/Berlin", "2026-10-25T00:00:00+02:00", "2026-10-25T23:00:00+01:00", true},  // 24 h apart, one day
+      {"Europe/Berlin", "2026-10-25T00:00:00+02:00", "2026-10-25T23:00:00+01:00",
+       true},  // 24 h apart, one day
       {"America/New_York", "2026-11-01T00:30:00-04:00", "2026-11-01T23:30:00-05:00", true},
       // 00:00 UTC on the first of a month is still the last day of the month before west of Greenwich.
       {"America/New_York", "2026-04-01T00:00:00Z", "2026-03-31T12:00:00-04:00", true},
@@ -165,13 +203,13 @@ TEST(WeekdayInitial, IsTheFirstGraphemeOfTheFullWeekdayName) {
   };
   const Case cases[] = {
       {"en_US", "UTC", "2026-03-23T12:00:00Z", "M"},
-      {"fr_FR", "UTC", "2026-03-23T12:00:00Z", "l"},       // lundi, lower case as the locale writes it
-      {"de_DE", "UTC", "2026-03-24T12:00:00Z", "D"},       // Dienstag
-      {"hi_IN", "UTC", "2026-03-23T12:00:00Z", "सो"},      // सोमवार: consonant with its vowel sign
-      {"th_TH", "UTC", "2026-03-23T12:00:00Z", "วั"},      // วันจันทร์: consonant with a mark above
-      {"ta_IN", "UTC", "2026-03-23T12:00:00Z", "தி"},      // திங்கள்
-      {"km_KH", "UTC", "2026-03-23T12:00:00Z", "ច័"},      // ច័ន្ទ
-      {"ko_KR", "UTC", "2026-03-23T12:00:00Z", "월"},      // 월요일, a precomposed syllable
+      {"fr_FR", "UTC", "2026-03-23T12:00:00Z", "l"},   // lundi, lower case as the locale writes it
+      {"de_DE", "UTC", "2026-03-24T12:00:00Z", "D"},   // Dienstag
+      {"hi_IN", "UTC", "2026-03-23T12:00:00Z", "सो"},  // सोमवार: consonant with its vowel sign
+      {"th_TH", "UTC", "2026-03-23T12:00:00Z", "วั"},  // วันจันทร์: consonant with a mark above
+      {"ta_IN", "UTC", "2026-03-23T12:00:00Z", "தி"},         // திங்கள்
+      {"km_KH", "UTC", "2026-03-23T12:00:00Z", "ច័"},          // ច័ន្ទ
+      {"ko_KR", "UTC", "2026-03-23T12:00:00Z", "월"},         // 월요일, a precomposed syllable
       {"fa_IR", "Asia/Tehran", "2026-03-23T12:00:00Z", "د"},  // دوشنبه
       // The weekday of the instant in the device's zone: Monday 01:00 in Tokyo is Sunday in New York.
       {"en_US", "Asia/Tokyo", "2026-03-22T16:00:00Z", "M"},

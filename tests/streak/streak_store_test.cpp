@@ -38,12 +38,16 @@ TEST_F(StreakStoreTest, DecodesTheDaysStrictly) {
   };
   const std::vector<Case> cases = {
       {"empty array", "[]", {}},
-      {"two records in order", R"([{"date":10,"isStreakFreeze":false},{"date":5.5,"isStreakFreeze":true}])",
+      {"two records in order",
+       R"([{"date":10,"isStreakFreeze":false},{"date":5.5,"isStreakFreeze":true}])",
        {{Date(10), false}, {Date(5.5), true}}},
       {"extra keys ignored", R"([{"id":"x","date":1,"isStreakFreeze":true,"note":null}])", {{Date(1), true}}},
-      {"duplicates kept in order", R"([{"date":3,"isStreakFreeze":false},{"date":3,"isStreakFreeze":true}])",
+      {"duplicates kept in order",
+       R"([{"date":3,"isStreakFreeze":false},{"date":3,"isStreakFreeze":true}])",
        {{Date(3), false}, {Date(3), true}}},
-      {"fraction of .5 kept", R"([{"date":-978307200.5,"isStreakFreeze":false}])", {{Date(-978307200.5), false}}},
+      {"fraction of .5 kept",
+       R"([{"date":-978307200.5,"isStreakFreeze":false}])",
+       {{Date(-978307200.5), false}}},
       {"missing isStreakFreeze", R"([{"date":1,"isStreakFreeze":false},{"date":2}])", {}},
       {"missing date", R"([{"isStreakFreeze":false}])", {}},
       {"1 for a boolean", R"([{"date":1,"isStreakFreeze":1}])", {}},
@@ -81,7 +85,8 @@ TEST(StreakDateModel, CodingAndConstruction) {
   const StreakDateModel epoch{Date::unixTimestamp(0), false};
   EXPECT_EQ(encode(epoch).dump(), R"({"date":-978307200.0,"isStreakFreeze":false})");
   EXPECT_EQ(decodeStreakDateModel(encode(epoch)), epoch);
-  EXPECT_EQ(std::hash<StreakDateModel>{}({Date(0.0), true}), std::hash<StreakDateModel>{}({Date(-0.0), true}));
+  EXPECT_EQ(std::hash<StreakDateModel>{}({Date(0.0), true}),
+            std::hash<StreakDateModel>{}({Date(-0.0), true}));
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ using testing_support::runProgram;
 // A shared store as the containing app writes it: the streak days as JSON bytes under "completed_streaks".
 std::string writeStore(const testing_support::TempDir& dir, const std::string& completedStreaksJson) {
   const auto file = dir / "suite.sqlite3";
-  auto defaults = platform::UserDefaults::open(appGroupIdentifier(), file, platform::UserDefaults::Access::readWrite);
+  auto defaults =
+      platform::UserDefaults::open(appGroupIdentifier(), file, platform::UserDefaults::Access::readWrite);
   platform::Data bytes;
   for (char c : completedStreaksJson) bytes.push_back(static_cast<std::byte>(c));
   defaults->set(StreakStore::completedStreaksKey, bytes);
@@ -24,10 +25,10 @@ std::string writeStore(const testing_support::TempDir& dir, const std::string& c
 TEST(WeekCommand, PrintsTheWeekWithLettersTodayAndStatusFromTheStore) {
   testing_support::TempDir dir;
   // Unix 1774440000 is 2026-03-25 12:00 UTC, 1774357200 is 2026-03-24 13:00 UTC; minus 978307200 each.
-  const std::string store =
-      writeStore(dir, R"([{"date": 796132800, "isStreakFreeze": false}, {"date": 796050000, "isStreakFreeze": true}])");
-  const auto result = runProgram("widget-host", {"week", "--now", "2026-03-25T18:00", "--time-zone", "Europe/Berlin",
-                                                 "--locale", "de_DE", "--store", store});
+  const std::string store = writeStore(
+      dir, R"([{"date": 796132800, "isStreakFreeze": false}, {"date": 796050000, "isStreakFreeze": true}])");
+  const auto result = runProgram("widget-host", {"week", "--now", "2026-03-25T18:00", "--time-zone",
+                                                 "Europe/Berlin", "--locale", "de_DE", "--store", store});
   ASSERT_EQ(result.status, 0) << result.err;
   const platform::Json expected = platform::Json::parse(R"([
     {"date": "2026-03-23T00:00:00.000+01:00", "weekday": "M", "isToday": false, "completed": false, "freeze": false},
@@ -45,8 +46,8 @@ TEST(WeekCommand, FollowsTheDeviceZoneAndLocale) {
   testing_support::TempDir dir;
   // The same instant and store in Samoa (Sunday first, Friday the 30th never happened) and in Hindi.
   const std::string store = writeStore(dir, "[]");
-  const auto apia = runProgram("widget-host", {"week", "--now", "2011-12-31T09:00", "--time-zone", "Pacific/Apia",
-                                               "--locale", "en_US", "--store", store});
+  const auto apia = runProgram("widget-host", {"week", "--now", "2011-12-31T09:00", "--time-zone",
+                                               "Pacific/Apia", "--locale", "en_US", "--store", store});
   ASSERT_EQ(apia.status, 0) << apia.err;
   const platform::Json week = platform::Json::parse(apia.out);
   ASSERT_EQ(week.size(), 6u);
@@ -54,8 +55,8 @@ TEST(WeekCommand, FollowsTheDeviceZoneAndLocale) {
   EXPECT_EQ(week[5]["date"], "2011-12-31T00:00:00.000+14:00");
   EXPECT_EQ(week[5]["isToday"], true);
 
-  const auto hindi = runProgram("widget-host", {"week", "--now", "2026-03-23T12:00", "--time-zone", "Asia/Kolkata",
-                                                "--locale", "hi_IN", "--store", store});
+  const auto hindi = runProgram("widget-host", {"week", "--now", "2026-03-23T12:00", "--time-zone",
+                                                "Asia/Kolkata", "--locale", "hi_IN", "--store", store});
   ASSERT_EQ(hindi.status, 0) << hindi.err;
   EXPECT_EQ(platform::Json::parse(hindi.out)[1]["weekday"], "सो");  // सोमवार, Monday, after Sunday
 }

@@ -41,8 +41,7 @@ class ProviderTest : public ::testing::Test {
   }
   void storeStreak(std::int64_t streak, const std::string& days) {
     writer_->set(streak::StreakStore::currentStreakKey, streak);
-    writer_->set(streak::StreakStore::completedStreaksKey,
-                 platform::dataFromString(days));
+    writer_->set(streak::StreakStore::completedStreaksKey, platform::dataFromString(days));
   }
   static Timeline<StreakEntry> timeline() {
     Completion<Timeline<StreakEntry>> completion;

@@ -14,7 +14,8 @@ using namespace streak_widget_test;
 
 // Fake text metrics (every character 0.5 × size wide, lines 1.2 × size apart), so frames can be worked out
 // by hand; the goldens draw the real faces.
-WidgetPresentation fakePresentation(WidgetFamily family, platform::ui::OperatingSystemVersion version = {17, 0, 0}) {
+WidgetPresentation fakePresentation(WidgetFamily family,
+                                    platform::ui::OperatingSystemVersion version = {17, 0, 0}) {
   WidgetPresentation presentation;
   presentation.family = family;
   presentation.systemVersion = version;
@@ -66,9 +67,11 @@ TEST_F(EntryViewLayout, SmallFramesOnA158PointWidgetWithMargins) {
 }
 
 TEST_F(EntryViewLayout, MediumFramesOnA338PointWidgetWithMargins) {
-  const Json dump = dumpWidget({at("2026-03-25T18:00"), 12, {}}, fakePresentation(WidgetFamily::systemMedium));
+  const Json dump =
+      dumpWidget({at("2026-03-25T18:00"), 12, {}}, fakePresentation(WidgetFamily::systemMedium));
   EXPECT_EQ(dump["size"], Json::parse("[338, 158]"));
-  EXPECT_EQ(texts(dump), (std::vector<std::string>{"Your Streak", "12 Days", "M", "T", "W", "T", "F", "S", "S"}));
+  EXPECT_EQ(texts(dump),
+            (std::vector<std::string>{"Your Streak", "12 Days", "M", "T", "W", "T", "F", "S", "S"}));
 
   auto textNodes = nodes(dump, [](const Json& n) { return n.contains("text"); });
   EXPECT_EQ(frameOf(textNodes, 0), Json::parse("[22, 16, 99, 21.6]"));
@@ -89,7 +92,8 @@ TEST_F(EntryViewLayout, MediumFramesOnA338PointWidgetWithMargins) {
   const double share = 306.0 / 7;
   for (std::size_t day = 0; day < 7; ++day) {
     const Json frame = frameOf(capsules, 2 * day);
-    EXPECT_NEAR(frame[0].get<double>(), 16 + share * static_cast<double>(day) + (share - 28) / 2, 1e-3) << day;
+    EXPECT_NEAR(frame[0].get<double>(), 16 + share * static_cast<double>(day) + (share - 28) / 2, 1e-3)
+        << day;
     EXPECT_NEAR(frame[1].get<double>(), 87.7, 1e-3);
     EXPECT_EQ(frame[2], 28);
     EXPECT_EQ(frame[3], 53);
@@ -105,7 +109,8 @@ TEST_F(EntryViewLayout, MediumFramesOnA338PointWidgetWithMargins) {
   EXPECT_NEAR(frameOf(textNodes, 2)[1].get<double>(), 87.7 + 6, 1e-3);
   EXPECT_EQ(textNodes[2]["font"]["size"], 11);
   auto marks = nodes(dump, [](const Json& n) {
-    return n.contains("image") ? n["frame"][2] == 26 : n.value("shape", "") == "rectangle" && n["frame"][2] == 8;
+    return n.contains("image") ? n["frame"][2] == 26
+                               : n.value("shape", "") == "rectangle" && n["frame"][2] == 8;
   });
   ASSERT_EQ(marks.size(), 7u);
   EXPECT_NEAR(frameOf(marks, 0)[0].get<double>(), x0 + 10, 1e-3);
@@ -119,7 +124,8 @@ TEST_F(EntryViewLayout, MediumFramesOnA338PointWidgetWithMargins) {
 std::vector<std::string> cells(const Json& dump) {
   auto capsules = nodes(dump, [](const Json& n) { return n.value("shape", "") == "capsule"; });
   auto marks = nodes(dump, [](const Json& n) {
-    return n.contains("image") ? n["frame"][2] == 26 : n.value("shape", "") == "rectangle" && n["frame"][2] == 8;
+    return n.contains("image") ? n["frame"][2] == 26
+                               : n.value("shape", "") == "rectangle" && n["frame"][2] == 8;
   });
   std::vector<std::string> out;
   for (std::size_t i = 0; i < marks.size(); ++i) {
@@ -152,26 +158,39 @@ TEST_F(EntryViewLayout, BadgeAndCellsFollowTheRecords) {
   };
   const std::string pastBar = "filled plain bar", laterBar = "clear plain bar";
   const Case cases[] = {
-      {"no record today", {{"2026-03-23T08:00", false}, {"2026-03-24T21:00", true}}, "streak_icon_gray",
-       {"filled plain streak_icon", "filled plain streak_icon_freeze", "filled outlined streak_icon_gray", laterBar,
-        laterBar, laterBar, laterBar}},
-      {"today completed", {{"2026-03-25T09:00", false}}, "streak_icon",
+      {"no record today",
+       {{"2026-03-23T08:00", false}, {"2026-03-24T21:00", true}},
+       "streak_icon_gray",
+       {"filled plain streak_icon", "filled plain streak_icon_freeze", "filled outlined streak_icon_gray",
+        laterBar, laterBar, laterBar, laterBar}},
+      {"today completed",
+       {{"2026-03-25T09:00", false}},
+       "streak_icon",
        {pastBar, pastBar, "filled outlined streak_icon", laterBar, laterBar, laterBar, laterBar}},
-      {"today frozen", {{"2026-03-25T00:00", true}}, "streak_icon_freeze",
+      {"today frozen",
+       {{"2026-03-25T00:00", true}},
+       "streak_icon_freeze",
        {pastBar, pastBar, "filled outlined streak_icon_freeze", laterBar, laterBar, laterBar, laterBar}},
       // The first record of a day decides.
-      {"two records today", {{"2026-03-25T07:00", false}, {"2026-03-25T08:00", true}}, "streak_icon",
+      {"two records today",
+       {{"2026-03-25T07:00", false}, {"2026-03-25T08:00", true}},
+       "streak_icon",
        {pastBar, pastBar, "filled outlined streak_icon", laterBar, laterBar, laterBar, laterBar}},
-      {"a record on Friday", {{"2026-03-27T10:00", false}}, "streak_icon_gray",
+      {"a record on Friday",
+       {{"2026-03-27T10:00", false}},
+       "streak_icon_gray",
        {pastBar, pastBar, "filled outlined streak_icon_gray", laterBar, "clear plain streak_icon", laterBar,
         laterBar}},
-      {"empty store", {}, "streak_icon_gray",
+      {"empty store",
+       {},
+       "streak_icon_gray",
        {pastBar, pastBar, "filled outlined streak_icon_gray", laterBar, laterBar, laterBar, laterBar}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StreakEntry entry{at("2026-03-25T18:00"), 3, {}};
-    for (const auto& [local, freeze] : c.records) entry.completedStreaks.push_back(StreakDateModel{at(local), freeze});
+    for (const auto& [local, freeze] : c.records)
+      entry.completedStreaks.push_back(StreakDateModel{at(local), freeze});
     EXPECT_EQ(badge(dumpWidget(entry, fakePresentation(WidgetFamily::systemSmall))), c.badge);
     EXPECT_EQ(cells(dumpWidget(entry, fakePresentation(WidgetFamily::systemMedium))), c.cells);
   }
@@ -193,7 +212,8 @@ TEST_F(EntryViewLayout, CountAndPluralInBothFamilies) {
     const StreakEntry entry{at("2026-03-25T18:00"), c.streak, {}};
     const auto small = texts(dumpWidget(entry, fakePresentation(WidgetFamily::systemSmall)));
     EXPECT_EQ(std::vector<std::string>(small.begin() + 1, small.end()), c.small) << c.streak;
-    EXPECT_EQ(texts(dumpWidget(entry, fakePresentation(WidgetFamily::systemMedium))).at(1), c.medium) << c.streak;
+    EXPECT_EQ(texts(dumpWidget(entry, fakePresentation(WidgetFamily::systemMedium))).at(1), c.medium)
+        << c.streak;
   }
 }
 
@@ -207,7 +227,8 @@ TEST_F(EntryViewLayout, WeekFollowsTheLocalesFirstWeekday) {
   const Case cases[] = {
       {"2026-03-25T18:00", "en_GB", "MTWTFSS", 2},
       {"2026-03-25T18:00", "en_US", "SMTWTFS", 3},
-      // At the first instant of the day, today's date equals now: not in the future, so its capsule is filled.
+      // At the first instant of the day, today's date equals now: not in the future, so its capsule is
+      // filled.
       {"2026-03-25T00:00", "en_US", "SMTWTFS", 3},
       {"2026-03-22T12:00", "en_US", "SMTWTFS", 0},
       {"2026-03-22T12:00", "en_GB", "MTWTFSS", 6},

@@ -24,8 +24,10 @@ using namespace streak_widget_test;
 // Monday 23 completed, Tuesday frozen, today (Wednesday) still open, a streak of 2; the real faces.
 TEST(StreakWidgetGolden, SmallAndMediumOnTheDefaultPhone) {
   setDevice("2026-03-25T18:00", "Europe/Berlin", "en_GB");
-  const StreakEntry entry{at("2026-03-25T18:00"), 2,
-                          {StreakDateModel{at("2026-03-23T20:00"), false}, StreakDateModel{at("2026-03-24T20:00"), true}}};
+  const StreakEntry entry{
+      at("2026-03-25T18:00"),
+      2,
+      {StreakDateModel{at("2026-03-23T20:00"), false}, StreakDateModel{at("2026-03-24T20:00"), true}}};
   for (WidgetFamily family : {WidgetFamily::systemSmall, WidgetFamily::systemMedium}) {
     WidgetPresentation presentation;
     presentation.family = family;
@@ -76,8 +78,9 @@ TEST(WidgetHostRender, LayoutPrintsTheDumpOfTheEntryInEffectFromTheStore) {
   TempDir dir;
   // 2026-03-25 08:00 UTC (Unix 1774425600) is 09:00 in Berlin: today is completed.
   const std::string store = writeStore(dir, 7, R"([{"date": 796118400, "isStreakFreeze": false}])");
-  const auto small = runProgram("widget-host", std::vector<std::string>{"layout", "DayStreakWidget", "--family", "small"} +
-                                                   deviceArgs(store));
+  const auto small =
+      runProgram("widget-host", std::vector<std::string>{"layout", "DayStreakWidget", "--family", "small"} +
+                                    deviceArgs(store));
   ASSERT_EQ(small.status, 0) << small.err;
   const Json dump = Json::parse(small.out);
   EXPECT_EQ(dump["kind"], "DayStreakWidget");
@@ -88,20 +91,23 @@ TEST(WidgetHostRender, LayoutPrintsTheDumpOfTheEntryInEffectFromTheStore) {
   EXPECT_EQ(dump["size"], Json::parse("[158, 158]"));
   EXPECT_EQ(dump["link"], "zudovuzur://widgetTapped");
   EXPECT_EQ(texts(dump), (std::vector<std::string>{"Your\nStreak", "7", "Days"}));
-  EXPECT_EQ(nodes(dump, [](const Json& n) { return n.contains("image") && n["frame"][2] == 36; }).at(0)["image"],
-            "streak_icon");
+  EXPECT_EQ(
+      nodes(dump, [](const Json& n) { return n.contains("image") && n["frame"][2] == 36; }).at(0)["image"],
+      "streak_icon");
 
   // A larger phone, drawn for system 16: its own sizes and no margins.
-  const auto medium = runProgram("widget-host", std::vector<std::string>{"layout", "--family", "medium", "--device",
-                                                                         "iphone-6.7", "--os-version", "16.4"} +
-                                                    deviceArgs(store));
+  const auto medium =
+      runProgram("widget-host", std::vector<std::string>{"layout", "--family", "medium", "--device",
+                                                         "iphone-6.7", "--os-version", "16.4"} +
+                                    deviceArgs(store));
   ASSERT_EQ(medium.status, 0) << medium.err;
   const Json wide = Json::parse(medium.out);
   EXPECT_EQ(wide["size"], Json::parse("[364, 170]"));
   EXPECT_EQ(wide["contentMargin"], 0);
   EXPECT_EQ(wide["systemVersion"], "16.4");
   const auto shown = texts(wide);
-  EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 2), (std::vector<std::string>{"Your Streak", "7 Days"}));
+  EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 2),
+            (std::vector<std::string>{"Your Streak", "7 Days"}));
   EXPECT_EQ(shown.size(), 9u);
 }
 
@@ -109,9 +115,10 @@ TEST(WidgetHostRender, WritesPngSvgAndPdfByExtension) {
   TempDir dir;
   const std::string store = writeStore(dir, 1, "[]");
   const auto png = dir / "small.png";
-  auto result = runProgram("widget-host", std::vector<std::string>{"render", "DayStreakWidget", "--family", "small",
-                                                                   "--out", png.string(), "--device", "iphone-6.7",
-                                                                   "--scale", "2"} + deviceArgs(store));
+  auto result = runProgram("widget-host",
+                           std::vector<std::string>{"render", "DayStreakWidget", "--family", "small", "--out",
+                                                    png.string(), "--device", "iphone-6.7", "--scale", "2"} +
+                               deviceArgs(store));
   ASSERT_EQ(result.status, 0) << result.err;
   auto pixels = platform::ui::readPng(png);
   ASSERT_TRUE(pixels);
@@ -121,7 +128,8 @@ TEST(WidgetHostRender, WritesPngSvgAndPdfByExtension) {
   EXPECT_EQ(pixels->pixels[0], 0xFF6EB773u);
 
   result = runProgram("widget-host", std::vector<std::string>{"render", "--family", "medium", "--out",
-                                                              (dir / "medium.PNG").string()} + deviceArgs(store));
+                                                              (dir / "medium.PNG").string()} +
+                                         deviceArgs(store));
   ASSERT_EQ(result.status, 0) << result.err;
   pixels = platform::ui::readPng(dir / "medium.PNG");
   ASSERT_TRUE(pixels);
@@ -130,7 +138,8 @@ TEST(WidgetHostRender, WritesPngSvgAndPdfByExtension) {
 
   for (const char* name : {"medium.svg", "medium.pdf"}) {
     result = runProgram("widget-host", std::vector<std::string>{"render", "--family", "medium", "--out",
-                                                                (dir / name).string()} + deviceArgs(store));
+                                                                (dir / name).string()} +
+                                           deviceArgs(store));
     ASSERT_EQ(result.status, 0) << result.err;
   }
   EXPECT_NE(readFile(dir / "medium.svg").find("<svg"), std::string::npos);
@@ -142,8 +151,10 @@ TEST(WidgetHostRender, ResourcesFolderReplacesTheBundle) {
   const std::string store = writeStore(dir, 3, "[]");
   const std::filesystem::path bundle = dir / "bundle";
   std::filesystem::create_directories(bundle / "strings");
-  std::filesystem::copy(std::filesystem::path(COMPANION_SOURCE_DIR) / "resources" / "Fonts", bundle / "Fonts");
-  std::ofstream(bundle / "strings" / "en.json") << R"({"Your Streak": "Streak!", "%lld Days": "%lld days in a row"})";
+  std::filesystem::copy(std::filesystem::path(COMPANION_SOURCE_DIR) / "resources" / "Fonts",
+                        bundle / "Fonts");
+  std::ofstream(bundle / "strings" / "en.json")
+      << R"({"Your Streak": "Streak!", "%lld Days": "%lld days in a row"})";
   const auto result = runProgram("widget-host", std::vector<std::string>{"layout", "--family", "medium",
                                                                          "--resources", bundle.string()} +
                                                     deviceArgs(store));
@@ -169,8 +180,10 @@ TEST(WidgetHostRender, RefusesBadRequestsWithStatus2) {
       {{"render", "--family", "small", "--out", (dir / "w.gif").string()}, "must end in .png, .svg or .pdf"},
       {{"render", "--family", "small", "--out", (dir / "w").string()}, "must end in .png, .svg or .pdf"},
       {{"render", "--family", "tiny", "--out", out}, "unknown family \"tiny\""},
-      {{"layout", "--family", "large"}, "does not offer the family \"large\" (it offers systemSmall, systemMedium)"},
-      {{"layout", "--device", "pager"}, "unknown device \"pager\" (known: iphone-6.1, iphone-6.7, iphone-11, iphone-se)"},
+      {{"layout", "--family", "large"},
+       "does not offer the family \"large\" (it offers systemSmall, systemMedium)"},
+      {{"layout", "--device", "pager"},
+       "unknown device \"pager\" (known: iphone-6.1, iphone-6.7, iphone-11, iphone-se)"},
       {{"layout", "--os-version", "seventeen"}, "is not a version"},
       {{"layout", "--os-version", "17.0.1.2"}, "is not a version"},
       {{"render", "--out", out, "--scale", "0"}, "--scale must be above 0"},

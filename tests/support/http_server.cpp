@@ -25,12 +25,18 @@ bool sendAll(int fd, const std::string& text) { return sendAll(fd, text.data(), 
 
 const char* reason(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 404:
+      return "Not Found";
+    case 500:
+      return "Internal Server Error";
+    default:
+      return "Status";
   }
 }
 
@@ -58,7 +64,8 @@ HttpServer::HttpServer() {
   address.sin_port = 0;
   socklen_t length = sizeof address;
   if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listenFd_, 64) != 0 || ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      ::listen(listenFd_, 64) != 0 ||
+      ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     throw std::runtime_error("test HTTP server: cannot listen on 127.0.0.1");
   }
   port_ = ntohs(address.sin_port);
@@ -163,7 +170,8 @@ void HttpServer::respond(int fd, const HttpResponse& response) {
   const bool drop = response.behaviour == HttpResponse::Behaviour::dropMidBody;
   std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + reason(response.status) + "\r\n";
   for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
-  head += response.chunked ? "Transfer-Encoding: chunked\r\n" : "Content-Length: " + std::to_string(total) + "\r\n";
+  head += response.chunked ? "Transfer-Encoding: chunked\r\n"
+                           : "Content-Length: " + std::to_string(total) + "\r\n";
   head += "Connection: close\r\n\r\n";
   if (!sendAll(fd, head)) return;
 

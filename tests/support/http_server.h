@@ -15,9 +15,9 @@ namespace testing_support {
 // What the test server does with a request for one path.
 struct HttpResponse {
   enum class Behaviour {
-    answer,              // the response as described
-    neverAnswer,         // reads the request, then keeps the connection open and silent until the server stops
-    holdUntilReleased,   // waits for `release(path)`, then answers
+    answer,             // the response as described
+    neverAnswer,        // reads the request, then keeps the connection open and silent until the server stops
+    holdUntilReleased,  // waits for `release(path)`, then answers
     closeWithoutAnswer,  // reads the request and closes the connection
     dropMidBody,         // sends the headers and half of the body, then closes the connection
   };
@@ -33,8 +33,8 @@ struct HttpResponse {
   static HttpResponse redirect(const std::string& location, int status = 302);
 };
 
-// A small HTTP/1.1 server on 127.0.0.1 and an ephemeral port, for tests: one thread per connection, one request
-// per connection. Unknown paths get 404. Stops and closes every connection at destruction.
+// A small HTTP/1.1 server on 127.0.0.1 and an ephemeral port, for tests: one thread per connection, one
+// request per connection. Unknown paths get 404. Stops and closes every connection at destruction.
 class HttpServer {
  public:
   HttpServer();

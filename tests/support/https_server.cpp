@@ -52,17 +52,19 @@ int spawn(const std::vector<std::string>& args, int outFd) {
 
 HttpsFileServer::HttpsFileServer(const std::filesystem::path& root)
     : certificate_(root.parent_path() / "server-cert.pem"), key_(root.parent_path() / "server-key.pem") {
-  const int openssl = spawn({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                             "-nodes", "-keyout", key_.string(), "-out", certificate_.string(), "-days", "1", "-subj",
-                             "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
-                            -1);
+  const int openssl =
+      spawn({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+             "-keyout", key_.string(), "-out", certificate_.string(), "-days", "1", "-subj", "/CN=127.0.0.1",
+             "-addext", "subjectAltName=IP:127.0.0.1"},
+            -1);
   int status = 0;
   if (openssl < 0 || waitpid(openssl, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     throw std::runtime_error("openssl could not make a test certificate");
   }
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  pid_ = spawn({"python3", "-c", kServerScript, root.string(), certificate_.string(), key_.string()}, pipeFds[1]);
+  pid_ = spawn({"python3", "-c", kServerScript, root.string(), certificate_.string(), key_.string()},
+               pipeFds[1]);
   ::close(pipeFds[1]);
   std::string line;
   char c;

@@ -6,8 +6,9 @@
 
 namespace testing_support {
 
-// A throwaway HTTPS file server on 127.0.0.1 for tests: `openssl` makes a self-signed certificate for 127.0.0.1,
-// and Python's http.server serves `root` over TLS with it on an ephemeral port. Stopped at destruction.
+// A throwaway HTTPS file server on 127.0.0.1 for tests: `openssl` makes a self-signed certificate for
+// 127.0.0.1, and Python's http.server serves `root` over TLS with it on an ephemeral port. Stopped at
+// destruction.
 class HttpsFileServer {
  public:
   explicit HttpsFileServer(const std::filesystem::path& root);

@@ -1,11 +1,11 @@
-#include "theme/default_font_theme.h"
-#include "theme/shared_font_theme.h"
-
 #include <gtest/gtest.h>
 
 #include <latch>
 #include <thread>
 #include <vector>
+
+#include "theme/default_font_theme.h"
+#include "theme/shared_font_theme.h"
 
 namespace theme {
 namespace {

@@ -10,7 +10,9 @@ namespace {
 using testing::HasSubstr;
 using testing_support::runProgram;
 
-int lineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+int lineCount(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
 
 class CommandLineTest : public ::testing::Test {
  protected:
@@ -25,7 +27,8 @@ class CommandLineTest : public ::testing::Test {
 TEST_F(CommandLineTest, TimelineOfAStoreWrittenByAppDefaults) {
   ASSERT_EQ(appDefaults({"write", "current_streak", "-integer", "3"}).status, 0);
   // 2026-12-12T12:00:00Z and a freeze a day earlier, as seconds since 2001.
-  const std::string days = R"([{"date":818769600,"isStreakFreeze":false},{"date":818683200,"isStreakFreeze":true}])";
+  const std::string days =
+      R"([{"date":818769600,"isStreakFreeze":false},{"date":818683200,"isStreakFreeze":true}])";
   std::string hex;
   for (unsigned char c : days) {
     char b[3];
@@ -81,12 +84,12 @@ TEST_F(CommandLineTest, AppDefaultsWritesReadsAndRefusesWithoutChangingTheStore)
   ASSERT_EQ(appDefaults({"write", "k", "-string", "hello"}).status, 0);
   EXPECT_EQ(appDefaults({"read", "k"}).out, "string\thello\n");
   for (const auto& args : std::vector<std::vector<std::string>>{{"write", "k", "-data", "0g"},
-                                                               {"write", "k", "-data", "abc"},
-                                                               {"write", "k", "-integer", "12x"},
-                                                               {"write", "k", "-bool", "maybe"},
-                                                               {"write", "k", "-float", "1"},
-                                                               {"write", "k"},
-                                                               {"frob"}}) {
+                                                                {"write", "k", "-data", "abc"},
+                                                                {"write", "k", "-integer", "12x"},
+                                                                {"write", "k", "-bool", "maybe"},
+                                                                {"write", "k", "-float", "1"},
+                                                                {"write", "k"},
+                                                                {"frob"}}) {
     auto result = appDefaults(args);
     EXPECT_EQ(result.status, 2) << testing::PrintToString(args);
     EXPECT_EQ(lineCount(result.err), 1) << result.err;
@@ -100,8 +103,10 @@ TEST_F(CommandLineTest, AppDefaultsWritesReadsAndRefusesWithoutChangingTheStore)
 }
 
 TEST(CommandLineHelp, EveryCommandAnswersHelp) {
-  for (const auto& [program, args] : std::vector<std::pair<std::string, std::vector<std::string>>>{
-           {"widget-host", {"--help"}}, {"widget-host", {"timeline", "--help"}}, {"app-defaults", {"--help"}}}) {
+  for (const auto& [program, args] :
+       std::vector<std::pair<std::string, std::vector<std::string>>>{{"widget-host", {"--help"}},
+                                                                     {"widget-host", {"timeline", "--help"}},
+                                                                     {"app-defaults", {"--help"}}}) {
     auto result = runProgram(program, args);
     EXPECT_EQ(result.status, 0) << program;
     EXPECT_THAT(result.out, HasSubstr("sage")) << program;

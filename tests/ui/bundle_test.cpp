@@ -1,8 +1,9 @@
+#include "platform/ui/bundle.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "platform/ui/bundle.h"
 #include "platform/ui/image.h"
 #include "platform/ui/layout_dump.h"
 #include "platform/ui/renderer.h"
@@ -36,7 +37,8 @@ class BundleTest : public ::testing::Test {
     // A valid PNG header that claims 100000 × 100000 pixels: refused before anything is allocated.
     std::string bomb("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x06\0\0\0\0\0\0\0", 33);
     writeText(dir_.path() / "Assets" / "bomb@3x.png", bomb);
-    writeText(dir_.path() / "strings" / "de.json", R"({"Your Streak": "Deine Serie", "%lld Days": "%lld Tage"})");
+    writeText(dir_.path() / "strings" / "de.json",
+              R"({"Your Streak": "Deine Serie", "%lld Days": "%lld Tage"})");
     env_ = ui_test::fakeEnvironment();
     env_.bundle = std::make_shared<Bundle>(dir_.path());
   }
@@ -62,8 +64,11 @@ TEST_F(BundleTest, PicksTheVariantForTheDisplayScaleAndSizesInPoints) {
 }
 
 TEST_F(BundleTest, IconImageFitsTheSquareAndClips) {
-  View icon = Image("logo").resizable().aspectRatio(std::nullopt, ContentMode::fit).frame(32, 32).clipShape(
-      RoundedRectangle(4));
+  View icon = Image("logo")
+                  .resizable()
+                  .aspectRatio(std::nullopt, ContentMode::fit)
+                  .frame(32, 32)
+                  .clipShape(RoundedRectangle(4));
   LayoutResult result = lay(icon, {32, 32});
   EXPECT_EQ(ui_test::nodesOfKind(result, "image")[0]->frame, (Rect{{0, 8}, {32, 16}}));
   View cover = Image("logo").resizable().aspectRatio(std::nullopt, ContentMode::fill).frame(26, 26);

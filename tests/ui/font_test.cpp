@@ -13,12 +13,12 @@ namespace {
 TEST(FontRegistry, SubstitutesAndFallsBack) {
   FontRegistry& registry = FontRegistry::shared();
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"GothamSSm-Light", "Inter-Light"},       {"GothamSSm-Book", "Inter-Regular"},
-      {"GothamSSm-Medium", "Inter-Medium"},     {"GothamSSm-MediumItalic", "Inter-MediumItalic"},
-      {"GothamSSm-Bold", "Inter-Bold"},         {"GothamSSm-Black", "Inter-Black"},
+      {"GothamSSm-Light", "Inter-Light"},         {"GothamSSm-Book", "Inter-Regular"},
+      {"GothamSSm-Medium", "Inter-Medium"},       {"GothamSSm-MediumItalic", "Inter-MediumItalic"},
+      {"GothamSSm-Bold", "Inter-Bold"},           {"GothamSSm-Black", "Inter-Black"},
       {"SentinelSSm-Book", "RobotoSlab-Regular"}, {"SentinelSSm-Semibold", "RobotoSlab-Bold"},
-      {"SentinelSSm-Bold", "RobotoSlab-Bold"},  {"Inter-Bold", "Inter-Bold"},
-      {"NoSuchFace-Regular", "Inter-Regular"},  {"", "Inter-Regular"},
+      {"SentinelSSm-Bold", "RobotoSlab-Bold"},    {"Inter-Bold", "Inter-Bold"},
+      {"NoSuchFace-Regular", "Inter-Regular"},    {"", "Inter-Regular"},
   };
   for (const auto& [asked, drawn] : cases) EXPECT_EQ(registry.resolve(asked), drawn) << asked;
   // Only the bundle's faces: nothing from the rest of the system.
@@ -35,7 +35,8 @@ TEST(PangoMetrics, HeavierFacesAreWiderAndWrappingIsReal) {
   EXPECT_GT(bold, book);
   EXPECT_NEAR(pango.lineWidth("Your Streak", "Inter-Regular", 36), 2 * book, 0.05 * book);  // no hinting
   EnvironmentValues env;
-  View text = Text::verbatim("Finish your lesson and keep the streak").font(Font::custom("GothamSSm-Medium", 24));
+  View text =
+      Text::verbatim("Finish your lesson and keep the streak").font(Font::custom("GothamSSm-Medium", 24));
   Size narrow = sizeThatFits(text, {150.0, std::nullopt}, env);
   Size wide = sizeThatFits(text, ProposedSize::unspecified(), env);
   EXPECT_LE(narrow.width, 150);

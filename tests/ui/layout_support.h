@@ -22,7 +22,7 @@ inline void collect(const platform::ui::LayoutNode& node, const std::string& kin
   for (const auto& child : node.children) collect(child, kind, out);
 }
 inline std::vector<const platform::ui::LayoutNode*> nodesOfKind(const platform::ui::LayoutResult& result,
-                                                                 const std::string& kind) {
+                                                                const std::string& kind) {
   std::vector<const platform::ui::LayoutNode*> out;
   collect(result.root, kind, out);
   return out;

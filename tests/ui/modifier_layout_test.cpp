@@ -61,36 +61,82 @@ struct Placed {
 
 TEST(ModifierLayout, PlacementTable) {
   const std::vector<Placed> cases = {
-      {"padding on the leading edge", Rectangle().padding(Edge::leading, 6), {100, 50}, "shape", {{6, 0}, {94, 50}}},
+      {"padding on the leading edge",
+       Rectangle().padding(Edge::leading, 6),
+       {100, 50},
+       "shape",
+       {{6, 0}, {94, 50}}},
       {"padding on all edges", Rectangle().padding(), {100, 50}, "shape", {{16, 16}, {68, 18}}},
-      {"padding clamps at zero (and overflows)", Rectangle().padding(40), {50, 50}, "shape", {{25, 25}, {0, 0}}},
-      {"fixed frame centres its child", Rectangle().frame(20, 10).frame(40, 40), {40, 40}, "shape", {{10, 15}, {20, 10}}},
+      {"padding clamps at zero (and overflows)",
+       Rectangle().padding(40),
+       {50, 50},
+       "shape",
+       {{25, 25}, {0, 0}}},
+      {"fixed frame centres its child",
+       Rectangle().frame(20, 10).frame(40, 40),
+       {40, 40},
+       "shape",
+       {{10, 15}, {20, 10}}},
       {"flexible frame aligns leading",
-       Text::verbatim("Hi").font(Font::custom("F", 10)).frame({.maxWidth = infinity, .alignment = Alignment::leading}), {100, 12}, "text",
+       Text::verbatim("Hi")
+           .font(Font::custom("F", 10))
+           .frame({.maxWidth = infinity, .alignment = Alignment::leading}),
+       {100, 12},
+       "text",
        {{0, 0}, {10, 12}}},
       {"flexible frame aligns bottom",
-       Rectangle().frame(10, 10).frame({.maxHeight = infinity, .alignment = Alignment::bottom}), {10, 100}, "shape",
+       Rectangle().frame(10, 10).frame({.maxHeight = infinity, .alignment = Alignment::bottom}),
+       {10, 100},
+       "shape",
        {{0, 90}, {10, 10}}},
       {"background proposed the primary's size, aligned",
-       rigid().background(Rectangle().frame(10, 10), Alignment::topLeading), {50, 20}, "background", {{0, 0}, {50, 20}}},
-      {"overlay sits over the primary", View(Color::white()).frame(40, 20).overlay(Circle().frame(10, 10), Alignment::trailing),
-       {40, 20}, "shape", {{30, 5}, {10, 10}}},
-      {"offset moves the drawing only", Rectangle().frame(10, 10).offset(5, -2), {10, 10}, "shape", {{5, -2}, {10, 10}}},
+       rigid().background(Rectangle().frame(10, 10), Alignment::topLeading),
+       {50, 20},
+       "background",
+       {{0, 0}, {50, 20}}},
+      {"overlay sits over the primary",
+       View(Color::white()).frame(40, 20).overlay(Circle().frame(10, 10), Alignment::trailing),
+       {40, 20},
+       "shape",
+       {{30, 5}, {10, 10}}},
+      {"offset moves the drawing only",
+       Rectangle().frame(10, 10).offset(5, -2),
+       {10, 10},
+       "shape",
+       {{5, -2}, {10, 10}}},
       {"geometry reader puts content top leading",
-       GeometryReader([](const GeometryProxy& g) { return Rectangle().frame(g.size.width / 2, 10); }), {100, 40}, "shape",
+       GeometryReader([](const GeometryProxy& g) { return Rectangle().frame(g.size.width / 2, 10); }),
+       {100, 40},
+       "shape",
        {{0, 0}, {50, 10}}},
-      {"aspect ratio fit", Rectangle().aspectRatio(2, ContentMode::fit), {100, 100}, "shape", {{0, 25}, {100, 50}}},
-      {"aspect ratio fill", Rectangle().aspectRatio(2, ContentMode::fill), {100, 100}, "shape", {{-50, 0}, {200, 100}}},
-      {"ignoresSafeArea without insets changes nothing", Rectangle().ignoresSafeArea(), {30, 30}, "shape", {{0, 0}, {30, 30}}},
-      {"circle ring frame with padding (compact trailing)", Circle().padding(1.5).frame(21, 21), {21, 21}, "shape",
+      {"aspect ratio fit",
+       Rectangle().aspectRatio(2, ContentMode::fit),
+       {100, 100},
+       "shape",
+       {{0, 25}, {100, 50}}},
+      {"aspect ratio fill",
+       Rectangle().aspectRatio(2, ContentMode::fill),
+       {100, 100},
+       "shape",
+       {{-50, 0}, {200, 100}}},
+      {"ignoresSafeArea without insets changes nothing",
+       Rectangle().ignoresSafeArea(),
+       {30, 30},
+       "shape",
+       {{0, 0}, {30, 30}}},
+      {"circle ring frame with padding (compact trailing)",
+       Circle().padding(1.5).frame(21, 21),
+       {21, 21},
+       "shape",
        {{1.5, 1.5}, {18, 18}}},
   };
   for (const auto& c : cases) {
     LayoutResult result = layout(c.view, c.container, fakeEnvironment());
     auto nodes = ui_test::nodesOfKind(result, c.kind);
     ASSERT_FALSE(nodes.empty()) << c.name;
-    EXPECT_EQ(nodes[0]->frame, c.expected) << c.name << ": got " << nodes[0]->frame.x() << "," << nodes[0]->frame.y()
-                                           << " " << nodes[0]->frame.width() << "x" << nodes[0]->frame.height();
+    EXPECT_EQ(nodes[0]->frame, c.expected)
+        << c.name << ": got " << nodes[0]->frame.x() << "," << nodes[0]->frame.y() << " "
+        << nodes[0]->frame.width() << "x" << nodes[0]->frame.height();
   }
 }
 

@@ -17,7 +17,8 @@ namespace {
 using testing_support::TempDir;
 
 std::uint32_t pixelAt(const codecs::DecodedImage& image, int x, int y) {
-  return image.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)];
+  return image.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
+                      static_cast<std::size_t>(x)];
 }
 
 std::string readFile(const std::filesystem::path& path) {
@@ -29,13 +30,16 @@ std::string readFile(const std::filesystem::path& path) {
 
 View card() {
   return ZStack({
-      Color::sRGB(0.43, 0.72, 0.45),
-      VStack(HorizontalAlignment::leading, 4,
-             {Text("Your Streak").font(Font::custom("GothamSSm-Medium", 18)).foregroundColor(Color::white()),
-              Circle().stroke(Color::white(), StrokeStyle{.lineWidth = 3}).frame(20, 20),
-              Capsule().fill(Color::white().withOpacity(0.15)).frame(28, 53)})
-          .padding(),
-  }).widgetURL("zudovuzur://widgetTapped");
+                    Color::sRGB(0.43, 0.72, 0.45),
+                    VStack(HorizontalAlignment::leading, 4,
+                           {Text("Your Streak")
+                                .font(Font::custom("GothamSSm-Medium", 18))
+                                .foregroundColor(Color::white()),
+                            Circle().stroke(Color::white(), StrokeStyle{.lineWidth = 3}).frame(20, 20),
+                            Capsule().fill(Color::white().withOpacity(0.15)).frame(28, 53)})
+                        .padding(),
+                })
+      .widgetURL("zudovuzur://widgetTapped");
 }
 
 TEST(Renderer, DrawsRealTextAndShapesToPngAndDumpsLayout) {

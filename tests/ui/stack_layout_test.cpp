@@ -20,16 +20,24 @@ TEST(ShareStackSpace, TableOfCases) {
     std::vector<double> expectedOffers;
   };
   const std::vector<Case> cases = {
-      {"equal flexible children share evenly", 600, {{0, infinity}, {0, infinity}, {0, infinity}}, {200, 200, 200}},
+      {"equal flexible children share evenly",
+       600,
+       {{0, infinity}, {0, infinity}, {0, infinity}},
+       {200, 200, 200}},
       {"rigid child first, leftovers flow on", 150, {{0, 100}, {100, infinity}}, {75, 75}},
       {"least flexible served first", 300, {{0, infinity}, {50, 50}, {0, infinity}}, {125, 100, 125}},
       {"fixed children keep their length", 100, {{40, 40}, {0, infinity}}, {50, 60}},
-      {"priority group served first, lower minimums reserved", 100, {{10, infinity, 0}, {0, infinity, 1}}, {10, 90}},
+      {"priority group served first, lower minimums reserved",
+       100,
+       {{10, infinity, 0}, {0, infinity, 1}},
+       {10, 90}},
       {"nothing available", 0, {{0, infinity}, {0, infinity}}, {0, 0}},
       {"overflowing minimums give zero offers to the rest", 50, {{80, 80}, {0, infinity}}, {25, 0}},
   };
   for (const auto& c : cases) {
-    auto choose = [&](std::size_t i, double offer) { return std::clamp(offer, c.items[i].minimum, c.items[i].maximum); };
+    auto choose = [&](std::size_t i, double offer) {
+      return std::clamp(offer, c.items[i].minimum, c.items[i].maximum);
+    };
     EXPECT_EQ(shareStackSpace(c.available, c.items, choose), c.expectedOffers) << c.name;
   }
 }
@@ -60,34 +68,53 @@ TEST(StackLayout, WorkedExamples) {
       {"max-width frame beside min-width frame",
        HStack(VerticalAlignment::center, 0,
               {Rectangle().frame({.maxWidth = 100}), Rectangle().frame({.minWidth = 100})}),
-       {150, 100}, "shape", {{{-12.5, 0}, {75, 100}}, {{62.5, 0}, {100, 100}}}},
+       {150, 100},
+       "shape",
+       {{{-12.5, 0}, {75, 100}}, {{62.5, 0}, {100, 100}}}},
       {"three colours with spacing 10",
        HStack(VerticalAlignment::center, 10, {Color::white(), Color::black(), Color::white()}),
-       {620, 50}, "color", {{{0, 0}, {200, 50}}, {{210, 0}, {200, 50}}, {{420, 0}, {200, 50}}}},
+       {620, 50},
+       "color",
+       {{{0, 0}, {200, 50}}, {{210, 0}, {200, 50}}, {{420, 0}, {200, 50}}}},
       // "Hello, world" at 17 pt is 12 × 8.5 = 102 wide; with priority it is served first.
       {"text with layout priority served first",
        HStack({Color::white(), Text::verbatim("Hello, world").layoutPriority(1), Color::white()}),
-       {300, 40}, "color", {{{0, 0}, {91, 40}}, {{209, 0}, {91, 40}}}},
+       {300, 40},
+       "color",
+       {{{0, 0}, {91, 40}}, {{209, 0}, {91, 40}}}},
       {"default spacing is 8",
        VStack({Rectangle().frame(20, 10), Rectangle().frame(20, 10)}),
-       {100, 100}, "shape", {{{40, 36}, {20, 10}}, {{40, 54}, {20, 10}}}},
+       {100, 100},
+       "shape",
+       {{{40, 36}, {20, 10}}, {{40, 54}, {20, 10}}}},
       {"vstack leading alignment",
        VStack(HorizontalAlignment::leading, 0, {Rectangle().frame(20, 10), Rectangle().frame(40, 10)}),
-       {100, 100}, "shape", {{{30, 40}, {20, 10}}, {{30, 50}, {40, 10}}}},
+       {100, 100},
+       "shape",
+       {{{30, 40}, {20, 10}}, {{30, 50}, {40, 10}}}},
       {"hstack bottom alignment",
        HStack(VerticalAlignment::bottom, 0, {Rectangle().frame(10, 20), Rectangle().frame(10, 40)}),
-       {100, 100}, "shape", {{{40, 50}, {10, 20}}, {{50, 30}, {10, 40}}}},
+       {100, 100},
+       "shape",
+       {{{40, 50}, {10, 20}}, {{50, 30}, {10, 40}}}},
       {"spacer pushes to the ends",
        HStack(VerticalAlignment::center, 0, {Rectangle().frame(10, 10), Spacer(), Rectangle().frame(10, 10)}),
-       {100, 10}, "shape", {{{0, 0}, {10, 10}}, {{90, 0}, {10, 10}}}},
+       {100, 10},
+       "shape",
+       {{{0, 0}, {10, 10}}, {{90, 0}, {10, 10}}}},
       {"zstack aligns children, union size",
        ZStack(Alignment::bottomTrailing, {Rectangle().frame(40, 40), Rectangle().frame(10, 10)}),
-       {100, 100}, "shape", {{{30, 30}, {40, 40}}, {{60, 60}, {10, 10}}}},
+       {100, 100},
+       "shape",
+       {{{30, 30}, {40, 40}}, {{60, 60}, {10, 10}}}},
       {"foreach children join the stack",
        HStack(VerticalAlignment::center, 0,
-              {ForEach(std::vector<int>{1, 2, 3}, [](int i) { return i; },
-                       [](int) { return Rectangle().frame({.maxWidth = infinity}); })}),
-       {90, 10}, "shape", {{{0, 0}, {30, 10}}, {{30, 0}, {30, 10}}, {{60, 0}, {30, 10}}}},
+              {ForEach(
+                  std::vector<int>{1, 2, 3}, [](int i) { return i; },
+                  [](int) { return Rectangle().frame({.maxWidth = infinity}); })}),
+       {90, 10},
+       "shape",
+       {{{0, 0}, {30, 10}}, {{30, 0}, {30, 10}}, {{60, 0}, {30, 10}}}},
   };
   for (const auto& c : cases) expectFrames(c);
 }

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/ui/text_layout.h"
+
+#include <gtest/gtest.h>
 
 namespace platform::ui {
 namespace {
@@ -17,14 +17,49 @@ TEST(TextLayout, WrapLimitScaleTruncate) {
     Size bounds;
   };
   const std::vector<Case> cases = {
-      {"ideal: one line", "Hello world", ProposedSize::unspecified(), std::nullopt, 1, "Hello world", {55, 12}},
-      {"infinite width: one line", "Hello world", {infinity, infinity}, std::nullopt, 1, "Hello world", {55, 12}},
-      {"wraps at the word boundary", "Hello world", {30.0, std::nullopt}, std::nullopt, 1, "Hello\nworld", {25, 24}},
-      {"line limit truncates the last line", "Hello world", {30.0, std::nullopt}, 1, 1, "Hello\u2026", {30, 12}},
+      {"ideal: one line",
+       "Hello world",
+       ProposedSize::unspecified(),
+       std::nullopt,
+       1,
+       "Hello world",
+       {55, 12}},
+      {"infinite width: one line",
+       "Hello world",
+       {infinity, infinity},
+       std::nullopt,
+       1,
+       "Hello world",
+       {55, 12}},
+      {"wraps at the word boundary",
+       "Hello world",
+       {30.0, std::nullopt},
+       std::nullopt,
+       1,
+       "Hello\nworld",
+       {25, 24}},
+      {"line limit truncates the last line",
+       "Hello world",
+       {30.0, std::nullopt},
+       1,
+       1,
+       "Hello\u2026",
+       {30, 12}},
       {"line limit below 1 acts as 1", "Hello world", {30.0, std::nullopt}, 0, 1, "Hello\u2026", {30, 12}},
-      {"height keeps the lines that fit", "Hello world", {30.0, 12.0}, std::nullopt, 1, "Hello\u2026", {30, 12}},
-      {"a word wider than the line breaks inside", "abcdefghij", {20.0, std::nullopt}, std::nullopt, 1,
-       "abcd\nefgh\nij", {20, 36}},
+      {"height keeps the lines that fit",
+       "Hello world",
+       {30.0, 12.0},
+       std::nullopt,
+       1,
+       "Hello\u2026",
+       {30, 12}},
+      {"a word wider than the line breaks inside",
+       "abcdefghij",
+       {20.0, std::nullopt},
+       std::nullopt,
+       1,
+       "abcd\nefgh\nij",
+       {20, 36}},
       {"fits: no truncation", "Hi", {100.0, 100.0}, 1, 1, "Hi", {10, 12}},
       {"very narrow: ellipsis only", "Hello", {4.0, std::nullopt}, 1, 1, "\u2026", {5, 12}},
       {"empty text is empty", "", {100.0, 100.0}, std::nullopt, 1, "", {0, 0}},
@@ -52,7 +87,8 @@ TEST(TextLayout, ScalesDownBeforeTruncating) {
   EXPECT_LE(scaled.bounds.width, 30 + 1e-9);
   EXPECT_FALSE(scaled.truncated);
   // Below the floor: shrink to the floor, then truncate.
-  TextLayoutResult truncated = layoutText(measurer, {"Hello world", "Fake", 10, 1, 0.5}, {20.0, std::nullopt});
+  TextLayoutResult truncated =
+      layoutText(measurer, {"Hello world", "Fake", 10, 1, 0.5}, {20.0, std::nullopt});
   EXPECT_TRUE(truncated.truncated);
   EXPECT_NEAR(truncated.size, 5, 1e-9);
   EXPECT_EQ(truncated.lines[0].text, "Hello w\u2026");
@@ -69,7 +105,8 @@ TEST(TextLayout, ChosenSizeIsStableSweep) {
     TextLayoutResult first = layoutText(measurer, request, {static_cast<double>(width), std::nullopt});
     TextLayoutResult again = layoutText(measurer, request, {first.bounds.width, first.bounds.height});
     ASSERT_EQ(first.lines.size(), again.lines.size()) << width;
-    for (std::size_t i = 0; i < first.lines.size(); ++i) EXPECT_EQ(first.lines[i].text, again.lines[i].text) << width;
+    for (std::size_t i = 0; i < first.lines.size(); ++i)
+      EXPECT_EQ(first.lines[i].text, again.lines[i].text) << width;
     EXPECT_LE(first.lines.size(), 3u);
   }
 }

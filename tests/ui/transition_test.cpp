@@ -1,14 +1,16 @@
+#include "platform/ui/transition.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/ui/shape.h"
-#include "platform/ui/transition.h"
 #include "tests/ui/layout_support.h"
 
 namespace platform::ui {
 namespace {
 
 TEST(Animation, EveryCurveRunsFromZeroToOneAndNeverBack) {
-  for (const Animation& curve : {Animation::easeInOut(), Animation::easeIn(), Animation::easeOut(), Animation::linear()}) {
+  for (const Animation& curve :
+       {Animation::easeInOut(), Animation::easeIn(), Animation::easeOut(), Animation::linear()}) {
     EXPECT_EQ(curve.curve(0), 0);
     EXPECT_EQ(curve.curve(1), 1);
     double last = 0;
@@ -28,9 +30,11 @@ TEST(Animation, EveryCurveRunsFromZeroToOneAndNeverBack) {
 }
 
 View ring(double progress) {
-  return ZStack({Circle().stroke(Color::white(), 3),
-                 Circle().trim(0, progress).stroke(Color::black(), 3).rotationEffect(Angle::degrees(-90)).animation(
-                     easeInOut(0.3), progress)});
+  return ZStack({Circle().stroke(Color::white(), 3), Circle()
+                                                         .trim(0, progress)
+                                                         .stroke(Color::black(), 3)
+                                                         .rotationEffect(Angle::degrees(-90))
+                                                         .animation(easeInOut(0.3), progress)});
 }
 
 double trimEnd(const LayoutResult& result) {
@@ -55,8 +59,9 @@ TEST(Transition, AnimatedTrimMovesAlongTheCurve) {
 
 TEST(Transition, AnimatedFrameWidthsInterpolate) {
   auto bar = [](double fraction) {
-    return ZStack(Alignment::leading, {Rectangle().frame(200 * fraction, 10)}).frame(200, 10, Alignment::leading).animation(
-        easeInOut(0.3), fraction);
+    return ZStack(Alignment::leading, {Rectangle().frame(200 * fraction, 10)})
+        .frame(200, 10, Alignment::leading)
+        .animation(easeInOut(0.3), fraction);
   };
   LayoutResult before = layout(bar(0.2), {200, 10}, ui_test::fakeEnvironment());
   LayoutResult after = layout(bar(0.6), {200, 10}, ui_test::fakeEnvironment());

@@ -123,7 +123,8 @@ void seedDemo(UserDefaults& defaults) {
   const platform::Date today = calendar.startOfDay(platform::Date::now());
   platform::Json days = platform::Json::array();
   for (int back = 5; back >= 1; --back) {
-    platform::Date day = calendar.dateByAddingDays(-back, today).value_or(today).addingTimeInterval(12 * 3600);
+    platform::Date day =
+        calendar.dateByAddingDays(-back, today).value_or(today).addingTimeInterval(12 * 3600);
     days.push_back(streak::encode(streak::StreakDateModel{day, back == 3}));
   }
   const std::string text = days.dump();
@@ -142,8 +143,10 @@ int run(std::vector<std::string> args) {
     }
     if (args[i] == "--store" || args[i] == "--app-group") {
       if (i + 1 >= args.size()) throw UsageError{args[i] + " needs a value"};
-      if (args[i] == "--store") store = args[i + 1];
-      else group = args[i + 1];
+      if (args[i] == "--store")
+        store = args[i + 1];
+      else
+        group = args[i + 1];
       ++i;
       continue;
     }
@@ -170,8 +173,9 @@ int run(std::vector<std::string> args) {
   }
 
   if (!UserDefaults::isValidSuiteName(group)) throw UsageError{"invalid app group \"" + group + "\""};
-  auto defaults = UserDefaults::open(group, store ? std::filesystem::path(*store) : UserDefaults::defaultFile(group),
-                                     UserDefaults::Access::readWrite);
+  auto defaults =
+      UserDefaults::open(group, store ? std::filesystem::path(*store) : UserDefaults::defaultFile(group),
+                         UserDefaults::Access::readWrite);
   if (command == "write") {
     defaults->set(rest[0], *value);
   } else if (command == "read") {
@@ -188,7 +192,8 @@ int run(std::vector<std::string> args) {
     }
     defaults->removeObject(rest[0]);
   } else if (command == "list") {
-    for (const auto& key : defaults->allKeys()) std::cout << key << "\t" << describe(*defaults->objectForKey(key)) << "\n";
+    for (const auto& key : defaults->allKeys())
+      std::cout << key << "\t" << describe(*defaults->objectForKey(key)) << "\n";
   } else {
     seedDemo(*defaults);
     std::cout << "seeded " << defaults->file().string() << "\n";
