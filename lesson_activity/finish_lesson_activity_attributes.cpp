@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/foundation/json.h"
+
 namespace lesson_activity {
 namespace {
 

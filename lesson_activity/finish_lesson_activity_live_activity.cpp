@@ -3,6 +3,7 @@
 #include "lesson_activity/book_cover_view.h"
 #include "lesson_activity/circular_progress_bar.h"
 #include "lesson_activity/lock_screen_view.h"
+#include "platform/foundation/json.h"
 #include "platform/widgets/activity_configuration.h"
 #include "theme/color_from_hex.h"
 

@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "platform/foundation/debug_log.h"
+#include "platform/foundation/json.h"
 #include "platform/notifications/file_manager.h"
 #include "platform/notifications/notification_attachment.h"
 

@@ -1,8 +1,8 @@
 #include "streak/streak_store.h"
 
-#include <cstdlib>
-#include <iostream>
 #include <mutex>
+
+#include "platform/foundation/exit_status.h"
 
 namespace streak {
 
@@ -17,9 +17,8 @@ const StreakStore& StreakStore::shared() {
   std::call_once(once, [] {
     auto defaults = platform::UserDefaults::suite(appGroupIdentifier());
     if (!defaults) {
-      std::cerr << "widget-host: cannot open the shared defaults suite \"" << appGroupIdentifier()
-                << "\" (check the app-group identifier of the build)\n";
-      std::exit(70);
+      throw platform::BuildFault("cannot open the shared defaults suite \"" + appGroupIdentifier() +
+                                 "\" (check the app-group identifier of the build)");
     }
     store = new StreakStore(std::move(defaults));  // lives as long as the process
   });

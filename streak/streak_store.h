@@ -23,7 +23,7 @@ class StreakStore {
   static constexpr const char* completedStreaksKey = "completed_streaks";
 
   // The process-wide store. The first call opens the app group's suite; a suite that cannot be opened is a
-  // build fault and ends the process with one line on stderr naming the suite.
+  // build fault: `platform::BuildFault` naming the suite, which the host turns into its exit status 70.
   static const StreakStore& shared();
 
   explicit StreakStore(std::unique_ptr<platform::UserDefaults> defaults);

@@ -2,6 +2,8 @@
 
 #include <random>
 
+#include "platform/foundation/json.h"
+
 namespace platform::notifications {
 namespace {
 

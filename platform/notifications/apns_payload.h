@@ -4,7 +4,7 @@
 #include <string_view>
 #include <variant>
 
-#include "platform/foundation/json.h"
+#include "platform/foundation/json_fwd.h"
 #include "platform/notifications/notification_content.h"
 
 namespace platform::notifications {

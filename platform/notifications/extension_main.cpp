@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "platform/foundation/debug_log.h"
+#include "platform/foundation/json.h"
 #include "platform/notifications/apns_payload.h"
 #include "platform/notifications/extension_runtime.h"
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/foundation/json.h"
+
 namespace platform::ui {
 namespace {
 

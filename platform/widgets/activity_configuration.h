@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/foundation/json.h"
+#include "platform/foundation/json_fwd.h"
 #include "platform/foundation/url.h"
 #include "platform/ui/color.h"
 #include "platform/ui/view.h"

@@ -6,6 +6,7 @@
 
 #include "lesson_activity/book_cover_view.h"
 #include "lesson_activity/finish_lesson_activity_live_activity.h"
+#include "platform/foundation/json.h"
 #include "platform/foundation/url.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/layout_dump.h"

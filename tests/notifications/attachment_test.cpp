@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "platform/notifications/notification_attachment.h"
-#include "tests/notifications/media_fixtures.h"
+#include "tests/support/media_fixtures.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -3,10 +3,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/foundation/json.h"
 #include "platform/notifications/apns_payload.h"
 #include "platform/notifications/file_manager.h"
 #include "platform/notifications/notification_content.h"
-#include "tests/notifications/media_fixtures.h"
+#include "tests/support/media_fixtures.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

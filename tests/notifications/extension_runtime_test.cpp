@@ -7,7 +7,7 @@
 
 #include "platform/notifications/apns_payload.h"
 #include "platform/notifications/url_session.h"
-#include "tests/notifications/media_fixtures.h"
+#include "tests/support/media_fixtures.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

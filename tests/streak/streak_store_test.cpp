@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/json.h"
 #include "tests/support/temp_dir.h"
 
 namespace streak {

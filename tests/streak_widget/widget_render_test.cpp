@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "platform/foundation/json.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/renderer.h"
 #include "streak/streak_store.h"
@@ -40,7 +41,7 @@ TEST(StreakWidgetGolden, SmallAndMediumOnTheDefaultPhone) {
 
 TEST(WidgetHostRender, EntryInEffectIsTheLastStartedElseTheFirst) {
   using platform::Date;
-  const platform::widgets::AnyTimeline timeline{{{Date(100), {}, {}}, {Date(200), {}, {}}}, {}};
+  const platform::widgets::AnyTimeline timeline{{{Date(100), {}}, {Date(200), {}}}, {}};
   const std::pair<double, double> cases[] = {{50, 100}, {100, 100}, {199, 100}, {200, 200}, {1e9, 200}};
   for (const auto& [now, shown] : cases) {
     EXPECT_EQ(platform::widgets::entryInEffect(timeline, Date(now))->date, Date(shown)) << now;

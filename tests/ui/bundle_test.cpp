@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "platform/foundation/json.h"
 #include "platform/ui/image.h"
 #include "platform/ui/layout_dump.h"
 #include "platform/ui/renderer.h"

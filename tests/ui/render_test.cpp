@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/foundation/json.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/layout_dump.h"
 #include "platform/ui/renderer.h"

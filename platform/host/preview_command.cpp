@@ -3,15 +3,17 @@
 #include <iostream>
 #include <sstream>
 
+#include "platform/host/activity_commands.h"
+#include "platform/host/widget_host.h"
 #include "platform/ui/bundle.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/renderer.h"
-#include "platform/widgets/activity_commands.h"
-#include "platform/widgets/widget_host.h"
 #include "platform/widgets/widget_renderer.h"
 
-namespace platform::widgets {
+namespace platform::host {
 namespace {
+
+using namespace widgets;
 
 // One picture of the gallery: its file (empty when it could not be drawn), label and size in points.
 struct GalleryItem {
@@ -167,4 +169,4 @@ int runPreview(const std::vector<WidgetConfiguration>& widgets, const RenderOpti
   return kExitOk;
 }
 
-}  // namespace platform::widgets
+}  // namespace platform::host

@@ -1,4 +1,4 @@
-#include "platform/widgets/activity_commands.h"
+#include "platform/host/activity_commands.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -7,14 +7,17 @@
 #include <iostream>
 #include <sstream>
 
+#include "platform/foundation/json.h"
+#include "platform/host/widget_host.h"
 #include "platform/ui/bundle.h"
 #include "platform/ui/layout_dump.h"
 #include "platform/ui/renderer.h"
 #include "platform/ui/transition.h"
-#include "platform/widgets/widget_host.h"
 
-namespace platform::widgets {
+namespace platform::host {
 namespace {
+
+using namespace widgets;
 
 std::optional<Json> readJsonFile(const std::string& path, const std::string& what) {
   std::ifstream in(path, std::ios::binary);
@@ -174,4 +177,4 @@ void addPreviewCommand() {
        }});
 }
 
-}  // namespace platform::widgets
+}  // namespace platform::host

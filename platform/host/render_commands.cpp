@@ -1,4 +1,4 @@
-#include "platform/widgets/render_commands.h"
+#include "platform/host/render_commands.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -10,15 +10,18 @@
 
 #include "platform/foundation/device.h"
 #include "platform/foundation/iso8601.h"
+#include "platform/foundation/json.h"
+#include "platform/host/activity_commands.h"
+#include "platform/host/widget_host.h"
 #include "platform/ui/bundle.h"
 #include "platform/ui/layout_dump.h"
 #include "platform/ui/renderer.h"
-#include "platform/widgets/activity_commands.h"
-#include "platform/widgets/widget_host.h"
 #include "platform/widgets/widget_renderer.h"
 
-namespace platform::widgets {
+namespace platform::host {
 namespace {
+
+using namespace widgets;
 
 enum class OutputFormat { png, svg, pdf };
 
@@ -241,4 +244,4 @@ int runRenderCommand(std::string_view command, const std::vector<WidgetConfigura
   return kExitOk;
 }
 
-}  // namespace platform::widgets
+}  // namespace platform::host
