@@ -107,13 +107,13 @@ std::optional<GallerySection> activitySection(const WidgetConfiguration& widget,
     const std::string name(presentationName(presentation));
     auto laidOut = layoutActivityPresentation(*widget.activity(), *context, presentation,
                                               setup.profile.activity, setup.environment);
-    if (!laidOut.result) {
-      section.items.push_back({"", name, 0, 0, laidOut.error});
+    if (!laidOut) {
+      section.items.push_back({"", name, 0, 0, laidOut.error()});
       continue;
     }
     const std::string file = widget.kind() + "-" + name + ".png";
-    if (!ui::renderPng(*laidOut.result, folder / file, setup.environment.displayScale)) return std::nullopt;
-    section.items.push_back({file, name, laidOut.result->size.width, laidOut.result->size.height, {}});
+    if (!ui::renderPng(*laidOut, folder / file, setup.environment.displayScale)) return std::nullopt;
+    section.items.push_back({file, name, laidOut->size.width, laidOut->size.height, {}});
   }
   return section;
 }

@@ -60,7 +60,7 @@ struct FlexibleFrame {
 enum class ContentMode { fit, fill };
 
 // The platform's default padding on each edge.
-inline constexpr double defaultPadding = 16;
+inline constexpr double kDefaultPadding = 16;
 
 // The modifiers every view offers; each wraps the view in a new one and leaves the original untouched.
 template <class Derived>
@@ -72,8 +72,8 @@ class ViewModifiers {
   View frame(const FixedFrame& frame) const;
   // Flexible frame: the proposal clamped into [min, max], an unspecified proposal replaced by the ideal.
   View frame(const FlexibleFrame& frame) const;
-  View padding(double length = defaultPadding) const;
-  View padding(Edges edges, double length = defaultPadding) const;
+  View padding(double length = kDefaultPadding) const;
+  View padding(Edges edges, double length = kDefaultPadding) const;
   View padding(EdgeInsets insets) const;
   // A secondary view proposed this view's size and aligned over it; it never changes the layout.
   View overlay(const View& overlay, Alignment alignment = Alignment::center) const;

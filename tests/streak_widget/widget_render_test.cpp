@@ -54,10 +54,10 @@ std::string writeStore(const TempDir& dir, std::int64_t streak, const std::strin
   const auto file = dir / "store.sqlite3";
   auto defaults = platform::UserDefaults::open(streak::appGroupIdentifier(), file,
                                                platform::UserDefaults::Access::readWrite);
-  defaults->set(streak::StreakStore::currentStreakKey, streak);
+  defaults->set(streak::StreakStore::kCurrentStreakKey, streak);
   platform::Data bytes;
   for (char c : completedStreaksJson) bytes.push_back(static_cast<std::byte>(c));
-  defaults->set(streak::StreakStore::completedStreaksKey, bytes);
+  defaults->set(streak::StreakStore::kCompletedStreaksKey, bytes);
   return file.string();
 }
 
@@ -121,7 +121,7 @@ TEST(WidgetHostRender, WritesPngSvgAndPdfByExtension) {
                                                     png.string(), "--device", "iphone-6.7", "--scale", "2"} +
                                deviceArgs(store));
   ASSERT_EQ(result.status, 0) << result.err;
-  auto pixels = platform::ui::readPng(png);
+  auto pixels = testing_support::readPng(png);
   ASSERT_TRUE(pixels);
   EXPECT_EQ(pixels->width, 340);
   EXPECT_EQ(pixels->height, 340);
@@ -132,7 +132,7 @@ TEST(WidgetHostRender, WritesPngSvgAndPdfByExtension) {
                                                               (dir / "medium.PNG").string()} +
                                          deviceArgs(store));
   ASSERT_EQ(result.status, 0) << result.err;
-  pixels = platform::ui::readPng(dir / "medium.PNG");
+  pixels = testing_support::readPng(dir / "medium.PNG");
   ASSERT_TRUE(pixels);
   EXPECT_EQ(pixels->width, 1014);
   EXPECT_EQ(pixels->height, 474);

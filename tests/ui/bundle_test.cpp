@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "platform/codecs/encode_png.h"
 #include "platform/foundation/json.h"
 #include "platform/ui/image.h"
 #include "platform/ui/layout_dump.h"
@@ -32,8 +33,8 @@ class BundleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(dir_ / "Assets");
-    ASSERT_TRUE(writePng(solid(64, 32, 0xFFFF0000), dir_.path() / "Assets" / "logo@2x.png"));
-    ASSERT_TRUE(writePng(solid(96, 48, 0xFF0000FF), dir_.path() / "Assets" / "logo@3x.png"));
+    ASSERT_TRUE(codecs::writePng(solid(64, 32, 0xFFFF0000), dir_.path() / "Assets" / "logo@2x.png"));
+    ASSERT_TRUE(codecs::writePng(solid(96, 48, 0xFF0000FF), dir_.path() / "Assets" / "logo@3x.png"));
     writeText(dir_.path() / "Assets" / "corrupt@3x.png", "\x89PNG\r\n\x1a\nnot really a png");
     // A valid PNG header that claims 100000 × 100000 pixels: refused before anything is allocated.
     std::string bomb("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x06\0\0\0\0\0\0\0", 33);

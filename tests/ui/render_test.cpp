@@ -9,6 +9,7 @@
 #include "platform/ui/renderer.h"
 #include "platform/ui/shape.h"
 #include "platform/ui/text.h"
+#include "tests/support/golden.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/layout_support.h"
 
@@ -47,7 +48,7 @@ TEST(Renderer, DrawsRealTextAndShapesToPngAndDumpsLayout) {
   TempDir dir;
   LayoutResult result = layout(card(), {170, 170});
   ASSERT_TRUE(renderPng(result, dir / "card.png"));
-  auto decoded = readPng(dir / "card.png");
+  auto decoded = testing_support::readPng(dir / "card.png");
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->width, 510);
   EXPECT_EQ(decoded->height, 510);
