@@ -58,7 +58,7 @@ TEST(Renderer, DrawsRealTextAndShapesToPngAndDumpsLayout) {
   Json dump = layoutDump(result);
   EXPECT_EQ(dump["size"], Json::array({170, 170}));
   EXPECT_EQ(dump["link"], "zudovuzur://widgetTapped");
-  auto texts = ui_test::nodesOfKind(result, "text");
+  auto texts = ui_test::nodesOfKind(result, LayoutNodeKind::text);
   ASSERT_EQ(texts.size(), 1u);
   const auto& text = std::get<TextContent>(texts[0]->content);
   EXPECT_EQ(text.shown, "Your Streak");
