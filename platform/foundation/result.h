@@ -29,17 +29,19 @@ class [[nodiscard]] Result {
   using ValueType = T;
   using ErrorType = E;
 
-  Result(T value)
-      : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  // Implicit on purpose, as std::expected's are: `return value;` and `return Failure{error};` read best.
+  // NOLINTBEGIN(google-explicit-constructor)
+  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
   // Any value T is made from, so `return text;` works for a Result<std::string, E>.
   template <class U>
   requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::remove_cvref_t<U>, T> &&
            !std::is_same_v<std::remove_cvref_t<U>, Result> && !kIsFailure<std::remove_cvref_t<U>>)
-      Result(U&& value)  // NOLINT(google-explicit-constructor)
+      Result(U&& value)
       : state_(std::in_place_index<0>, T(std::forward<U>(value))) {}
   template <class G>
-  requires std::is_constructible_v<E, G&&> Result(Failure<G> failure)  // NOLINT(google-explicit-constructor)
+  requires std::is_constructible_v<E, G&&> Result(Failure<G> failure)
       : state_(std::in_place_index<1>, E(std::move(failure.error))) {}
+  // NOLINTEND(google-explicit-constructor)
 
   // Whether there is a value.
   bool ok() const { return state_.index() == 0; }

@@ -118,12 +118,14 @@ class View : public ViewModifiers<View> {
   // A colour is a view that fills what it is offered.
   View(const Color& color);  // NOLINT(google-explicit-constructor)
   // A custom view: any value with a `body()` that returns a view.
+  // NOLINTBEGIN(google-explicit-constructor): a custom view converts wherever a view is expected
   template <class T>
   requires(!std::is_same_v<std::remove_cvref_t<T>, View> &&
            requires(const T& value) {
              { value.body() } -> std::convertible_to<View>;
            }) View(const T& custom)
-      : View(View(custom.body())) {}  // NOLINT(google-explicit-constructor)
+      : View(View(custom.body())) {}
+  // NOLINTEND(google-explicit-constructor)
 
   const ViewNode& node() const { return *node_; }
   const std::shared_ptr<const ViewNode>& nodePointer() const { return node_; }
