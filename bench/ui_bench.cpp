@@ -111,9 +111,17 @@ std::string longTitle(int kind, int bytes) {
   return title;
 }
 
+// Every iteration lays out a title no earlier one had (its first letters count the iterations), so nothing
+// is reused from the measurer's caches: the cost of a first render of the entry, fonts already loaded.
 void BM_LongTitle(benchmark::State& state) {
-  View view = titleRow(longTitle(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
-  for (auto _ : state) benchmark::DoNotOptimize(layout(view, {364, 160}));
+  const std::string title = longTitle(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  long iteration = 0;
+  for (auto _ : state) {
+    std::string unique = title;
+    for (long n = iteration++, i = 0; n > 0; n /= 26, ++i)
+      unique[static_cast<std::size_t>(i)] = static_cast<char>('a' + n % 26);
+    benchmark::DoNotOptimize(layout(titleRow(unique), {364, 160}));
+  }
 }
 BENCHMARK(BM_LongTitle)
     ->ArgNames({"words", "bytes"})

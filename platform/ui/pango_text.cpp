@@ -99,6 +99,13 @@ std::vector<LineRange> PangoTextMeasurer::breakLines(std::string_view text, cons
     auto start = static_cast<std::size_t>(line->start_index);
     lines.push_back({start, start + static_cast<std::size_t>(line->length)});
   }
+  if (!maxWidth) {
+    // Laid out exactly as `lineWidth` lays it out: its width comes free, and a line-limited title at an
+    // infinite proposal (a stack learning its flexibility) is shaped once, not twice.
+    PangoRectangle logical;
+    pango_layout_get_extents(layout_, nullptr, &logical);
+    rememberWidth(text, face, size, static_cast<double>(logical.width) / PANGO_SCALE);
+  }
   if (breakBytes_ + key.size() > kMaxBreakBytes) {
     breaks_.clear();
     breakBytes_ = 0;
@@ -116,9 +123,14 @@ double PangoTextMeasurer::lineWidth(std::string_view line, const std::string& fa
   PangoRectangle logical;
   pango_layout_get_extents(layout_, nullptr, &logical);
   double width = static_cast<double>(logical.width) / PANGO_SCALE;
-  if (widths_.size() > 4096) widths_.clear();
-  widths_[key] = width;
+  rememberWidth(line, face, size, width);
   return width;
+}
+
+void PangoTextMeasurer::rememberWidth(std::string_view line, const std::string& face, double size,
+                                      double width) {
+  if (widths_.size() > 4096) widths_.clear();
+  widths_[std::make_tuple(std::string(line), face, size)] = width;
 }
 
 TextMeasurer& sharedPangoMeasurer() {

@@ -35,6 +35,7 @@ class PangoTextMeasurer : public TextMeasurer {
 
  private:
   void prepare(std::string_view text, const std::string& face, double size, std::optional<double> maxWidth);
+  void rememberWidth(std::string_view line, const std::string& face, double size, double width);
 
   FontRegistry& registry_;
   std::mutex mutex_;

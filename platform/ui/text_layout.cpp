@@ -95,30 +95,44 @@ class TextLayouter {
 
   // The first `count` lines of the whole text (all of them when there are fewer), breaking only a start of
   // it long enough to hold them and the margin: what a line-limited text costs grows with what it shows,
-  // not with what it hides (a 4,000-letter title with a line limit took 94 s when every proposal broke all
-  // of it). The start doubles until it holds enough lines, so the bytes broken stay within twice the need.
+  // not with what it hides (a 4,000-letter title in the lock screen's title row took 22 s of CPU when every
+  // proposal broke all of it).
   std::vector<LineRange> firstLines(double size, std::size_t count) {
     std::string_view text = request_.text;
-    if (count == SIZE_MAX || !(size > 0)) return measurer_.breakLines(text, request_.face, size, maxWidth_);
-    const double wanted = static_cast<double>(count + kMarginLines);
-    const double perLine = maxWidth_ ? *maxWidth_ / (kNarrowestAdvance * size) + 8 : 256;
-    double guess = std::max(64.0, wanted * perLine);
-    while (true) {
-      if (guess >= static_cast<double>(text.size())) {
-        std::vector<LineRange> lines = measurer_.breakLines(text, request_.face, size, maxWidth_);
-        if (lines.size() > count) lines.resize(count);
-        return lines;
+    auto breakStart = [&](std::size_t length) {
+      std::vector<LineRange> lines =
+          measurer_.breakLines(text.substr(0, length), request_.face, size, maxWidth_);
+      if (lines.size() > count) lines.resize(count);
+      return lines;
+    };
+    if (count == SIZE_MAX || !(size > 0)) return breakStart(text.size());
+    const std::size_t wanted = count + kMarginLines;
+    if (!maxWidth_) {
+      // Without a width only the text's own line ends break it: the start ends after the wanted newline
+      // (Pango also ends lines at U+2028 and its like, which only adds lines before it).
+      std::size_t end = 0;
+      for (std::size_t line = 0; line < wanted && end != std::string_view::npos; ++line) {
+        end = text.find('\n', end);
+        if (end != std::string_view::npos) ++end;
       }
+      return breakStart(end == std::string_view::npos ? text.size() : end);
+    }
+    // With a width, a start that doubles until it holds enough lines: the bytes broken stay within twice the
+    // need.
+    double guess =
+        std::max(64.0, static_cast<double>(wanted) * (*maxWidth_ / (kNarrowestAdvance * size) + 8));
+    while (guess < static_cast<double>(text.size())) {
       std::size_t cut = static_cast<std::size_t>(guess);
       while (cut > 0 && isContinuationByte(text[cut])) --cut;
       std::vector<LineRange> lines =
           measurer_.breakLines(text.substr(0, cut), request_.face, size, maxWidth_);
-      if (static_cast<double>(lines.size()) >= wanted) {
+      if (lines.size() >= wanted) {
         lines.resize(count);
         return lines;
       }
       guess *= 2;
     }
+    return breakStart(text.size());
   }
 
   // A word wider than the proposal is broken inside itself, which scaling should avoid first.
