@@ -14,7 +14,7 @@ class ShapeNode final : public ViewNode {
   ShapeNode(LayoutNodeKind kind, ShapeContent content, bool fillWithForeground)
       : kind_(kind), content_(std::move(content)), fillWithForeground_(fillWithForeground) {}
 
-  Size sizeThatFits(const ProposedSize& proposal, const LayoutContext&) const override {
+  Size measure(const ProposedSize& proposal, const LayoutContext&) const override {
     return proposal.replacingUnspecifiedDimensions();
   }
   LayoutNode place(const Rect& bounds, const ProposedSize&, const LayoutContext& context) const override {
