@@ -1,4 +1,5 @@
 #include "platform/host/activity_commands.h"
+#include "platform/host/serve_command.h"
 #include "platform/host/widget_host.h"
 #include "widget_host/finish_lesson_activity_bundle.h"
 #include "widget_host/week_command.h"
@@ -17,5 +18,6 @@ int main(int argc, char** argv) {
   // Developer commands join the host's command line before it is read.
   widget_host::addWeekCommand();
   platform::host::addPreviewCommand();
+  platform::host::addServeCommand();
   return platform::host::NSExtensionMain(argc, argv, widgetExtensionMain);
 }

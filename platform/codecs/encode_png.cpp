@@ -2,33 +2,35 @@
 
 #include <png.h>
 
-#include <cstdio>
-#include <memory>
-#include <vector>
+#include <cstdint>
+#include <fstream>
 
 namespace platform::codecs {
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
+void appendToBuffer(png_structp png, png_bytep bytes, png_size_t length) {
+  auto* out = static_cast<std::vector<std::byte>*>(png_get_io_ptr(png));
+  const auto* first = reinterpret_cast<const std::byte*>(bytes);
+  out->insert(out->end(), first, first + length);
+}
+
+void flushNothing(png_structp) {}
 
 }  // namespace
 
-bool writePng(const DecodedImage& image, const std::filesystem::path& path) {
-  if (image.width <= 0 || image.height <= 0) return false;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) return false;
+std::optional<std::vector<std::byte>> encodePng(const DecodedImage& image) {
+  if (image.width <= 0 || image.height <= 0) return std::nullopt;
+  std::vector<std::byte> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return false;
+  if (!png) return std::nullopt;
   png_infop info = png_create_info_struct(png);
   // Rows are unpremultiplied into RGBA before libpng sees them.
   std::vector<png_byte> row(static_cast<std::size_t>(image.width) * 4);
   if (!info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, info ? &info : nullptr);
-    return false;
+    return std::nullopt;
   }
-  png_init_io(png, file.get());
+  png_set_write_fn(png, &out, appendToBuffer, flushNothing);
   // Level 1 with the SUB filter: the same pixels as Cairo's writer in about a third of the time (measured).
   png_set_compression_level(png, 1);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
@@ -45,17 +47,25 @@ bool writePng(const DecodedImage& image, const std::filesystem::path& path) {
         unsigned value = (pixel >> shift) & 0xFF;
         return static_cast<png_byte>(alpha == 0 ? 0 : (value * 255 + alpha / 2) / alpha);
       };
-      png_byte* out = row.data() + static_cast<std::size_t>(x) * 4;
-      out[0] = channel(16);
-      out[1] = channel(8);
-      out[2] = channel(0);
-      out[3] = static_cast<png_byte>(alpha);
+      png_byte* pixelOut = row.data() + static_cast<std::size_t>(x) * 4;
+      pixelOut[0] = channel(16);
+      pixelOut[1] = channel(8);
+      pixelOut[2] = channel(0);
+      pixelOut[3] = static_cast<png_byte>(alpha);
     }
     png_write_row(png, row.data());
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return std::ferror(file.get()) == 0;
+  return out;
+}
+
+bool writePng(const DecodedImage& image, const std::filesystem::path& path) {
+  const auto bytes = encodePng(image);
+  if (!bytes) return false;
+  std::ofstream file(path, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+  return static_cast<bool>(file.flush());
 }
 
 }  // namespace platform::codecs

@@ -12,10 +12,14 @@
 namespace platform {
 namespace {
 
-DeviceSettings& settings() {
+DeviceSettings& processSettings() {
   static DeviceSettings value;
   return value;
 }
+
+thread_local const DeviceSettings* threadSettings = nullptr;
+
+const DeviceSettings& settings() { return threadSettings ? *threadSettings : processSettings(); }
 
 std::string fromEnvironmentLocale() {
   for (const char* name : {"LC_ALL", "LC_TIME", "LANG"}) {
@@ -42,7 +46,13 @@ std::string systemTimeZoneId() {
 
 }  // namespace
 
-void setDeviceSettings(DeviceSettings value) { settings() = std::move(value); }
+void setDeviceSettings(DeviceSettings value) { processSettings() = std::move(value); }
+
+ScopedDeviceSettings::ScopedDeviceSettings(const DeviceSettings& settings) : previous_(threadSettings) {
+  threadSettings = &settings;
+}
+
+ScopedDeviceSettings::~ScopedDeviceSettings() { threadSettings = previous_; }
 
 const DeviceSettings& deviceSettings() { return settings(); }
 

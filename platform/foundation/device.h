@@ -18,7 +18,22 @@ struct DeviceSettings {
 
 // Replaces the process-wide device settings. Call before any other work; not for concurrent use.
 void setDeviceSettings(DeviceSettings settings);
+// The settings in force on the calling thread: its scoped ones (below), else the process-wide ones.
 const DeviceSettings& deviceSettings();
+
+// Fixes the device for the calling thread while the value lives, over the process-wide settings: a server
+// answers each request with that request's clock, zone and locale while other threads answer theirs.
+// Scopes nest; the settings must outlive the scope.
+class ScopedDeviceSettings {
+ public:
+  explicit ScopedDeviceSettings(const DeviceSettings& settings);
+  ~ScopedDeviceSettings();
+  ScopedDeviceSettings(const ScopedDeviceSettings&) = delete;
+  ScopedDeviceSettings& operator=(const ScopedDeviceSettings&) = delete;
+
+ private:
+  const DeviceSettings* previous_;
+};
 
 // The device's current time zone id (the override, else TZ or the system's) and locale id (the override,
 // else LC_ALL / LC_TIME / LANG, else "en_US_POSIX").

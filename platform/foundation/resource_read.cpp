@@ -1,12 +1,16 @@
 #include "platform/foundation/resource_read.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <sys/socket.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "platform/foundation/curl_global.h"
 #include "platform/foundation/file_read.h"
+#include "platform/foundation/network_address.h"
 
 namespace platform {
 namespace {
@@ -22,6 +26,38 @@ Result<Data, std::string> readLocalFile(const URL& url, const ResourceReadLimits
     return Failure{read.error().description};
   }
   return std::move(read).value();
+}
+
+bool isAllowedHost(const RemoteAccessPolicy& policy, const std::string& host) {
+  return std::find(policy.allowedHosts.begin(), policy.allowedHosts.end(), host) != policy.allowedHosts.end();
+}
+
+// Checks each address as curl is about to connect to it: after DNS, for every address tried and for the
+// host of every redirect, so a name that resolves (or later re-resolves) to an inner address is caught.
+struct AddressGuard {
+  CURL* handle = nullptr;
+  const RemoteAccessPolicy* policy = nullptr;
+  std::string refusal;
+};
+
+curl_socket_t openCheckedSocket(void* user, curlsocktype, curl_sockaddr* address) {
+  auto* guard = static_cast<AddressGuard*>(user);
+  const auto* target = reinterpret_cast<const sockaddr*>(&address->addr);
+  char text[INET6_ADDRSTRLEN] = {};
+  if (address->family == AF_INET)
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(target)->sin_addr, text, sizeof text);
+  else if (address->family == AF_INET6)
+    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(target)->sin6_addr, text, sizeof text);
+  char* current = nullptr;
+  curl_easy_getinfo(guard->handle, CURLINFO_EFFECTIVE_URL, &current);
+  const auto url = current ? URL::fromString(current) : std::nullopt;
+  const std::string host = url ? url->host() : "";
+  if (!isPublicAddress(target) && !isAllowedHost(*guard->policy, text) &&
+      !isAllowedHost(*guard->policy, host)) {
+    guard->refusal = "the address " + std::string(text) + " of \"" + host + "\" is not public";
+    return CURL_SOCKET_BAD;
+  }
+  return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
 struct CurlDeleter {
@@ -43,7 +79,14 @@ Result<Data, std::string> readRemote(const URL& url, const ResourceReadLimits& l
   restrictToWebTransfers(h, kMaxRedirects);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMs);
   sendBodyTo(h, sink);
+  const RemoteAccessPolicy& policy = remoteAccessPolicy();
+  AddressGuard guard{h, &policy, {}};
+  if (policy.publicAddressesOnly) {
+    curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, openCheckedSocket);
+    curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &guard);
+  }
   const CURLcode code = curl_easy_perform(h);
+  if (!guard.refusal.empty()) return Failure{guard.refusal};
   if (sink.overflowed || code == CURLE_FILESIZE_EXCEEDED) return Failure{kTooLarge};
   if (code != CURLE_OK) return Failure{std::string(curl_easy_strerror(code))};
   long status = 0;
@@ -55,7 +98,10 @@ Result<Data, std::string> readRemote(const URL& url, const ResourceReadLimits& l
 }  // namespace
 
 Result<Data, std::string> readWholeResource(const URL& url, const ResourceReadLimits& limits) {
-  if (url.isFileURL()) return readLocalFile(url, limits);
+  if (url.isFileURL()) {
+    if (!remoteAccessPolicy().allowFileURLs) return Failure{"file URLs are not read here"};
+    return readLocalFile(url, limits);
+  }
   if (url.scheme() == "http" || url.scheme() == "https") return readRemote(url, limits);
   return Failure{"unsupported URL scheme \"" + url.scheme() + "\""};
 }

@@ -18,7 +18,8 @@ struct ResourceReadLimits {
 
 // `Data(contentsOf:)` with bounds: the bytes of a local file (file:// URL, a regular file only) or an
 // http/https resource, or one line saying why there are none. Any other scheme, also after a redirect,
-// fails; an http status of 400 or above fails. Blocks for at most the timeout.
+// fails; an http status of 400 or above fails. Blocks for at most the timeout. The process's remote access
+// policy (network_address.h) decides which files and servers may be read.
 Result<Data, std::string> readWholeResource(const URL& url, const ResourceReadLimits& limits);
 
 }  // namespace platform

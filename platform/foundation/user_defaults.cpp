@@ -100,6 +100,8 @@ std::filesystem::path UserDefaults::defaultFile(const std::string& groupId) {
 }
 
 namespace {
+thread_local const std::map<std::string, DefaultsValue>* scopedValues = nullptr;
+
 std::optional<std::filesystem::path>& fileOverride() {
   static std::optional<std::filesystem::path> file;
   return file;
@@ -161,7 +163,19 @@ UserDefaults::Connection* UserDefaults::connection() const {
   return connection_.get();
 }
 
+UserDefaults::ScopedValues::ScopedValues(std::map<std::string, DefaultsValue> values)
+    : values_(std::move(values)), previous_(scopedValues) {
+  scopedValues = &values_;
+}
+
+UserDefaults::ScopedValues::~ScopedValues() { scopedValues = previous_; }
+
 std::optional<DefaultsValue> UserDefaults::objectForKey(const std::string& key) const {
+  if (scopedValues) {
+    auto found = scopedValues->find(key);
+    if (found == scopedValues->end()) return std::nullopt;
+    return found->second;
+  }
   Connection* c = connection();
   if (!c) return std::nullopt;
   Statement query(c->db, "SELECT kind, value FROM defaults WHERE key = ?1");
@@ -201,6 +215,10 @@ std::optional<Data> UserDefaults::dataForKey(const std::string& key) const {
 
 std::vector<std::string> UserDefaults::allKeys() const {
   std::vector<std::string> keys;
+  if (scopedValues) {
+    for (const auto& entry : *scopedValues) keys.push_back(entry.first);
+    return keys;
+  }
   Connection* c = connection();
   if (!c) return keys;
   Statement query(c->db, "SELECT key FROM defaults ORDER BY key");

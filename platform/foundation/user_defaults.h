@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +55,21 @@ class UserDefaults {
   void removeObject(const std::string& key);
 
   const std::filesystem::path& file() const { return file_; }
+
+  // Values that stand in for every suite's contents on the calling thread while the scope lives: a host whose
+  // requests carry the stored values (the render service) answers each request from its own values, and no
+  // file is read. Reads only; scopes nest.
+  class ScopedValues {
+   public:
+    explicit ScopedValues(std::map<std::string, DefaultsValue> values);
+    ~ScopedValues();
+    ScopedValues(const ScopedValues&) = delete;
+    ScopedValues& operator=(const ScopedValues&) = delete;
+
+   private:
+    std::map<std::string, DefaultsValue> values_;
+    const std::map<std::string, DefaultsValue>* previous_;
+  };
 
  private:
   UserDefaults(std::filesystem::path file, Access access);

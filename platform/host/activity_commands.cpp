@@ -8,6 +8,7 @@
 
 #include "platform/foundation/file_read.h"
 #include "platform/foundation/json.h"
+#include "platform/host/drawing.h"
 #include "platform/host/widget_host.h"
 #include "platform/ui/bundle.h"
 #include "platform/ui/layout_dump.h"
@@ -33,11 +34,11 @@ std::optional<Json> readJsonFile(const std::string& path, const std::string& wha
   return json;
 }
 
-std::optional<std::any> readDecoded(const std::function<ActivityDecoded(const Json&)>& decode,
-                                    const std::string& path, const std::string& what) {
+std::optional<std::any> readDecoded(const ActivityDecoder& decode, const std::string& path,
+                                    const std::string& what) {
   auto json = readJsonFile(path, what);
   if (!json) return std::nullopt;
-  ActivityDecoded decoded = decode(*json);
+  auto decoded = decodeActivityValue(decode, *json);
   if (!decoded) {
     std::cerr << "widget-host: the " << what << " in \"" << path << "\" do not decode: " << decoded.error()
               << "\n";
@@ -46,43 +47,24 @@ std::optional<std::any> readDecoded(const std::function<ActivityDecoded(const Js
   return std::move(decoded).value();
 }
 
-// The longest animation in a laid-out tree: how long a transition between two evaluations lasts.
-double longestAnimation(const ui::LayoutNode& node) {
-  double longest = node.animation ? node.animation->animation.duration : 0;
-  for (const auto& child : node.children) longest = std::max(longest, longestAnimation(child));
-  return longest;
-}
-
-const WidgetConfiguration* findActivity(const std::vector<WidgetConfiguration>& widgets,
-                                        const std::string& kind) {
-  const WidgetConfiguration* widget = widgetOfKind(widgets, kind);
-  if (!widget) {
-    std::cerr << "widget-host: unknown widget kind \"" << kind << "\" (see widget-host list)\n";
-  } else if (!widget->activity()) {
-    std::cerr << "widget-host: " << kind << " is not a Live Activity\n";
-    return nullptr;
-  }
-  return widget;
+int report(const Refusal& refusal) {
+  std::cerr << "widget-host: " << refusal.message << "\n";
+  return refusal.status;
 }
 
 int writeTransitionFrames(const ActivityDescription& activity, const std::any& attributes,
                           const ui::LayoutResult& currentResult, ActivityPresentation presentation,
-                          const DrawingSetup& setup, const RenderOptions& options) {
+                          const DrawTarget& target, const RenderOptions& options) {
   auto previousState = readDecoded(activity.decodeState, options.previousStateFile, "previous state");
   if (!previousState) return kExitUsage;
-  auto previous = layoutActivityPresentation(activity, activity.makeContext(attributes, *previousState),
-                                             presentation, setup.profile.activity, setup.environment);
-  if (!previous) return kExitUsage;
-  const int frames = std::max(1, options.frames);
-  const double duration = longestAnimation(currentResult.root);
+  auto frames = transitionFrames(activity, attributes, *previousState, currentResult, presentation, target,
+                                 options.frames);
+  if (!frames) return report(frames.error());
   std::filesystem::create_directories(options.out);
-  for (int k = 0; k < frames; ++k) {
-    // Frame 0 is the moment of the change, the last one the end of the longest animation.
-    const double elapsed = frames == 1 ? duration : duration * k / (frames - 1);
+  for (std::size_t k = 0; k < frames->size(); ++k) {
     char name[32];
-    std::snprintf(name, sizeof name, "frame-%03d.png", k);
-    const ui::LayoutResult frame = ui::transitionFrame(*previous, currentResult, elapsed);
-    if (!ui::renderPng(frame, std::filesystem::path(options.out) / name, setup.environment.displayScale)) {
+    std::snprintf(name, sizeof name, "frame-%03zu.png", k);
+    if (!ui::renderPng((*frames)[k], std::filesystem::path(options.out) / name, target.scale)) {
       std::cerr << "widget-host: cannot write " << (std::filesystem::path(options.out) / name) << "\n";
       return kExitFailure;
     }
@@ -95,10 +77,7 @@ int writeTransitionFrames(const ActivityDescription& activity, const std::any& a
 std::optional<DrawingSetup> drawingSetup(const RenderOptions& options) {
   const auto target = checkedDrawTarget(options);
   if (!target) return std::nullopt;
-  DrawingSetup setup{target->device, {}};
-  setup.environment.displayScale = target->scale;
-  setup.environment.systemVersion = target->systemVersion;
-  return setup;
+  return DrawingSetup{target->device, activityEnvironment(*target)};
 }
 
 std::optional<std::any> readActivityContext(const ActivityDescription& activity,
@@ -112,27 +91,19 @@ std::optional<std::any> readActivityContext(const ActivityDescription& activity,
 
 int runActivityRender(const std::vector<WidgetConfiguration>& widgets, const RenderOptions& options,
                       bool layoutOnly) {
-  const WidgetConfiguration* widget = findActivity(widgets, options.kind);
-  if (!widget) return kExitUsage;
-  const ActivityDescription& activity = *widget->activity();
-  auto presentation = presentationFromName(options.presentation);
-  if (!presentation) {
-    std::cerr << "widget-host: unknown presentation \"" << options.presentation
-              << "\" (lock-screen, expanded, compact-leading, compact-trailing or minimal)\n";
-    return kExitUsage;
-  }
-  auto setup = drawingSetup(options);
-  if (!setup) return kExitUsage;
+  auto found = activityOfKind(widgets, options.kind);
+  if (!found) return report(found.error());
+  const ActivityDescription& activity = **found;
+  auto presentation = activityPresentationFor(options);
+  if (!presentation) return report(presentation.error());
+  const auto target = checkedDrawTarget(options);
+  if (!target) return kExitUsage;
   auto attributes = readDecoded(activity.decodeAttributes, options.attributesFile, "attributes");
   if (!attributes) return kExitUsage;
   auto state = readDecoded(activity.decodeState, options.stateFile, "state");
   if (!state) return kExitUsage;
-  auto laidOut = layoutActivityPresentation(activity, activity.makeContext(*attributes, *state),
-                                            *presentation, setup->profile.activity, setup->environment);
-  if (!laidOut) {
-    std::cerr << "widget-host: " << setup->profile.name << ": " << laidOut.error() << "\n";
-    return kExitUsage;
-  }
+  auto laidOut = drawActivity(activity, *attributes, *state, *presentation, *target);
+  if (!laidOut) return report(laidOut.error());
   if (layoutOnly) {
     const std::string dump = ui::layoutDump(*laidOut).dump(2);
     if (options.out.empty()) {
@@ -148,9 +119,9 @@ int runActivityRender(const std::vector<WidgetConfiguration>& widgets, const Ren
     return kExitUsage;
   }
   if (!options.previousStateFile.empty()) {
-    return writeTransitionFrames(activity, *attributes, *laidOut, *presentation, *setup, options);
+    return writeTransitionFrames(activity, *attributes, *laidOut, *presentation, *target, options);
   }
-  return writeDrawing(*laidOut, options.out, setup->environment.displayScale) ? kExitOk : kExitFailure;
+  return writeDrawing(*laidOut, options.out, target->scale) ? kExitOk : kExitFailure;
 }
 
 void addPreviewCommand() {

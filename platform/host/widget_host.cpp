@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "platform/foundation/device.h"
-#include "platform/foundation/iso8601.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/user_defaults.h"
+#include "platform/host/drawing.h"
 #include "platform/host/render_commands.h"
 
 namespace platform::host {
@@ -33,64 +33,13 @@ std::vector<HostCommand>& hostCommands() {
   return commands;
 }
 
-std::string isoNow(Date date) { return formatISO8601(date, currentTimeZoneId()); }
-
-Json entryJson(const WidgetConfiguration& widget, const AnyEntry& entry) {
-  Json out = Json::object();
-  out["date"] = isoNow(entry.date);
-  // Held here: a temporary in the range would end before the loop's body reads it.
-  const Json description = widget.describe(entry);
-  for (const auto& [key, value] : description.items()) {
-    if (key != "date") out[key] = value;
-  }
-  return out;
-}
-
-Json policyJson(const TimelineReloadPolicy& policy) {
-  switch (policy.kind) {
-    case TimelineReloadPolicy::Kind::after:
-      return Json{{"after", isoNow(*policy.date)}};
-    case TimelineReloadPolicy::Kind::never:
-      return "never";
-    case TimelineReloadPolicy::Kind::atEnd:
-      break;
-  }
-  return "atEnd";
-}
-
 int serveTimelineRequest(const std::vector<WidgetConfiguration>& widgets, const Request& request) {
-  const WidgetConfiguration* widget = widgetOfKind(widgets, request.kind);
-  if (!widget) {
-    std::cerr << "widget-host: unknown widget kind \"" << request.kind << "\" (see widget-host list)\n";
-    return kExitUsage;
+  auto answer = providerAnswer(widgets, request.kind, request.command);
+  if (!answer) {
+    std::cerr << "widget-host: " << answer.error().message << "\n";
+    return answer.error().status;
   }
-  if (widget->activity()) {
-    std::cerr << "widget-host: " << widget->kind() << " is a Live Activity and has no " << request.command
-              << " (use render or layout)\n";
-    return kExitUsage;
-  }
-  TimelineProviderContext context;
-  Json out{{"kind", widget->kind()}};
-  if (request.command == "placeholder") {
-    out["entries"] = Json::array({entryJson(*widget, widget->placeholder(context))});
-  } else if (request.command == "snapshot") {
-    auto entry = widget->snapshot(context);
-    if (!entry) {
-      std::cerr << "widget-host: the provider of " << widget->kind() << " did not complete the snapshot\n";
-      return kExitFailure;
-    }
-    out["entries"] = Json::array({entryJson(*widget, *entry)});
-  } else {
-    auto timeline = widget->timeline(context);
-    if (!timeline) {
-      std::cerr << "widget-host: the provider of " << widget->kind() << " did not complete the timeline\n";
-      return kExitFailure;
-    }
-    out["entries"] = Json::array();
-    for (const auto& entry : timeline->entries) out["entries"].push_back(entryJson(*widget, entry));
-    out["reloadPolicy"] = policyJson(timeline->policy);
-  }
-  std::cout << out.dump(2) << "\n";
+  std::cout << answer->dump(2) << "\n";
   return kExitOk;
 }
 
@@ -124,31 +73,12 @@ struct DeviceFlags {
 };
 
 std::optional<int> applyDeviceFlags(const DeviceFlags& flags) {
-  DeviceSettings settings;
-  if (!flags.timeZone.empty()) {
-    if (!isKnownTimeZone(flags.timeZone)) {
-      std::cerr << "widget-host: unknown time zone \"" << flags.timeZone << "\"\n";
-      return kExitUsage;
-    }
-    settings.timeZoneId = flags.timeZone;
+  auto settings = deviceSettingsFor({flags.now, flags.timeZone, flags.locale}, deviceSettings());
+  if (!settings) {
+    std::cerr << "widget-host: " << settings.error().message << "\n";
+    return settings.error().status;
   }
-  if (!flags.locale.empty()) {
-    if (!isKnownLocale(flags.locale)) {
-      std::cerr << "widget-host: unknown locale \"" << flags.locale << "\"\n";
-      return kExitUsage;
-    }
-    settings.localeId = flags.locale;
-  }
-  setDeviceSettings(settings);
-  if (!flags.now.empty()) {
-    auto now = parseISO8601(flags.now, currentTimeZoneId());
-    if (!now) {
-      std::cerr << "widget-host: --now \"" << flags.now << "\" is not an ISO 8601 date and time\n";
-      return kExitUsage;
-    }
-    settings.fixedNow = *now;
-    setDeviceSettings(settings);
-  }
+  setDeviceSettings(std::move(settings).value());
   if (!flags.store.empty()) UserDefaults::setFileOverride(flags.store);
   return std::nullopt;
 }

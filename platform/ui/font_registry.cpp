@@ -82,12 +82,15 @@ FontRegistry::FontRegistry(const std::filesystem::path& fontsFolder) {
 
 FontRegistry::~FontRegistry() {
   if (fontMap_) g_object_unref(fontMap_);
-  // The configuration stays current for the process; fontconfig keeps its own reference.
+  // Drops the reference FcConfigCreate gave; fontconfig holds its own while the configuration is current,
+  // so a registry of a thread that ends releases its set, and the current one stays.
+  if (config_) FcConfigDestroy(config_);
 }
 
 FontRegistry& FontRegistry::shared() {
-  // Made once and never released, like the platform's registered fonts.
-  static FontRegistry* registry = new FontRegistry(Bundle::mainBundlePath() / "Fonts");
+  // Released when its thread ends; the main thread's lives as long as the process.
+  thread_local std::unique_ptr<FontRegistry> registry =
+      std::make_unique<FontRegistry>(Bundle::mainBundlePath() / "Fonts");
   return *registry;
 }
 

@@ -30,7 +30,9 @@ class FontRegistry {
   FontRegistry(const FontRegistry&) = delete;
   FontRegistry& operator=(const FontRegistry&) = delete;
 
-  // The registry of the main bundle, built on first use (the start-up cost of fonts).
+  // The calling thread's registry of the main bundle, built on the thread's first use (the start-up cost of
+  // fonts). One per thread: Pango's font maps are not for concurrent use (since Pango 1.32.6 even its default
+  // map is one per thread), and a render service lays out on several threads at once.
   static FontRegistry& shared();
 
   // The face drawn for `faceAsked`: itself when registered, else its substitute, else the default face.

@@ -2,6 +2,8 @@
 
 #include <pango/pangocairo.h>
 
+#include <memory>
+
 #include "platform/ui/font_registry.h"
 
 namespace platform::ui {
@@ -134,7 +136,9 @@ void PangoTextMeasurer::rememberWidth(std::string_view line, const std::string& 
 }
 
 TextMeasurer& sharedPangoMeasurer() {
-  static PangoTextMeasurer* measurer = new PangoTextMeasurer(FontRegistry::shared());
+  // Made after the thread's registry, so released before it.
+  thread_local std::unique_ptr<PangoTextMeasurer> measurer =
+      std::make_unique<PangoTextMeasurer>(FontRegistry::shared());
   return *measurer;
 }
 

@@ -49,7 +49,8 @@ class PangoTextMeasurer : public TextMeasurer {
   std::size_t breakBytes_ = 0;
 };
 
-// The process's Pango measurer over the main bundle's fonts.
+// The calling thread's Pango measurer over its registry of the main bundle's fonts (see
+// FontRegistry::shared).
 TextMeasurer& sharedPangoMeasurer();
 
 // Draws one line of text with its top left at (x, y) in the current user space of `cr`.

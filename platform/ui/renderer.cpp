@@ -5,7 +5,11 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "platform/codecs/encode_png.h"
 #include "platform/ui/font_registry.h"
@@ -23,6 +27,57 @@ struct ContextDeleter {
 };
 using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 using ContextPtr = std::unique_ptr<cairo_t, ContextDeleter>;
+
+cairo_status_t appendToData(void* closure, const unsigned char* bytes, unsigned int length) {
+  auto* out = static_cast<Data*>(closure);
+  const auto* first = reinterpret_cast<const std::byte*>(bytes);
+  out->insert(out->end(), first, first + length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// Cairo names the images and surfaces of an SVG after their process-wide unique ids ("image67"), so the same
+// drawing gave different bytes in a fresh process and in a warm one. Renumbered in order of first appearance,
+// the ids depend on the document alone. Only `id="` and `#` references carry them; base64 data has neither
+// character, and text is drawn as glyph paths.
+Data withDocumentIds(const Data& svg) {
+  const std::string_view text = stringView(svg);
+  std::string out;
+  out.reserve(text.size());
+  std::map<std::string, int> renumbered;  // "image67" -> 1
+  std::size_t copied = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    std::size_t name = 0;
+    if (text[at] == '#') {
+      name = at + 1;
+    } else if (text.compare(at, 4, "id=\"") == 0) {
+      name = at + 4;
+    } else {
+      continue;
+    }
+    for (std::string_view kind : {std::string_view("image"), std::string_view("surface")}) {
+      if (text.compare(name, kind.size(), kind) != 0) continue;
+      std::size_t end = name + kind.size();
+      while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+      if (end == name + kind.size()) continue;
+      const std::string id(text.substr(name, end - name));
+      const int number = renumbered.emplace(id, static_cast<int>(renumbered.size()) + 1).first->second;
+      out.append(text.substr(copied, name + kind.size() - copied));
+      out.append(std::to_string(number));
+      copied = end;
+      at = end - 1;
+      break;
+    }
+  }
+  out.append(text.substr(copied));
+  return dataFromString(out);
+}
+
+bool writeData(const std::optional<Data>& bytes, const std::filesystem::path& path) {
+  if (!bytes) return false;
+  std::ofstream file(path, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+  return static_cast<bool>(file.flush());
+}
 
 void setSource(cairo_t* cr, const AnyShapeStyle& style, const Rect& rect) {
   if (const auto* color = std::get_if<Color>(&style.paint)) {
@@ -198,12 +253,14 @@ codecs::DecodedImage renderPixels(const LayoutResult& result, double scale) {
   return image;
 }
 
-bool renderPng(const LayoutResult& result, const std::filesystem::path& path, double scale) {
-  return codecs::writePng(renderPixels(result, scale), path);
+std::optional<Data> renderPngData(const LayoutResult& result, double scale) {
+  return codecs::encodePng(renderPixels(result, scale));
 }
 
-bool renderSvg(const LayoutResult& result, const std::filesystem::path& path) {
-  SurfacePtr surface(cairo_svg_surface_create(path.c_str(), result.size.width, result.size.height));
+std::optional<Data> renderSvgData(const LayoutResult& result) {
+  Data out;
+  SurfacePtr surface(
+      cairo_svg_surface_create_for_stream(appendToData, &out, result.size.width, result.size.height));
   // Cairo 1.16 writes pt units unless told otherwise.
   cairo_svg_surface_set_document_unit(surface.get(), CAIRO_SVG_UNIT_PX);
   {
@@ -211,11 +268,14 @@ bool renderSvg(const LayoutResult& result, const std::filesystem::path& path) {
     drawResult(cr.get(), result);
   }
   cairo_surface_finish(surface.get());
-  return cairo_surface_status(surface.get()) == CAIRO_STATUS_SUCCESS;
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+  return withDocumentIds(out);
 }
 
-bool renderPdf(const LayoutResult& result, const std::filesystem::path& path) {
-  SurfacePtr surface(cairo_pdf_surface_create(path.c_str(), result.size.width, result.size.height));
+std::optional<Data> renderPdfData(const LayoutResult& result) {
+  Data out;
+  SurfacePtr surface(
+      cairo_pdf_surface_create_for_stream(appendToData, &out, result.size.width, result.size.height));
   // Without fixed dates Cairo stamps the current time and no two files are alike.
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATE_DATE, "2001-01-01T00:00:00Z");
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_MOD_DATE, "2001-01-01T00:00:00Z");
@@ -224,7 +284,20 @@ bool renderPdf(const LayoutResult& result, const std::filesystem::path& path) {
     drawResult(cr.get(), result);
   }
   cairo_surface_finish(surface.get());
-  return cairo_surface_status(surface.get()) == CAIRO_STATUS_SUCCESS;
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+  return out;
+}
+
+bool renderPng(const LayoutResult& result, const std::filesystem::path& path, double scale) {
+  return writeData(renderPngData(result, scale), path);
+}
+
+bool renderSvg(const LayoutResult& result, const std::filesystem::path& path) {
+  return writeData(renderSvgData(result), path);
+}
+
+bool renderPdf(const LayoutResult& result, const std::filesystem::path& path) {
+  return writeData(renderPdfData(result), path);
 }
 
 }  // namespace platform::ui

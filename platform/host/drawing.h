@@ -1,0 +1,102 @@
+#pragma once
+
+// From inputs to a picture: the one path that the command line and the render service both take, so that
+// the same inputs give the same bytes. Nothing here prints; a refusal carries the line the caller shows.
+
+#include <any>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/data.h"
+#include "platform/foundation/device.h"
+#include "platform/foundation/exit_status.h"
+#include "platform/foundation/json.h"
+#include "platform/foundation/result.h"
+#include "platform/host/render_commands.h"
+#include "platform/ui/environment.h"
+#include "platform/ui/layout.h"
+#include "platform/widgets/activity_renderer.h"
+#include "platform/widgets/widget.h"
+
+namespace platform::host {
+
+// Why an input was refused: one line for people, the input it names (a flag or parameter without its dashes,
+// or a key of a JSON body) and the host's exit status.
+struct Refusal {
+  std::string message;
+  std::string key;
+  int status = kExitUsage;
+};
+inline Failure<Refusal> refused(std::string message, std::string key, int status = kExitUsage) {
+  return Failure{Refusal{std::move(message), std::move(key), status}};
+}
+
+// The device's clock, zone and locale as the command line and the service name them (`--now`, `--time-zone`,
+// `--locale`); an empty text keeps what `base` holds.
+struct DeviceInputs {
+  std::string now, timeZone, locale;
+};
+// `base` with the inputs applied; `now` is read in the zone given, else in the device's current zone.
+Result<DeviceSettings, Refusal> deviceSettingsFor(const DeviceInputs& inputs, DeviceSettings base);
+
+enum class DrawingFormat { png, svg, pdf };
+// "png", "svg" or "pdf".
+std::optional<DrawingFormat> drawingFormatNamed(std::string_view name);
+// By the path's extension, in any case.
+std::optional<DrawingFormat> drawingFormatOf(const std::filesystem::path& path);
+std::string_view mediaTypeOf(DrawingFormat format);
+
+// The device, scale and system version the options name, checked; the options' bundle folder becomes the
+// main bundle.
+Result<DrawTarget, Refusal> drawTargetFor(const RenderOptions& options);
+
+// The answer of a widget's provider to `request` ("timeline", "snapshot" or "placeholder") as the host
+// prints it: kind, entries and, for a timeline, the reload policy.
+Result<Json, Refusal> providerAnswer(const std::vector<widgets::WidgetConfiguration>& widgets,
+                                     const std::string& kind, std::string_view request);
+
+// A home-screen widget laid out for the entry in effect at the device's now, and the facts the layout command
+// prints beside the dump (kind, family, device, scale, ...).
+struct WidgetDrawing {
+  ui::LayoutResult layout;
+  Json about;
+};
+Result<WidgetDrawing, Refusal> drawWidget(const widgets::WidgetConfiguration& widget,
+                                          const RenderOptions& options, const DrawTarget& target);
+// The layout command's output for a widget: the facts above and the layout dump.
+Json widgetLayoutJson(const WidgetDrawing& drawing);
+
+// The Live Activity of `kind` among the widgets; a refusal for an unknown kind or a static widget.
+Result<const widgets::ActivityDescription*, Refusal> activityOfKind(
+    const std::vector<widgets::WidgetConfiguration>& widgets, const std::string& kind);
+// The presentation the options name.
+Result<widgets::ActivityPresentation, Refusal> activityPresentationFor(const RenderOptions& options);
+// The environment a Live Activity is drawn with for the target: display scale and system version.
+ui::EnvironmentValues activityEnvironment(const DrawTarget& target);
+
+// Decodes the attributes or a content state of an activity from JSON; the error is the decoder's line.
+using ActivityDecoder = std::function<widgets::ActivityDecoded(const Json&)>;
+Result<std::any, std::string> decodeActivityValue(const ActivityDecoder& decode, const Json& json);
+
+// One presentation of an activity for decoded attributes and state, laid out on the target's device.
+Result<ui::LayoutResult, Refusal> drawActivity(const widgets::ActivityDescription& activity,
+                                               const std::any& attributes, const std::any& state,
+                                               widgets::ActivityPresentation presentation,
+                                               const DrawTarget& target);
+// The `count` frames of the change from `previousState` to the drawn `current`: the first at the change,
+// the last at the end of the longest animation.
+Result<std::vector<ui::LayoutResult>, Refusal> transitionFrames(const widgets::ActivityDescription& activity,
+                                                                const std::any& attributes,
+                                                                const std::any& previousState,
+                                                                const ui::LayoutResult& current,
+                                                                widgets::ActivityPresentation presentation,
+                                                                const DrawTarget& target, int count);
+
+// The bytes of a drawing in `format` (PNG at `scale` pixels per point).
+std::optional<Data> encodeDrawing(const ui::LayoutResult& layout, DrawingFormat format, double scale);
+
+}  // namespace platform::host

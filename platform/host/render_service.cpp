@@ -1,0 +1,386 @@
+#include "platform/host/render_service.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <map>
+#include <random>
+
+#include "platform/foundation/device.h"
+#include "platform/foundation/file_read.h"
+#include "platform/foundation/json.h"
+#include "platform/foundation/user_defaults.h"
+#include "platform/host/drawing.h"
+#include "platform/ui/bundle.h"
+#include "platform/ui/layout_dump.h"
+
+namespace platform::host {
+namespace {
+
+using namespace widgets;
+using http::Request;
+using http::Response;
+
+enum class RouteKind { health, metrics, timeline, widgetRender, activityRender, none };
+
+struct Route {
+  RouteKind kind = RouteKind::none;
+  const WidgetConfiguration* widget = nullptr;
+  std::string label = "other";
+};
+
+// "/v1/widgets/KIND/timeline", "/v1/widgets/KIND/render", "/v1/activities/KIND/render" for a KIND of the
+// bundle of the right sort; anything else is no route.
+Route routeOf(std::string_view path, const std::vector<WidgetConfiguration>& widgets) {
+  if (path == "/healthz") return {RouteKind::health, nullptr, "/healthz"};
+  if (path == "/metrics") return {RouteKind::metrics, nullptr, "/metrics"};
+  std::vector<std::string_view> parts;
+  for (std::size_t start = 1; start <= path.size();) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  if (parts.size() != 4 || parts[0] != "v1") return {};
+  const WidgetConfiguration* widget = widgetOfKind(widgets, std::string(parts[2]));
+  if (!widget) return {};
+  const std::string label = "/" + std::string(parts[0]) + "/" + std::string(parts[1]) + "/" + widget->kind() +
+                            "/" + std::string(parts[3]);
+  if (parts[1] == "widgets" && !widget->activity()) {
+    if (parts[3] == "timeline") return {RouteKind::timeline, widget, label};
+    if (parts[3] == "render") return {RouteKind::widgetRender, widget, label};
+  }
+  if (parts[1] == "activities" && widget->activity() && parts[3] == "render")
+    return {RouteKind::activityRender, widget, label};
+  return {};
+}
+
+Response refusalResponse(const Refusal& refusal) {
+  return Response::error(refusal.status == kExitUsage ? 400 : 500, refusal.message, refusal.key);
+}
+
+Response badInput(const std::string& message, const std::string& key) {
+  return Response::error(400, message, key);
+}
+
+Response jsonResponse(const Json& body) {
+  Response response;
+  response.body = body.dump(2) + "\n";
+  return response;
+}
+
+Response bytesResponse(const Data& bytes, std::string_view contentType) {
+  Response response;
+  response.contentType = std::string(contentType);
+  response.body.assign(stringView(bytes));
+  return response;
+}
+
+// The query parameters each route reads; any other is a mistake worth naming ("timezone" for "time-zone").
+const std::vector<std::string_view>& parametersOf(RouteKind kind) {
+  static const std::vector<std::string_view> timeline = {"now", "time-zone", "locale"};
+  static const std::vector<std::string_view> widget = {"now",   "time-zone",  "locale", "device",
+                                                       "scale", "os-version", "family", "format"};
+  static const std::vector<std::string_view> activity = {
+      "now", "time-zone", "locale", "device", "scale", "os-version", "presentation", "format", "frames"};
+  static const std::vector<std::string_view> none;
+  switch (kind) {
+    case RouteKind::timeline:
+      return timeline;
+    case RouteKind::widgetRender:
+      return widget;
+    case RouteKind::activityRender:
+      return activity;
+    default:
+      return none;
+  }
+}
+
+std::optional<Response> unknownParameter(const Request& request, RouteKind kind) {
+  const auto& known = parametersOf(kind);
+  for (const auto& [name, value] : request.query) {
+    if (std::find(known.begin(), known.end(), name) == known.end())
+      return badInput("unknown parameter \"" + name + "\"", name);
+  }
+  return std::nullopt;
+}
+
+std::string lowercase(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+// The body as a JSON object; an empty body is an empty object.
+Result<Json, Response> jsonBody(const Request& request) {
+  if (request.body.empty()) return Json::object();
+  std::string type = lowercase(request.contentType.substr(0, request.contentType.find(';')));
+  type.erase(0, type.find_first_not_of(" \t"));
+  type.erase(type.find_last_not_of(" \t") + 1);
+  if (type != "application/json")
+    return Failure{Response::error(415, "the body must be application/json", "content-type")};
+  auto json = parseJson(request.body);
+  if (!json) return Failure{badInput("the body is not JSON", "body")};
+  if (!json->is_object()) return Failure{badInput("the body must be a JSON object", "body")};
+  return std::move(*json);
+}
+
+// The shared store's values a widget request carries, in the store's record format: "current_streak" an
+// integer, "completed_streaks" the array the store keeps as data. Absent keys read as absent, as in the
+// store.
+Result<std::map<std::string, DefaultsValue>, Response> storedValues(const Json& body) {
+  std::map<std::string, DefaultsValue> values;
+  if (auto streak = body.find("current_streak"); streak != body.end()) {
+    auto number = jsonInt64(*streak);
+    if (!number) return Failure{badInput("current_streak must be an integer", "current_streak")};
+    values["current_streak"] = *number;
+  }
+  if (auto days = body.find("completed_streaks"); days != body.end()) {
+    if (!days->is_array())
+      return Failure{badInput("completed_streaks must be an array", "completed_streaks")};
+    values["completed_streaks"] = dataFromString(days->dump());
+  }
+  return values;
+}
+
+std::string parameter(const Request& request, std::string_view name) {
+  return request.queryValue(name).value_or("");
+}
+
+// The command line's drawing options from the query.
+Result<RenderOptions, Response> renderOptions(const Request& request, const WidgetConfiguration& widget) {
+  RenderOptions options;
+  options.kind = widget.kind();
+  options.family = parameter(request, "family");
+  options.device = parameter(request, "device");
+  options.systemVersion = parameter(request, "os-version");
+  if (auto presentation = request.queryValue("presentation")) options.presentation = *presentation;
+  if (auto scale = request.queryValue("scale")) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(scale->data(), scale->data() + scale->size(), value);
+    if (error != std::errc() || end != scale->data() + scale->size())
+      return Failure{badInput("--scale \"" + *scale + "\" is not a number", "scale")};
+    options.scale = value;
+  }
+  return options;
+}
+
+// png (the default), svg, pdf or, where the route offers it, the layout dump.
+Result<std::optional<DrawingFormat>, Response> requestedFormat(const Request& request) {
+  const std::string name = request.queryValue("format").value_or("png");
+  if (name == "layout") return std::optional<DrawingFormat>();
+  if (auto format = drawingFormatNamed(name)) return std::optional<DrawingFormat>(*format);
+  return Failure{badInput("unknown format \"" + name + "\" (png, svg, pdf or layout)", "format")};
+}
+
+Response drawingResponse(const ui::LayoutResult& layout, DrawingFormat format, double scale) {
+  auto bytes = encodeDrawing(layout, format, scale);
+  if (!bytes) return Response::error(500, "the drawing could not be encoded", "format");
+  return bytesResponse(*bytes, mediaTypeOf(format));
+}
+
+// Frames as one multipart/mixed body: a part per frame, each the PNG the command line writes as
+// frame-NNN.png, named so in its Content-Disposition.
+Response multipartFrames(const std::vector<Data>& frames) {
+  std::string boundary = "frame-boundary";
+  std::mt19937_64 random(frames.size());
+  auto occurs = [&] {
+    return std::any_of(frames.begin(), frames.end(), [&](const Data& frame) {
+      return stringView(frame).find(boundary) != std::string_view::npos;
+    });
+  };
+  while (occurs()) boundary = "frame-boundary-" + std::to_string(random());
+  Response response;
+  response.contentType = "multipart/mixed; boundary=" + boundary;
+  for (std::size_t k = 0; k < frames.size(); ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%03zu.png", k);
+    response.body += "--" + boundary +
+                     "\r\nContent-Type: image/png\r\nContent-Disposition: attachment; filename=\"" + name +
+                     "\"\r\n\r\n";
+    response.body.append(stringView(frames[k]));
+    response.body += "\r\n";
+  }
+  response.body += "--" + boundary + "--\r\n";
+  return response;
+}
+
+Result<std::any, Response> decodedMember(const Json& body, const char* key, const ActivityDecoder& decode,
+                                         const std::string& what) {
+  auto found = body.find(key);
+  if (found == body.end()) return Failure{badInput("the body has no " + std::string(key), key)};
+  auto decoded = decodeActivityValue(decode, *found);
+  if (!decoded) return Failure{badInput("the " + what + " do not decode: " + decoded.error(), key)};
+  return std::move(decoded).value();
+}
+
+Result<int, Response> frameCount(const Request& request) {
+  const auto text = request.queryValue("frames");
+  if (!text) return 0;
+  int count = 0;
+  const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), count);
+  if (error != std::errc() || end != text->data() + text->size() || count < 1 || count > kMaxServedFrames) {
+    return Failure{
+        badInput("frames must be a whole number from 1 to " + std::to_string(kMaxServedFrames), "frames")};
+  }
+  return count;
+}
+
+}  // namespace
+
+RenderService::RenderService(std::vector<WidgetConfiguration> widgets,
+                             std::function<std::string()> metricsText)
+    : widgets_(std::move(widgets)), metricsText_(std::move(metricsText)) {}
+
+http::RouteInfo RenderService::classify(std::string_view, std::string_view path) const {
+  const Route route = routeOf(path, widgets_);
+  switch (route.kind) {
+    case RouteKind::health:
+    case RouteKind::metrics:
+      // A small body is read so that a wrong method gets its 405, not 413.
+      return {route.label, kActivityBodyCap, false};
+    case RouteKind::timeline:
+    case RouteKind::widgetRender:
+      return {route.label, kWidgetBodyCap, true};
+    case RouteKind::activityRender:
+      return {route.label, kActivityBodyCap, true};
+    case RouteKind::none:
+      break;
+  }
+  // Read and answered 404 on the network thread; the cap keeps what is read small.
+  return {route.label, kActivityBodyCap, false};
+}
+
+Response RenderService::handle(const Request& request) const {
+  const Route route = routeOf(request.path, widgets_);
+  if (route.kind == RouteKind::none) return Response::error(404, "no such route", "path");
+  const bool read = route.kind == RouteKind::health || route.kind == RouteKind::metrics;
+  const char* allowed = read ? "GET, HEAD" : "POST";
+  if (read ? (request.method != "GET" && request.method != "HEAD") : request.method != "POST") {
+    Response response =
+        Response::error(405, request.method + " is not allowed here (" + allowed + ")", "method");
+    response.headers.emplace_back("Allow", allowed);
+    return response;
+  }
+  if (route.kind == RouteKind::health) {
+    Response response;
+    response.contentType = "text/plain";
+    response.body = "ok\n";
+    return response;
+  }
+  if (route.kind == RouteKind::metrics) {
+    Response response;
+    response.contentType = "text/plain; version=0.0.4";
+    response.body = metricsText_ ? metricsText_() : "";
+    return response;
+  }
+  if (auto unknown = unknownParameter(request, route.kind)) return *unknown;
+  auto body = jsonBody(request);
+  if (!body) return body.error();
+  auto settings = deviceSettingsFor(
+      {parameter(request, "now"), parameter(request, "time-zone"), parameter(request, "locale")},
+      deviceSettings());
+  if (!settings) return refusalResponse(settings.error());
+
+  // The request's own clock, zone, locale and stored values, on this thread only.
+  const ScopedDeviceSettings device(*settings);
+  std::map<std::string, DefaultsValue> values;
+  if (route.kind != RouteKind::activityRender) {
+    auto stored = storedValues(*body);
+    if (!stored) return stored.error();
+    values = std::move(*stored);
+  }
+  const UserDefaults::ScopedValues store(std::move(values));
+  switch (route.kind) {
+    case RouteKind::timeline:
+      return timeline(*route.widget);
+    case RouteKind::widgetRender:
+      return renderWidget(*route.widget, request);
+    default:
+      return renderActivity(*route.widget, request, *body);
+  }
+}
+
+Response RenderService::timeline(const WidgetConfiguration& widget) const {
+  auto answer = providerAnswer(widgets_, widget.kind(), "timeline");
+  if (!answer) return refusalResponse(answer.error());
+  return jsonResponse(*answer);
+}
+
+Response RenderService::renderWidget(const WidgetConfiguration& widget, const Request& request) const {
+  auto format = requestedFormat(request);
+  if (!format) return format.error();
+  auto options = renderOptions(request, widget);
+  if (!options) return options.error();
+  auto target = drawTargetFor(*options);
+  if (!target) return refusalResponse(target.error());
+  auto drawn = drawWidget(widget, *options, *target);
+  if (!drawn) return refusalResponse(drawn.error());
+  if (!*format) return jsonResponse(widgetLayoutJson(*drawn));
+  return drawingResponse(drawn->layout, **format, target->scale);
+}
+
+Response RenderService::renderActivity(const WidgetConfiguration& widget, const Request& request,
+                                       const Json& body) const {
+  const ActivityDescription& activity = *widget.activity();
+  auto format = requestedFormat(request);
+  if (!format) return format.error();
+  auto frames = frameCount(request);
+  if (!frames) return frames.error();
+  auto options = renderOptions(request, widget);
+  if (!options) return options.error();
+  auto presentation = activityPresentationFor(*options);
+  if (!presentation) return refusalResponse(presentation.error());
+  auto target = drawTargetFor(*options);
+  if (!target) return refusalResponse(target.error());
+  auto attributes = decodedMember(body, "attributes", activity.decodeAttributes, "attributes");
+  if (!attributes) return attributes.error();
+  auto state = decodedMember(body, "state", activity.decodeState, "state");
+  if (!state) return state.error();
+  auto laidOut = drawActivity(activity, *attributes, *state, *presentation, *target);
+  if (!laidOut) return refusalResponse(laidOut.error());
+
+  // As on the command line, a previous state asks for the transition's frames (8 unless `frames` says).
+  const bool wantsFrames = *frames > 0 || body.contains("previousState");
+  if (!wantsFrames) {
+    if (!*format) return jsonResponse(ui::layoutDump(*laidOut));
+    return drawingResponse(*laidOut, **format, target->scale);
+  }
+  if (!body.contains("previousState"))
+    return badInput("frames need the previous state: give \"previousState\" in the body", "previousState");
+  if (!*format || **format != DrawingFormat::png) return badInput("frames are drawn as png only", "format");
+  auto previous = decodedMember(body, "previousState", activity.decodeState, "previous state");
+  if (!previous) return previous.error();
+  auto pictures = transitionFrames(activity, *attributes, *previous, *laidOut, *presentation, *target,
+                                   *frames > 0 ? *frames : RenderOptions{}.frames);
+  if (!pictures) return refusalResponse(pictures.error());
+  std::vector<Data> encoded;
+  for (const auto& frame : *pictures) {
+    auto bytes = encodeDrawing(frame, DrawingFormat::png, target->scale);
+    if (!bytes) return Response::error(500, "a frame could not be encoded", "frames");
+    encoded.push_back(std::move(*bytes));
+  }
+  return multipartFrames(encoded);
+}
+
+void RenderService::warmUp() const {
+  for (const auto& widget : widgets_) {
+    Request request;
+    request.method = "POST";
+    if (widget.activity()) {
+      // The bundle's demo data, when it has some: the activity's fonts and assets load here, not later.
+      const auto demo = ui::Bundle::mainBundlePath() / "demo";
+      auto attributes = readWholeFile(demo / "attributes.json", kActivityBodyCap);
+      auto state = readWholeFile(demo / "state.json", kActivityBodyCap);
+      if (!attributes || !state) continue;
+      request.path = "/v1/activities/" + widget.kind() + "/render";
+      request.contentType = "application/json";
+      request.body = "{\"attributes\":" + std::string(stringView(*attributes)) +
+                     ",\"state\":" + std::string(stringView(*state)) + "}";
+    } else {
+      request.path = "/v1/widgets/" + widget.kind() + "/render";
+    }
+    handle(request);
+  }
+}
+
+}  // namespace platform::host

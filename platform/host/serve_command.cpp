@@ -1,0 +1,157 @@
+#include "platform/host/serve_command.h"
+
+#include <CLI/CLI.hpp>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include "platform/foundation/exit_status.h"
+#include "platform/foundation/json.h"
+#include "platform/foundation/network_address.h"
+#include "platform/host/render_service.h"
+#include "platform/host/widget_host.h"
+#include "platform/http_server/http_server.h"
+#include "platform/ui/bundle.h"
+#include "platform/ui/remote_image.h"
+
+namespace platform::host {
+namespace {
+
+struct ServeOptions {
+  std::string listen = "127.0.0.1:8080";
+  unsigned workers = std::max(1u, std::thread::hardware_concurrency());
+  std::size_t queue = 64;
+  double deadlineSeconds = 10;
+  double readTimeoutSeconds = 10;
+  unsigned idleTimeoutSeconds = 30;
+  double drainSeconds = 10;
+  std::string resources;
+  std::vector<std::string> allowedCoverHosts;
+  std::size_t coverCacheMegabytes = 32;
+};
+
+ServeOptions& serveOptions() {
+  static ServeOptions options;
+  return options;
+}
+
+std::chrono::milliseconds milliseconds(double seconds) {
+  return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+}
+
+void logJson(const Json& line) {
+  const std::string text = line.dump() + "\n";
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
+  const ServeOptions& options = serveOptions();
+  auto address = http::ListenAddress::parse(options.listen);
+  if (!address) {
+    std::cerr << "widget-host: " << address.error() << "\n";
+    return kExitUsage;
+  }
+  if (!options.resources.empty()) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(options.resources, error)) {
+      std::cerr << "widget-host: --resources \"" << options.resources << "\" is not a folder\n";
+      return kExitUsage;
+    }
+    ui::Bundle::setMainBundlePath(options.resources);
+  }
+
+  // Covers come from addresses that clients name: http and https only, and only public addresses unless the
+  // operator lists a host, so that no request can make the service read the machine's files or reach its
+  // own network.
+  setRemoteAccessPolicy(
+      {.allowFileURLs = false, .publicAddressesOnly = true, .allowedHosts = options.allowedCoverHosts});
+  ui::setRemoteImageCacheBytes(options.coverCacheMegabytes << 20);
+
+  // Blocked before any thread starts, so every thread inherits the mask and only sigwait below sees them.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  auto server = std::make_shared<std::atomic<http::Server*>>(nullptr);
+  auto service = std::make_shared<RenderService>(widgets, [server] {
+    http::Server* running = server->load();
+    return running ? running->metricsText() : std::string();
+  });
+  http::ServerLimits limits;
+  limits.workers = options.workers;
+  limits.queueCapacity = options.queue;
+  limits.deadline = milliseconds(options.deadlineSeconds);
+  limits.readTimeout = milliseconds(options.readTimeoutSeconds);
+  limits.idleTimeoutSeconds = options.idleTimeoutSeconds;
+  limits.drainTimeout = milliseconds(options.drainSeconds);
+  auto started = http::Server::start(
+      *address, limits,
+      [service](std::string_view method, std::string_view path) { return service->classify(method, path); },
+      [service](const http::Request& request) { return service->handle(request); },
+      [service] { service->warmUp(); }, "widget_host_http_");
+  if (!started) {
+    std::cerr << "widget-host: " << started.error() << "\n";
+    return kExitFailure;
+  }
+  std::unique_ptr<http::Server> running = std::move(started).value();
+  server->store(running.get());
+  logJson({{"listening", running->url()}, {"workers", limits.workers}, {"queue", limits.queueCapacity}});
+
+  int signal = 0;
+  sigwait(&stopSignals, &signal);
+  logJson({{"stopping", signal == SIGTERM ? "SIGTERM" : "SIGINT"}});
+  running->stop();
+  server->store(nullptr);
+  logJson({{"stopped", true}});
+  return kExitOk;
+}
+
+}  // namespace
+
+void addServeCommand() {
+  addHostCommand(
+      {"serve", "Serves every presentation over HTTP from one warm process until SIGTERM",
+       [](const std::vector<widgets::WidgetConfiguration>& widgets) { return runServe(widgets); },
+       [](CLI::App& command) {
+         ServeOptions& options = serveOptions();
+         command.add_option(
+             "--listen", options.listen,
+             "HOST:PORT (port 0: any free one) or a Unix socket path (default 127.0.0.1:8080)");
+         command.add_option("--workers", options.workers, "Threads that draw (default: one per core)")
+             ->check(CLI::Range(1u, 256u));
+         command.add_option("--queue", options.queue, "Requests that may wait for a worker (default 64)")
+             ->check(CLI::Range(std::size_t{1}, std::size_t{100000}));
+         command
+             .add_option("--deadline", options.deadlineSeconds,
+                         "Seconds from a request's first byte to its answer; 504 after (default 10)")
+             ->check(CLI::Range(0.001, 3600.0));
+         command
+             .add_option("--read-timeout", options.readTimeoutSeconds,
+                         "Seconds a client may take to send a whole request (default 10)")
+             ->check(CLI::Range(0.001, 3600.0));
+         command
+             .add_option("--idle-timeout", options.idleTimeoutSeconds,
+                         "Seconds a connection may stay silent (default 30)")
+             ->check(CLI::Range(1u, 3600u));
+         command
+             .add_option("--drain", options.drainSeconds,
+                         "Seconds SIGTERM waits for requests in flight (default 10)")
+             ->check(CLI::Range(0.0, 3600.0));
+         command.add_option("--resources", options.resources, "Bundle folder with Assets/, Fonts/, strings/");
+         command.add_option("--allow-cover-host", options.allowedCoverHosts,
+                            "A host name or address covers may come from although it is not public "
+                            "(loopback, private, link-local); repeat for more");
+         command
+             .add_option("--cover-cache-mb", options.coverCacheMegabytes,
+                         "Megabytes of decoded covers kept between requests (default 32; 0: none)")
+             ->check(CLI::Range(std::size_t{0}, std::size_t{4096}));
+       }});
+}
+
+}  // namespace platform::host

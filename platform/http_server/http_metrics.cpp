@@ -1,0 +1,91 @@
+#include "platform/http_server/http_metrics.h"
+
+#include <cstdio>
+
+namespace platform::http {
+namespace {
+
+// A label value with the three characters the text format escapes.
+std::string labelValue(const std::string& value) {
+  std::string out;
+  for (char c : value) {
+    if (c == '\\' || c == '"') out.push_back('\\');
+    if (c == '\n') {
+      out += "\\n";
+      continue;
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
+std::string number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+}  // namespace
+
+void HttpMetrics::started() {
+  std::lock_guard lock(mutex_);
+  ++inFlight_;
+}
+
+void HttpMetrics::ended() {
+  std::lock_guard lock(mutex_);
+  --inFlight_;
+}
+
+void HttpMetrics::answered(const std::string& route, int status, double seconds) {
+  std::lock_guard lock(mutex_);
+  ++requests_[{route, status}];
+  Latency& latency = latency_[route];
+  for (std::size_t i = 0; i < kBuckets.size(); ++i) {
+    if (seconds <= kBuckets[i]) ++latency.counts[i];
+  }
+  ++latency.count;
+  latency.sum += seconds;
+}
+
+void HttpMetrics::rejected(const std::string& reason) {
+  std::lock_guard lock(mutex_);
+  ++rejected_[reason];
+}
+
+std::string HttpMetrics::text() const {
+  std::lock_guard lock(mutex_);
+  const std::string& p = prefix_;
+  std::string out;
+  out += "# HELP " + p + "requests_total Requests answered, by route and status.\n";
+  out += "# TYPE " + p + "requests_total counter\n";
+  for (const auto& [key, count] : requests_) {
+    out += p + "requests_total{route=\"" + labelValue(key.first) + "\",status=\"" +
+           std::to_string(key.second) + "\"} " + std::to_string(count) + "\n";
+  }
+  out += "# HELP " + p + "request_duration_seconds Time from the request's first byte to its answer.\n";
+  out += "# TYPE " + p + "request_duration_seconds histogram\n";
+  for (const auto& [route, latency] : latency_) {
+    const std::string label = "route=\"" + labelValue(route) + "\"";
+    for (std::size_t i = 0; i < kBuckets.size(); ++i) {
+      out += p + "request_duration_seconds_bucket{" + label + ",le=\"" + number(kBuckets[i]) + "\"} " +
+             std::to_string(latency.counts[i]) + "\n";
+    }
+    out += p + "request_duration_seconds_bucket{" + label + ",le=\"+Inf\"} " + std::to_string(latency.count) +
+           "\n";
+    out += p + "request_duration_seconds_sum{" + label + "} " + number(latency.sum) + "\n";
+    out += p + "request_duration_seconds_count{" + label + "} " + std::to_string(latency.count) + "\n";
+  }
+  out += "# HELP " + p + "requests_in_flight Requests read and not yet answered.\n";
+  out += "# TYPE " + p + "requests_in_flight gauge\n";
+  out += p + "requests_in_flight " + std::to_string(inFlight_) + "\n";
+  out += "# HELP " + p + "requests_rejected_total Requests refused without being served, by reason.\n";
+  out += "# TYPE " + p + "requests_rejected_total counter\n";
+  for (const auto& [reason, count] : rejected_) {
+    out +=
+        p + "requests_rejected_total{reason=\"" + labelValue(reason) + "\"} " + std::to_string(count) + "\n";
+  }
+  return out;
+}
+
+}  // namespace platform::http

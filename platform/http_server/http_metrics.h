@@ -1,0 +1,46 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+
+namespace platform::http {
+
+// What a server counts, written out in the Prometheus text format (version 0.0.4): requests by route and
+// status, a latency histogram by route, requests in flight and requests refused by reason.
+class HttpMetrics {
+ public:
+  // Upper bounds of the latency buckets, in seconds.
+  static constexpr std::array<double, 12> kBuckets = {0.001, 0.0025, 0.005, 0.01, 0.025, 0.05,
+                                                      0.1,   0.25,   0.5,   1,    2.5,   10};
+
+  explicit HttpMetrics(std::string prefix) : prefix_(std::move(prefix)) {}
+
+  // A request enters and leaves the in-flight count.
+  void started();
+  void ended();
+  // A request answered with `status` after `seconds`.
+  void answered(const std::string& route, int status, double seconds);
+  // A request refused before a worker saw it: "queue_full", "too_large", "deadline", "shutting_down", ...
+  void rejected(const std::string& reason);
+
+  std::string text() const;
+
+ private:
+  struct Latency {
+    std::array<std::uint64_t, kBuckets.size()> counts{};
+    std::uint64_t count = 0;
+    double sum = 0;
+  };
+  const std::string prefix_;
+  mutable std::mutex mutex_;
+  std::int64_t inFlight_ = 0;
+  std::map<std::pair<std::string, int>, std::uint64_t> requests_;
+  std::map<std::string, Latency> latency_;
+  std::map<std::string, std::uint64_t> rejected_;
+};
+
+}  // namespace platform::http

@@ -1,0 +1,508 @@
+#include "platform/http_server/http_server.h"
+
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "platform/foundation/json.h"
+#include "platform/http_server/http_metrics.h"
+#include "platform/http_server/worker_pool.h"
+
+namespace platform::http {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Bytes of an over-cap body read and thrown away before the connection is cut: enough for a client that sent
+// a little too much to get its 413, too little to let one stream without end.
+constexpr std::size_t kDiscardLimit = 1 << 20;
+// The network thread's memory per connection: the read buffer, the headers and the write buffer. Above the
+// header cap so that our own 431 answers first.
+constexpr std::size_t kConnectionMemory = 64 * 1024;
+
+std::mutex& logMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// One line on stderr, written whole: lines of concurrent requests never interleave.
+void logLine(const Json& line) {
+  const std::string text = line.dump() + "\n";
+  std::lock_guard lock(logMutex());
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+std::string utcNow() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto millis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[80];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(millis));
+  return text;
+}
+
+std::string peerOf(MHD_Connection* connection) {
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+  if (!info || !info->client_addr) return "";
+  char host[INET6_ADDRSTRLEN] = {};
+  switch (info->client_addr->sa_family) {
+    case AF_INET:
+      inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(info->client_addr)->sin_addr, host,
+                sizeof host);
+      return host;
+    case AF_INET6:
+      inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(info->client_addr)->sin6_addr, host,
+                sizeof host);
+      return host;
+    case AF_UNIX:
+      return "unix";
+    default:
+      return "";
+  }
+}
+
+// One request from its first byte to its answer. The network thread owns the fields above the mutex; the
+// answer is set once, by whoever comes first: the worker, the deadline or the shutdown.
+struct Exchange {
+  MHD_Connection* connection = nullptr;
+  Clock::time_point started;
+  Clock::time_point deadline;
+  RouteInfo route;
+  Request request;
+  std::string peer;
+  std::size_t discarded = 0;
+  bool tooLarge = false;
+  bool dispatched = false;
+  int sentStatus = 0;
+  std::size_t sentBytes = 0;
+  std::string cutBecause;  // why the server closed the connection without an answer
+
+  std::mutex mutex;
+  std::optional<Response> answer;
+  bool suspended = false;
+};
+
+// Sets the answer unless one was set, and wakes the connection if it waits for it. True when this call set
+// it.
+bool complete(Exchange& exchange, Response response) {
+  std::lock_guard lock(exchange.mutex);
+  if (exchange.answer) return false;
+  exchange.answer = std::move(response);
+  if (exchange.suspended) {
+    exchange.suspended = false;
+    MHD_resume_connection(exchange.connection);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> Request::queryValue(std::string_view name) const {
+  for (const auto& [key, value] : query) {
+    if (key == name) return value;
+  }
+  return std::nullopt;
+}
+
+Response Response::error(int status, const std::string& message, const std::string& key) {
+  Response response;
+  response.status = status;
+  response.body = Json{{"error", message}, {"key", key}}.dump() + "\n";
+  return response;
+}
+
+// Answers requests whose deadline passes before their worker does.
+class DeadlineWatch {
+ public:
+  explicit DeadlineWatch(std::function<void()> onExpired) : onExpired_(std::move(onExpired)) {
+    thread_ = std::thread([this] { run(); });
+  }
+  ~DeadlineWatch() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+  void watch(const std::shared_ptr<Exchange>& exchange) {
+    {
+      std::lock_guard lock(mutex_);
+      pending_.emplace(exchange->deadline, exchange);
+    }
+    changed_.notify_all();
+  }
+
+  // Answers every request still waiting with `response` (shutdown).
+  void answerAll(const Response& response) {
+    std::multimap<Clock::time_point, std::weak_ptr<Exchange>> all;
+    {
+      std::lock_guard lock(mutex_);
+      all.swap(pending_);
+    }
+    for (auto& [deadline, weak] : all) {
+      if (auto exchange = weak.lock()) complete(*exchange, response);
+    }
+  }
+
+ private:
+  void run() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+      if (pending_.empty()) {
+        changed_.wait(lock);
+        continue;
+      }
+      const auto next = pending_.begin()->first;
+      if (Clock::now() < next) {
+        changed_.wait_until(lock, next);
+        continue;
+      }
+      auto weak = pending_.begin()->second;
+      pending_.erase(pending_.begin());
+      lock.unlock();
+      if (auto exchange = weak.lock()) {
+        if (complete(*exchange,
+                     Response::error(504, "the request took longer than its deadline", "deadline")))
+          onExpired_();
+      }
+      lock.lock();
+    }
+  }
+
+  std::function<void()> onExpired_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::multimap<Clock::time_point, std::weak_ptr<Exchange>> pending_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+struct Server::Impl {
+  ServerLimits limits;
+  Classifier classify;
+  Handler handle;
+  HttpMetrics metrics;
+  ListeningSocket socket;
+  std::string unixPath;
+  std::unique_ptr<WorkerPool> pool;
+  std::unique_ptr<DeadlineWatch> watch;
+  MHD_Daemon* daemon = nullptr;
+  std::atomic<bool> stopping{false};
+  bool stopped = false;
+  std::mutex flightMutex;
+  std::condition_variable flightChanged;
+  int inFlight = 0;
+
+  explicit Impl(std::string prefix) : metrics(std::move(prefix)) {}
+
+  MHD_Result send(Exchange& exchange, const Response& response) {
+    MHD_Response* out = MHD_create_response_from_buffer(
+        response.body.size(), const_cast<char*>(response.body.data()), MHD_RESPMEM_MUST_COPY);
+    if (!out) return MHD_NO;
+    MHD_add_response_header(out, MHD_HTTP_HEADER_CONTENT_TYPE, response.contentType.c_str());
+    for (const auto& [name, value] : response.headers)
+      MHD_add_response_header(out, name.c_str(), value.c_str());
+    // A stopping server asks its clients not to send more on this connection.
+    if (stopping) MHD_add_response_header(out, MHD_HTTP_HEADER_CONNECTION, "close");
+    exchange.sentStatus = response.status;
+    exchange.sentBytes = response.body.size();
+    // Counted as the answer is queued, so a client that reads the metrics after its answer sees it counted.
+    metrics.answered(exchange.route.label, response.status,
+                     std::chrono::duration<double>(Clock::now() - exchange.started).count());
+    const MHD_Result result =
+        MHD_queue_response(exchange.connection, static_cast<unsigned>(response.status), out);
+    MHD_destroy_response(out);
+    return result;
+  }
+
+  MHD_Result refuse(Exchange& exchange, const std::string& reason, int status, const std::string& message,
+                    const std::string& key) {
+    metrics.rejected(reason);
+    {
+      std::lock_guard lock(exchange.mutex);
+      exchange.answer = Response::error(status, message, key);
+    }
+    return send(exchange, *exchange.answer);
+  }
+
+  MHD_Result begin(MHD_Connection* connection, const char* url, const char* method, void** state) {
+    auto exchange = std::make_shared<Exchange>();
+    exchange->connection = connection;
+    exchange->started = Clock::now();
+    exchange->request.method = method;
+    exchange->request.path = url;
+    exchange->peer = peerOf(connection);
+    *state = new std::shared_ptr<Exchange>(exchange);
+    {
+      std::lock_guard lock(flightMutex);
+      ++inFlight;
+    }
+    metrics.started();
+
+    std::size_t urlBytes = exchange->request.path.size();
+    MHD_get_connection_values(
+        connection, MHD_GET_ARGUMENT_KIND,
+        [](void* cls, MHD_ValueKind, const char* key, const char* value) -> MHD_Result {
+          static_cast<Request*>(cls)->query.emplace_back(key, value ? value : "");
+          return MHD_YES;
+        },
+        &exchange->request);
+    for (const auto& [key, value] : exchange->request.query) urlBytes += key.size() + value.size() + 2;
+    std::size_t headerBytes = 0;
+    MHD_get_connection_values(
+        connection, MHD_HEADER_KIND,
+        [](void* cls, MHD_ValueKind, const char* key, const char* value) -> MHD_Result {
+          *static_cast<std::size_t*>(cls) += std::strlen(key) + (value ? std::strlen(value) : 0) + 4;
+          return MHD_YES;
+        },
+        &headerBytes);
+    if (const char* type = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Content-Type"))
+      exchange->request.contentType = type;
+    exchange->route = classify(exchange->request.method, exchange->request.path);
+
+    if (urlBytes > limits.maxUrlBytes) {
+      return refuse(*exchange, "uri_too_long", 414,
+                    "the URL is longer than " + std::to_string(limits.maxUrlBytes) + " bytes", "url");
+    }
+    if (headerBytes > limits.maxHeaderBytes) {
+      return refuse(*exchange, "headers_too_large", 431,
+                    "the headers hold more than " + std::to_string(limits.maxHeaderBytes) + " bytes",
+                    "headers");
+    }
+    if (const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Content-Length")) {
+      char* end = nullptr;
+      const unsigned long long declared = std::strtoull(length, &end, 10);
+      if (declared > exchange->route.maxBodyBytes) return bodyTooLarge(*exchange);
+    }
+    return MHD_YES;
+  }
+
+  MHD_Result bodyTooLarge(Exchange& exchange) {
+    return refuse(exchange, "too_large", 413,
+                  "the body is larger than " + std::to_string(exchange.route.maxBodyBytes) + " bytes",
+                  "body");
+  }
+
+  MHD_Result receive(Exchange& exchange, const char* data, std::size_t* size) {
+    // The whole request must arrive within the read timeout, however the client paces its bytes.
+    if (Clock::now() - exchange.started > limits.readTimeout) {
+      metrics.rejected("read_timeout");
+      exchange.cutBecause = "read timeout";
+      return MHD_NO;
+    }
+    if (!exchange.tooLarge && exchange.request.body.size() + *size <= exchange.route.maxBodyBytes) {
+      exchange.request.body.append(data, *size);
+    } else {
+      exchange.tooLarge = true;
+      exchange.discarded += *size;
+      if (exchange.discarded > kDiscardLimit) {
+        metrics.rejected("too_large");
+        exchange.cutBecause = "body too large";
+        return MHD_NO;
+      }
+    }
+    *size = 0;
+    return MHD_YES;
+  }
+
+  MHD_Result dispatch(const std::shared_ptr<Exchange>& exchange) {
+    exchange->dispatched = true;
+    if (exchange->tooLarge) return bodyTooLarge(*exchange);
+    if (!exchange->route.onWorker) {
+      Response response = handle(exchange->request);
+      {
+        std::lock_guard lock(exchange->mutex);
+        exchange->answer = response;
+      }
+      return send(*exchange, response);
+    }
+    if (stopping) return refuse(*exchange, "shutting_down", 503, "the server is shutting down", "server");
+    exchange->deadline = exchange->started + limits.deadline;
+    bool queued = false;
+    {
+      // Suspended under the exchange's lock: a worker that finishes at once waits for the suspension before
+      // it resumes the connection.
+      std::lock_guard lock(exchange->mutex);
+      queued = pool->tryPost([this, exchange] {
+        if (Clock::now() >= exchange->deadline) return;  // answered 504 already, or about to be
+        complete(*exchange, handle(exchange->request));
+      });
+      if (queued) {
+        MHD_suspend_connection(exchange->connection);
+        exchange->suspended = true;
+      } else {
+        exchange->answer = Response::error(503, "every worker is busy and the queue is full", "queue");
+      }
+    }
+    if (!queued) {
+      metrics.rejected("queue_full");
+      return send(*exchange, *exchange->answer);
+    }
+    watch->watch(exchange);
+    return MHD_YES;
+  }
+
+  MHD_Result onRequest(MHD_Connection* connection, const char* url, const char* method, const char* upload,
+                       std::size_t* uploadSize, void** state) {
+    if (*state == nullptr) return begin(connection, url, method, state);
+    const auto& exchange = *static_cast<std::shared_ptr<Exchange>*>(*state);
+    if (*uploadSize != 0) return receive(*exchange, upload, uploadSize);
+    if (!exchange->dispatched) return dispatch(exchange);
+    // Resumed: the answer is there.
+    std::optional<Response> answer;
+    {
+      std::lock_guard lock(exchange->mutex);
+      answer = exchange->answer;
+    }
+    return answer ? send(*exchange, *answer) : MHD_YES;
+  }
+
+  void onCompleted(void** state, MHD_RequestTerminationCode reason) {
+    if (*state == nullptr) return;
+    std::unique_ptr<std::shared_ptr<Exchange>> box(static_cast<std::shared_ptr<Exchange>*>(*state));
+    *state = nullptr;
+    Exchange& exchange = **box;
+    const double seconds = std::chrono::duration<double>(Clock::now() - exchange.started).count();
+    metrics.ended();
+    Json line = {{"time", utcNow()},
+                 {"peer", exchange.peer},
+                 {"method", exchange.request.method},
+                 {"path", exchange.request.path},
+                 {"route", exchange.route.label},
+                 {"status", exchange.sentStatus},
+                 {"bytes", exchange.sentBytes},
+                 {"ms", std::round(seconds * 1e5) / 100}};
+    if (!exchange.cutBecause.empty())
+      line["closed"] = exchange.cutBecause;
+    else if (reason != MHD_REQUEST_TERMINATED_COMPLETED_OK)
+      line["closed"] = terminationText(reason);
+    logLine(line);
+    {
+      std::lock_guard lock(flightMutex);
+      --inFlight;
+    }
+    flightChanged.notify_all();
+  }
+
+  static const char* terminationText(MHD_RequestTerminationCode reason) {
+    switch (reason) {
+      case MHD_REQUEST_TERMINATED_TIMEOUT_REACHED:
+        return "idle timeout";
+      case MHD_REQUEST_TERMINATED_CLIENT_ABORT:
+        return "client closed";
+      case MHD_REQUEST_TERMINATED_READ_ERROR:
+        return "read error";
+      case MHD_REQUEST_TERMINATED_DAEMON_SHUTDOWN:
+        return "server stopped";
+      default:
+        return "error";
+    }
+  }
+
+  bool waitForFlight(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(flightMutex);
+    return flightChanged.wait_for(lock, timeout, [this] { return inFlight == 0; });
+  }
+};
+
+Server::Server(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Server::~Server() { stop(); }
+
+const std::string& Server::url() const { return impl_->socket.url; }
+
+std::string Server::metricsText() const { return impl_->metrics.text(); }
+
+Result<std::unique_ptr<Server>, std::string> Server::start(const ListenAddress& address, ServerLimits limits,
+                                                           Classifier classify, Handler handle,
+                                                           std::function<void()> warmUp,
+                                                           std::string metricsPrefix) {
+  auto impl = std::make_unique<Impl>(std::move(metricsPrefix));
+  impl->limits = limits;
+  impl->classify = std::move(classify);
+  impl->handle = std::move(handle);
+  auto socket = listenOn(address, 128);
+  if (!socket) return Failure{socket.error()};
+  impl->socket = *socket;
+  if (address.kind == ListenAddress::Kind::unixSocket) impl->unixPath = address.path;
+  impl->pool = std::make_unique<WorkerPool>(limits.workers, limits.queueCapacity, std::move(warmUp));
+  impl->pool->waitUntilWarm();
+  Impl* raw = impl.get();
+  impl->watch = std::make_unique<DeadlineWatch>([raw] { raw->metrics.rejected("deadline"); });
+
+  const MHD_AccessHandlerCallback onRequest = [](void* cls, MHD_Connection* connection, const char* url,
+                                                 const char* method, const char*, const char* upload,
+                                                 std::size_t* uploadSize, void** state) {
+    return static_cast<Impl*>(cls)->onRequest(connection, url, method, upload, uploadSize, state);
+  };
+  const MHD_RequestCompletedCallback onCompleted = [](void* cls, MHD_Connection*, void** state,
+                                                      MHD_RequestTerminationCode reason) {
+    static_cast<Impl*>(cls)->onCompleted(state, reason);
+  };
+  const MHD_LogCallback onLog = [](void*, const char* format, va_list arguments) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    std::string message(text);
+    while (!message.empty() && message.back() == '\n') message.pop_back();
+    logLine({{"time", utcNow()}, {"server", message}});
+  };
+  impl->daemon = MHD_start_daemon(
+      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG, 0,
+      nullptr, nullptr, onRequest, raw,  //
+      // The logger first: MHD's own messages before it would go to stderr in its format.
+      MHD_OPTION_EXTERNAL_LOGGER, onLog, nullptr,                //
+      MHD_OPTION_LISTEN_SOCKET, impl->socket.fd,                 //
+      MHD_OPTION_CONNECTION_LIMIT, limits.maxConnections,        //
+      MHD_OPTION_CONNECTION_TIMEOUT, limits.idleTimeoutSeconds,  //
+      MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,     //
+      MHD_OPTION_NOTIFY_COMPLETED, onCompleted, raw,             //
+      MHD_OPTION_END);
+  if (!impl->daemon) {
+    ::close(impl->socket.fd);
+    return Failure{std::string("the HTTP server did not start")};
+  }
+  return std::unique_ptr<Server>(new Server(std::move(impl)));
+}
+
+void Server::stop() {
+  Impl& impl = *impl_;
+  if (impl.stopped) return;
+  impl.stopped = true;
+  impl.stopping = true;
+  // No new connections; the ones open finish what they asked.
+  const MHD_socket listening = MHD_quiesce_daemon(impl.daemon);
+  if (listening != MHD_INVALID_SOCKET) ::close(listening);
+  if (!impl.unixPath.empty()) ::unlink(impl.unixPath.c_str());
+  if (!impl.waitForFlight(impl.limits.drainTimeout)) {
+    // Past the drain timeout: every request still waiting gets 503, so that no connection stays suspended
+    // (stopping the daemon with one is not allowed), and the answers get a moment to leave.
+    impl.watch->answerAll(Response::error(503, "the server is shutting down", "server"));
+    impl.waitForFlight(std::chrono::milliseconds(1000));
+  }
+  MHD_stop_daemon(impl.daemon);
+  impl.watch.reset();
+  impl.pool.reset();
+}
+
+}  // namespace platform::http

@@ -1,0 +1,102 @@
+#include "platform/ui/remote_image.h"
+
+#include <list>
+#include <mutex>
+#include <span>
+#include <string>
+#include <unordered_map>
+
+#include "platform/foundation/resource_read.h"
+
+namespace platform::ui {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class RemoteImageCache {
+ public:
+  std::shared_ptr<const codecs::DecodedImage> find(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    auto found = index_.find(key);
+    if (found == index_.end()) return nullptr;
+    if (Clock::now() - found->second->stored > kRemoteImageLifetime) {
+      remove(found->second);
+      return nullptr;
+    }
+    entries_.splice(entries_.begin(), entries_, found->second);
+    return found->second->image;
+  }
+
+  void store(const std::string& key, std::shared_ptr<const codecs::DecodedImage> image) {
+    const std::size_t size = image->pixels.size() * sizeof(std::uint32_t);
+    std::lock_guard lock(mutex_);
+    if (size > capacity_) return;
+    if (auto found = index_.find(key); found != index_.end()) remove(found->second);
+    entries_.push_front({key, std::move(image), size, Clock::now()});
+    index_[key] = entries_.begin();
+    bytes_ += size;
+    while (bytes_ > capacity_) remove(std::prev(entries_.end()));
+  }
+
+  void setCapacity(std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    capacity_ = bytes;
+    while (bytes_ > capacity_) remove(std::prev(entries_.end()));
+  }
+
+  bool enabled() {
+    std::lock_guard lock(mutex_);
+    return capacity_ > 0;
+  }
+
+ private:
+  struct Entry {
+    std::string key;
+    std::shared_ptr<const codecs::DecodedImage> image;
+    std::size_t size = 0;
+    Clock::time_point stored;
+  };
+  void remove(std::list<Entry>::iterator entry) {
+    bytes_ -= entry->size;
+    index_.erase(entry->key);
+    entries_.erase(entry);
+  }
+
+  std::mutex mutex_;
+  std::size_t capacity_ = 0;
+  std::size_t bytes_ = 0;
+  std::list<Entry> entries_;  // most recently used first
+  std::unordered_map<std::string, std::list<Entry>::iterator> index_;
+};
+
+RemoteImageCache& cache() {
+  static RemoteImageCache* value = new RemoteImageCache();  // lives as long as the process
+  return *value;
+}
+
+}  // namespace
+
+std::shared_ptr<const codecs::DecodedImage> loadRemoteImage(const URL& url, const RemoteImageLimits& limits) {
+  const bool cached = cache().enabled();
+  const std::string key =
+      url.absoluteString() + '\n' + std::to_string(limits.maxBytes) + '\n' + std::to_string(limits.maxPixels);
+  if (cached) {
+    if (auto image = cache().find(key)) return image;
+  }
+  // The reader enforces the byte cap while reading (not only from a declared length), so an endless or
+  // oversized body stops at the cap.
+  const auto read =
+      readWholeResource(url, {.timeoutSeconds = limits.timeoutSeconds, .maxBytes = limits.maxBytes});
+  if (!read) return nullptr;
+  auto decoded = codecs::decodeImage(
+      std::span<const std::byte>(*read),
+      {.maxBytes = static_cast<std::size_t>(limits.maxBytes), .maxPixels = limits.maxPixels});
+  if (!decoded) return nullptr;
+  auto image = std::make_shared<const codecs::DecodedImage>(std::move(*decoded));
+  if (cached) cache().store(key, image);
+  return image;
+}
+
+void setRemoteImageCacheBytes(std::size_t bytes) { cache().setCapacity(bytes); }
+
+}  // namespace platform::ui

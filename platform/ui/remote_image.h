@@ -1,0 +1,32 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/codecs/decode_image.h"
+#include "platform/foundation/url.h"
+
+namespace platform::ui {
+
+// Bounds on reading and decoding one image from an address.
+struct RemoteImageLimits {
+  double timeoutSeconds = 3;
+  std::uint64_t maxBytes = 2u << 20;
+  std::uint64_t maxPixels = 1024ull * 1024;
+};
+
+// The image at `url`, read whole within the limits (the process's remote access policy applies) and decoded
+// with the same caps; none on any failure. When a host has given the cache room, a decoded image is kept
+// for `kRemoteImageLifetime` and later reads of the same address within the same limits take it from there:
+// a service that draws one book's cover for many requests reads and decodes it once.
+std::shared_ptr<const codecs::DecodedImage> loadRemoteImage(const URL& url, const RemoteImageLimits& limits);
+
+inline constexpr std::chrono::minutes kRemoteImageLifetime{5};
+
+// Room for decoded images in the process-wide cache, in bytes of pixels; 0 (the default) keeps none. The
+// least recently used image leaves first.
+void setRemoteImageCacheBytes(std::size_t bytes);
+
+}  // namespace platform::ui

@@ -1,0 +1,424 @@
+// `widget-host serve` against the real program on 127.0.0.1 and an ephemeral port, compared with the
+// command line's own output for the same inputs.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <future>
+#include <sstream>
+
+#include "platform/foundation/json.h"
+#include "platform/foundation/user_defaults.h"
+#include "tests/support/background_process.h"
+#include "tests/support/http_client.h"
+#include "tests/support/http_server.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testing_support::BackgroundProcess;
+using testing_support::httpCall;
+using testing_support::httpGet;
+using testing_support::httpPostJson;
+using testing_support::runProgram;
+
+constexpr const char* kAppGroup = "group.app.novalu.shared";
+
+// The store's values as a widget request carries them, and the same values in a store file for the CLI.
+const std::string kStoredValues = R"({"current_streak": 12, "completed_streaks": [
+  {"date": 733017600, "isStreakFreeze": false}, {"date": 733104000, "isStreakFreeze": true},
+  {"date": 733190400, "isStreakFreeze": false}]})";
+const std::string kAttributes =
+    R"({"book_id":"b1","book_title":"The Quiet Art of Small Habits","did_hit_streak_today":true,"current_streak":12})";
+const std::string kState = R"({"progress":0.6})";
+const std::string kPreviousState = R"({"progress":0.2})";
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string activityBody(const std::string& previous = "") {
+  return R"({"attributes":)" + kAttributes + R"(,"state":)" + kState +
+         (previous.empty() ? "" : R"(,"previousState":)" + previous) + "}";
+}
+
+class ServeTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new testing_support::TempDir();
+    const auto values = *platform::parseJson(kStoredValues);
+    auto store = platform::UserDefaults::open(kAppGroup, *dir_ / "store.sqlite3",
+                                              platform::UserDefaults::Access::readWrite);
+    store->set("current_streak", values["current_streak"].get<std::int64_t>());
+    store->set("completed_streaks", platform::dataFromString(values["completed_streaks"].dump()));
+    std::ofstream(*dir_ / "attributes.json") << kAttributes;
+    std::ofstream(*dir_ / "state.json") << kState;
+    std::ofstream(*dir_ / "previous.json") << kPreviousState;
+    server_ = new BackgroundProcess("widget-host", {"serve", "--listen", "127.0.0.1:0", "--workers", "2"},
+                                    {"TZ=UTC", "LANG=en_US.UTF-8"});
+    const auto line = server_->waitForLine("\"listening\"");
+    ASSERT_TRUE(line) << server_->err();
+    base_ = (*platform::parseJson(*line))["listening"].get<std::string>();
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    delete dir_;
+  }
+
+  static std::string url(const std::string& target) { return base_ + target; }
+  static std::string path(const std::string& name) { return (*dir_ / name).string(); }
+
+  static testing_support::TempDir* dir_;
+  static BackgroundProcess* server_;
+  static std::string base_;
+};
+
+testing_support::TempDir* ServeTest::dir_ = nullptr;
+BackgroundProcess* ServeTest::server_ = nullptr;
+std::string ServeTest::base_;
+
+TEST_F(ServeTest, AnswersAreByteIdenticalToTheCommandLine) {
+  struct Case {
+    std::string target;  // route and query
+    std::string body;
+    std::vector<std::string> cli;  // without --out; "OUT" marks a render written to a file
+    std::string contentType;
+  };
+  const std::string widget = "/v1/widgets/DayStreakWidget/";
+  const std::string activity = "/v1/activities/FinishLessonActivityAttributes/render";
+  const std::string store = path("store.sqlite3");
+  const std::vector<std::string> activityFiles = {"--attributes", path("attributes.json"), "--state",
+                                                  path("state.json")};
+  auto cli = [&](std::vector<std::string> args, const std::vector<std::string>& more = {}) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  const Case cases[] = {
+      {widget + "timeline?now=2024-03-30T23:59:59&time-zone=Europe/Berlin&locale=de_DE",
+       kStoredValues,
+       {"timeline", "--store", store, "--now", "2024-03-30T23:59:59", "--time-zone", "Europe/Berlin",
+        "--locale", "de_DE"},
+       "application/json"},
+      {widget + "timeline?now=2024-03-30T12:00:00Z",
+       "",
+       {"timeline", "--store", path("missing.sqlite3"), "--now", "2024-03-30T12:00:00Z"},
+       "application/json"},
+      {widget + "render?family=small&now=2024-03-30T09:00:00&time-zone=America/New_York&locale=en_US",
+       kStoredValues,
+       {"render", "--store", store, "--family", "small", "--now", "2024-03-30T09:00:00", "--time-zone",
+        "America/New_York", "--locale", "en_US", "OUT.png"},
+       "image/png"},
+      {widget + "render?family=medium&format=svg&now=2024-03-27T09:00:00&time-zone=Asia/Tokyo&locale=ja_JP"
+                "&device=iphone-se&os-version=16.4",
+       kStoredValues,
+       {"render", "--store", store, "--family", "medium", "--now", "2024-03-27T09:00:00", "--time-zone",
+        "Asia/Tokyo", "--locale", "ja_JP", "--device", "iphone-se", "--os-version", "16.4", "OUT.svg"},
+       "image/svg+xml"},
+      {widget + "render?family=medium&format=pdf&now=2024-03-28T09:00:00&time-zone=UTC",
+       kStoredValues,
+       {"render", "--store", store, "--family", "medium", "--now", "2024-03-28T09:00:00", "--time-zone",
+        "UTC", "OUT.pdf"},
+       "application/pdf"},
+      {widget + "render?family=medium&format=layout&scale=2&now=2024-03-29T20:00:00&time-zone=Pacific/Apia"
+                "&locale=fr_FR",
+       kStoredValues,
+       {"layout", "--store", store, "--family", "medium", "--scale", "2", "--now", "2024-03-29T20:00:00",
+        "--time-zone", "Pacific/Apia", "--locale", "fr_FR"},
+       "application/json"},
+      {activity + "?presentation=lock-screen", activityBody(),
+       cli({"render", "FinishLessonActivityAttributes", "--presentation", "lock-screen", "OUT.png"},
+           activityFiles),
+       "image/png"},
+      {activity + "?presentation=expanded&format=layout", activityBody(),
+       cli({"layout", "FinishLessonActivityAttributes", "--presentation", "expanded"}, activityFiles),
+       "application/json"},
+      {activity + "?presentation=compact-trailing&format=svg&device=iphone-6.7", activityBody(),
+       cli({"render", "FinishLessonActivityAttributes", "--presentation", "compact-trailing", "--device",
+            "iphone-6.7", "OUT.svg"},
+           activityFiles),
+       "image/svg+xml"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.cli;
+    std::filesystem::path out;
+    for (auto& arg : args) {
+      if (arg.rfind("OUT", 0) == 0) {
+        out = *dir_ / ("expected" + arg.substr(3));
+        arg = out.string();
+        args.insert(std::find(args.begin(), args.end(), arg), "--out");
+        break;
+      }
+    }
+    const auto expected = runProgram("widget-host", args);
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    const auto reply = httpPostJson(url(c.target), c.body);
+    ASSERT_EQ(reply.status, 200) << c.target << "\n" << reply.body;
+    EXPECT_EQ(reply.contentType, c.contentType) << c.target;
+    const std::string wanted = out.empty() ? expected.out : readFile(out);
+    EXPECT_TRUE(reply.body == wanted)
+        << c.target << ": " << reply.body.size() << " bytes, the CLI gave " << wanted.size();
+  }
+}
+
+TEST_F(ServeTest, TransitionFramesArriveAsMultipartPartsEqualToTheCommandLineFiles) {
+  const auto expected = runProgram(
+      "widget-host", {"render", "FinishLessonActivityAttributes", "--presentation", "compact-trailing",
+                      "--attributes", path("attributes.json"), "--state", path("state.json"),
+                      "--previous-state", path("previous.json"), "--frames", "3", "--out", path("frames")});
+  ASSERT_EQ(expected.status, 0) << expected.err;
+  const auto reply = httpPostJson(
+      url("/v1/activities/FinishLessonActivityAttributes/render?presentation=compact-trailing&frames=3"),
+      activityBody(kPreviousState));
+  ASSERT_EQ(reply.status, 200) << reply.body;
+  const std::string prefix = "multipart/mixed; boundary=";
+  ASSERT_EQ(reply.contentType.rfind(prefix, 0), 0u) << reply.contentType;
+  const std::string boundary = "--" + reply.contentType.substr(prefix.size());
+  std::size_t at = 0;
+  for (int k = 0; k < 3; ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%03d.png", k);
+    at = reply.body.find(boundary, at);
+    ASSERT_NE(at, std::string::npos) << k;
+    const std::size_t headersEnd = reply.body.find("\r\n\r\n", at);
+    const std::string headers = reply.body.substr(at, headersEnd - at);
+    EXPECT_NE(headers.find("Content-Type: image/png"), std::string::npos);
+    EXPECT_NE(headers.find(std::string("filename=\"") + name + "\""), std::string::npos) << headers;
+    const std::string file = readFile(*dir_ / "frames" / name);
+    EXPECT_TRUE(reply.body.compare(headersEnd + 4, file.size(), file) == 0) << name;
+    at = headersEnd + 4 + file.size();
+    EXPECT_EQ(reply.body.compare(at, 2, "\r\n"), 0);
+  }
+  EXPECT_EQ(reply.body.substr(reply.body.find(boundary, at)), boundary + "--\r\n");
+}
+
+TEST_F(ServeTest, RefusalsAreJsonWithTheCommandLinesMessages) {
+  struct Case {
+    testing_support::HttpCall call;
+    long status;
+    std::string key;
+    std::string message;               // empty: not compared
+    std::vector<std::string> cliArgs;  // when set, the message is the CLI's stderr line for these
+  };
+  const std::string render = url("/v1/widgets/DayStreakWidget/render");
+  const std::string activity = url("/v1/activities/FinishLessonActivityAttributes/render");
+  const std::vector<std::string> json = {"Content-Type: application/json"};
+  auto post = [&](const std::string& target, const std::string& body = "{}") {
+    return testing_support::HttpCall{"POST", target, body, json};
+  };
+  const std::string badAttributes =
+      R"({"attributes":{"book_id":"b","book_title":"T","did_hit_streak_today":1,"current_streak":1},"state":)" +
+      kState + "}";
+  const Case cases[] = {
+      {post(render + "?time-zone=Mars/Base"), 400, "time-zone", "", {"layout", "--time-zone", "Mars/Base"}},
+      {post(render + "?locale=xx_XX"), 400, "locale", "", {"layout", "--locale", "xx_XX"}},
+      {post(render + "?now=yesterday"), 400, "now", "", {"layout", "--now", "yesterday"}},
+      {post(render + "?family=large"), 400, "family", "", {"layout", "--family", "large"}},
+      {post(render + "?device=pager"), 400, "device", "", {"layout", "--device", "pager"}},
+      {post(render + "?scale=9"), 400, "scale", "", {"layout", "--scale", "9"}},
+      {post(render + "?os-version=seventeen"),
+       400,
+       "os-version",
+       "",
+       {"layout", "--os-version", "seventeen"}},
+      {post(activity + "?presentation=sideways", activityBody()),
+       400,
+       "presentation",
+       "",
+       {"layout", "FinishLessonActivityAttributes", "--presentation", "sideways", "--attributes",
+        path("attributes.json"), "--state", path("state.json")}},
+      {post(activity + "?presentation=minimal&device=iphone-se", activityBody()),
+       400,
+       "device",
+       "",
+       {"layout", "FinishLessonActivityAttributes", "--presentation", "minimal", "--device", "iphone-se",
+        "--attributes", path("attributes.json"), "--state", path("state.json")}},
+      {post(activity, badAttributes),
+       400,
+       "attributes",
+       "the attributes do not decode: key \"did_hit_streak_today\": expected true or false",
+       {}},
+      {post(activity, R"({"state":{"progress":0.5}})"), 400, "attributes", "the body has no attributes", {}},
+      {post(activity + "?frames=3", activityBody()), 400, "previousState", "", {}},
+      {post(activity + "?frames=61", activityBody(kPreviousState)), 400, "frames", "", {}},
+      {post(render + "?format=gif"), 400, "format", "unknown format \"gif\" (png, svg, pdf or layout)", {}},
+      {post(render + "?timezone=UTC"), 400, "timezone", "unknown parameter \"timezone\"", {}},
+      {post(render, R"({"current_streak": "12"})"),
+       400,
+       "current_streak",
+       "current_streak must be an integer",
+       {}},
+      {post(render, R"({"completed_streaks": {}})"), 400, "completed_streaks", "", {}},
+      {post(render, R"([1, 2])"), 400, "body", "the body must be a JSON object", {}},
+      {post(render, R"({"current_streak": )"), 400, "body", "the body is not JSON", {}},
+      {{"POST", render, "{}", {"Content-Type: text/plain"}}, 415, "content-type", "", {}},
+      {{"GET", render}, 405, "method", "", {}},
+      {{"POST", url("/healthz"), "{}", json}, 405, "method", "", {}},
+      {post(url("/v1/widgets/NoSuchWidget/render")), 404, "path", "", {}},
+      {post(url("/v1/widgets/FinishLessonActivityAttributes/render")), 404, "path", "", {}},
+      {post(activity, activityBody() + std::string(4100, ' ')), 413, "body", "", {}},
+  };
+  for (const Case& c : cases) {
+    const auto reply = httpCall(c.call);
+    EXPECT_EQ(reply.status, c.status) << c.call.url << " " << reply.body;
+    EXPECT_EQ(reply.contentType, "application/json") << c.call.url;
+    const auto body = platform::parseJson(reply.body);
+    ASSERT_TRUE(body && body->is_object()) << reply.body;
+    EXPECT_EQ((*body)["key"], c.key) << c.call.url;
+    std::string message = c.message;
+    if (!c.cliArgs.empty()) {
+      const auto cli = runProgram("widget-host", c.cliArgs);
+      EXPECT_EQ(cli.status, 2) << cli.err;
+      message = cli.err.substr(std::string("widget-host: ").size());
+      message.pop_back();  // the newline
+    }
+    if (!message.empty()) {
+      EXPECT_EQ((*body)["error"], message) << c.call.url;
+    }
+  }
+  EXPECT_EQ(httpCall({"GET", render}).header("allow"), "POST");
+}
+
+TEST_F(ServeTest, HealthMetricsAndOneAccessLogLinePerRequest) {
+  const auto health = httpGet(url("/healthz"));
+  EXPECT_EQ(health.status, 200);
+  EXPECT_EQ(health.body, "ok\n");
+  ASSERT_EQ(httpPostJson(url("/v1/widgets/DayStreakWidget/timeline?now=2024-03-30T12:00:00Z"), "").status,
+            200);
+  const auto metrics = httpGet(url("/metrics"));
+  EXPECT_EQ(metrics.status, 200);
+  EXPECT_EQ(metrics.contentType, "text/plain; version=0.0.4");
+  for (const char* expected :
+       {"widget_host_http_requests_total{route=\"/healthz\",status=\"200\"}",
+        "widget_host_http_requests_total{route=\"/v1/widgets/DayStreakWidget/timeline\",status=\"200\"}",
+        "# TYPE widget_host_http_request_duration_seconds histogram",
+        "widget_host_http_request_duration_seconds_bucket{route=\"/v1/widgets/DayStreakWidget/"
+        "timeline\",le=\"+Inf\"}",
+        "widget_host_http_requests_in_flight ", "# TYPE widget_host_http_requests_rejected_total counter"}) {
+    EXPECT_NE(metrics.body.find(expected), std::string::npos) << expected << "\n" << metrics.body;
+  }
+  const auto line = server_->waitForLine(
+      "\"path\":\"/healthz\",\"peer\":\"127.0.0.1\",\"route\":\"/healthz\",\"status\":200");
+  ASSERT_TRUE(line);
+  const auto entry = platform::parseJson(*line);
+  ASSERT_TRUE(entry) << *line;
+  EXPECT_EQ((*entry)["method"], "GET");
+  EXPECT_EQ((*entry)["status"], 200);
+  EXPECT_EQ((*entry)["bytes"], 3);
+  EXPECT_EQ((*entry)["peer"], "127.0.0.1");
+  EXPECT_TRUE((*entry)["ms"].is_number());
+  EXPECT_TRUE((*entry)["time"].is_string());
+}
+
+TEST_F(ServeTest, ConcurrentRequestsEachGetTheirOwnZoneLocaleAndValues) {
+  struct Variant {
+    std::string query, body;
+  };
+  const std::vector<Variant> variants = {
+      {"now=2024-03-30T23:30:00&time-zone=Pacific/Kiritimati&locale=de_DE", kStoredValues},
+      {"now=2024-03-30T23:30:00&time-zone=Pacific/Pago_Pago&locale=ja_JP", R"({"current_streak": 3})"},
+      {"now=2024-03-31T01:30:00&time-zone=Europe/London&locale=ar_EG", R"({"current_streak": 400})"},
+      {"now=2024-03-31T01:30:00&time-zone=America/Sao_Paulo&locale=en_US", "{}"},
+  };
+  const std::vector<std::string> routes = {"/v1/widgets/DayStreakWidget/timeline?",
+                                           "/v1/widgets/DayStreakWidget/render?family=medium&format=layout&"};
+  // The answers one at a time ...
+  std::vector<std::string> expected;
+  for (const auto& route : routes) {
+    for (const auto& variant : variants) {
+      const auto reply = httpPostJson(url(route + variant.query), variant.body);
+      ASSERT_EQ(reply.status, 200) << reply.body;
+      expected.push_back(reply.body);
+    }
+  }
+  // ... are the answers when they all run at once, many times over, on both workers.
+  std::vector<std::future<bool>> results;
+  for (int round = 0; round < 6; ++round) {
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      results.push_back(std::async(std::launch::async, [&, i] {
+        const auto& variant = variants[i % variants.size()];
+        const auto reply = httpPostJson(url(routes[i / variants.size()] + variant.query), variant.body);
+        return reply.status == 200 && reply.body == expected[i];
+      }));
+    }
+  }
+  int same = 0;
+  for (auto& result : results) same += result.get() ? 1 : 0;
+  EXPECT_EQ(same, static_cast<int>(results.size()));
+}
+
+// What a lock-screen layout shows for a cover at `address`: "data" for a read cover, else the logo's name.
+std::string coverShown(const std::string& base, const std::string& address) {
+  const std::string attributes =
+      R"({"book_id":"b","book_title":"T","did_hit_streak_today":true,"current_streak":1,)"
+      R"("book_image_url_string":")" +
+      address + R"("})";
+  const auto reply = httpPostJson(base + "/v1/activities/FinishLessonActivityAttributes/render?format=layout",
+                                  R"({"attributes":)" + attributes + R"(,"state":{"progress":0.5}})");
+  if (reply.status != 200) return "status " + std::to_string(reply.status);
+  for (const char* shown : {"\"image\": \"data\"", "\"image\": \"NovaluLogoSmall\""}) {
+    if (reply.body.find(shown) != std::string::npos)
+      return std::string(shown).substr(10, std::string(shown).size() - 11);
+  }
+  return "no image";
+}
+
+TEST_F(ServeTest, CoversFromInnerAddressesAndFilesAreRefusedByDefault) {
+  testing_support::HttpServer covers;
+  covers.route("/cover.png", testing_support::HttpResponse::ok(
+                                 readFile(COMPANION_SOURCE_DIR "/resources/demo/cover.png"), "image/png"));
+  const std::string port = std::to_string(covers.port());
+  EXPECT_EQ(coverShown(base_, "http://127.0.0.1:" + port + "/cover.png"), "NovaluLogoSmall");
+  EXPECT_EQ(coverShown(base_, "http://localhost:" + port + "/cover.png"), "NovaluLogoSmall");
+  EXPECT_EQ(coverShown(base_, "file://" COMPANION_SOURCE_DIR "/resources/demo/cover.png"), "NovaluLogoSmall");
+  // Refused before connecting: the loopback server never saw a request.
+  EXPECT_EQ(covers.hits("/cover.png"), 0);
+}
+
+TEST(ServeCoverTest, AllowedHostsAreReadOnceAndRedirectsAreCheckedAgain) {
+  testing_support::HttpServer covers;
+  covers.route("/cover.png", testing_support::HttpResponse::ok(
+                                 readFile(COMPANION_SOURCE_DIR "/resources/demo/cover.png"), "image/png"));
+  const std::string port = std::to_string(covers.port());
+  covers.route("/elsewhere.png",
+               testing_support::HttpResponse::redirect("http://127.0.0.1:" + port + "/cover.png"));
+  BackgroundProcess server("widget-host", {"serve", "--listen", "127.0.0.1:0", "--workers", "1",
+                                           "--allow-cover-host", "localhost"});
+  const auto line = server.waitForLine("\"listening\"");
+  ASSERT_TRUE(line) << server.err();
+  const std::string base = (*platform::parseJson(*line))["listening"].get<std::string>();
+
+  const std::string allowed = "http://localhost:" + port + "/cover.png";
+  EXPECT_EQ(coverShown(base, allowed), "data");
+  EXPECT_EQ(coverShown(base, allowed), "data");
+  EXPECT_EQ(covers.hits("/cover.png"), 1);  // the second drawing took the decoded cover from the cache
+  // Allowed by name, not by address: the same server under its address is refused, also after a redirect.
+  EXPECT_EQ(coverShown(base, "http://127.0.0.1:" + port + "/cover.png"), "NovaluLogoSmall");
+  EXPECT_EQ(coverShown(base, "http://localhost:" + port + "/elsewhere.png"), "NovaluLogoSmall");
+  EXPECT_EQ(covers.hits("/elsewhere.png"), 1);
+  EXPECT_EQ(covers.hits("/cover.png"), 1);
+  EXPECT_EQ(coverShown(base, "file://" COMPANION_SOURCE_DIR "/resources/demo/cover.png"), "NovaluLogoSmall");
+}
+
+TEST(ServeLifecycleTest, SigtermStopsAcceptingAndExitsZero) {
+  BackgroundProcess server("widget-host", {"serve", "--listen", "127.0.0.1:0", "--workers", "1"});
+  const auto line = server.waitForLine("\"listening\"");
+  ASSERT_TRUE(line) << server.err();
+  const std::string base = (*platform::parseJson(*line))["listening"].get<std::string>();
+  EXPECT_EQ(httpGet(base + "/healthz").status, 200);
+  server.signal(SIGTERM);
+  EXPECT_EQ(server.wait(), 0) << server.err();
+  EXPECT_NE(server.err().find("{\"stopped\":true}"), std::string::npos);
+  EXPECT_NE(httpGet(base + "/healthz").error, "");
+}
+
+TEST(ServeLifecycleTest, BadListenAddressIsBadInput) {
+  const auto result = runProgram("widget-host", {"serve", "--listen", "127.0.0.1"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("is not HOST:PORT or a socket path"), std::string::npos) << result.err;
+}
+
+}  // namespace
