@@ -239,7 +239,7 @@ TEST_F(ServeTest, RefusalsAreJsonWithTheCommandLinesMessages) {
       {post(activity, badAttributes),
        400,
        "attributes",
-       "the attributes do not decode: key \"did_hit_streak_today\": expected true or false",
+       "the attributes do not decode: key \"did_hit_streak_today\": expected true or false, found 1",
        {}},
       {post(activity, R"({"state":{"progress":0.5}})"), 400, "attributes", "the body has no attributes", {}},
       {post(activity + "?frames=3", activityBody()), 400, "previousState", "", {}},
