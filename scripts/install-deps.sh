@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev liburiparser-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-inter fonts-roboto-slab
-  python3 openssl time curl
+  python3 openssl time curl librsvg2-bin
 )
 
 missing=()
