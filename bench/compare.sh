@@ -15,35 +15,13 @@ for tool in "$build_dir/widget-host" "$build_dir/push-media-service" "$build_dir
 done
 command -v rsvg-convert >/dev/null || { echo "compare: rsvg-convert missing (librsvg2-bin)" >&2; exit 1; }
 
-work=$(mktemp -d)
-server_pid=
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# A loopback server for the http cover and the 50 MiB movie.
+source "$here/loopback.sh"
+cp "$here/../resources/demo/cover.png" "$work/www/cover.png"
 
 # The yardstick SVG with the two bundle pictures it shows beside it (rsvg reads images from its own folder only).
 cp "$here/fixtures/small_widget.svg" "$work/"
 cp "$here/../resources/Assets/NovaluLogoSmall@3x.png" "$here/../resources/Assets/streak_icon_gray@3x.png" "$work/"
-
-# A loopback server for the http cover and the 50 MiB movie (an ftyp box, then zeros).
-mkdir -p "$work/www"
-cp "$here/../resources/demo/cover.png" "$work/www/cover.png"
-{ printf '\x00\x00\x00\x18ftypisom\x00\x00\x02\x00isommp41'; head -c $((50 * 1024 * 1024 - 24)) /dev/zero; } \
-  >"$work/www/movie.mp4"
-python3 -u -c '
-import http.server, os, sys
-os.chdir(sys.argv[1])
-class Quiet(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args): pass
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Quiet)
-print(server.server_address[1], flush=True)
-server.serve_forever()
-' "$work/www" >"$work/port" &
-server_pid=$!
-for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
-base="http://127.0.0.1:$(head -1 "$work/port")"
 
 # A store holding a streak, the Live Activity's data, a notification with the movie.
 store="$work/store.sqlite3"
