@@ -43,15 +43,23 @@ std::optional<std::vector<std::byte>> encodePng(const DecodedImage& image) {
     for (int x = 0; x < image.width; ++x) {
       std::uint32_t pixel = source[x];
       unsigned alpha = pixel >> 24;
+      png_byte* pixelOut = row.data() + static_cast<std::size_t>(x) * 4;
+      pixelOut[3] = static_cast<png_byte>(alpha);
+      if (alpha == 0xFF) {
+        // Opaque pixels, most of a widget, need no division: three divisions per pixel were a quarter of
+        // the writer's instructions on a 474 x 474 widget (callgrind).
+        pixelOut[0] = static_cast<png_byte>(pixel >> 16);
+        pixelOut[1] = static_cast<png_byte>(pixel >> 8);
+        pixelOut[2] = static_cast<png_byte>(pixel);
+        continue;
+      }
       auto channel = [&](unsigned shift) {
         unsigned value = (pixel >> shift) & 0xFF;
         return static_cast<png_byte>(alpha == 0 ? 0 : (value * 255 + alpha / 2) / alpha);
       };
-      png_byte* pixelOut = row.data() + static_cast<std::size_t>(x) * 4;
       pixelOut[0] = channel(16);
       pixelOut[1] = channel(8);
       pixelOut[2] = channel(0);
-      pixelOut[3] = static_cast<png_byte>(alpha);
     }
     png_write_row(png, row.data());
   }

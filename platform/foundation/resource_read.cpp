@@ -1,7 +1,6 @@
 #include "platform/foundation/resource_read.h"
 
 #include <arpa/inet.h>
-#include <curl/curl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -35,6 +34,7 @@ bool isAllowedHost(const RemoteAccessPolicy& policy, const std::string& host) {
 // Checks each address as curl is about to connect to it: after DNS, for every address tried and for the
 // host of every redirect, so a name that resolves (or later re-resolves) to an inner address is caught.
 struct AddressGuard {
+  const CurlLibrary* curl = nullptr;
   CURL* handle = nullptr;
   const RemoteAccessPolicy* policy = nullptr;
   std::string refusal;
@@ -49,7 +49,7 @@ curl_socket_t openCheckedSocket(void* user, curlsocktype, curl_sockaddr* address
   else if (address->family == AF_INET6)
     inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(target)->sin6_addr, text, sizeof text);
   char* current = nullptr;
-  curl_easy_getinfo(guard->handle, CURLINFO_EFFECTIVE_URL, &current);
+  guard->curl->easyGetinfo(guard->handle, CURLINFO_EFFECTIVE_URL, &current);
   const auto url = current ? URL::fromString(current) : std::nullopt;
   const std::string host = url ? url->host() : "";
   if (!isPublicAddress(target) && !isAllowedHost(*guard->policy, text) &&
@@ -60,13 +60,11 @@ curl_socket_t openCheckedSocket(void* user, curlsocktype, curl_sockaddr* address
   return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
-struct CurlDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-
 Result<Data, std::string> readRemote(const URL& url, const ResourceReadLimits& limits) {
-  ensureCurlInitialized();
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  auto library = loadCurl();
+  if (!library) return Failure{library.error()};
+  const CurlLibrary& api = **library;
+  CurlEasy curl(api.easyInit(), {&api});
   if (!curl) return Failure{"cannot start a transfer"};
   Data data;
   CappedBodySink sink{limits.maxBytes, [&data](std::span<const std::byte> block) {
@@ -75,22 +73,22 @@ Result<Data, std::string> readRemote(const URL& url, const ResourceReadLimits& l
                       }};
   const long timeoutMs = std::max(1L, std::lround(limits.timeoutSeconds * 1000.0));
   CURL* h = curl.get();
-  curl_easy_setopt(h, CURLOPT_URL, url.absoluteString().c_str());
-  restrictToWebTransfers(h, kMaxRedirects);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMs);
-  sendBodyTo(h, sink);
+  api.easySetopt(h, CURLOPT_URL, url.absoluteString().c_str());
+  restrictToWebTransfers(api, h, kMaxRedirects);
+  api.easySetopt(h, CURLOPT_TIMEOUT_MS, timeoutMs);
+  sendBodyTo(api, h, sink);
   const RemoteAccessPolicy& policy = remoteAccessPolicy();
-  AddressGuard guard{h, &policy, {}};
+  AddressGuard guard{&api, h, &policy, {}};
   if (policy.publicAddressesOnly) {
-    curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, openCheckedSocket);
-    curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &guard);
+    api.easySetopt(h, CURLOPT_OPENSOCKETFUNCTION, openCheckedSocket);
+    api.easySetopt(h, CURLOPT_OPENSOCKETDATA, &guard);
   }
-  const CURLcode code = curl_easy_perform(h);
+  const CURLcode code = api.easyPerform(h);
   if (!guard.refusal.empty()) return Failure{guard.refusal};
   if (sink.overflowed || code == CURLE_FILESIZE_EXCEEDED) return Failure{kTooLarge};
-  if (code != CURLE_OK) return Failure{std::string(curl_easy_strerror(code))};
+  if (code != CURLE_OK) return Failure{std::string(api.easyStrerror(code))};
   long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  api.easyGetinfo(h, CURLINFO_RESPONSE_CODE, &status);
   if (status >= 400) return Failure{"http status " + std::to_string(status)};
   return data;
 }
