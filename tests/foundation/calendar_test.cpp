@@ -103,15 +103,18 @@ TEST(Calendar, SameDayComparesLocalDaysInEveryCalendarSystem) {
   EXPECT_EQ(chinese.localDayNumber(leapSixth) - chinese.localDayNumber(sixth), 30);
 }
 
-TEST(Calendar, KnownTimeZoneIdsAreTheCanonicalOnes) {
+TEST(Calendar, KnownTimeZoneIdsAreTheDatabasesZones) {
   const std::vector<std::string> ids = knownTimeZoneIds();
-  EXPECT_GT(ids.size(), 400u);
+  EXPECT_GT(ids.size(), 300u);
   EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
-  // ICU keeps CLDR's canonical spellings (Asia/Calcutta, not its alias Asia/Kolkata).
-  for (const char* id : {"Pacific/Apia", "Asia/Calcutta", "America/Sao_Paulo", "Etc/GMT-14"}) {
+  // The tz database's names (Asia/Kolkata, not its old name Asia/Calcutta), new zones among them.
+  for (const char* id :
+       {"Pacific/Apia", "Asia/Kolkata", "America/Sao_Paulo", "Etc/GMT-14", "America/Ciudad_Juarez"}) {
     EXPECT_TRUE(std::binary_search(ids.begin(), ids.end(), id)) << id;
   }
-  EXPECT_FALSE(std::binary_search(ids.begin(), ids.end(), "US/Eastern"));  // an alias of America/New_York
+  for (const char* link : {"US/Eastern", "Asia/Calcutta"}) {
+    EXPECT_FALSE(std::binary_search(ids.begin(), ids.end(), link)) << link;
+  }
 }
 
 }  // namespace
