@@ -126,6 +126,9 @@ std::optional<int> applyDeviceFlags(const DeviceFlags& flags) {
       return kExitUsage;
     }
     settings.timeZoneId = flags.timeZone;
+  } else if (auto problem = timeZoneSettingProblem()) {
+    std::cerr << "widget-host: " << *problem << "\n";
+    return kExitUsage;
   }
   if (!flags.locale.empty()) {
     if (!isKnownLocale(flags.locale)) {
@@ -157,6 +160,10 @@ int NSExtensionMain(int argc, char** argv, int (*exportedMain)()) {
                "widget-host"};
   app.require_subcommand(1);
   app.failure_message(CLI::FailureMessage::simple);
+  app.set_version_flag(
+      "--version",
+      [] { return "widget-host " COMPANION_VERSION "\ntime-zone rules: " + timeZoneRulesDescription(); },
+      "Print the version and where the time-zone rules come from, and exit");
   DeviceFlags flags;
   Request& request = pendingRequest();
 
@@ -179,6 +186,9 @@ int NSExtensionMain(int argc, char** argv, int (*exportedMain)()) {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help();
+    return kExitOk;
+  } catch (const CLI::CallForVersion& version) {
+    std::cout << version.what() << "\n";
     return kExitOk;
   } catch (const CLI::CallForAllHelp&) {
     std::cout << app.help("", CLI::AppFormatMode::All);

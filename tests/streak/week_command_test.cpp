@@ -67,5 +67,41 @@ TEST(WeekCommand, RefusesAnUnknownZone) {
   EXPECT_NE(result.err.find("unknown time zone"), std::string::npos);
 }
 
+// Without --time-zone the zone comes from TZ in each form the C library reads; a TZ that names no zone is
+// refused rather than read as UTC.
+TEST(WeekCommand, TakesTheZoneFromTZOrRefusesIt) {
+  testing_support::TempDir dir;
+  const std::string store = writeStore(dir, "[]");
+  const std::vector<std::string> args{"week",    "--now", "2026-03-25T12:00", "--locale", "en_US",
+                                      "--store", store};
+  struct Case {
+    std::string tz;
+    const char* firstDate;
+  };
+  const Case cases[] = {
+      {":Asia/Tokyo", "2026-03-22T00:00:00.000+09:00"},
+      {"/usr/share/zoneinfo/America/Nuuk", "2026-03-22T00:00:00.000-02:00"},
+      {"<-03>3", "2026-03-22T00:00:00.000-03:00"},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", "2026-03-22T00:00:00.000+01:00"},
+  };
+  for (const Case& c : cases) {
+    const auto result = runProgram("widget-host", args, {"TZ=" + c.tz});
+    ASSERT_EQ(result.status, 0) << c.tz << ": " << result.err;
+    EXPECT_EQ(platform::Json::parse(result.out)[0]["date"], c.firstDate) << c.tz;
+  }
+  for (const std::string tz : {"Mars/Olympus", "CET-1CEST", "/etc/passwd"}) {
+    const auto result = runProgram("widget-host", args, {"TZ=" + tz});
+    EXPECT_EQ(result.status, 2) << tz;
+    EXPECT_NE(result.err.find("TZ \"" + tz + "\" names no time zone"), std::string::npos) << result.err;
+  }
+}
+
+TEST(WidgetHost, VersionNamesWhereTheTimeZoneRulesComeFrom) {
+  const auto result = runProgram("widget-host", {"--version"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out.rfind("widget-host ", 0), 0u) << result.out;
+  EXPECT_NE(result.out.find("\ntime-zone rules: tz database "), std::string::npos) << result.out;
+}
+
 }  // namespace
 }  // namespace streak
