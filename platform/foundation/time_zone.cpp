@@ -69,12 +69,16 @@ std::optional<std::string> timeZoneIdFromTZ(std::string_view value) {
   if (value.starts_with(':')) value.remove_prefix(1);
   const std::string text(value);
   if (text.empty()) return std::nullopt;
+  // The zone is read and built here once and kept for every later use.
+  const auto inDatabase = [](const std::string& id) {
+    return timeZoneSource(id) == TimeZoneSource::tzDatabase;
+  };
   if (text.starts_with('/')) {
     const auto id = tzDatabaseIdForPath(text);
-    if (id && readTzDatabaseZone(*id)) return id;
+    if (id && inDatabase(*id)) return id;
     return std::nullopt;
   }
-  if (readTzDatabaseZone(text)) return text;
+  if (inDatabase(text)) return text;
   if (const auto posix = parsePosixTimeZone(text)) {
     if (!posix->daylight) return fixedOffsetId(posix->standardOffset);
     return isKnownTimeZone(text) ? std::optional(text) : std::nullopt;
@@ -84,12 +88,13 @@ std::optional<std::string> timeZoneIdFromTZ(std::string_view value) {
 }
 
 std::string hostTimeZoneId() {
-  if (const auto id = tzDatabaseIdForPath("/etc/localtime"); id && readTzDatabaseZone(*id)) return *id;
+  const auto id = tzDatabaseIdForPath("/etc/localtime");
+  if (id && timeZoneSource(*id) == TimeZoneSource::tzDatabase) return *id;
   std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::detectHostTimeZone());
-  icu::UnicodeString id;
-  zone->getID(id);
+  icu::UnicodeString icuId;
+  zone->getID(icuId);
   std::string out;
-  id.toUTF8String(out);
+  icuId.toUTF8String(out);
   return out;
 }
 
