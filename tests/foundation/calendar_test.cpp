@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "platform/foundation/device.h"
 #include "platform/foundation/iso8601.h"
@@ -101,6 +103,20 @@ TEST(Calendar, SameDayComparesLocalDaysInEveryCalendarSystem) {
   ASSERT_EQ(chinese.components(sixth).day, chinese.components(leapSixth).day);
   EXPECT_FALSE(chinese.isDateInSameDay(sixth, leapSixth));
   EXPECT_EQ(chinese.localDayNumber(leapSixth) - chinese.localDayNumber(sixth), 30);
+}
+
+// A store may hold any number as a date; the calendar places far-out instants on days of their own, past
+// every real day, without overflowing (the sanitizer build would tell).
+TEST(Calendar, FarOutInstantsLieBeyondEveryRealDay) {
+  const Calendar calendar("Europe/Berlin", "de_DE");
+  const Date now = at("2026-03-25T12:00", "Europe/Berlin");
+  const int today = calendar.localDayNumber(now);
+  for (double seconds : {9.3e15, 1e300, std::numeric_limits<double>::infinity()}) {
+    EXPECT_GT(calendar.localDayNumber(Date(seconds)), today) << seconds;
+    EXPECT_LT(calendar.localDayNumber(Date(-seconds)), today) << seconds;
+    EXPECT_GT(calendar.startOfDay(Date(seconds)), now) << seconds;
+  }
+  EXPECT_LT(calendar.localDayNumber(Date(std::nan(""))), today);
 }
 
 TEST(Calendar, KnownTimeZoneIdsAreTheDatabasesZones) {

@@ -45,7 +45,10 @@ void block(std::string& out, const RawTzif& raw, int timeSize) {
     out += static_cast<char>(abbreviation);
   }
   out += raw.chars;
-  for (std::uint32_t i = 0; i < raw.leaps; ++i) bigEndian(out, 0, timeSize + 4);
+  for (std::uint32_t i = 0; i < raw.leaps; ++i) {
+    bigEndian(out, 78796800, timeSize);  // 1972-07-01, the first leap second
+    bigEndian(out, 1, 4);
+  }
 }
 
 std::string bytesOf(const RawTzif& raw) {
