@@ -1,6 +1,7 @@
 #include "platform/ui/text.h"
 
 #include "platform/ui/bundle.h"
+#include "platform/ui/measure_cache.h"
 #include "platform/ui/text_layout.h"
 #include "platform/ui/view_node.h"
 
@@ -13,16 +14,20 @@ class TextNode final : public ViewNode {
   TextNode(std::string content, std::optional<std::int64_t> number, bool verbatim)
       : content_(std::move(content)), number_(number), verbatim_(verbatim) {}
 
-  Size sizeThatFits(const ProposedSize& proposal, const LayoutContext& context) const override {
+  // Keeps the lines with the size, so that placing at a proposal already measured does not lay out again.
+  Size measure(const ProposedSize& proposal, const LayoutContext& context) const override {
     const EnvironmentValues& env = context.environment;
-    return layoutText(env.measurer(), request(env), proposal).bounds;
+    TextLayoutResult laidOut = layoutText(env.measurer(), request(env), proposal);
+    Size bounds = laidOut.bounds;
+    keepDetail(*this, proposal, context, std::move(laidOut));
+    return bounds;
   }
 
   LayoutNode place(const Rect& bounds, const ProposedSize& proposal,
                    const LayoutContext& context) const override {
     const EnvironmentValues& env = context.environment;
     TextRequest textRequest = request(env);
-    TextLayoutResult laidOut = layoutText(env.measurer(), textRequest, proposal);
+    TextLayoutResult laidOut = laidOutFor(textRequest, proposal, context);
     TextContent content;
     for (std::size_t i = 0; i < laidOut.lines.size(); ++i) {
       if (i > 0) content.shown += "\n";
@@ -41,6 +46,13 @@ class TextNode final : public ViewNode {
   }
 
  private:
+  // What `measure` kept for `proposal`, or a fresh layout when the text was never asked it.
+  TextLayoutResult laidOutFor(const TextRequest& textRequest, const ProposedSize& proposal,
+                              const LayoutContext& context) const {
+    if (const auto* kept = keptDetail<TextLayoutResult>(*this, proposal, context)) return *kept;
+    return layoutText(context.environment.measurer(), textRequest, proposal);
+  }
+
   TextRequest request(const EnvironmentValues& env) const {
     TextRequest result;
     if (verbatim_) {
