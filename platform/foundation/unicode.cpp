@@ -3,6 +3,7 @@
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 #include <memory>
 
@@ -63,6 +64,23 @@ std::string firstGrapheme(std::string_view utf8) {
   std::string out;
   text.tempSubStringBetween(0, end).toUTF8String(out);
   return out;
+}
+
+bool isValidUtf8(std::string_view text) {
+  const auto length = static_cast<std::int64_t>(text.size());
+  std::int64_t i = 0;
+  while (i < length) {
+    UChar32 c = 0;
+    // ICU's decoding macro narrows internally; the warning is about its body, not our values.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wconversion"
+    U8_NEXT(text.data(), i, length, c);
+#pragma GCC diagnostic pop
+    // Negative for an ill-formed sequence: a stray or missing trail byte, an overlong form, a surrogate, or a
+    // code point past U+10FFFF.
+    if (c < 0) return false;
+  }
+  return true;
 }
 
 }  // namespace platform

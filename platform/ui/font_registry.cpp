@@ -4,10 +4,9 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
+#include "platform/foundation/file_read.h"
 #include "platform/foundation/json.h"
 #include "platform/ui/bundle.h"
 
@@ -20,11 +19,9 @@ bool isFontFile(const std::filesystem::path& path) {
 }
 
 std::optional<Json> readJson(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return parseJson(buffer.str());
+  auto text = readWholeFile(path, kMaxWholeFileBytes);
+  if (!text) return std::nullopt;
+  return parseJson(stringView(*text));
 }
 
 }  // namespace
