@@ -24,13 +24,15 @@ constexpr std::int64_t kReferenceMillis = static_cast<std::int64_t>(Date::kUnixE
 // The Julian day number of 1970-01-01, as Calendar numbers local days.
 constexpr int kJulianDayOf1970 = 2440588;
 
-// Four-digit years hold 0000-01-01 to 9999-12-31 in wall time. An instant outside, by up to a day for the
-// widest offset, writes as the nearest instant whose text fits: the text stays valid ISO 8601 for any
-// value, including the far-out dates a store may hold (1e16 s would overflow the arithmetic).
-constexpr std::int64_t kEarliestMillis =
-    sys_days{std::chrono::year{0} / 1 / 1}.time_since_epoch().count() * kMillisPerDay + kMillisPerDay;
-constexpr std::int64_t kLatestMillis =
-    sys_days{std::chrono::year{10000} / 1 / 1}.time_since_epoch().count() * kMillisPerDay - kMillisPerDay - 1;
+// Four-digit years hold the wall times 0000-01-01T00:00 to 9999-12-31T23:59:59.999. An instant whose wall
+// time falls outside writes as the nearest instant whose text fits: the text stays valid ISO 8601 for any
+// value, including the far-out dates a store may hold (1e16 s would overflow the arithmetic). The instant is
+// first bounded to two days beyond those years, more than the widest offset, so that the sums below cannot
+// overflow.
+constexpr std::int64_t kFirstWallMillis =
+    sys_days{std::chrono::year{0} / 1 / 1}.time_since_epoch().count() * kMillisPerDay;
+constexpr std::int64_t kLastWallMillis =
+    sys_days{std::chrono::year{10000} / 1 / 1}.time_since_epoch().count() * kMillisPerDay - 1;
 
 // Reads exactly `width` decimal digits at `pos`.
 bool readDigits(std::string_view text, size_t& pos, size_t width, int& out) {
@@ -91,11 +93,13 @@ Date dateFromMillis(std::int64_t millis, std::string_view subMillisecondDigits) 
 
 std::string formatISO8601(Date date, const std::string& timeZoneId) {
   // Truncated to the millisecond: 23:59:59.9996 is still that day.
-  const std::int64_t instant = std::clamp(date.wholeMillisecondsSinceReferenceDate() + kReferenceMillis,
-                                          kEarliestMillis, kLatestMillis);
+  const std::int64_t instant =
+      std::clamp(date.wholeMillisecondsSinceReferenceDate() + kReferenceMillis,
+                 kFirstWallMillis - 2 * kMillisPerDay, kLastWallMillis + 2 * kMillisPerDay);
   const int offset =
       timeZoneOffsetSeconds(timeZoneId, Date::millisecondsSinceReferenceDate(instant - kReferenceMillis));
-  const Millis wall{milliseconds{instant + std::int64_t{offset} * 1000}};
+  const Millis wall{
+      milliseconds{std::clamp(instant + std::int64_t{offset} * 1000, kFirstWallMillis, kLastWallMillis)}};
   const sys_days day = std::chrono::floor<days>(wall);
   const year_month_day civil{day};
   const std::chrono::hh_mm_ss time{wall - day};

@@ -74,25 +74,26 @@ TEST(ISO8601, FarOutInstantsWriteAsTheNearestFourDigitYearText) {
     const char* expected;
   };
   const Case cases[] = {
-      {9.3e15, "9999-12-30T23:59:59.999+00:00"},
-      {1e300, "9999-12-30T23:59:59.999+00:00"},
-      {std::numeric_limits<double>::infinity(), "9999-12-30T23:59:59.999+00:00"},
-      {-9.3e15, "0000-01-02T00:00:00.000+00:00"},
-      {std::nan(""), "0000-01-02T00:00:00.000+00:00"},
+      {9.3e15, "9999-12-31T23:59:59.999+00:00"},
+      {1e300, "9999-12-31T23:59:59.999+00:00"},
+      {std::numeric_limits<double>::infinity(), "9999-12-31T23:59:59.999+00:00"},
+      {-9.3e15, "0000-01-01T00:00:00.000+00:00"},
+      {std::nan(""), "0000-01-01T00:00:00.000+00:00"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(formatISO8601(Date(c.secondsSinceReferenceDate), "UTC"), c.expected)
         << c.secondsSinceReferenceDate;
   }
-  // Zones with the widest offsets still give four-digit years.
-  EXPECT_EQ(formatISO8601(Date(9.3e15), "Pacific/Kiritimati"), "9999-12-31T13:59:59.999+14:00");
-  EXPECT_EQ(formatISO8601(Date(-9.3e15), "Etc/GMT+12"), "0000-01-01T12:00:00.000-12:00");
+  // Zones with the widest offsets still give four-digit years, up to the last millisecond they hold.
+  EXPECT_EQ(formatISO8601(Date(9.3e15), "Pacific/Kiritimati"), "9999-12-31T23:59:59.999+14:00");
+  EXPECT_EQ(formatISO8601(Date(-9.3e15), "Etc/GMT+12"), "0000-01-01T00:00:00.000-12:00");
 }
 
 TEST(ISO8601, TextToTheMillisecondSurvivesARoundTrip) {
   for (const char* text :
        {"2026-03-29T01:59:59.999+01:00", "2001-01-01T00:00:00.001+00:00", "1969-12-31T23:59:59.999+00:00",
-        "2026-12-13T18:47:53.123+00:00", "0001-01-01T00:00:00.007+00:00", "9999-12-30T23:59:59.999+00:00"}) {
+        "2026-12-13T18:47:53.123+00:00", "0001-01-01T00:00:00.007+00:00", "9999-12-31T23:59:59.999+00:00",
+        "0000-01-01T00:00:00.000+00:00"}) {
     const auto zone = std::string(text).ends_with("+01:00") ? "Europe/Berlin" : "UTC";
     const auto date = parseISO8601(text, zone);
     ASSERT_TRUE(date) << text;
