@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+
 #include "platform/foundation/json.h"
 #include "platform/foundation/user_defaults.h"
 #include "streak/streak_store.h"
@@ -96,11 +99,28 @@ TEST(WeekCommand, TakesTheZoneFromTZOrRefusesIt) {
   }
 }
 
+// The release of the database in use is the one its tzdata.zi states; without a database, ICU's own rules.
 TEST(WidgetHost, VersionNamesWhereTheTimeZoneRulesComeFrom) {
-  const auto result = runProgram("widget-host", {"--version"});
-  ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.out.rfind("widget-host ", 0), 0u) << result.out;
-  EXPECT_NE(result.out.find("\ntime-zone rules: tz database "), std::string::npos) << result.out;
+  const char* tzdir = std::getenv("TZDIR");
+  const std::string database = tzdir != nullptr && *tzdir != '\0' ? tzdir : "/usr/share/zoneinfo";
+  std::string firstLine;
+  std::getline(std::ifstream(database + "/tzdata.zi"), firstLine);
+  ASSERT_EQ(firstLine.rfind("# version ", 0), 0u) << "no tz database in " << database;
+  const testing_support::TempDir empty;
+  struct Case {
+    std::string tzdir;
+    std::string rules;
+  };
+  const Case cases[] = {
+      {database, "time-zone rules: tz database " + firstLine.substr(10) + " (" + database + "); ICU "},
+      {empty.path().string(), "time-zone rules: ICU "},
+  };
+  for (const Case& c : cases) {
+    const auto result = runProgram("widget-host", {"--version"}, {"TZDIR=" + c.tzdir});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.rfind("widget-host ", 0), 0u) << result.out;
+    EXPECT_NE(result.out.find("\n" + c.rules), std::string::npos) << result.out;
+  }
 }
 
 }  // namespace
