@@ -5,6 +5,7 @@
 // into "slim" files, which leave everything after the zone's last rule change to the POSIX footer.
 #include <gtest/gtest.h>
 #include <unicode/basictz.h>
+#include <unicode/timezone.h>
 #include <unicode/tztrans.h>
 
 #include <algorithm>
@@ -192,11 +193,44 @@ void compareEveryZone(const std::vector<std::string>& zones, const std::string& 
   std::cout << label << ": compared " << zones.size() << " zones with the C library in " << seconds << " s\n";
 }
 
+// The zones whose offsets in 2020 to 2030 ICU's own copy of the rules gives differently, with the first
+// sampled instant (twice a day) where it does: what reading the system's database changes. Printed, not
+// asserted, since the answer depends on how old the installed ICU is.
+std::string zonesICUsOwnRulesAnswerDifferently(const std::vector<std::string>& zones) {
+  std::ostringstream out;
+  int count = 0;
+  for (const std::string& id : zones) {
+    const std::unique_ptr<icu::TimeZone> icuZone(
+        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id)));
+    if (*icuZone == icu::TimeZone::getUnknown()) {
+      out << "\n  " << id << ": unknown to ICU";
+      ++count;
+      continue;
+    }
+    for (Seconds t = k2020; t < k2031; t += kDay / 2 + 1234) {
+      std::int32_t raw = 0, savings = 0;
+      UErrorCode status = U_ZERO_ERROR;
+      icuZone->getOffset(static_cast<double>(t) * 1000, false, raw, savings, status);
+      const int ours = timeZoneOffsetSeconds(id, Date::unixTimestamp(static_cast<double>(t)));
+      if (U_SUCCESS(status) && (raw + savings) / 1000 != ours) {
+        out << "\n  " << id << ": at " << iso(t) << " ICU " << (raw + savings) / 1000 << " s, database "
+            << ours << " s";
+        ++count;
+        break;
+      }
+    }
+  }
+  return std::to_string(count) + " zones" + out.str();
+}
+
 TEST(TzDatabaseComparison, EveryZoneAgreesWithTheCLibrary) {
   const testing_support::ScopedEnvironment restore("TZ", std::nullopt);
   const std::vector<std::string> zones = knownTimeZoneIds();
   ASSERT_GT(zones.size(), 300u) << "no tz database in " << tzDatabaseDirectory();
   compareEveryZone(zones, "system files");
+  UErrorCode status = U_ZERO_ERROR;
+  std::cout << "answers that differ from ICU's own rules (tz " << icu::TimeZone::getTZDataVersion(status)
+            << "), 2020 to 2030: " << zonesICUsOwnRulesAnswerDifferently(zones) << "\n";
 }
 
 TEST(TzDatabaseComparison, EveryZoneAgreesWithTheCLibraryOnSlimFiles) {
