@@ -28,7 +28,8 @@ class SharedRulesTimeZone final : public icu::RuleBasedTimeZone {
 
   bool operator==(const icu::TimeZone& that) const override {
     const auto* other = dynamic_cast<const SharedRulesTimeZone*>(&that);
-    return other != nullptr && TimeZone::operator==(that) && *rules_ == *other->rules_;
+    // Same id and same rules. The base's equality would compare the placeholder rule given to it.
+    return other != nullptr && idOf(*this) == idOf(*other) && rules_->operator==(*other->rules_);
   }
   bool operator!=(const icu::TimeZone& that) const override { return !operator==(that); }
   SharedRulesTimeZone* clone() const override { return new SharedRulesTimeZone(*this); }

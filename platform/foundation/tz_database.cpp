@@ -1,14 +1,13 @@
 #include "platform/foundation/tz_database.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <string_view>
+
+#include "platform/foundation/data.h"
+#include "platform/foundation/file_read.h"
 
 namespace platform {
 namespace {
@@ -16,6 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kMaxZoneFileBytes = 256 * 1024;
+constexpr std::size_t kMaxTzdataZiBytes = 4 << 20;
 
 // Letters, digits and "._+-" in components joined by single slashes, none of them "." or "..": every name
 // the database uses ("America/Argentina/Buenos_Aires", "Etc/GMT+5"), and nothing that leaves the directory.
@@ -36,34 +36,18 @@ bool isPlainZoneName(std::string_view id) {
   return true;
 }
 
-// A regular file read whole, opened without blocking so that a FIFO in its place cannot hang us.
-std::optional<std::string> readSmallRegularFile(const std::string& path, std::size_t maxBytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::string> out;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-      static_cast<std::size_t>(info.st_size) <= maxBytes) {
-    std::string bytes(maxBytes + 1, '\0');
-    std::size_t size = 0;
-    ssize_t got = 0;
-    while (size < bytes.size() && (got = ::read(fd, bytes.data() + size, bytes.size() - size)) > 0) {
-      size += static_cast<std::size_t>(got);
-    }
-    if (got >= 0 && size <= maxBytes) {
-      bytes.resize(size);
-      out = std::move(bytes);
-    }
-  }
-  ::close(fd);
-  return out;
-}
-
 std::optional<std::string> idInside(const fs::path& path, const fs::path& directory) {
   const fs::path relative = path.lexically_normal().lexically_relative(directory.lexically_normal());
   const std::string id = relative.generic_string();
   if (relative.empty() || !isPlainZoneName(id)) return std::nullopt;
   return id;
+}
+
+// The database's text form, which names its release and its zones (about 110 KB for 2025b).
+std::optional<std::string> readTzdataZi() {
+  const auto bytes = readWholeFile(tzDatabaseDirectory() + "/tzdata.zi", kMaxTzdataZiBytes);
+  if (!bytes) return std::nullopt;
+  return std::string(stringView(*bytes));
 }
 
 }  // namespace
@@ -75,22 +59,25 @@ std::string tzDatabaseDirectory() {
 
 std::optional<TzifZone> readTzDatabaseZone(const std::string& id) {
   if (!isPlainZoneName(id)) return std::nullopt;
-  const auto bytes = readSmallRegularFile(tzDatabaseDirectory() + "/" + id, kMaxZoneFileBytes);
+  // Opened without blocking and only as a regular file, so that a FIFO in its place cannot hang us.
+  const auto bytes = readWholeFile(tzDatabaseDirectory() + "/" + id, kMaxZoneFileBytes);
   if (!bytes) return std::nullopt;
-  return parseTzif(*bytes);
+  return parseTzif(stringView(*bytes));
 }
 
 std::string tzDatabaseVersion() {
-  std::ifstream in(tzDatabaseDirectory() + "/tzdata.zi");
-  std::string line;
+  const auto text = readTzdataZi();
   constexpr std::string_view kPrefix = "# version ";
-  if (!std::getline(in, line) || !line.starts_with(kPrefix)) return {};
-  return line.substr(kPrefix.size());
+  if (!text || !text->starts_with(kPrefix)) return {};
+  const std::string_view rest = std::string_view(*text).substr(kPrefix.size());
+  return std::string(rest.substr(0, rest.find('\n')));
 }
 
 std::vector<std::string> tzDatabaseZoneIds() {
-  std::ifstream in(tzDatabaseDirectory() + "/tzdata.zi");
+  const auto text = readTzdataZi();
   std::vector<std::string> ids;
+  if (!text) return ids;
+  std::istringstream in(*text);
   std::string line;
   while (std::getline(in, line)) {
     if (!line.starts_with("Z ")) continue;
