@@ -1,5 +1,6 @@
 #include "platform/ui/text.h"
 
+#include "platform/foundation/unicode.h"
 #include "platform/ui/bundle.h"
 #include "platform/ui/text_layout.h"
 #include "platform/ui/view_node.h"
@@ -27,7 +28,11 @@ class TextNode final : public ViewNode {
     for (std::size_t i = 0; i < laidOut.lines.size(); ++i) {
       if (i > 0) content.shown += "\n";
       content.shown += laidOut.lines[i].text;
+      content.fonts.append(env.measurer().lineFonts(laidOut.lines[i].text, textRequest.face, laidOut.size),
+                           i > 0 ? "\n" : "");
     }
+    content.source = textRequest.text;
+    content.rightToLeft = startsRightToLeft(textRequest.text);
     content.lines = std::move(laidOut.lines);
     content.faceAsked = env.font ? env.font->faceName : "";
     content.faceDrawn = textRequest.face;

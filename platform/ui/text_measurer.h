@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ui/text_run.h"
+
 namespace platform::ui {
 
 // A line found by breaking: a byte range of the text (trailing spaces included, the newline not).
@@ -30,10 +32,12 @@ class TextMeasurer {
                                             std::optional<double> maxWidth) = 0;
   // The advance width of one line of text.
   virtual double lineWidth(std::string_view line, const std::string& face, double size) = 0;
+  // The faces that draw one line of text, fallback faces included, and the glyphs none of them has.
+  virtual TextFonts lineFonts(std::string_view line, const std::string& face, double size) = 0;
 };
 
 // Fake metrics for layout tests: every code point advances `advance` × size, lines are `leading` × size
-// apart, and every face resolves to itself (empty: "Fake-Regular").
+// apart, and every face resolves to itself (empty: "Fake-Regular") and draws every character.
 class FixedAdvanceTextMeasurer : public TextMeasurer {
  public:
   explicit FixedAdvanceTextMeasurer(double advance = 0.5, double leading = 1.2)
@@ -43,6 +47,7 @@ class FixedAdvanceTextMeasurer : public TextMeasurer {
   std::vector<LineRange> breakLines(std::string_view text, const std::string& face, double size,
                                     std::optional<double> maxWidth) override;
   double lineWidth(std::string_view line, const std::string& face, double size) override;
+  TextFonts lineFonts(std::string_view line, const std::string& face, double size) override;
 
  private:
   double advance_;

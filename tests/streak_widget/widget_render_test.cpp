@@ -38,6 +38,52 @@ TEST(StreakWidgetGolden, SmallAndMediumOnTheDefaultPhone) {
   platform::setDeviceSettings({});
 }
 
+// The weekday letters of the strip in the locale's own script, each drawn by a real face: the bundle's for
+// Latin, Greek and Cyrillic, the fallback chain's by script for the rest, the CJK face of the locale's
+// language for Han.
+TEST(StreakWidgetFonts, WeekdayLettersOfEveryLocaleHaveNoMissingGlyph) {
+  struct Case {
+    const char* locale;
+    const char* face;  // draws the first letter, asked in Medium: Noto's nearer weight is Regular
+  };
+  const Case cases[] = {
+      {"en_US", "Inter-Medium"},
+      {"ru_RU", "Inter-Medium"},
+      {"el_GR", "Inter-Medium"},
+      {"he_IL", "NotoSansHebrew-Regular"},
+      {"ar_EG", "NotoSansArabic-Regular"},
+      {"fa_IR", "NotoSansArabic-Regular"},
+      {"zh_CN", "NotoSansCJKsc-Regular"},
+      {"zh_TW", "NotoSansCJKtc-Regular"},
+      {"ja_JP", "NotoSansCJKjp-Regular"},
+      {"ko_KR", "NotoSansCJKkr-Regular"},
+      {"hi_IN", "NotoSansDevanagari-Regular"},
+      {"bn_BD", "NotoSansBengali-Regular"},
+      {"ta_IN", "NotoSansTamil-Regular"},
+      {"th_TH", "NotoSansThai-Regular"},
+      {"am_ET", "NotoSansEthiopic-Regular"},
+      {"km_KH", "NotoSansKhmer-Regular"},
+      {"my_MM", "NotoSansMyanmar-Regular"},
+      {"ka_GE", "NotoSansGeorgian-Regular"},
+      {"hy_AM", "NotoSansArmenian-Regular"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    setDevice("2026-03-25T18:00", "Europe/Berlin", c.locale);
+    WidgetPresentation presentation;
+    presentation.family = WidgetFamily::systemMedium;
+    const Json dump = dumpWidget({at("2026-03-25T18:00"), 2, {}}, presentation);
+    const auto textNodes = nodes(dump, [](const Json& n) { return n.contains("text"); });
+    ASSERT_EQ(textNodes.size(), 9u);
+    for (const auto& node : textNodes) {
+      EXPECT_EQ(node["missingGlyphs"], 0) << node["text"];
+      EXPECT_FALSE(node["text"].get<std::string>().empty());
+    }
+    EXPECT_EQ(textNodes[2]["runs"].at(0)["font"]["drawn"], c.face) << textNodes[2]["text"];
+  }
+  platform::setDeviceSettings({});
+}
+
 TEST(WidgetHostRender, EntryInEffectIsTheLastStartedElseTheFirst) {
   using platform::Date;
   const platform::widgets::AnyTimeline timeline{{{Date(100), {}, {}}, {Date(200), {}, {}}}, {}};
