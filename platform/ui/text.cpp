@@ -1,5 +1,8 @@
 #include "platform/ui/text.h"
 
+#include <cmath>
+#include <sstream>
+
 #include "platform/foundation/unicode.h"
 #include "platform/ui/bundle.h"
 #include "platform/ui/text_layout.h"
@@ -7,6 +10,32 @@
 
 namespace platform::ui {
 namespace {
+
+// Real faces keep a line within a few sizes and one character within a few ems (the widest, U+FDFD, is
+// under 5); Pango over an empty font set measured 1,220,000 points for a 12-point line.
+constexpr double kMostLineHeightPerSize = 10;
+constexpr double kMostAdvancePerCharacter = 20;
+
+// A measure that no face gives is a fault of ours, never of the content: it stops the presentation.
+const TextLayoutResult& checked(const TextLayoutResult& result, const TextRequest& request) {
+  auto absurd = [&](double value, double most) { return !std::isfinite(value) || value < 0 || value > most; };
+  double size = std::isfinite(result.size) && result.size > 0 ? result.size : request.size;
+  bool wrong = absurd(result.lineHeight, kMostLineHeightPerSize * size);
+  for (const auto& line : result.lines) {
+    auto characters = static_cast<double>(std::max<std::size_t>(1, codePointCount(line.text)));
+    wrong = wrong || absurd(line.width, kMostAdvancePerCharacter * size * characters);
+  }
+  if (!wrong) return result;
+  std::size_t cut = std::min<std::size_t>(request.text.size(), 40);
+  while (cut > 0 && cut < request.text.size() &&
+         (static_cast<unsigned char>(request.text[cut]) & 0xC0) == 0x80)
+    --cut;
+  std::ostringstream message;
+  message << "text measure out of bounds for \"" << request.text.substr(0, cut) << "\" in " << request.face
+          << " at " << request.size << " pt: " << result.bounds.width << " x " << result.bounds.height
+          << " pt, lines " << result.lineHeight << " pt apart";
+  throw TextMeasureError(message.str());
+}
 
 // Resolves the string and the face from the environment, then sizes itself as `layoutText` says.
 class TextNode final : public ViewNode {
@@ -16,7 +45,8 @@ class TextNode final : public ViewNode {
 
   Size sizeThatFits(const ProposedSize& proposal, const LayoutContext& context) const override {
     const EnvironmentValues& env = context.environment;
-    return layoutText(env.measurer(), request(env), proposal).bounds;
+    TextRequest textRequest = request(env);
+    return checked(layoutText(env.measurer(), textRequest, proposal), textRequest).bounds;
   }
 
   LayoutNode place(const Rect& bounds, const ProposedSize& proposal,
@@ -24,6 +54,7 @@ class TextNode final : public ViewNode {
     const EnvironmentValues& env = context.environment;
     TextRequest textRequest = request(env);
     TextLayoutResult laidOut = layoutText(env.measurer(), textRequest, proposal);
+    checked(laidOut, textRequest);
     TextContent content;
     for (std::size_t i = 0; i < laidOut.lines.size(); ++i) {
       if (i > 0) content.shown += "\n";

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,6 +16,13 @@ namespace platform::ui {
 struct LineRange {
   std::size_t start = 0;
   std::size_t end = 0;
+};
+
+// A text measure that no face gives (not finite, or far beyond the font's size): a fault of ours that stops
+// the presentation, never a picture drawn from it.
+class TextMeasureError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 // Text metrics behind an interface, so layout tests run on fake metrics and the renderer on Pango's.

@@ -214,6 +214,39 @@ TEST(WidgetHostRender, ResourcesFolderReplacesTheBundle) {
   for (const auto& image : images) EXPECT_EQ(image.value("missing", false), true);
 }
 
+// A bundle whose fonts are missing lays text out with the fallback chain: real frames, real glyphs.
+TEST(WidgetHostRender, BundleWithoutFontsDrawsWithTheFallbackChain) {
+  TempDir dir;
+  const std::string store = writeStore(dir, 3, "[]");
+  std::filesystem::create_directories(dir / "no-fonts");
+  std::filesystem::create_directories(dir / "empty-table" / "Fonts");
+  std::ofstream(dir / "empty-table" / "Fonts" / "substitutions.json") << "{}";
+  for (const char* bundle : {"no-fonts", "empty-table"}) {
+    SCOPED_TRACE(bundle);
+    const auto result = runProgram(
+        "widget-host",
+        std::vector<std::string>{"layout", "--family", "medium", "--resources", (dir / bundle).string()} +
+            deviceArgs(store));
+    ASSERT_EQ(result.status, 0) << result.err;
+    const Json dump = Json::parse(result.out);
+    const auto textNodes = nodes(dump, [](const Json& n) { return n.contains("text"); });
+    ASSERT_EQ(textNodes.size(), 9u);
+    for (const auto& node : textNodes) {
+      EXPECT_LT(node["frame"][3].get<double>(), 40) << node["text"];
+      EXPECT_EQ(node["missingGlyphs"], 0) << node["text"];
+      EXPECT_EQ(node["runs"].at(0)["font"]["drawn"].get<std::string>().rfind("NotoSans-", 0), 0u)
+          << node["runs"];
+    }
+    const auto png = dir / (std::string(bundle) + ".png");
+    const auto render = runProgram(
+        "widget-host", std::vector<std::string>{"render", "--family", "medium", "--out", png.string(),
+                                                "--resources", (dir / bundle).string()} +
+                           deviceArgs(store));
+    ASSERT_EQ(render.status, 0) << render.err;
+    EXPECT_TRUE(platform::ui::readPng(png));
+  }
+}
+
 TEST(WidgetHostRender, RefusesBadRequestsWithStatus2) {
   TempDir dir;
   const std::string store = writeStore(dir, 3, "[]");

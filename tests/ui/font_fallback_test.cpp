@@ -199,5 +199,34 @@ TEST(FontFallback, BundleWithoutFontsLaysOutWithTheChain) {
   }
 }
 
+// Metrics no face gives stop the layout with a message naming the text; no frame is made of them.
+TEST(TextMeasure, AbsurdOrNonFiniteMeasuresAreOurFault) {
+  class BrokenMeasurer : public FixedAdvanceTextMeasurer {
+   public:
+    BrokenMeasurer(double width, double height) : width_(width), height_(height) {}
+    double lineHeight(const std::string&, double) override { return height_; }
+    double lineWidth(std::string_view, const std::string&, double) override { return width_; }
+
+   private:
+    double width_;
+    double height_;
+  };
+  struct Case {
+    double width;
+    double height;
+  };
+  for (const Case& c :
+       {Case{NAN, 14}, Case{40, INFINITY}, Case{40, 1'220'000}, Case{-1, 14}, Case{1e7, 14}}) {
+    EnvironmentValues env;
+    env.textMeasurer = std::make_shared<BrokenMeasurer>(c.width, c.height);
+    try {
+      layout(Text::verbatim("Deep Work").font(Font::custom("GothamSSm-Book", 12)), {200, 100}, env);
+      ADD_FAILURE() << c.width << " x " << c.height << " was laid out";
+    } catch (const TextMeasureError& error) {
+      EXPECT_NE(std::string(error.what()).find("\"Deep Work\""), std::string::npos) << error.what();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace platform::ui
