@@ -7,6 +7,8 @@
 #include <set>
 #include <utility>
 
+#include "platform/foundation/markup.h"
+
 namespace platform::ui {
 namespace {
 
@@ -22,32 +24,12 @@ int cjkOrder(std::string_view family) {
   return static_cast<int>(std::size(kCjkFaces));
 }
 
-std::string escapedXml(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 bool load(FcConfig* config, const std::string& xml) {
   return FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(xml.c_str()), FcTrue);
 }
 
 std::string familyEdit(const std::string& family) {
-  return "<edit name=\"family\" mode=\"append_last\" binding=\"strong\"><string>" + escapedXml(family) +
+  return "<edit name=\"family\" mode=\"append_last\" binding=\"strong\"><string>" + escapedMarkup(family) +
          "</string></edit>";
 }
 
@@ -153,8 +135,8 @@ FallbackConfig makeFallbackConfig(const std::vector<std::filesystem::path>& bund
   for (const auto& family : orderFallbackFamilies(std::move(families))) {
     bool cjk = fallbackRank(family) == 3;
     if (!cjk && FcCharSetIsSubset(coverage[family], covered)) {
-      rejected +=
-          "<pattern><patelt name=\"family\"><string>" + escapedXml(family) + "</string></patelt></pattern>";
+      rejected += "<pattern><patelt name=\"family\"><string>" + escapedMarkup(family) +
+                  "</string></patelt></pattern>";
       continue;
     }
     FcCharSetMerge(covered, coverage[family], nullptr);
