@@ -1,9 +1,12 @@
-// Lays out and draws a tree of about 50 nodes at 510 × 510 pixels (170 points at scale 3), and measures
-// the start-up cost of the fonts and of the first text layout.
+// Lays out and draws a tree of about 50 nodes at 510 × 510 pixels (170 points at scale 3), measures the
+// start-up cost of the fonts and of the first text layout, and how layout grows with a long one-line title
+// and with nested stacks.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
+#include <string>
 
 #include "platform/ui/font_registry.h"
 #include "platform/ui/image.h"
@@ -12,6 +15,7 @@
 #include "platform/ui/renderer.h"
 #include "platform/ui/shape.h"
 #include "platform/ui/text.h"
+#include "platform/ui/text_measurer.h"
 
 namespace {
 
@@ -81,6 +85,80 @@ void BM_WritePng510(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(writePng(pixels, "/dev/null"));
 }
 BENCHMARK(BM_WritePng510)->Unit(benchmark::kMillisecond);
+
+// The lock screen's title row: a cover beside a one-line title that takes the rest of the width, over a
+// second line of text, laid out at the lock screen's size with real (Pango) metrics.
+View titleRow(const std::string& title) {
+  return VStack(HorizontalAlignment::center, 36,
+                {HStack(VerticalAlignment::center, 8,
+                        {Rectangle().frame(26, 39),
+                         Text::verbatim(title)
+                             .lineLimit(1)
+                             .font(Font::custom("GothamSSm-Book", 12))
+                             .frame({.maxWidth = infinity, .alignment = Alignment::leading})})
+                     .padding(Edge::trailing, 24),
+                 Text("Finish your lesson").font(Font::custom("GothamSSm-Medium", 24))})
+      .padding(16);
+}
+
+// A title of `bytes` bytes: letters without a space (kind 0) or five-letter words (kind 1).
+std::string longTitle(int kind, int bytes) {
+  std::string title;
+  while (static_cast<int>(title.size()) < bytes) {
+    title += static_cast<char>('a' + title.size() % 26);
+    if (kind == 1 && title.size() % 6 == 5) title += ' ';
+  }
+  return title;
+}
+
+// Every iteration lays out a title no earlier one had (its first letters count the iterations), so nothing
+// is reused from the measurer's caches: the cost of a first render of the entry, fonts already loaded.
+void BM_LongTitle(benchmark::State& state) {
+  const std::string title = longTitle(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  long iteration = 0;
+  for (auto _ : state) {
+    std::string unique = title;
+    for (long n = iteration++, i = 0; n > 0; n /= 26, ++i)
+      unique[static_cast<std::size_t>(i)] = static_cast<char>('a' + n % 26);
+    benchmark::DoNotOptimize(layout(titleRow(unique), {364, 160}));
+  }
+}
+BENCHMARK(BM_LongTitle)
+    ->ArgNames({"words", "bytes"})
+    ->ArgsProduct({{0}, {100, 1000, 2000, 3000, 4000}})
+    ->Args({1, 4000})
+    ->Unit(benchmark::kMillisecond);
+
+// Counts the line breaks layout asks for, over fake metrics (the depth table is about the tree, not Pango).
+class CountingMeasurer final : public FixedAdvanceTextMeasurer {
+ public:
+  std::vector<LineRange> breakLines(std::string_view text, const std::string& face, double size,
+                                    std::optional<double> maxWidth) override {
+    ++breaks;
+    return FixedAdvanceTextMeasurer::breakLines(text, face, size, maxWidth);
+  }
+  long breaks = 0;
+};
+
+// Stacks nested `depth` deep, alternating the axis, each holding two copies of the next level: 2^depth
+// texts.
+View nestedStacks(int depth) {
+  if (depth == 0) return Text::verbatim("leaf text");
+  std::vector<View> children{nestedStacks(depth - 1), nestedStacks(depth - 1)};
+  return depth % 2 ? VStack(std::move(children)) : HStack(std::move(children));
+}
+
+void BM_NestedStacks(benchmark::State& state) {
+  const int depth = static_cast<int>(state.range(0));
+  View view = nestedStacks(depth);
+  auto measurer = std::make_shared<CountingMeasurer>();
+  EnvironmentValues env;
+  env.textMeasurer = measurer;
+  for (auto _ : state) benchmark::DoNotOptimize(layout(view, {300, 300}, env));
+  state.counters["breaksPerLeaf"] =
+      static_cast<double>(measurer->breaks) / static_cast<double>(state.iterations() * (1 << depth));
+}
+BENCHMARK(BM_NestedStacks)->ArgName("depth")->DenseRange(2, 8, 2)->Unit(benchmark::kMicrosecond);
 
 // Cold figures can only be taken once per process: measured before the benchmarks run.
 void reportStartUp() {

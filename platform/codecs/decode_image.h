@@ -22,8 +22,9 @@ struct DecodedImage {
   std::vector<std::uint32_t> pixels;
 };
 
-// Decodes PNG, JPEG, WebP or GIF (first frame), recognised by content, not by name. None for anything else,
-// for corrupt data, and for input or dimensions beyond `limits`. Never throws.
+// Decodes PNG, JPEG, WebP or GIF (first frame), recognised by content, not by name; a JPEG comes out turned
+// upright as its EXIF orientation says. None for anything else, for corrupt data, and for input or dimensions
+// beyond `limits`. Never throws.
 std::optional<DecodedImage> decodeImage(std::span<const std::byte> bytes, const DecodeLimits& limits = {});
 
 }  // namespace platform::codecs

@@ -10,6 +10,7 @@
 
 #include "platform/codecs/canvas.h"
 #include "platform/codecs/decoders.h"
+#include "platform/codecs/exif_orientation.h"
 
 namespace platform::codecs::detail {
 namespace {
@@ -60,15 +61,30 @@ void cmykToRgba(DecodedImage& image, bool inverted) {
   }
 }
 
+// The orientation from the first EXIF APP1 segment the header holds (phone cameras store the sensor's
+// rows and record how to turn them), 1 when there is none.
+int orientationOf(const jpeg_decompress_struct& cinfo) {
+  for (jpeg_saved_marker_ptr marker = cinfo.marker_list; marker; marker = marker->next) {
+    if (marker->marker != JPEG_APP0 + 1) continue;
+    const std::span<const std::byte> data(reinterpret_cast<const std::byte*>(marker->data),
+                                          marker->data_length);
+    if (const int orientation = exifOrientation(data); orientation != 1) return orientation;
+  }
+  return 1;
+}
+
 // Every object with a destructor lives in the caller, so a longjmp back to this setjmp skips none.
 bool readJpeg(JpegHandles& h, std::span<const std::byte> bytes, const DecodeLimits& limits,
-              std::optional<DecodedImage>& image, std::vector<JSAMPROW>& rows) {
+              std::optional<DecodedImage>& image, std::vector<JSAMPROW>& rows, int& orientation) {
   if (setjmp(h.errors.jump)) return false;
   jpeg_create_decompress(&h.cinfo);
   h.cinfo.progress = &h.progress;
   jpeg_mem_src(&h.cinfo, reinterpret_cast<const unsigned char*>(bytes.data()),
                static_cast<unsigned long>(bytes.size()));
+  // APP1 carries EXIF (and XMP); a segment is at most 64 KB, and the input size caps how many there are.
+  jpeg_save_markers(&h.cinfo, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&h.cinfo, TRUE);
+  orientation = orientationOf(h.cinfo);
   image = makeCanvas(h.cinfo.image_width, h.cinfo.image_height, limits);
   if (!image) return false;
   const bool cmyk = h.cinfo.jpeg_color_space == JCS_CMYK || h.cinfo.jpeg_color_space == JCS_YCCK;
@@ -100,7 +116,9 @@ std::optional<DecodedImage> decodeJpeg(std::span<const std::byte> bytes, const D
   handles.progress.progress_monitor = limitScans;
   std::optional<DecodedImage> image;
   std::vector<JSAMPROW> rows;
-  if (!readJpeg(handles, bytes, limits, image, rows)) return std::nullopt;
+  int orientation = 1;
+  if (!readJpeg(handles, bytes, limits, image, rows, orientation)) return std::nullopt;
+  applyExifOrientation(*image, orientation);
   return image;
 }
 

@@ -13,7 +13,7 @@ class AspectRatioNode final : public ModifierNode {
   AspectRatioNode(std::shared_ptr<const ViewNode> child, std::optional<double> ratio, ContentMode mode)
       : ModifierNode(std::move(child)), ratio_(ratio), mode_(mode) {}
 
-  Size sizeThatFits(const ProposedSize& proposal, const LayoutContext& context) const override {
+  Size measure(const ProposedSize& proposal, const LayoutContext& context) const override {
     return child().sizeThatFits(rewrite(proposal, context), context);
   }
   LayoutNode place(const Rect& bounds, const ProposedSize& proposal,

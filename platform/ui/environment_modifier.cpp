@@ -10,7 +10,7 @@ class EnvironmentNode final : public ModifierNode {
   EnvironmentNode(std::shared_ptr<const ViewNode> child, std::function<void(EnvironmentValues&)> transform)
       : ModifierNode(std::move(child)), transform_(std::move(transform)) {}
 
-  Size sizeThatFits(const ProposedSize& proposal, const LayoutContext& context) const override {
+  Size measure(const ProposedSize& proposal, const LayoutContext& context) const override {
     return child().sizeThatFits(proposal, changed(context));
   }
   LayoutNode place(const Rect& bounds, const ProposedSize& proposal,
@@ -20,7 +20,7 @@ class EnvironmentNode final : public ModifierNode {
 
  private:
   LayoutContext changed(const LayoutContext& context) const {
-    LayoutContext result = context;
+    LayoutContext result = context.changedBy(*this);
     transform_(result.environment);
     return result;
   }

@@ -13,7 +13,7 @@ class FixedFrameNode final : public ModifierNode {
   FixedFrameNode(std::shared_ptr<const ViewNode> child, FixedFrame frame)
       : ModifierNode(std::move(child)), frame_(frame) {}
 
-  Size sizeThatFits(const ProposedSize& proposal, const LayoutContext& context) const override {
+  Size measure(const ProposedSize& proposal, const LayoutContext& context) const override {
     ProposedSize inner = childProposal(proposal);
     if (frame_.width && frame_.height) return {*frame_.width, *frame_.height};
     Size childSize = child().sizeThatFits(inner, context);
@@ -78,7 +78,7 @@ class FlexibleFrameNode final : public ModifierNode {
         height_{frame.minHeight, frame.idealHeight, frame.maxHeight},
         alignment_(frame.alignment) {}
 
-  Size sizeThatFits(const ProposedSize& proposal, const LayoutContext& context) const override {
+  Size measure(const ProposedSize& proposal, const LayoutContext& context) const override {
     Size childSize = child().sizeThatFits(childProposal(proposal), context);
     return {width_.size(childSize.width, proposal.width), height_.size(childSize.height, proposal.height)};
   }

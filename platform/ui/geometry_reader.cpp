@@ -1,3 +1,4 @@
+#include "platform/ui/measure_cache.h"
 #include "platform/ui/view.h"
 #include "platform/ui/view_node.h"
 
@@ -11,7 +12,7 @@ class GeometryReaderNode final : public ViewNode {
   explicit GeometryReaderNode(std::function<View(const GeometryProxy&)> content)
       : content_(std::move(content)) {}
 
-  Size sizeThatFits(const ProposedSize& proposal, const LayoutContext&) const override {
+  Size measure(const ProposedSize& proposal, const LayoutContext&) const override {
     return proposal.replacingUnspecifiedDimensions();
   }
   LayoutNode place(const Rect& bounds, const ProposedSize&, const LayoutContext& context) const override {
@@ -34,15 +35,22 @@ class EnvironmentReaderNode final : public ViewNode {
   explicit EnvironmentReaderNode(std::function<View(const EnvironmentValues&)> content)
       : content_(std::move(content)) {}
 
-  Size sizeThatFits(const ProposedSize& proposal, const LayoutContext& context) const override {
-    return content_(context.environment).node().sizeThatFits(proposal, context);
+  Size measure(const ProposedSize& proposal, const LayoutContext& context) const override {
+    return content(context)->sizeThatFits(proposal, context);
   }
   LayoutNode place(const Rect& bounds, const ProposedSize& proposal,
                    const LayoutContext& context) const override {
-    return content_(context.environment).node().place(bounds, proposal, context);
+    return content(context)->place(bounds, proposal, context);
   }
 
  private:
+  // Built once per environment in a pass, so placing reuses the nodes (and the answers) measuring built;
+  // the widgets' whole content sits in one of these.
+  std::shared_ptr<const ViewNode> content(const LayoutContext& context) const {
+    auto build = [&] { return content_(context.environment).nodePointer(); };
+    return context.cache ? context.cache->content(*this, context.scope, build) : build();
+  }
+
   std::function<View(const EnvironmentValues&)> content_;
 };
 

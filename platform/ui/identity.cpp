@@ -52,7 +52,7 @@ class FixedSizeNode final : public ModifierNode {
  public:
   FixedSizeNode(std::shared_ptr<const ViewNode> child, bool horizontal, bool vertical)
       : ModifierNode(std::move(child)), horizontal_(horizontal), vertical_(vertical) {}
-  Size sizeThatFits(const ProposedSize& proposal, const LayoutContext& context) const override {
+  Size measure(const ProposedSize& proposal, const LayoutContext& context) const override {
     return child().sizeThatFits(inner(proposal), context);
   }
   LayoutNode place(const Rect& bounds, const ProposedSize& proposal,

@@ -11,7 +11,7 @@ class IgnoresSafeAreaNode final : public ModifierNode {
   IgnoresSafeAreaNode(std::shared_ptr<const ViewNode> child, Edges edges)
       : ModifierNode(std::move(child)), edges_(edges) {}
 
-  Size sizeThatFits(const ProposedSize& proposal, const LayoutContext& context) const override {
+  Size measure(const ProposedSize& proposal, const LayoutContext& context) const override {
     EdgeInsets insets = insetsIn(context);
     Size size = child().sizeThatFits(grown(proposal, insets), inner(context));
     return {std::max(0.0, size.width - insets.horizontal()), std::max(0.0, size.height - insets.vertical())};
@@ -33,8 +33,8 @@ class IgnoresSafeAreaNode final : public ModifierNode {
   static ProposedSize grown(const ProposedSize& proposal, const EdgeInsets& insets) {
     return {proposal.width.inset(-insets.horizontal()), proposal.height.inset(-insets.vertical())};
   }
-  static LayoutContext inner(const LayoutContext& context) {
-    LayoutContext result = context;
+  LayoutContext inner(const LayoutContext& context) const {
+    LayoutContext result = context.changedBy(*this);
     result.environment.safeAreaInsets = {};
     return result;
   }

@@ -13,7 +13,7 @@ class ImageNode final : public ViewNode {
   ImageNode(ImageContent content, std::string assetName)
       : content_(std::move(content)), assetName_(std::move(assetName)) {}
 
-  Size sizeThatFits(const ProposedSize& proposal, const LayoutContext& context) const override {
+  Size measure(const ProposedSize& proposal, const LayoutContext& context) const override {
     ImageContent resolved = resolve(context);
     Size points = pointSize(resolved);
     if (!resolved.resizable) return points;

@@ -1,5 +1,6 @@
 #include "platform/ui/layout.h"
 
+#include "platform/ui/measure_cache.h"
 #include "platform/ui/view_node.h"
 
 namespace platform::ui {
@@ -17,7 +18,8 @@ const std::optional<std::string>* firstLink(const LayoutNode& node) {
 
 LayoutResult layout(const View& view, Size size, const EnvironmentValues& environment) {
   Rect container{{0, 0}, size};
-  LayoutContext context{environment, container, std::nullopt};
+  MeasureCache cache;
+  LayoutContext context{environment, container, std::nullopt, &cache};
   ProposedSize proposal = ProposedSize::exactly(size);
   Size chosen = view.node().sizeThatFits(proposal, context);
   LayoutResult result;
@@ -28,7 +30,8 @@ LayoutResult layout(const View& view, Size size, const EnvironmentValues& enviro
 }
 
 Size sizeThatFits(const View& view, const ProposedSize& proposal, const EnvironmentValues& environment) {
-  LayoutContext context{environment, {}, std::nullopt};
+  MeasureCache cache;
+  LayoutContext context{environment, {}, std::nullopt, &cache};
   return view.node().sizeThatFits(proposal, context);
 }
 

@@ -11,7 +11,7 @@ class PaddingNode final : public ModifierNode {
   PaddingNode(std::shared_ptr<const ViewNode> child, EdgeInsets insets)
       : ModifierNode(std::move(child)), insets_(insets) {}
 
-  Size sizeThatFits(const ProposedSize& proposal, const LayoutContext& context) const override {
+  Size measure(const ProposedSize& proposal, const LayoutContext& context) const override {
     Size childSize = child().sizeThatFits(inset(proposal), context);
     return {childSize.width + insets_.horizontal(), childSize.height + insets_.vertical()};
   }

@@ -10,6 +10,24 @@
 #include "platform/ui/pango_setup.h"
 
 namespace platform::ui {
+namespace {
+
+// Keys of the break cache: everything the breaks depend on, the text last.
+std::string breakKey(std::string_view text, const std::string& face, double size,
+                     std::optional<double> maxWidth) {
+  std::string key = face;
+  key.push_back('\0');
+  double numbers[2] = {size, maxWidth.value_or(-1)};
+  key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+  key.append(text);
+  return key;
+}
+
+// The break cache is emptied past this many bytes of keys: far above one presentation's texts, far below
+// what would matter in a process's memory.
+constexpr std::size_t kMaxBreakBytes = 1 << 20;
+
+}  // namespace
 
 PangoTextMeasurer::PangoTextMeasurer(FontRegistry& registry) : registry_(registry) {
   context_ = pango_font_map_create_context(registry_.fontMap());
@@ -64,6 +82,8 @@ double PangoTextMeasurer::lineHeight(const std::string& face, double size) {
 std::vector<LineRange> PangoTextMeasurer::breakLines(std::string_view text, const std::string& face,
                                                      double size, std::optional<double> maxWidth) {
   std::lock_guard lock(mutex_);
+  std::string key = breakKey(text, face, size, maxWidth);
+  if (auto found = breaks_.find(key); found != breaks_.end()) return found->second;
   PangoLayout* layout = prepare(text, face, size, maxWidth);
   std::vector<LineRange> lines;
   int count = pango_layout_get_line_count(layout);
@@ -72,6 +92,19 @@ std::vector<LineRange> PangoTextMeasurer::breakLines(std::string_view text, cons
     auto start = static_cast<std::size_t>(line->start_index);
     lines.push_back({start, start + static_cast<std::size_t>(line->length)});
   }
+  if (!maxWidth) {
+    // Laid out exactly as `lineWidth` lays it out: its width comes free, and a line-limited title at an
+    // infinite proposal (a stack learning its flexibility) is shaped once, not twice.
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    rememberWidth(text, face, size, static_cast<double>(logical.width) / PANGO_SCALE);
+  }
+  if (breakBytes_ + key.size() > kMaxBreakBytes) {
+    breaks_.clear();
+    breakBytes_ = 0;
+  }
+  breakBytes_ += key.size();
+  breaks_.emplace(std::move(key), lines);
   return lines;
 }
 
@@ -83,9 +116,14 @@ double PangoTextMeasurer::lineWidth(std::string_view line, const std::string& fa
   PangoRectangle logical;
   pango_layout_get_extents(layout, nullptr, &logical);
   double width = static_cast<double>(logical.width) / PANGO_SCALE;
-  if (widths_.size() > 4096) widths_.clear();
-  widths_[key] = width;
+  rememberWidth(line, face, size, width);
   return width;
+}
+
+void PangoTextMeasurer::rememberWidth(std::string_view line, const std::string& face, double size,
+                                      double width) {
+  if (widths_.size() > 4096) widths_.clear();
+  widths_[std::make_tuple(std::string(line), face, size)] = width;
 }
 
 TextFonts PangoTextMeasurer::lineFonts(std::string_view line, const std::string& face, double size) {

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <string>
 #include <tuple>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/ui/text_measurer.h"
 
@@ -35,6 +37,7 @@ class PangoTextMeasurer : public TextMeasurer {
   // the one with the fallback chain (made on first need).
   PangoLayout* prepare(std::string_view text, const std::string& face, double size,
                        std::optional<double> maxWidth);
+  void rememberWidth(std::string_view line, const std::string& face, double size, double width);
 
   FontRegistry& registry_;
   std::mutex mutex_;
@@ -44,6 +47,10 @@ class PangoTextMeasurer : public TextMeasurer {
   PangoLayout* fallbackLayout_ = nullptr;
   std::map<std::tuple<std::string, std::string, double>, double> widths_;
   std::map<std::pair<std::string, double>, double> lineHeights_;
+  // Breaks found, by face, size, width and text: a text is broken again at every scale step, by both passes
+  // of a Live Activity and by every render of the same entry in a process.
+  std::unordered_map<std::string, std::vector<LineRange>> breaks_;
+  std::size_t breakBytes_ = 0;
 };
 
 // The process's Pango measurer over the main bundle's fonts.

@@ -14,7 +14,7 @@ class ShapeNode final : public ViewNode {
   ShapeNode(std::string kind, ShapeContent content, bool fillWithForeground)
       : kind_(std::move(kind)), content_(std::move(content)), fillWithForeground_(fillWithForeground) {}
 
-  Size sizeThatFits(const ProposedSize& proposal, const LayoutContext&) const override {
+  Size measure(const ProposedSize& proposal, const LayoutContext&) const override {
     return proposal.replacingUnspecifiedDimensions();
   }
   LayoutNode place(const Rect& bounds, const ProposedSize&, const LayoutContext& context) const override {

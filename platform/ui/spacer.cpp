@@ -13,7 +13,7 @@ class SpacerNode final : public ViewNode {
  public:
   explicit SpacerNode(double minLength) : minLength_(minLength) {}
 
-  Size sizeThatFits(const ProposedSize& proposal, const LayoutContext& context) const override {
+  Size measure(const ProposedSize& proposal, const LayoutContext& context) const override {
     if (!context.stackAxis) {
       return {std::max(proposal.width.valueOr(minLength_), minLength_),
               std::max(proposal.height.valueOr(minLength_), minLength_)};

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "platform/ui/measure_cache.h"
 #include "platform/ui/stack_distribution.h"
 #include "platform/ui/view.h"
 #include "platform/ui/view_node.h"
@@ -32,13 +33,18 @@ class StackNode final : public ViewNode {
         spacing_(spacing.value_or(kDefaultSpacing)),
         children_(flatten(std::move(children))) {}
 
-  Size sizeThatFits(const ProposedSize& proposal, const LayoutContext& context) const override {
-    return solve(proposal, context).size;
+  // Keeps the solution, so that placing at a proposal already measured does not share the space again.
+  Size measure(const ProposedSize& proposal, const LayoutContext& context) const override {
+    Solution solution = solve(proposal, context);
+    Size size = solution.size;
+    keepDetail(*this, proposal, context, std::move(solution));
+    return size;
   }
 
   LayoutNode place(const Rect& bounds, const ProposedSize& proposal,
                    const LayoutContext& context) const override {
-    Solution solution = solve(proposal, context);
+    const Solution* kept = keptDetail<Solution>(*this, proposal, context);
+    Solution solution = kept ? *kept : solve(proposal, context);
     LayoutContext childContext = forChildren(context);
     std::vector<LayoutNode> placed;
     double position = 0;

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/unicode.h"
 #include "platform/ui/bundle.h"
+#include "platform/ui/measure_cache.h"
 #include "platform/ui/text_layout.h"
 #include "platform/ui/view_node.h"
 
@@ -17,7 +18,7 @@ constexpr double kMostLineHeightPerSize = 10;
 constexpr double kMostAdvancePerCharacter = 20;
 
 // A measure that no face gives is a fault of ours, never of the content: it stops the presentation.
-const TextLayoutResult& checked(const TextLayoutResult& result, const TextRequest& request) {
+TextLayoutResult checked(TextLayoutResult result, const TextRequest& request) {
   auto absurd = [&](double value, double most) { return !std::isfinite(value) || value < 0 || value > most; };
   double size = std::isfinite(result.size) && result.size > 0 ? result.size : request.size;
   bool wrong = absurd(result.lineHeight, kMostLineHeightPerSize * size);
@@ -43,18 +44,21 @@ class TextNode final : public ViewNode {
   TextNode(std::string content, std::optional<std::int64_t> number, bool verbatim)
       : content_(std::move(content)), number_(number), verbatim_(verbatim) {}
 
-  Size sizeThatFits(const ProposedSize& proposal, const LayoutContext& context) const override {
+  // Keeps the lines with the size, so that placing at a proposal already measured does not lay out again.
+  Size measure(const ProposedSize& proposal, const LayoutContext& context) const override {
     const EnvironmentValues& env = context.environment;
     TextRequest textRequest = request(env);
-    return checked(layoutText(env.measurer(), textRequest, proposal), textRequest).bounds;
+    TextLayoutResult laidOut = checked(layoutText(env.measurer(), textRequest, proposal), textRequest);
+    Size bounds = laidOut.bounds;
+    keepDetail(*this, proposal, context, std::move(laidOut));
+    return bounds;
   }
 
   LayoutNode place(const Rect& bounds, const ProposedSize& proposal,
                    const LayoutContext& context) const override {
     const EnvironmentValues& env = context.environment;
     TextRequest textRequest = request(env);
-    TextLayoutResult laidOut = layoutText(env.measurer(), textRequest, proposal);
-    checked(laidOut, textRequest);
+    TextLayoutResult laidOut = laidOutFor(textRequest, proposal, context);
     TextContent content;
     for (std::size_t i = 0; i < laidOut.lines.size(); ++i) {
       if (i > 0) content.shown += "\n";
@@ -77,6 +81,13 @@ class TextNode final : public ViewNode {
   }
 
  private:
+  // What `measure` kept for `proposal`, or a fresh layout when the text was never asked it.
+  TextLayoutResult laidOutFor(const TextRequest& textRequest, const ProposedSize& proposal,
+                              const LayoutContext& context) const {
+    if (const auto* kept = keptDetail<TextLayoutResult>(*this, proposal, context)) return *kept;
+    return checked(layoutText(context.environment.measurer(), textRequest, proposal), textRequest);
+  }
+
   TextRequest request(const EnvironmentValues& env) const {
     TextRequest result;
     if (verbatim_) {

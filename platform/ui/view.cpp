@@ -9,7 +9,7 @@ namespace {
 // The empty view: no size, no drawing.
 class EmptyNode final : public ViewNode {
  public:
-  Size sizeThatFits(const ProposedSize&, const LayoutContext&) const override { return {}; }
+  Size measure(const ProposedSize&, const LayoutContext&) const override { return {}; }
   LayoutNode place(const Rect& bounds, const ProposedSize&, const LayoutContext&) const override {
     return containerNode("empty", bounds, {});
   }
@@ -21,7 +21,7 @@ class GroupNode final : public ViewNode {
  public:
   explicit GroupNode(std::vector<View> children)
       : children_(std::move(children)), stack_(VStack(children_)) {}
-  Size sizeThatFits(const ProposedSize& proposal, const LayoutContext& context) const override {
+  Size measure(const ProposedSize& proposal, const LayoutContext& context) const override {
     return stack_.node().sizeThatFits(proposal, context);
   }
   LayoutNode place(const Rect& bounds, const ProposedSize& proposal,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -11,6 +12,8 @@
 namespace platform::ui {
 
 class View;
+class ViewNode;
+class MeasureCache;
 
 // What layout carries down besides the proposal: the environment and the container's bounds (for views
 // drawn across the whole container, such as a widget's container background).
@@ -18,22 +21,34 @@ struct LayoutContext {
   EnvironmentValues environment;
   Rect container;
   std::optional<Axis> stackAxis;  // the axis of the stack whose child is being asked (spacers read it)
+  MeasureCache* cache = nullptr;  // the pass's memory of answers (none: every answer is computed)
+  std::size_t scope = 0;          // which environment of the pass this is (0: the one it started with)
+
+  // A copy for the subtree below `changer`, which is about to change the environment: it gets a scope of
+  // its own, so answers computed under the old environment are not reused under the new one.
+  LayoutContext changedBy(const ViewNode& changer) const;
 };
 
 // The layout protocol, written once. Every view value is a tree of these immutable nodes; layout asks them,
 // in this order:
 //   1. Propose: the parent calls `sizeThatFits` with a proposal (each axis unspecified, finite or infinite),
 //      as often as it likes (stacks probe with 0 and infinity to learn flexibility). No side effects.
-//   2. Choose: the child answers with the size it takes; it may be larger than the proposal (it overflows).
+//   2. Choose: the child answers with the size it takes (`measure`); it may be larger than the proposal (it
+//      overflows). The answer depends only on the proposal and the context, so the pass remembers it
+//      (`MeasureCache`, keyed by node, proposal, stack axis and environment scope): `measure` runs once per
+//      proposal in a pass, however often and from however deep the node is asked (without it, nested stacks
+//      asked each leaf exponentially often in the depth: 131 times at depth 4, 2,799 at depth 8). A node
+//      that changes the environment for its subtree passes `changedBy(*this)` down.
 //   3. Place: the parent calls `place` once with the child's final bounds (absolute origin, chosen size) and
-//      the proposal it settled on; the child places its own children and returns its layout node.
+//      the proposal it settled on; the child places its own children, reusing what step 2 remembered for
+//      that proposal, and returns its layout node.
 //   4. Draw: the renderer and the layout dump read only the returned layout nodes.
-class ViewNode {
+class ViewNode : public std::enable_shared_from_this<ViewNode> {
  public:
   virtual ~ViewNode() = default;
 
-  // Steps 1 and 2: the size this view takes for `proposal`.
-  virtual Size sizeThatFits(const ProposedSize& proposal, const LayoutContext& context) const = 0;
+  // Steps 1 and 2: the size this view takes for `proposal`, from the pass's memory when it was asked before.
+  Size sizeThatFits(const ProposedSize& proposal, const LayoutContext& context) const;
   // Step 3: the layout node of this view within `bounds`, laid out for `proposal`.
   virtual LayoutNode place(const Rect& bounds, const ProposedSize& proposal,
                            const LayoutContext& context) const = 0;
@@ -41,15 +56,16 @@ class ViewNode {
   virtual double layoutPriority() const { return 0; }
   // A group (`ForEach`) hands its children to the enclosing container; other views return none.
   virtual const std::vector<View>* groupChildren() const { return nullptr; }
+
+ protected:
+  // Step 2 proper: computes the size for `proposal`; only `sizeThatFits` calls it.
+  virtual Size measure(const ProposedSize& proposal, const LayoutContext& context) const = 0;
 };
 
 // The forwarding base of single-child modifiers: a modifier overrides only what it changes.
 class ModifierNode : public ViewNode {
  public:
   explicit ModifierNode(std::shared_ptr<const ViewNode> child) : child_(std::move(child)) {}
-  Size sizeThatFits(const ProposedSize& proposal, const LayoutContext& context) const override {
-    return child_->sizeThatFits(proposal, context);
-  }
   LayoutNode place(const Rect& bounds, const ProposedSize& proposal,
                    const LayoutContext& context) const override {
     return child_->place(bounds, proposal, context);
@@ -57,6 +73,9 @@ class ModifierNode : public ViewNode {
   double layoutPriority() const override { return child_->layoutPriority(); }
 
  protected:
+  Size measure(const ProposedSize& proposal, const LayoutContext& context) const override {
+    return child_->sizeThatFits(proposal, context);
+  }
   const ViewNode& child() const { return *child_; }
 
  private:

@@ -13,7 +13,7 @@ class ZStackNode final : public ViewNode {
   ZStackNode(Alignment alignment, std::vector<View> children)
       : alignment_(alignment), children_(std::move(children)) {}
 
-  Size sizeThatFits(const ProposedSize& proposal, const LayoutContext& context) const override {
+  Size measure(const ProposedSize& proposal, const LayoutContext& context) const override {
     Size size;
     for (const auto& child : children_) {
       Size childSize = child.node().sizeThatFits(proposal, childContext(context));

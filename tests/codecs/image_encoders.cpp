@@ -119,6 +119,17 @@ Bytes encodeJpeg(int width, int height, int components, const std::vector<std::u
       [&](JDIMENSION y) { return samples.data() + static_cast<std::size_t>(y) * stride; });
 }
 
+Bytes withJpegSegment(const Bytes& jpeg, int marker, const Bytes& payload) {
+  const std::size_t length = payload.size() + 2;
+  Bytes out(jpeg.begin(), jpeg.begin() + 2);
+  for (const unsigned byte : {0xFFu, static_cast<unsigned>(marker), static_cast<unsigned>(length >> 8),
+                              static_cast<unsigned>(length & 0xFF)})
+    out.push_back(static_cast<std::byte>(byte));
+  out.insert(out.end(), payload.begin(), payload.end());
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  return out;
+}
+
 Bytes encodeManyScanJpeg(int width, int height, int refinements) {
   std::vector<jpeg_scan_info> scans;
   scans.push_back({1, {0}, 0, 0, 0, 0});

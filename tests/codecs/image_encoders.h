@@ -29,6 +29,10 @@ Bytes encodePng(const PngFixture& fixture);
 Bytes encodeJpeg(int width, int height, int components, const std::vector<std::uint8_t>& samples,
                  int quality = 95, bool progressive = false);
 
+// `jpeg` with an application segment (APPn marker `marker`, payload under 64 KB) right after its start
+// marker, where cameras put EXIF.
+Bytes withJpegSegment(const Bytes& jpeg, int marker, const Bytes& payload);
+
 // A progressive grey JPEG of many scans: the DC scan, then each AC coefficient on its own, sent in
 // 1 + `refinements` steps of successive approximation, so 1 + 63 × (1 + refinements) scans in all
 // (refinements ≤ 10).

@@ -4,6 +4,7 @@
 #include "platform/ui/layout.h"
 #include "platform/ui/pango_text.h"
 #include "platform/ui/text.h"
+#include "platform/ui/text_layout.h"
 #include "tests/ui/layout_support.h"
 
 namespace platform::ui {
@@ -41,6 +42,30 @@ TEST(PangoMetrics, HeavierFacesAreWiderAndWrappingIsReal) {
   Size wide = sizeThatFits(text, ProposedSize::unspecified(), env);
   EXPECT_LE(narrow.width, 150);
   EXPECT_GT(narrow.height, wide.height * 2.5);
+}
+
+// Breaking only the start of a line-limited text keeps exactly the lines Pango gives the whole text, across
+// widths and limits, for words, long unbroken runs, punctuation and accented letters.
+TEST(PangoMetrics, LineLimitedTextKeepsTheLinesOfTheWholeText) {
+  TextMeasurer& pango = sharedPangoMeasurer();
+  std::string text;
+  for (int i = 0; i < 40; ++i) {
+    text += "Die Kunst der kleinen Gewohnheiten — Übungsbuch, Teil " + std::to_string(i) + ": ";
+    text += "Donaudampfschifffahrtsgesellschaftskapitän «éèê» (2024-2025) ";
+  }
+  for (double width : {30.0, 95.0, 240.0}) {
+    std::vector<LineRange> whole = pango.breakLines(text, "Inter-Regular", 12, width);
+    for (int limit : {1, 2, 5}) {
+      TextLayoutResult limited =
+          layoutText(pango, {text, "Inter-Regular", 12, limit, 1}, {width, std::nullopt});
+      ASSERT_EQ(limited.lines.size(), static_cast<std::size_t>(limit)) << width;
+      for (int i = 0; i + 1 < limit; ++i) {
+        std::string full = text.substr(whole[i].start, whole[i].end - whole[i].start);
+        while (!full.empty() && full.back() == ' ') full.pop_back();
+        EXPECT_EQ(limited.lines[i].text, full) << "width " << width << " limit " << limit << " line " << i;
+      }
+    }
+  }
 }
 
 }  // namespace

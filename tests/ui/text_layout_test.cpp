@@ -111,5 +111,59 @@ TEST(TextLayout, ChosenSizeIsStableSweep) {
   }
 }
 
+// Counts the bytes of text handed to the metrics: the work a layout does.
+class CountingMeasurer final : public FixedAdvanceTextMeasurer {
+ public:
+  std::vector<LineRange> breakLines(std::string_view text, const std::string& face, double size,
+                                    std::optional<double> maxWidth) override {
+    bytes += text.size();
+    return FixedAdvanceTextMeasurer::breakLines(text, face, size, maxWidth);
+  }
+  double lineWidth(std::string_view line, const std::string& face, double size) override {
+    bytes += line.size();
+    return FixedAdvanceTextMeasurer::lineWidth(line, face, size);
+  }
+  std::size_t bytes = 0;
+};
+
+// A text with a line limit (or a height) costs what it shows: a title a hundred times longer is measured
+// over exactly as many bytes and shows exactly the same lines.
+TEST(TextLayout, LimitedTextCostsWhatItShowsNotWhatItHides) {
+  struct Case {
+    const char* name;
+    std::string unit;  // repeated to make the title
+    std::optional<int> lineLimit;
+    ProposedSize proposal;
+    double minimumScaleFactor;
+  };
+  const std::vector<Case> cases = {
+      {"letters without a space, one line", "abcdefghij", 1, {100.0, std::nullopt}, 1},
+      {"words, two lines", "word ", 2, {100.0, std::nullopt}, 1},
+      {"words, shrinking first", "word ", 1, {100.0, std::nullopt}, 0.5},
+      {"no limit but the height", "word ", std::nullopt, {100.0, 30.0}, 1},
+      {"no width: lines end at newlines", "a line\n", 2, ProposedSize::unspecified(), 1},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::size_t> bytes;
+    std::vector<std::string> shown;
+    for (int repeats : {400, 4000, 40000}) {
+      std::string title;
+      for (int i = 0; i < repeats; ++i) title += c.unit;
+      CountingMeasurer measurer;
+      TextLayoutResult result =
+          layoutText(measurer, {title, "Fake", 10, c.lineLimit, c.minimumScaleFactor}, c.proposal);
+      EXPECT_TRUE(result.truncated) << c.name;
+      bytes.push_back(measurer.bytes);
+      std::string lines;
+      for (const auto& line : result.lines) lines += line.text + "|";
+      shown.push_back(lines);
+    }
+    EXPECT_EQ(bytes[1], bytes[0]) << c.name;
+    EXPECT_EQ(bytes[2], bytes[0]) << c.name;
+    EXPECT_EQ(shown[1], shown[0]) << c.name;
+    EXPECT_EQ(shown[2], shown[0]) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace platform::ui
