@@ -20,8 +20,8 @@ std::filesystem::path seedTenYears(int days) {
     list.push_back(streak::encode({platform::Date(800000000.0 + 86400.0 * i + 0.5), i % 17 == 0}));
   }
   const std::string text = list.dump();
-  writer->set(streak::StreakStore::currentStreakKey, std::int64_t{days});
-  writer->set(streak::StreakStore::completedStreaksKey, platform::dataFromString(text));
+  writer->set(streak::StreakStore::kCurrentStreakKey, std::int64_t{days});
+  writer->set(streak::StreakStore::kCompletedStreaksKey, platform::dataFromString(text));
   return file;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/codecs/encode_png.h"
 #include "platform/ui/font_registry.h"
 #include "platform/ui/image.h"
 #include "platform/ui/layout.h"
@@ -82,7 +83,7 @@ BENCHMARK(BM_LayoutAndDraw510)->Unit(benchmark::kMillisecond);
 
 void BM_WritePng510(benchmark::State& state) {
   auto pixels = renderPixels(layout(tree(), {170, 170}), 3);
-  for (auto _ : state) benchmark::DoNotOptimize(writePng(pixels, "/dev/null"));
+  for (auto _ : state) benchmark::DoNotOptimize(platform::codecs::writePng(pixels, "/dev/null"));
 }
 BENCHMARK(BM_WritePng510)->Unit(benchmark::kMillisecond);
 

@@ -1,4 +1,8 @@
-# Helpers that give every target of the project the same options.
+# Helpers that give every target of the project the same options and enforce the layers:
+# - each target sees only its own folder and the folders of the targets it declares as dependencies, so an
+#   undeclared dependency is a missing header, not a silent success;
+# - the system's targets (alias system::...) cannot include the platform's third-party headers (Cairo, Pango,
+#   ICU, SQLite, curl, the image libraries), not even through a public header of platform/.
 
 function(companion_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
@@ -7,20 +11,93 @@ function(companion_warnings target)
   endif()
 endfunction()
 
-# companion_library(NAME ALIAS SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
+# Gives `target` an include root in the build tree that holds only the current source folder, under the path
+# its headers are included by ("platform/ui/view.h" finds platform/ui and nothing beside it). The root is
+# handed on to dependants with `scope` (PUBLIC for libraries, PRIVATE for programs and tests).
+function(companion_include_root target scope)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(root ${PROJECT_BINARY_DIR}/include/${target})
+  set(link ${root}/${folder})
+  get_filename_component(parent ${link} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  if(IS_SYMLINK ${link})
+    file(READ_SYMLINK ${link} current)
+  endif()
+  if(NOT current STREQUAL CMAKE_CURRENT_SOURCE_DIR)
+    file(REMOVE ${link})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${link} SYMBOLIC)
+  endif()
+  target_include_directories(${target} ${scope} ${root})
+endfunction()
+
+# A folder of stand-ins for the third-party headers that only platform/ may include; each stops the compile
+# with a message naming the rule. Put first on the include path of the system's targets, it shadows the real
+# header whether a system file includes it or reaches it through a platform header.
+function(companion_make_layer_guard)
+  set(guard ${PROJECT_BINARY_DIR}/layer-guard)
+  # Entry headers by name; ICU and curl by folder, as a program would reach any of theirs. Pango and GLib need
+  # include folders that only platform/ is given, so they are unreachable anyway.
+  set(headers sqlite3.h sqlite3ext.h png.h jpeglib.h gif_lib.h ft2build.h fontconfig/fontconfig.h
+      webp/decode.h webp/demux.h cairo/cairo.h cairo/cairo-ft.h cairo/cairo-pdf.h cairo/cairo-svg.h)
+  foreach(base /usr/include /usr/include/${CMAKE_LIBRARY_ARCHITECTURE})
+    foreach(folder unicode curl)
+      file(GLOB found RELATIVE ${base} ${base}/${folder}/*.h)
+      list(APPEND headers ${found})
+    endforeach()
+  endforeach()
+  foreach(header ${headers})
+    set(text "#error \"<${header}> belongs to platform/: the system's folders use the platform layer's vocabulary\"\n")
+    if(EXISTS ${guard}/${header})
+      file(READ ${guard}/${header} existing)
+    else()
+      set(existing "")
+    endif()
+    if(NOT existing STREQUAL text)
+      file(WRITE ${guard}/${header} "${text}")
+    endif()
+  endforeach()
+  set(COMPANION_LAYER_GUARD ${guard} PARENT_SCOPE)
+endfunction()
+companion_make_layer_guard()
+
+# Targets of the system's own folders get the guard in front of every other include folder.
+function(companion_guard_layers target)
+  target_include_directories(${target} BEFORE PRIVATE ${COMPANION_LAYER_GUARD})
+endfunction()
+
+# companion_library(NAME ALIAS ALIAS SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
+# A static library of the current folder. An alias system::NAME marks one of the system's folders, which may
+# not reach the platform's third-party headers.
 function(companion_library name)
   cmake_parse_arguments(ARG "" "ALIAS" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   add_library(${ARG_ALIAS} ALIAS ${name})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  companion_include_root(${name} PUBLIC)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   companion_warnings(${name})
+  if(ARG_ALIAS MATCHES "^system::")
+    companion_guard_layers(${name})
+  endif()
+endfunction()
+
+# companion_program(NAME SOURCES ... DEPS ... [SYSTEM]): one program of the current folder. SYSTEM marks a
+# program of the system's folders (see companion_library).
+function(companion_program name)
+  cmake_parse_arguments(ARG "SYSTEM" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  companion_include_root(${name} PRIVATE)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  companion_warnings(${name})
+  if(ARG_SYSTEM)
+    companion_guard_layers(${name})
+  endif()
 endfunction()
 
 # companion_test(NAME SOURCES ... DEPS ...): one GoogleTest executable, its cases registered with CTest.
 function(companion_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  companion_include_root(${name} PRIVATE)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} companion_test_support GTest::gmock GTest::gtest_main)
   companion_warnings(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST

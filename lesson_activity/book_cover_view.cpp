@@ -18,11 +18,11 @@ std::shared_ptr<const platform::codecs::DecodedImage> loadBookCover(
   if (!url) return nullptr;
   // The reader accepts file, http and https only, and enforces the byte cap while reading (not only from a
   // declared length), so an endless or oversized body stops at the cap.
-  const platform::ResourceReadResult read = platform::readWholeResource(
+  const auto read = platform::readWholeResource(
       *url, {.timeoutSeconds = limits.timeoutSeconds, .maxBytes = limits.maxBytes});
-  if (!read.data) return nullptr;
+  if (!read) return nullptr;
   auto decoded = platform::codecs::decodeImage(
-      std::span<const std::byte>(*read.data),
+      std::span<const std::byte>(*read),
       {.maxBytes = static_cast<std::size_t>(limits.maxBytes), .maxPixels = limits.maxPixels});
   if (!decoded) return nullptr;
   return std::make_shared<const platform::codecs::DecodedImage>(std::move(*decoded));

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <string>
-#include <utility>
-#include <variant>
+
+#include "platform/foundation/result.h"
 
 namespace lesson_activity {
 
@@ -24,23 +24,6 @@ using EncodingError = CodingError;
 
 // The value that coding produced, or the error that stopped it.
 template <class T>
-class Coded {
- public:
-  Coded(T value) : result_(std::move(value)) {}
-  Coded(CodingError error) : result_(std::move(error)) {}
-
-  // Whether coding succeeded.
-  bool ok() const { return result_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-  // The value; only when `ok()`.
-  const T& value() const { return std::get<0>(result_); }
-  const T& operator*() const { return value(); }
-  const T* operator->() const { return &value(); }
-  // The error; only when not `ok()`.
-  const CodingError& error() const { return std::get<1>(result_); }
-
- private:
-  std::variant<T, CodingError> result_;
-};
+using Coded = platform::Result<T, CodingError>;
 
 }  // namespace lesson_activity

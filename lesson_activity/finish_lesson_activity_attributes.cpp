@@ -4,6 +4,9 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/foundation/json.h"
+#include "platform/foundation/unicode.h"
+
 namespace lesson_activity {
 namespace {
 
@@ -52,29 +55,19 @@ std::string shortForm(const Json& value) {
   return text;
 }
 
-CodingError wrongType(std::string_view key, std::string_view expected, const Json& found) {
-  return {std::string(key), "expected " + std::string(expected) + ", found " + shortForm(found)};
+platform::Failure<CodingError> wrongType(std::string_view key, std::string_view expected, const Json& found) {
+  return {{std::string(key), "expected " + std::string(expected) + ", found " + shortForm(found)}};
 }
 
-CodingError missingKey(std::string_view key, std::string_view expected) {
-  return {std::string(key), "required key is missing (expected " + std::string(expected) + ")"};
-}
-
-// Writing JSON text rejects invalid UTF-8 by throwing; find out here, where the key is known.
-bool isValidUtf8(const std::string& text) {
-  try {
-    (void)Json(text).dump();
-    return true;
-  } catch (const Json::exception&) {
-    return false;
-  }
+platform::Failure<CodingError> missingKey(std::string_view key, std::string_view expected) {
+  return {{std::string(key), "required key is missing (expected " + std::string(expected) + ")"}};
 }
 
 std::optional<CodingError> readString(const Json& object, AttributesKey key, std::string& out) {
   const std::string_view name = rawValue(key);
   auto found = object.find(name);
-  if (found == object.end()) return missingKey(name, "a string");
-  if (!found->is_string()) return wrongType(name, "a string", *found);
+  if (found == object.end()) return missingKey(name, "a string").error;
+  if (!found->is_string()) return wrongType(name, "a string", *found).error;
   out = found->get<std::string>();
   return std::nullopt;
 }
@@ -99,16 +92,18 @@ std::string description(StateKey key) { return platformDescription(rawValue(key)
 Coded<Json> encode(const Attributes& attributes) {
   Json object = Json::object();
   const auto putText = [&](AttributesKey key, const std::string& text) -> std::optional<CodingError> {
-    if (!isValidUtf8(text)) return CodingError{std::string(rawValue(key)), "text is not valid UTF-8"};
+    // Writing JSON text would throw on invalid UTF-8; refuse it here, where the key is known.
+    if (!platform::isValidUtf8(text))
+      return CodingError{std::string(rawValue(key)), "text is not valid UTF-8"};
     object[rawValue(key)] = text;
     return std::nullopt;
   };
-  if (auto error = putText(AttributesKey::bookId, attributes.bookId)) return *error;
-  if (auto error = putText(AttributesKey::bookTitle, attributes.bookTitle)) return *error;
+  if (auto error = putText(AttributesKey::bookId, attributes.bookId)) return platform::Failure{*error};
+  if (auto error = putText(AttributesKey::bookTitle, attributes.bookTitle)) return platform::Failure{*error};
   // Absent means no key at all, never null: that is the form the containing app writes.
   if (attributes.bookImageUrlString) {
     if (auto error = putText(AttributesKey::bookImageUrlString, *attributes.bookImageUrlString))
-      return *error;
+      return platform::Failure{*error};
   }
   object[rawValue(AttributesKey::didHitStreakToday)] = attributes.didHitStreakToday;
   object[rawValue(AttributesKey::currentStreak)] = attributes.currentStreak;
@@ -119,7 +114,7 @@ Coded<Json> encode(const State& state) {
   const std::string_view name = rawValue(StateKey::progress);
   // The JSON library would write null for these, which no reader could take back as a number.
   if (!std::isfinite(state.progress))
-    return CodingError{std::string(name), "a number that JSON can hold is required"};
+    return platform::Failure{CodingError{std::string(name), "a number that JSON can hold is required"}};
   return Json{{name, state.progress}};
 }
 
@@ -127,8 +122,10 @@ Coded<Attributes> decodeFinishLessonActivityAttributes(const Json& json) {
   if (!json.is_object()) return wrongType("", "a JSON object", json);
   Attributes attributes;
   // Keys are read in field order, so the first failing one in that order is the one reported.
-  if (auto error = readString(json, AttributesKey::bookId, attributes.bookId)) return *error;
-  if (auto error = readString(json, AttributesKey::bookTitle, attributes.bookTitle)) return *error;
+  if (auto error = readString(json, AttributesKey::bookId, attributes.bookId))
+    return platform::Failure{*error};
+  if (auto error = readString(json, AttributesKey::bookTitle, attributes.bookTitle))
+    return platform::Failure{*error};
 
   const std::string_view cover = rawValue(AttributesKey::bookImageUrlString);
   if (auto found = json.find(cover); found != json.end() && !found->is_null()) {
@@ -164,13 +161,13 @@ Coded<State> decodeContentState(const Json& json) {
 
 Coded<Attributes> parseFinishLessonActivityAttributes(std::string_view utf8) {
   auto json = platform::parseJson(utf8);
-  if (!json) return CodingError{"", "the data is not valid JSON"};
+  if (!json) return platform::Failure{CodingError{"", "the data is not valid JSON"}};
   return decodeFinishLessonActivityAttributes(*json);
 }
 
 Coded<State> parseContentState(std::string_view utf8) {
   auto json = platform::parseJson(utf8);
-  if (!json) return CodingError{"", "the data is not valid JSON"};
+  if (!json) return platform::Failure{CodingError{"", "the data is not valid JSON"}};
   return decodeContentState(*json);
 }
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "lesson_activity/coding_error.h"
-#include "platform/foundation/json.h"
+#include "platform/foundation/json_fwd.h"
 
 namespace lesson_activity {
 

@@ -3,6 +3,7 @@
 #include "lesson_activity/book_cover_view.h"
 #include "lesson_activity/circular_progress_bar.h"
 #include "lesson_activity/lock_screen_view.h"
+#include "platform/foundation/json.h"
 #include "platform/widgets/activity_configuration.h"
 #include "theme/color_from_hex.h"
 
@@ -11,15 +12,15 @@ struct platform::widgets::ActivityAttributesCoding<lesson_activity::FinishLesson
   using Attributes = lesson_activity::FinishLessonActivityAttributes;
   static constexpr std::string_view name = "FinishLessonActivityAttributes";
 
-  static std::optional<Attributes> decodeAttributes(const Json& json, std::string& error) {
+  static Result<Attributes, std::string> decodeAttributes(const Json& json) {
     auto decoded = lesson_activity::decodeFinishLessonActivityAttributes(json);
-    if (!decoded) error = decoded.error().description();
-    return decoded ? std::optional(*decoded) : std::nullopt;
+    if (!decoded) return Failure{decoded.error().description()};
+    return std::move(decoded).value();
   }
-  static std::optional<Attributes::ContentState> decodeState(const Json& json, std::string& error) {
+  static Result<Attributes::ContentState, std::string> decodeState(const Json& json) {
     auto decoded = lesson_activity::decodeContentState(json);
-    if (!decoded) error = decoded.error().description();
-    return decoded ? std::optional(*decoded) : std::nullopt;
+    if (!decoded) return Failure{decoded.error().description()};
+    return std::move(decoded).value();
   }
 };
 

@@ -1,8 +1,7 @@
 #include "push_service/notification_service.h"
 
-#include <variant>
-
 #include "platform/foundation/debug_log.h"
+#include "platform/foundation/json.h"
 #include "platform/notifications/file_manager.h"
 #include "platform/notifications/notification_attachment.h"
 
@@ -147,13 +146,14 @@ void NotificationService::handleDownloadCompletion(const RequestState& state,
     return deliverUnalteredContent(state);
   }
   auto attachment = NotificationAttachment::attachmentWithIdentifier("", destination);
-  if (auto* refused = std::get_if<NotificationError>(&attachment)) {
-    debugLog("Error creating attachment, displaying content unaltered: " + refused->description + " (" +
-             NotificationError::kDomain + " " + std::to_string(static_cast<int>(refused->code)) + ")");
+  if (!attachment) {
+    const NotificationError& refused = attachment.error();
+    debugLog("Error creating attachment, displaying content unaltered: " + refused.description + " (" +
+             NotificationError::kDomain + " " + std::to_string(static_cast<int>(refused.code)) + ")");
     return deliverUnalteredContent(state);
   }
   if (!state.bestAttemptContent) return deliverUnalteredContent(state);
-  state.bestAttemptContent->setAttachments({std::get<NotificationAttachment>(attachment)});
+  state.bestAttemptContent->setAttachments({*attachment});
   if (state.contentHandler) state.contentHandler(state.bestAttemptContent);
 }
 

@@ -3,7 +3,7 @@
 # widget extension makes of it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/build.sh dev >/dev/null
+scripts/build.sh dev widget-host app-defaults >/dev/null
 bin=build/dev
 demo=$bin/demo
 rm -rf "$demo" && mkdir -p "$demo"

@@ -1,5 +1,7 @@
 #include "streak/streak_date_model.h"
 
+#include "platform/foundation/json.h"
+
 namespace streak {
 
 std::optional<StreakDateModel> StreakDateModel::make(std::optional<platform::Date> date,

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/foundation/date.h"
-#include "platform/foundation/json.h"
+#include "platform/foundation/json_fwd.h"
 
 namespace streak {
 

@@ -1,8 +1,8 @@
 #include "streak/streak_store.h"
 
-#include <cstdlib>
-#include <iostream>
 #include <mutex>
+
+#include "platform/foundation/exit_status.h"
 
 namespace streak {
 
@@ -17,9 +17,8 @@ const StreakStore& StreakStore::shared() {
   std::call_once(once, [] {
     auto defaults = platform::UserDefaults::suite(appGroupIdentifier());
     if (!defaults) {
-      std::cerr << "widget-host: cannot open the shared defaults suite \"" << appGroupIdentifier()
-                << "\" (check the app-group identifier of the build)\n";
-      std::exit(70);
+      throw platform::BuildFault("cannot open the shared defaults suite \"" + appGroupIdentifier() +
+                                 "\" (check the app-group identifier of the build)");
     }
     store = new StreakStore(std::move(defaults));  // lives as long as the process
   });
@@ -30,8 +29,8 @@ StreakStore::StreakStore(std::unique_ptr<platform::UserDefaults> defaults) : def
 
 StreakSnapshot StreakStore::fetchStreak() const {
   StreakSnapshot snapshot;
-  snapshot.currentStreak = defaults_->integerForKey(currentStreakKey);
-  if (auto data = defaults_->dataForKey(completedStreaksKey)) {
+  snapshot.currentStreak = defaults_->integerForKey(kCurrentStreakKey);
+  if (auto data = defaults_->dataForKey(kCompletedStreaksKey)) {
     if (auto records = decodeStreakDateModels(platform::stringView(*data)))
       snapshot.completedStreaks = std::move(*records);
   }

@@ -19,11 +19,11 @@ struct StreakSnapshot {
 // The read-only view of the app group's shared defaults. One per process, made on first use.
 class StreakStore {
  public:
-  static constexpr const char* currentStreakKey = "current_streak";
-  static constexpr const char* completedStreaksKey = "completed_streaks";
+  static constexpr const char* kCurrentStreakKey = "current_streak";
+  static constexpr const char* kCompletedStreaksKey = "completed_streaks";
 
   // The process-wide store. The first call opens the app group's suite; a suite that cannot be opened is a
-  // build fault and ends the process with one line on stderr naming the suite.
+  // build fault: `platform::BuildFault` naming the suite, which the host turns into its exit status 70.
   static const StreakStore& shared();
 
   explicit StreakStore(std::unique_ptr<platform::UserDefaults> defaults);

@@ -1,5 +1,6 @@
 #include "streak_widget/day_streak_widget.h"
 
+#include "platform/foundation/json.h"
 #include "streak_widget/day_streak_provider.h"
 #include "streak_widget/day_streak_widget_entry_view.h"
 

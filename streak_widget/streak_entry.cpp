@@ -2,6 +2,7 @@
 
 #include "platform/foundation/device.h"
 #include "platform/foundation/iso8601.h"
+#include "platform/foundation/json.h"
 
 namespace streak_widget {
 

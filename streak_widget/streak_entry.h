@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/foundation/json.h"
+#include "platform/foundation/json_fwd.h"
 #include "streak/streak_date_model.h"
 
 namespace streak_widget {

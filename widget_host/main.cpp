@@ -1,5 +1,5 @@
-#include "platform/widgets/activity_commands.h"
-#include "platform/widgets/widget_host.h"
+#include "platform/host/activity_commands.h"
+#include "platform/host/widget_host.h"
 #include "widget_host/finish_lesson_activity_bundle.h"
 #include "widget_host/week_command.h"
 
@@ -7,7 +7,7 @@ namespace {
 
 // The program's exported main routine: hands the bundle to the widget platform.
 int widgetExtensionMain() {
-  platform::widgets::WidgetBundleMain<widget_host::FinishLessonActivityBundle>();
+  platform::host::WidgetBundleMain<widget_host::FinishLessonActivityBundle>();
   return 0;
 }
 
@@ -16,6 +16,6 @@ int widgetExtensionMain() {
 int main(int argc, char** argv) {
   // Developer commands join the host's command line before it is read.
   widget_host::addWeekCommand();
-  platform::widgets::addPreviewCommand();
-  return platform::widgets::NSExtensionMain(argc, argv, widgetExtensionMain);
+  platform::host::addPreviewCommand();
+  return platform::host::NSExtensionMain(argc, argv, widgetExtensionMain);
 }

@@ -5,7 +5,8 @@
 #include "platform/foundation/calendar.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/iso8601.h"
-#include "platform/widgets/widget_host.h"
+#include "platform/foundation/json.h"
+#include "platform/host/widget_host.h"
 #include "streak/streak_calendar.h"
 #include "streak/streak_store.h"
 
@@ -27,12 +28,12 @@ nlohmann::ordered_json currentWeekJson(const std::vector<streak::StreakDateModel
 }
 
 void addWeekCommand() {
-  platform::widgets::addHostCommand(
+  platform::host::addHostCommand(
       {"week", "The current week's dates with their letters and streak status, as JSON",
        [](const std::vector<platform::widgets::WidgetConfiguration>&) {
          const streak::StreakSnapshot snapshot = streak::StreakStore::shared().fetchStreak();
          std::cout << currentWeekJson(snapshot.completedStreaks).dump(2) << "\n";
-         return static_cast<int>(platform::widgets::kExitOk);
+         return static_cast<int>(platform::kExitOk);
        }});
 }
 

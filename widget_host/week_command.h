@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/foundation/json.h"
+#include "platform/foundation/json_fwd.h"
 #include "streak/streak_date_model.h"
 
 namespace widget_host {

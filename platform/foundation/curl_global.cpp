@@ -5,6 +5,24 @@
 #include <mutex>
 
 namespace platform {
+namespace {
+
+size_t writeToSink(char* bytes, size_t size, size_t count, void* user) {
+  auto* sink = static_cast<CappedBodySink*>(user);
+  const size_t n = size * count;
+  if (sink->maxBytes && sink->received + n > *sink->maxBytes) {
+    sink->overflowed = true;
+    return 0;  // curl ends the transfer with CURLE_WRITE_ERROR
+  }
+  if (!sink->consume(std::span(reinterpret_cast<const std::byte*>(bytes), n))) {
+    sink->consumeFailed = true;
+    return 0;
+  }
+  sink->received += n;
+  return n;
+}
+
+}  // namespace
 
 void ensureCurlInitialized() {
   static std::once_flag once;
@@ -20,6 +38,13 @@ void restrictToWebTransfers(void* curlHandle, long maxRedirects) {
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+}
+
+void sendBodyTo(void* curlHandle, CappedBodySink& sink) {
+  CURL* h = curlHandle;
+  if (sink.maxBytes) curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*sink.maxBytes));
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeToSink);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
 }
 
 }  // namespace platform

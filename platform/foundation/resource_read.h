@@ -2,16 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/foundation/data.h"
+#include "platform/foundation/result.h"
 #include "platform/foundation/url.h"
 
 namespace platform {
-
-// Raw bytes, as the platform's `Data`.
 
 // Bounds on one whole-resource read; a read that would pass either of them fails.
 struct ResourceReadLimits {
@@ -19,15 +16,9 @@ struct ResourceReadLimits {
   std::uint64_t maxBytes = 20 * 1024 * 1024;  // largest resource accepted
 };
 
-// The bytes of a resource, or why there are none.
-struct ResourceReadResult {
-  std::optional<Data> data;
-  std::string error;  // empty when `data` is present
-};
-
-// `Data(contentsOf:)` with bounds: reads a local file (file:// URL) or an http/https resource whole. Any
-// other scheme, also after a redirect, fails; an http status of 400 or above fails. Blocks for at most the
-// timeout.
-ResourceReadResult readWholeResource(const URL& url, const ResourceReadLimits& limits);
+// `Data(contentsOf:)` with bounds: the bytes of a local file (file:// URL, a regular file only) or an
+// http/https resource, or one line saying why there are none. Any other scheme, also after a redirect,
+// fails; an http status of 400 or above fails. Blocks for at most the timeout.
+Result<Data, std::string> readWholeResource(const URL& url, const ResourceReadLimits& limits);
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <unicode/ubidi.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 #include <memory>
 
@@ -89,6 +90,23 @@ bool asksForEmoji(char32_t c) {
   // does not load its emoji data for Latin text).
   if (c < 0x231A) return false;
   return c == 0xFE0F || u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_EMOJI_PRESENTATION);
+}
+
+bool isValidUtf8(std::string_view text) {
+  const auto length = static_cast<std::int64_t>(text.size());
+  std::int64_t i = 0;
+  while (i < length) {
+    UChar32 c = 0;
+    // ICU's decoding macro narrows internally; the warning is about its body, not our values.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wconversion"
+    U8_NEXT(text.data(), i, length, c);
+#pragma GCC diagnostic pop
+    // Negative for an ill-formed sequence: a stray or missing trail byte, an overlong form, a surrogate, or a
+    // code point past U+10FFFF.
+    if (c < 0) return false;
+  }
+  return true;
 }
 
 }  // namespace platform

@@ -16,6 +16,10 @@ std::size_t codePointCount(std::string_view utf8);
 // The number of user-perceived characters (extended grapheme clusters).
 std::size_t graphemeCount(std::string_view utf8);
 
+// Whether `text` is well-formed UTF-8 (RFC 3629: no overlong forms, surrogates or code points past U+10FFFF),
+// the rule every JSON writer and reader applies to text.
+bool isValidUtf8(std::string_view text);
+
 // The first user-perceived character, whole; empty for empty text.
 std::string firstGrapheme(std::string_view utf8);
 

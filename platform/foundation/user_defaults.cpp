@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/foundation/user_paths.h"
+
 namespace platform {
 namespace {
 
@@ -91,11 +93,8 @@ std::filesystem::path UserDefaults::defaultFile(const std::string& groupId) {
   std::filesystem::path root;
   if (const char* containers = std::getenv("APP_GROUP_CONTAINERS"); containers && *containers) {
     root = containers;
-  } else if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
-    root = std::filesystem::path(xdg) / "app-groups";
   } else {
-    const char* home = std::getenv("HOME");
-    root = std::filesystem::path(home && *home ? home : ".") / ".local/share/app-groups";
+    root = userDataHome().value_or(std::filesystem::path(".") / ".local/share") / "app-groups";
   }
   return root / groupId / "Library" / "Preferences" / (groupId + ".sqlite3");
 }

@@ -1,17 +1,10 @@
 #include "platform/notifications/apns_payload.h"
 
-#include <random>
+#include "platform/foundation/json.h"
+#include "platform/foundation/uuid.h"
 
 namespace platform::notifications {
 namespace {
-
-std::string requestIdentifier() {
-  std::random_device device;
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string id;
-  for (int i = 0; i < 32; ++i) id += kHex[device() % 16];
-  return id;
-}
 
 // Reads an optional text field; false when present with another type.
 bool readText(const Json& object, const char* key, std::string& out) {
@@ -24,17 +17,21 @@ bool readText(const Json& object, const char* key, std::string& out) {
 
 }  // namespace
 
-std::variant<NotificationRequest, std::string> requestFromPayload(std::string_view text) {
+std::string oversizedPayloadError() {
+  return "payload exceeds " + std::to_string(kMaxPayloadBytes) +
+         " bytes, the most a remote notification carries";
+}
+
+Result<NotificationRequest, std::string> requestFromPayload(std::string_view text) {
   if (text.size() > kMaxPayloadBytes) {
-    return "payload exceeds " + std::to_string(kMaxPayloadBytes) +
-           " bytes, the most a remote notification carries";
+    return Failure{oversizedPayloadError()};
   }
   auto parsed = parseJson(text);
-  if (!parsed || !parsed->is_object()) return std::string("not a JSON object");
+  if (!parsed || !parsed->is_object()) return Failure{"not a JSON object"};
   const Json& payload = *parsed;
   auto aps = payload.find("aps");
   if (aps == payload.end() || !aps->is_object())
-    return std::string("not a notification payload: no \"aps\" dictionary");
+    return Failure{"not a notification payload: no \"aps\" dictionary"};
 
   auto content = std::make_shared<MutableNotificationContent>();
   std::string title, subtitle, body, threadId, category;
@@ -43,13 +40,13 @@ std::variant<NotificationRequest, std::string> requestFromPayload(std::string_vi
       body = alert->get<std::string>();
     } else if (!alert->is_object() || !readText(*alert, "title", title) ||
                !readText(*alert, "subtitle", subtitle) || !readText(*alert, "body", body)) {
-      return std::string(
-          "not a notification payload: \"aps\" → \"alert\" must be a text or a dictionary of texts");
+      return Failure{
+          "not a notification payload: \"aps\" → \"alert\" must be a text or a dictionary of texts"};
     }
   }
   if (auto badge = aps->find("badge"); badge != aps->end()) {
     auto value = jsonInt64(*badge);
-    if (!value) return std::string("not a notification payload: \"aps\" → \"badge\" must be an integer");
+    if (!value) return Failure{"not a notification payload: \"aps\" → \"badge\" must be an integer"};
     content->setBadge(*value);
   }
   if (auto sound = aps->find("sound"); sound != aps->end()) {
@@ -58,12 +55,12 @@ std::variant<NotificationRequest, std::string> requestFromPayload(std::string_vi
     } else if (sound->is_object() && sound->contains("name") && (*sound)["name"].is_string()) {
       content->setSound((*sound)["name"].get<std::string>());
     } else {
-      return std::string(
-          "not a notification payload: \"aps\" → \"sound\" must be a text or a dictionary with a name");
+      return Failure{
+          "not a notification payload: \"aps\" → \"sound\" must be a text or a dictionary with a name"};
     }
   }
   if (!readText(*aps, "thread-id", threadId) || !readText(*aps, "category", category)) {
-    return std::string("not a notification payload: \"thread-id\" and \"category\" must be texts");
+    return Failure{"not a notification payload: \"thread-id\" and \"category\" must be texts"};
   }
   content->setTitle(std::move(title));
   content->setSubtitle(std::move(subtitle));
@@ -71,7 +68,7 @@ std::variant<NotificationRequest, std::string> requestFromPayload(std::string_vi
   content->setThreadIdentifier(std::move(threadId));
   content->setCategoryIdentifier(std::move(category));
   content->setUserInfo(payload);
-  return NotificationRequest{requestIdentifier(), content->copy()};
+  return NotificationRequest{randomUUIDString(), content->copy()};
 }
 
 Json notificationContentJson(const NotificationContent& content) {

@@ -2,9 +2,9 @@
 
 #include <string>
 #include <string_view>
-#include <variant>
 
-#include "platform/foundation/json.h"
+#include "platform/foundation/json_fwd.h"
+#include "platform/foundation/result.h"
 #include "platform/notifications/notification_content.h"
 
 namespace platform::notifications {
@@ -12,10 +12,13 @@ namespace platform::notifications {
 // The largest remote-notification payload the push service accepts, in bytes.
 inline constexpr size_t kMaxPayloadBytes = 4096;
 
+// The line that refuses a payload of more than kMaxPayloadBytes.
+std::string oversizedPayloadError();
+
 // The request that the system makes from a remote notification's payload (the JSON of a simulator push file):
 // the alert from "aps" gives title, subtitle and body, "aps" also gives badge, sound, thread and category,
 // and the whole payload becomes the user info. A text that is not such a payload gives one line saying why.
-std::variant<NotificationRequest, std::string> requestFromPayload(std::string_view text);
+Result<NotificationRequest, std::string> requestFromPayload(std::string_view text);
 
 // The content as JSON: title, subtitle, body, badge and sound when set, thread and category identifiers, user
 // info and the attachments (identifier, file url, type).

@@ -6,28 +6,24 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 
 #include "platform/foundation/debug_log.h"
+#include "platform/foundation/exit_status.h"
+#include "platform/foundation/file_read.h"
+#include "platform/foundation/json.h"
+#include "platform/foundation/user_paths.h"
 #include "platform/notifications/apns_payload.h"
 #include "platform/notifications/extension_runtime.h"
 
 namespace platform::notifications {
 namespace {
 
-constexpr int kExitUsage = 2;
-// Payloads are at most 4 KB; reading a little more than that is enough to tell a file that is too long.
-constexpr std::streamsize kReadLimit = 64 * 1024;
+// Payloads are at most 4 KB; reading a little more than that from stdin is enough to tell one that is too
+// long.
+constexpr std::streamsize kStdinReadLimit = 64 * 1024;
 
 std::string defaultAttachmentsDirectory(const std::string& program) {
-  std::filesystem::path base;
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) {
-    base = data;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    base = std::filesystem::path(home) / ".local/share";
-  } else {
-    base = std::filesystem::temp_directory_path();
-  }
+  const std::filesystem::path base = userDataHome().value_or(std::filesystem::temp_directory_path());
   return (base / program / "Attachments").string();
 }
 
@@ -39,19 +35,26 @@ std::string defaultAttachmentsDirectory(const std::string& program) {
 std::string readPayload(const std::string& program, const std::string& file) {
   std::string text;
   if (file == "-") {
-    text.resize(static_cast<size_t>(kReadLimit));
-    std::cin.read(text.data(), kReadLimit);
+    text.resize(static_cast<size_t>(kStdinReadLimit));
+    std::cin.read(text.data(), kStdinReadLimit);
     text.resize(static_cast<size_t>(std::cin.gcount()));
     return text;
   }
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) failUsage(program, file + ": no such payload file");
-  std::ifstream in(file, std::ios::binary);
-  if (!in) failUsage(program, file + ": cannot read the payload file");
-  text.resize(static_cast<size_t>(kReadLimit));
-  in.read(text.data(), kReadLimit);
-  text.resize(static_cast<size_t>(in.gcount()));
-  return text;
+  auto bytes = readWholeFile(file, kMaxPayloadBytes);
+  if (!bytes) {
+    switch (bytes.error().kind) {
+      case FileReadError::Kind::notFound:
+      case FileReadError::Kind::notRegularFile:
+        failUsage(program, file + ": no such payload file");
+      case FileReadError::Kind::tooLarge:
+        failUsage(program, file + ": " + oversizedPayloadError());
+      case FileReadError::Kind::cannotOpen:
+      case FileReadError::Kind::readFailed:
+        break;
+    }
+    failUsage(program, file + ": cannot read the payload file");
+  }
+  return std::string(stringView(*bytes));
 }
 
 }  // namespace
@@ -91,8 +94,7 @@ void NSExtensionMain(int argc, char** argv, const PrincipalClassFactory& princip
 
   const std::string text = readPayload(program, file);
   auto request = requestFromPayload(text);
-  if (auto* error = std::get_if<std::string>(&request))
-    failUsage(program, (file == "-" ? "stdin" : file) + ": " + *error);
+  if (!request) failUsage(program, (file == "-" ? "stdin" : file) + ": " + request.error());
 
   setDebugLogEnabled(verbose);
   RuntimeSettings settings;
@@ -102,7 +104,7 @@ void NSExtensionMain(int argc, char** argv, const PrincipalClassFactory& princip
   settings.extraTrustedRootsFile = caFile;
   // Deliberately never destroyed: endProcess leaves without running destructors, as the platform kills it.
   auto* runtime = new ExtensionRuntime(settings);
-  const ServedNotification served = runtime->serve(std::get<NotificationRequest>(request), principalClass);
+  const ServedNotification served = runtime->serve(*request, principalClass);
   std::cout << notificationContentJson(*served.content).dump(2) << "\n";
   runtime->endProcess(0);
 }

@@ -7,10 +7,10 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <stdexcept>
 
 #include "platform/foundation/debug_log.h"
+#include "platform/foundation/uuid.h"
 #include "platform/notifications/file_manager.h"
 #include "platform/notifications/url_session.h"
 
@@ -32,14 +32,6 @@ namespace {
 std::chrono::steady_clock::duration seconds(double value) {
   return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double>(value));
-}
-
-std::string storeFileName(const std::string& extension) {
-  std::random_device device;
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string name;
-  for (int i = 0; i < 32; ++i) name += kHex[device() % 16];
-  return name + extension;
 }
 
 }  // namespace
@@ -132,19 +124,19 @@ std::shared_ptr<const NotificationContent> ExtensionRuntime::moveAttachmentsInto
     // The file is checked again: the platform validates remote attachments once the service has finished.
     auto checked =
         NotificationAttachment::attachmentWithIdentifier(attachment.identifier(), attachment.url());
-    if (auto* error = std::get_if<NotificationError>(&checked)) {
-      debugLog("runtime: attachment refused: " + error->description);
+    if (!checked) {
+      debugLog("runtime: attachment refused: " + checked.error().description);
       continue;
     }
     // The store name is the runtime's own; only the (recognised) extension comes from the file.
     const std::string extension = fs::path(attachment.url().path()).extension().string();
-    const URL destination =
-        URL::fileURLWithPath((fs::path(settings_.attachmentsDirectory) / storeFileName(extension)).string());
+    const URL destination = URL::fileURLWithPath(
+        (fs::path(settings_.attachmentsDirectory) / (randomUUIDString() + extension)).string());
     if (auto error = FileManager::defaultManager().moveItem(attachment.url(), destination)) {
       debugLog("runtime: attachment could not be moved into the attachment store: " + error->description);
       continue;
     }
-    stored.push_back(std::get<NotificationAttachment>(checked).movedTo(destination));
+    stored.push_back(checked->movedTo(destination));
   }
   auto out = content.mutableCopy();
   out->setAttachments(std::move(stored));

@@ -1,15 +1,14 @@
 #include "platform/notifications/notification_attachment.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
-#include <random>
+#include <span>
+
+#include "platform/foundation/file_read.h"
+#include "platform/foundation/uuid.h"
 
 namespace platform::notifications {
 namespace {
@@ -84,24 +83,8 @@ const AttachmentType* typeForExtension(std::string extension) {
   return nullptr;
 }
 
-std::string uniqueIdentifier() {
-  std::random_device device;
-  std::array<unsigned char, 16> bytes{};
-  for (auto& b : bytes) b = static_cast<unsigned char>(device());
-  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
-  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
-    out += kHex[bytes[i] >> 4];
-    out += kHex[bytes[i] & 0xF];
-  }
-  return out;
-}
-
-NotificationError error(NotificationErrorCode code, std::string description) {
-  return {code, std::move(description)};
+Failure<NotificationError> error(NotificationErrorCode code, std::string description) {
+  return Failure{NotificationError{code, std::move(description)}};
 }
 
 }  // namespace
@@ -114,38 +97,27 @@ std::optional<std::uint64_t> NotificationAttachment::maximumFileSize(const std::
 
 std::uint64_t NotificationAttachment::largestAcceptedFileSize() { return kMovieLimit; }
 
-std::variant<NotificationAttachment, NotificationError> NotificationAttachment::attachmentWithIdentifier(
+Result<NotificationAttachment, NotificationError> NotificationAttachment::attachmentWithIdentifier(
     const std::string& identifier, const URL& url) {
   using Code = NotificationErrorCode;
   if (!url.isFileURL()) return error(Code::attachmentInvalidURL, "Invalid attachment file URL");
-  // O_NONBLOCK: a FIFO planted under the name must not hang the extension; only regular files pass.
-  const int fd = ::open(url.path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return error(Code::attachmentInvalidURL, "Invalid attachment file URL");
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    return error(Code::attachmentInvalidURL, "Invalid attachment file URL");
-  }
+  // Opened without blocking: a FIFO planted under the name must not hang the extension; only regular files
+  // pass.
+  auto file = RegularFile::open(url.path());
+  if (!file) return error(Code::attachmentInvalidURL, "Invalid attachment file URL");
   std::string extension = std::filesystem::path(url.path()).extension().string();
   if (!extension.empty()) extension.erase(0, 1);  // the dot
   const AttachmentType* type = typeForExtension(extension);
   if (!type) return error(Code::attachmentUnrecognizedType, "Unrecognized attachment file type");
-  const auto size = static_cast<std::uint64_t>(info.st_size);
+  const std::uint64_t size = file->size();
   if (size == 0 || size > type->maxBytes)
     return error(Code::attachmentInvalidFileSize, "Invalid attachment file size");
   Head head{};
-  size_t filled = 0;
-  while (filled < head.size()) {
-    const ssize_t n = ::read(fd, head.data() + filled, head.size() - filled);
-    if (n <= 0) break;
-    filled += static_cast<size_t>(n);
-  }
+  // A read error leaves the head zeroed, which matches no type.
+  (void)file->read(std::as_writable_bytes(std::span(head)));
   if (!type->matches(head))
     return error(Code::attachmentCorrupt, "Attachment file is corrupt or of another type");
-  return NotificationAttachment(identifier.empty() ? uniqueIdentifier() : identifier, url, type->uti);
+  return NotificationAttachment(identifier.empty() ? randomUUIDString() : identifier, url, type->uti);
 }
 
 NotificationAttachment NotificationAttachment::movedTo(const URL& url) const {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <variant>
 
+#include "platform/foundation/result.h"
 #include "platform/foundation/url.h"
 #include "platform/notifications/notification_error.h"
 
@@ -17,7 +17,7 @@ class NotificationAttachment {
   // The attachment for the local file at `url`, or the platform's error. The type comes from the file-name
   // extension; the file must be within the type's size limit and its first bytes must match the type. An
   // empty identifier is replaced by a unique one.
-  static std::variant<NotificationAttachment, NotificationError> attachmentWithIdentifier(
+  static Result<NotificationAttachment, NotificationError> attachmentWithIdentifier(
       const std::string& identifier, const URL& url);
 
   // The largest file the platform accepts for a file-name extension (without the dot, any case); none for an

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/json.h"
+#include "platform/foundation/json_fwd.h"
 #include "platform/notifications/notification_attachment.h"
 
 namespace platform::notifications {
@@ -29,7 +29,7 @@ class NotificationContent {
   const std::string& threadIdentifier() const { return threadIdentifier_; }
   const std::string& categoryIdentifier() const { return categoryIdentifier_; }
   // The remote notification's whole payload: a JSON object of dictionaries, texts and numbers.
-  const Json& userInfo() const { return userInfo_; }
+  const Json& userInfo() const;
   const std::vector<NotificationAttachment>& attachments() const { return attachments_; }
 
   // A new, independent mutable content with the same values; two calls give two distinct objects.
@@ -43,7 +43,8 @@ class NotificationContent {
   std::optional<std::int64_t> badge_;
   std::optional<std::string> sound_;
   std::string threadIdentifier_, categoryIdentifier_;
-  Json userInfo_ = Json::object();
+  // Shared between copies, which never change it: the payload is only ever replaced whole.
+  std::shared_ptr<const Json> userInfo_;
   std::vector<NotificationAttachment> attachments_;
 };
 
@@ -59,7 +60,7 @@ class MutableNotificationContent : public NotificationContent {
   void setSound(std::optional<std::string> value) { sound_ = std::move(value); }
   void setThreadIdentifier(std::string value) { threadIdentifier_ = std::move(value); }
   void setCategoryIdentifier(std::string value) { categoryIdentifier_ = std::move(value); }
-  void setUserInfo(Json value) { userInfo_ = std::move(value); }
+  void setUserInfo(Json value);
   // Replaces the whole list of attachments.
   void setAttachments(std::vector<NotificationAttachment> value) { attachments_ = std::move(value); }
 

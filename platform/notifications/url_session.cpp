@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <span>
 #include <thread>
 
 #include "platform/foundation/curl_global.h"
@@ -26,44 +27,25 @@ struct CurlDeleter {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
 
-// Where the body goes: the temporary file, with the byte cap checked on every block.
-struct FileSink {
-  int fd = -1;
-  std::uint64_t written = 0;
-  std::optional<std::uint64_t> maxBytes;
-  bool overflowed = false;
-  bool writeFailed = false;
-};
-
-size_t writeToFile(char* bytes, size_t size, size_t count, void* user) {
-  auto* sink = static_cast<FileSink*>(user);
-  const size_t n = size * count;
-  // MAXFILESIZE only checks a declared Content-Length; a chunked or lying body is cut off here.
-  if (sink->maxBytes && sink->written + n > *sink->maxBytes) {
-    sink->overflowed = true;
-    return 0;
-  }
-  size_t done = 0;
-  while (done < n) {
-    const ssize_t w = ::write(sink->fd, bytes + done, n - done);
+// Writes one block of the body to the temporary file whole; false when the file takes no more.
+bool writeAll(int fd, std::span<const std::byte> block) {
+  std::size_t done = 0;
+  while (done < block.size()) {
+    const ssize_t w = ::write(fd, block.data() + done, block.size() - done);
     if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      sink->writeFailed = true;
-      return 0;
-    }
-    done += static_cast<size_t>(w);
+    if (w <= 0) return false;
+    done += static_cast<std::size_t>(w);
   }
-  sink->written += n;
-  return n;
+  return true;
 }
 
-DownloadError errorFor(CURLcode code, const FileSink& sink, const char* detail) {
+DownloadError errorFor(CURLcode code, const CappedBodySink& sink, const char* detail) {
   using E = DownloadError;
   const std::string why = std::string(" (") + (detail && *detail ? detail : curl_easy_strerror(code)) + ")";
   if (sink.overflowed || code == CURLE_FILESIZE_EXCEEDED) {
     return {E::dataLengthExceedsMaximum, "The resource exceeds the maximum size." + why};
   }
-  if (sink.writeFailed) return {E::cannotWriteToFile, "The downloaded file could not be written." + why};
+  if (sink.consumeFailed) return {E::cannotWriteToFile, "The downloaded file could not be written." + why};
   switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
       return {E::timedOut, "The request timed out." + why};
@@ -97,15 +79,15 @@ void runTransfer(const URL& url, const URLSessionConfiguration& configuration,
                                  ? std::filesystem::temp_directory_path().string()
                                  : configuration.environment.temporaryDirectory;
   std::string tempPath = folder + "/CFNetworkDownload_XXXXXX.tmp";
-  FileSink sink;
-  sink.maxBytes = configuration.maximumDownloadBytes;
-  sink.fd = ::mkostemps(tempPath.data(), 4, O_CLOEXEC);
-  if (sink.fd < 0) {
+  const int fd = ::mkostemps(tempPath.data(), 4, O_CLOEXEC);
+  if (fd < 0) {
     completion(std::nullopt, std::nullopt,
                DownloadError{DownloadError::cannotCreateFile, "The temporary file could not be created."});
     return;
   }
 
+  CappedBodySink sink{configuration.maximumDownloadBytes,
+                      [fd](std::span<const std::byte> block) { return writeAll(fd, block); }};
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   CURLcode code = CURLE_FAILED_INIT;
   char detail[CURL_ERROR_SIZE] = {};
@@ -123,16 +105,11 @@ void runTransfer(const URL& url, const URLSessionConfiguration& configuration,
     // The platform's request timeout is an idle timeout: fail after that long below one byte per second.
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, std::max(1L, timeoutMs / 1000));
-    if (configuration.maximumDownloadBytes) {
-      curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
-                       static_cast<curl_off_t>(*configuration.maximumDownloadBytes));
-    }
     curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeToFile);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    sendBodyTo(h, sink);
     code = curl_easy_perform(h);
   }
-  const bool closed = ::close(sink.fd) == 0;
+  const bool closed = ::close(fd) == 0;
 
   if (code != CURLE_OK || !closed) {
     ::unlink(tempPath.c_str());

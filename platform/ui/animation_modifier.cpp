@@ -11,7 +11,8 @@ class AnimationNode final : public ModifierNode {
       : ModifierNode(std::move(child)), mark_{animation, value} {}
   LayoutNode place(const Rect& bounds, const ProposedSize& proposal,
                    const LayoutContext& context) const override {
-    LayoutNode node = containerNode("animation", bounds, {child().place(bounds, proposal, context)});
+    LayoutNode node =
+        containerNode(LayoutNodeKind::animation, bounds, {child().place(bounds, proposal, context)});
     node.animation = mark_;
     return node;
   }

@@ -20,7 +20,7 @@ class AspectRatioNode final : public ModifierNode {
                    const LayoutContext& context) const override {
     ProposedSize inner = rewrite(proposal, context);
     Size size = child().sizeThatFits(inner, context);
-    return containerNode("aspectRatio", bounds,
+    return containerNode(LayoutNodeKind::aspectRatio, bounds,
                          {child().place(alignedRect(bounds, size, Alignment::center), inner, context)});
   }
 

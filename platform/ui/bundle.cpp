@@ -1,8 +1,6 @@
 #include "platform/ui/bundle.h"
 
-#include <fstream>
-#include <sstream>
-
+#include "platform/foundation/file_read.h"
 #include "platform/foundation/json.h"
 
 namespace platform::ui {
@@ -60,11 +58,8 @@ const std::map<std::string, std::string>* Bundle::stringTable(const std::string&
   auto found = tables_.find(name);
   if (found == tables_.end()) {
     std::optional<std::map<std::string, std::string>> table;
-    std::ifstream in(root_ / "strings" / (name + ".json"), std::ios::binary);
-    if (in) {
-      std::stringstream buffer;
-      buffer << in.rdbuf();
-      if (auto json = parseJson(buffer.str()); json && json->is_object()) {
+    if (auto text = readWholeFile(root_ / "strings" / (name + ".json"), kMaxWholeFileBytes)) {
+      if (auto json = parseJson(stringView(*text)); json && json->is_object()) {
         table.emplace();
         for (const auto& [key, value] : json->items()) {
           if (value.is_string()) (*table)[key] = value.get<std::string>();

@@ -1,9 +1,8 @@
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
+#include "platform/foundation/file_read.h"
 #include "platform/ui/bundle.h"
 
 namespace platform::ui {
@@ -13,18 +12,6 @@ namespace {
 bool isSafeAssetName(const std::string& name) {
   return !name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
          name.front() != '.';
-}
-
-std::optional<std::vector<std::byte>> readCapped(const std::filesystem::path& path, std::size_t cap) {
-  std::error_code error;
-  auto size = std::filesystem::file_size(path, error);
-  if (error || size > cap) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::byte> bytes(size);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-  if (!in) return std::nullopt;
-  return bytes;
 }
 
 }  // namespace
@@ -44,8 +31,9 @@ std::optional<BundleImage> Bundle::image(const std::string& name, double display
   std::optional<BundleImage> result;
   codecs::DecodeLimits limits;
   for (int k : order) {
-    auto bytes = readCapped(root_ / "Assets" / (name + "@" + std::to_string(k) + "x.png"), limits.maxBytes);
-    if (!bytes && k == 1) bytes = readCapped(root_ / "Assets" / (name + ".png"), limits.maxBytes);
+    auto bytes =
+        readWholeFile(root_ / "Assets" / (name + "@" + std::to_string(k) + "x.png"), limits.maxBytes);
+    if (!bytes && k == 1) bytes = readWholeFile(root_ / "Assets" / (name + ".png"), limits.maxBytes);
     if (!bytes) continue;
     if (auto decoded = codecs::decodeImage(*bytes, limits)) {
       result = BundleImage{std::make_shared<const codecs::DecodedImage>(std::move(*decoded)),

@@ -11,7 +11,8 @@ class ClipShapeNode final : public ModifierNode {
       : ModifierNode(std::move(child)), shape_(shape) {}
   LayoutNode place(const Rect& bounds, const ProposedSize& proposal,
                    const LayoutContext& context) const override {
-    LayoutNode node = containerNode("clipShape", bounds, {child().place(bounds, proposal, context)});
+    LayoutNode node =
+        containerNode(LayoutNodeKind::clipShape, bounds, {child().place(bounds, proposal, context)});
     node.clip = shape_;
     return node;
   }

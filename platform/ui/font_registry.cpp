@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <mutex>
 
+#include "platform/foundation/file_read.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/unicode.h"
 #include "platform/ui/bundle.h"
@@ -23,11 +23,9 @@ bool isFontFile(const std::filesystem::path& path) {
 }
 
 std::optional<Json> readJson(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return parseJson(buffer.str());
+  auto text = readWholeFile(path, kMaxWholeFileBytes);
+  if (!text) return std::nullopt;
+  return parseJson(stringView(*text));
 }
 
 PangoFontMap* fontMapOver(FcConfig* config) {

@@ -25,7 +25,7 @@ class FixedFrameNode final : public ModifierNode {
     ProposedSize inner = childProposal(proposal);
     Size childSize = child().sizeThatFits(inner, context);
     LayoutNode placed = child().place(alignedRect(bounds, childSize, frame_.alignment), inner, context);
-    return containerNode("frame", bounds, {std::move(placed)});
+    return containerNode(LayoutNodeKind::frame, bounds, {std::move(placed)});
   }
 
  private:
@@ -88,7 +88,7 @@ class FlexibleFrameNode final : public ModifierNode {
     ProposedSize inner = childProposal(proposal);
     Size childSize = child().sizeThatFits(inner, context);
     LayoutNode placed = child().place(alignedRect(bounds, childSize, alignment_), inner, context);
-    return containerNode("frame", bounds, {std::move(placed)});
+    return containerNode(LayoutNodeKind::frame, bounds, {std::move(placed)});
   }
 
  private:

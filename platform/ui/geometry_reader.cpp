@@ -21,7 +21,7 @@ class GeometryReaderNode final : public ViewNode {
     inner.stackAxis.reset();
     ProposedSize proposal = ProposedSize::exactly(bounds.size);
     Size size = content.node().sizeThatFits(proposal, inner);
-    return containerNode("geometryReader", bounds,
+    return containerNode(LayoutNodeKind::geometryReader, bounds,
                          {content.node().place({bounds.origin, size}, proposal, inner)});
   }
 

@@ -21,7 +21,7 @@ class ImageNode final : public ViewNode {
   }
 
   LayoutNode place(const Rect& bounds, const ProposedSize&, const LayoutContext& context) const override {
-    LayoutNode node = containerNode("image", bounds, {});
+    LayoutNode node = containerNode(LayoutNodeKind::image, bounds, {});
     node.content = resolve(context);
     return node;
   }

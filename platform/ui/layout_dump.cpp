@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/foundation/json.h"
+
 namespace platform::ui {
 namespace {
 
@@ -55,7 +57,9 @@ const char* joinName(LineJoin join) {
 
 Json nodeJson(const LayoutNode& node, double parentOpacity) {
   double opacity = parentOpacity * node.opacity;
-  Json out = {{"kind", node.kind}, {"frame", frameJson(node.frame)}, {"opacity", rounded(opacity)}};
+  Json out = {{"kind", layoutNodeKindName(node.kind)},
+              {"frame", frameJson(node.frame)},
+              {"opacity", rounded(opacity)}};
   if (!node.id.empty()) out["id"] = node.id;
   if (node.link) out["link"] = *node.link;
   if (node.rotation != 0) out["rotationDegrees"] = rounded(node.rotation * 180 / 3.14159265358979323846);
@@ -81,7 +85,7 @@ Json nodeJson(const LayoutNode& node, double parentOpacity) {
     if (!image->image) out["missing"] = true;
     if (image->resizable) out["resizable"] = true;
   } else if (const auto* shape = std::get_if<ShapeContent>(&node.content)) {
-    if (node.kind == "shape") {
+    if (node.kind == LayoutNodeKind::shape) {
       out["shape"] = shapeKindName(shape->geometry.kind);
       if (shape->geometry.kind == ShapeGeometry::Kind::roundedRectangle ||
           shape->geometry.kind == ShapeGeometry::Kind::capsule) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/json.h"
+#include "platform/foundation/json_fwd.h"
 #include "platform/ui/layout_node.h"
 
 namespace platform::ui {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -72,10 +73,37 @@ struct AnimationMark {
   double value = 0;
 };
 
+// What made a node: a leaf, a container or the modifier that wrapped its child.
+enum class LayoutNodeKind {
+  empty,
+  text,
+  image,
+  shape,
+  color,
+  gradient,
+  spacer,
+  hstack,
+  vstack,
+  zstack,
+  geometryReader,
+  frame,
+  padding,
+  offset,
+  overlay,
+  background,
+  containerBackground,
+  clipShape,
+  rotationEffect,
+  aspectRatio,
+  animation,
+};
+// The kind's name as the layout dump prints it: "text", "hstack", "containerBackground", ...
+std::string_view layoutNodeKindName(LayoutNodeKind kind);
+
 // A node of the layout result. Frames are absolute, in points; the renderer and the layout dump read only
 // this tree, never the view values.
 struct LayoutNode {
-  std::string kind;
+  LayoutNodeKind kind = LayoutNodeKind::empty;
   Rect frame;
   double opacity = 1;  // this node's own factor; a group with opacity below 1 is composited as a whole
   std::variant<std::monostate, TextContent, ImageContent, ShapeContent> content;

@@ -11,7 +11,8 @@ class OffsetNode final : public ModifierNode {
       : ModifierNode(std::move(child)), x_(x), y_(y) {}
   LayoutNode place(const Rect& bounds, const ProposedSize& proposal,
                    const LayoutContext& context) const override {
-    return containerNode("offset", bounds, {child().place(bounds.offsetBy(x_, y_), proposal, context)});
+    return containerNode(LayoutNodeKind::offset, bounds,
+                         {child().place(bounds.offsetBy(x_, y_), proposal, context)});
   }
 
  private:

@@ -28,9 +28,9 @@ class SecondaryNode final : public ModifierNode {
     Size secondarySize = secondary_.node().sizeThatFits(secondaryProposal, secondaryContext);
     LayoutNode secondary = secondary_.node().place(alignedRect(area, secondarySize, alignment_),
                                                    secondaryProposal, secondaryContext);
-    const char* kind = placement_ == Placement::overlay      ? "overlay"
-                       : placement_ == Placement::background ? "background"
-                                                             : "containerBackground";
+    const LayoutNodeKind kind = placement_ == Placement::overlay      ? LayoutNodeKind::overlay
+                                : placement_ == Placement::background ? LayoutNodeKind::background
+                                                                      : LayoutNodeKind::containerBackground;
     if (placement_ == Placement::overlay)
       return containerNode(kind, bounds, {std::move(primary), std::move(secondary)});
     return containerNode(kind, bounds, {std::move(secondary), std::move(primary)});

@@ -20,7 +20,7 @@ class PaddingNode final : public ModifierNode {
                    const LayoutContext& context) const override {
     Rect inner{{bounds.x() + insets_.leading, bounds.y() + insets_.top},
                {bounds.width() - insets_.horizontal(), bounds.height() - insets_.vertical()}};
-    return containerNode("padding", bounds, {child().place(inner, inset(proposal), context)});
+    return containerNode(LayoutNodeKind::padding, bounds, {child().place(inner, inset(proposal), context)});
   }
 
  private:

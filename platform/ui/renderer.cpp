@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/codecs/encode_png.h"
 #include "platform/ui/font_registry.h"
 #include "platform/ui/shape_path.h"
 #include "platform/ui/text_drawing.h"
@@ -199,7 +200,7 @@ codecs::DecodedImage renderPixels(const LayoutResult& result, double scale) {
 }
 
 bool renderPng(const LayoutResult& result, const std::filesystem::path& path, double scale) {
-  return writePng(renderPixels(result, scale), path);
+  return codecs::writePng(renderPixels(result, scale), path);
 }
 
 bool renderSvg(const LayoutResult& result, const std::filesystem::path& path) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 
 #include "platform/codecs/decode_image.h"
 #include "platform/ui/layout_node.h"
@@ -11,12 +10,6 @@ namespace platform::ui {
 // Draws a laid-out presentation through Cairo (antialiased) into pixels at `scale` pixels per point:
 // Cairo's ARGB32 layout, premultiplied, as `codecs::DecodedImage` holds it.
 codecs::DecodedImage renderPixels(const LayoutResult& result, double scale = 3);
-
-// Writes pixels as an RGBA PNG with libpng at compression level 1 and the SUB filter (the same pixels as
-// Cairo's writer in a third of the time).
-bool writePng(const codecs::DecodedImage& image, const std::filesystem::path& path);
-// Reads a PNG we wrote (goldens) back into premultiplied ARGB32; none when unreadable.
-std::optional<codecs::DecodedImage> readPng(const std::filesystem::path& path);
 
 // The presentation as a PNG at `scale` (3 by default, the display scale of current phones).
 bool renderPng(const LayoutResult& result, const std::filesystem::path& path, double scale = 3);

@@ -11,7 +11,8 @@ class RotationNode final : public ModifierNode {
       : ModifierNode(std::move(child)), angle_(angle) {}
   LayoutNode place(const Rect& bounds, const ProposedSize& proposal,
                    const LayoutContext& context) const override {
-    LayoutNode node = containerNode("rotationEffect", bounds, {child().place(bounds, proposal, context)});
+    LayoutNode node =
+        containerNode(LayoutNodeKind::rotationEffect, bounds, {child().place(bounds, proposal, context)});
     node.rotation = angle_.radians;
     return node;
   }

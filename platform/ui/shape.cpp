@@ -11,8 +11,8 @@ namespace {
 // stand-in ideal size of every shape).
 class ShapeNode final : public ViewNode {
  public:
-  ShapeNode(std::string kind, ShapeContent content, bool fillWithForeground)
-      : kind_(std::move(kind)), content_(std::move(content)), fillWithForeground_(fillWithForeground) {}
+  ShapeNode(LayoutNodeKind kind, ShapeContent content, bool fillWithForeground)
+      : kind_(kind), content_(std::move(content)), fillWithForeground_(fillWithForeground) {}
 
   Size measure(const ProposedSize& proposal, const LayoutContext&) const override {
     return proposal.replacingUnspecifiedDimensions();
@@ -26,7 +26,7 @@ class ShapeNode final : public ViewNode {
   }
 
  private:
-  std::string kind_;
+  LayoutNodeKind kind_;
   ShapeContent content_;
   bool fillWithForeground_;
 };
@@ -35,7 +35,7 @@ View shapeView(const Shape& shape, std::optional<AnyShapeStyle> fill, std::optio
                bool fillWithForeground) {
   ShapeContent content{shape.geometry(), shape.trimFrom(), shape.trimTo(), std::move(fill),
                        std::move(stroke)};
-  return View(std::make_shared<ShapeNode>("shape", std::move(content), fillWithForeground));
+  return View(std::make_shared<ShapeNode>(LayoutNodeKind::shape, std::move(content), fillWithForeground));
 }
 
 }  // namespace
@@ -105,12 +105,12 @@ Shape Ellipse() {
 
 LinearGradient::operator View() const {
   ShapeContent content{ShapeGeometry{}, 0, 1, AnyShapeStyle(style_), std::nullopt};
-  return View(std::make_shared<ShapeNode>("gradient", std::move(content), false));
+  return View(std::make_shared<ShapeNode>(LayoutNodeKind::gradient, std::move(content), false));
 }
 
 View colorView(const Color& color) {
   ShapeContent content{ShapeGeometry{}, 0, 1, AnyShapeStyle(color), std::nullopt};
-  return View(std::make_shared<ShapeNode>("color", std::move(content), false));
+  return View(std::make_shared<ShapeNode>(LayoutNodeKind::color, std::move(content), false));
 }
 
 }  // namespace platform::ui

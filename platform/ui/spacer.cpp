@@ -22,7 +22,7 @@ class SpacerNode final : public ViewNode {
     return sizeAlong(*context.stackAxis, length, 0);
   }
   LayoutNode place(const Rect& bounds, const ProposedSize&, const LayoutContext&) const override {
-    return containerNode("spacer", bounds, {});
+    return containerNode(LayoutNodeKind::spacer, bounds, {});
   }
   double layoutPriority() const override { return -std::numeric_limits<double>::infinity(); }
 

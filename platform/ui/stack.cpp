@@ -27,7 +27,8 @@ std::vector<View> flatten(std::vector<View> children) {
 // HStack and VStack: one algorithm with the axes swapped.
 class StackNode final : public ViewNode {
  public:
-  StackNode(Axis axis, int crossAlignment, std::optional<double> spacing, std::vector<View> children)
+  // Only the alignment across `axis` is read: vertical for an HStack, horizontal for a VStack.
+  StackNode(Axis axis, Alignment crossAlignment, std::optional<double> spacing, std::vector<View> children)
       : axis_(axis),
         crossAlignment_(crossAlignment),
         spacing_(spacing.value_or(kDefaultSpacing)),
@@ -57,7 +58,8 @@ class StackNode final : public ViewNode {
       placed.push_back(children_[i].node().place({origin, size}, solution.proposals[i], childContext));
       position += along(size, axis_) + spacing_;
     }
-    return containerNode(axis_ == Axis::horizontal ? "hstack" : "vstack", bounds, std::move(placed));
+    return containerNode(axis_ == Axis::horizontal ? LayoutNodeKind::hstack : LayoutNodeKind::vstack, bounds,
+                         std::move(placed));
   }
 
  private:
@@ -74,9 +76,8 @@ class StackNode final : public ViewNode {
   }
 
   double crossOffsetFor(double container, double child) const {
-    return axis_ == Axis::horizontal
-               ? alignedOffset(container, child, static_cast<VerticalAlignment>(crossAlignment_))
-               : alignedOffset(container, child, static_cast<HorizontalAlignment>(crossAlignment_));
+    return axis_ == Axis::horizontal ? alignedOffset(container, child, crossAlignment_.vertical)
+                                     : alignedOffset(container, child, crossAlignment_.horizontal);
   }
 
   Solution solve(const ProposedSize& proposal, const LayoutContext& context) const {
@@ -123,12 +124,12 @@ class StackNode final : public ViewNode {
   }
 
   Axis axis_;
-  int crossAlignment_;
+  Alignment crossAlignment_;
   double spacing_;
   std::vector<View> children_;
 };
 
-View makeStack(Axis axis, int alignment, std::optional<double> spacing, std::vector<View> children) {
+View makeStack(Axis axis, Alignment alignment, std::optional<double> spacing, std::vector<View> children) {
   return View(std::make_shared<StackNode>(axis, alignment, spacing, std::move(children)));
 }
 
@@ -141,7 +142,8 @@ View VStack(HorizontalAlignment alignment, std::vector<View> children) {
   return VStack(alignment, std::nullopt, std::move(children));
 }
 View VStack(HorizontalAlignment alignment, std::optional<double> spacing, std::vector<View> children) {
-  return makeStack(Axis::vertical, static_cast<int>(alignment), spacing, std::move(children));
+  return makeStack(Axis::vertical, Alignment{alignment, VerticalAlignment::center}, spacing,
+                   std::move(children));
 }
 View HStack(std::vector<View> children) {
   return HStack(VerticalAlignment::center, std::nullopt, std::move(children));
@@ -150,7 +152,8 @@ View HStack(VerticalAlignment alignment, std::vector<View> children) {
   return HStack(alignment, std::nullopt, std::move(children));
 }
 View HStack(VerticalAlignment alignment, std::optional<double> spacing, std::vector<View> children) {
-  return makeStack(Axis::horizontal, static_cast<int>(alignment), spacing, std::move(children));
+  return makeStack(Axis::horizontal, Alignment{HorizontalAlignment::center, alignment}, spacing,
+                   std::move(children));
 }
 
 }  // namespace platform::ui

@@ -75,7 +75,7 @@ class TextNode final : public ViewNode {
     content.nominalSize = textRequest.size;
     content.lineHeight = laidOut.lineHeight;
     content.color = env.foregroundColor.value_or(Color::black());
-    LayoutNode node = containerNode("text", bounds, {});
+    LayoutNode node = containerNode(LayoutNodeKind::text, bounds, {});
     node.content = std::move(content);
     return node;
   }

@@ -11,7 +11,7 @@ class EmptyNode final : public ViewNode {
  public:
   Size measure(const ProposedSize&, const LayoutContext&) const override { return {}; }
   LayoutNode place(const Rect& bounds, const ProposedSize&, const LayoutContext&) const override {
-    return containerNode("empty", bounds, {});
+    return containerNode(LayoutNodeKind::empty, bounds, {});
   }
 };
 
@@ -53,9 +53,58 @@ View ForEachViews(std::vector<std::pair<std::string, View>> children) {
 std::string identityString(const std::string& value) { return value; }
 std::string identityString(const char* value) { return value; }
 
-LayoutNode containerNode(std::string kind, const Rect& bounds, std::vector<LayoutNode> children) {
+std::string_view layoutNodeKindName(LayoutNodeKind kind) {
+  using Kind = LayoutNodeKind;
+  switch (kind) {
+    case Kind::empty:
+      return "empty";
+    case Kind::text:
+      return "text";
+    case Kind::image:
+      return "image";
+    case Kind::shape:
+      return "shape";
+    case Kind::color:
+      return "color";
+    case Kind::gradient:
+      return "gradient";
+    case Kind::spacer:
+      return "spacer";
+    case Kind::hstack:
+      return "hstack";
+    case Kind::vstack:
+      return "vstack";
+    case Kind::zstack:
+      return "zstack";
+    case Kind::geometryReader:
+      return "geometryReader";
+    case Kind::frame:
+      return "frame";
+    case Kind::padding:
+      return "padding";
+    case Kind::offset:
+      return "offset";
+    case Kind::overlay:
+      return "overlay";
+    case Kind::background:
+      return "background";
+    case Kind::containerBackground:
+      return "containerBackground";
+    case Kind::clipShape:
+      return "clipShape";
+    case Kind::rotationEffect:
+      return "rotationEffect";
+    case Kind::aspectRatio:
+      return "aspectRatio";
+    case Kind::animation:
+      return "animation";
+  }
+  return "empty";
+}
+
+LayoutNode containerNode(LayoutNodeKind kind, const Rect& bounds, std::vector<LayoutNode> children) {
   LayoutNode node;
-  node.kind = std::move(kind);
+  node.kind = kind;
   node.frame = bounds;
   node.children = std::move(children);
   return node;

@@ -60,7 +60,7 @@ struct FlexibleFrame {
 enum class ContentMode { fit, fill };
 
 // The platform's default padding on each edge.
-inline constexpr double defaultPadding = 16;
+inline constexpr double kDefaultPadding = 16;
 
 // The modifiers every view offers; each wraps the view in a new one and leaves the original untouched.
 template <class Derived>
@@ -72,8 +72,8 @@ class ViewModifiers {
   View frame(const FixedFrame& frame) const;
   // Flexible frame: the proposal clamped into [min, max], an unspecified proposal replaced by the ideal.
   View frame(const FlexibleFrame& frame) const;
-  View padding(double length = defaultPadding) const;
-  View padding(Edges edges, double length = defaultPadding) const;
+  View padding(double length = kDefaultPadding) const;
+  View padding(Edges edges, double length = kDefaultPadding) const;
   View padding(EdgeInsets insets) const;
   // A secondary view proposed this view's size and aligned over it; it never changes the layout.
   View overlay(const View& overlay, Alignment alignment = Alignment::center) const;
@@ -118,12 +118,14 @@ class View : public ViewModifiers<View> {
   // A colour is a view that fills what it is offered.
   View(const Color& color);  // NOLINT(google-explicit-constructor)
   // A custom view: any value with a `body()` that returns a view.
+  // NOLINTBEGIN(google-explicit-constructor): a custom view converts wherever a view is expected
   template <class T>
   requires(!std::is_same_v<std::remove_cvref_t<T>, View> &&
            requires(const T& value) {
              { value.body() } -> std::convertible_to<View>;
            }) View(const T& custom)
-      : View(View(custom.body())) {}  // NOLINT(google-explicit-constructor)
+      : View(View(custom.body())) {}
+  // NOLINTEND(google-explicit-constructor)
 
   const ViewNode& node() const { return *node_; }
   const std::shared_ptr<const ViewNode>& nodePointer() const { return node_; }

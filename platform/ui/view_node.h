@@ -83,6 +83,6 @@ class ModifierNode : public ViewNode {
 };
 
 // Wraps placed children in a node of `kind` covering `bounds`.
-LayoutNode containerNode(std::string kind, const Rect& bounds, std::vector<LayoutNode> children);
+LayoutNode containerNode(LayoutNodeKind kind, const Rect& bounds, std::vector<LayoutNode> children);
 
 }  // namespace platform::ui

@@ -31,7 +31,7 @@ class ZStackNode final : public ViewNode {
       placed.push_back(
           child.node().place(alignedRect(bounds, childSize, alignment_), proposal, childContext(context)));
     }
-    return containerNode("zstack", bounds, std::move(placed));
+    return containerNode(LayoutNodeKind::zstack, bounds, std::move(placed));
   }
 
  private:

@@ -9,7 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/foundation/json.h"
+#include "platform/foundation/json_fwd.h"
+#include "platform/foundation/result.h"
 #include "platform/foundation/url.h"
 #include "platform/ui/color.h"
 #include "platform/ui/view.h"
@@ -75,17 +76,14 @@ class DynamicIsland {
 
 // How an attributes type meets the host: each type specialises this with
 //   static constexpr std::string_view name;   // the type's name, which is also the activity's kind
-//   static std::optional<Attributes> decodeAttributes(const Json&, std::string& error);
-//   static std::optional<typename Attributes::ContentState> decodeState(const Json&, std::string& error);
-// where a failed decode leaves one line naming the failing key in `error`.
+//   static Result<Attributes, std::string> decodeAttributes(const Json&);
+//   static Result<typename Attributes::ContentState, std::string> decodeState(const Json&);
+// where a failed decode gives one line naming the failing key.
 template <class Attributes>
 struct ActivityAttributesCoding;
 
 // A decoded attributes value or content state with its type erased, or the line that says why there is none.
-struct ActivityDecoded {
-  std::any value;
-  std::string error;
-};
+using ActivityDecoded = Result<std::any, std::string>;
 
 // An activity configuration with its attributes type erased: what the activity host needs to decode the
 // data, build a context and evaluate the lock-screen content and the Dynamic Island.
@@ -105,15 +103,15 @@ WidgetConfiguration ActivityConfiguration(Content content, Island dynamicIsland)
   using State = typename Attributes::ContentState;
   using Context = ActivityViewContext<Attributes>;
   auto description = std::make_shared<ActivityDescription>();
-  description->decodeAttributes = [](const Json& json) {
-    ActivityDecoded out;
-    if (auto value = Coding::decodeAttributes(json, out.error)) out.value = std::move(*value);
-    return out;
+  description->decodeAttributes = [](const Json& json) -> ActivityDecoded {
+    auto decoded = Coding::decodeAttributes(json);
+    if (!decoded) return Failure{decoded.error()};
+    return std::any(std::move(decoded).value());
   };
-  description->decodeState = [](const Json& json) {
-    ActivityDecoded out;
-    if (auto value = Coding::decodeState(json, out.error)) out.value = std::move(*value);
-    return out;
+  description->decodeState = [](const Json& json) -> ActivityDecoded {
+    auto decoded = Coding::decodeState(json);
+    if (!decoded) return Failure{decoded.error()};
+    return std::any(std::move(decoded).value());
   };
   description->makeContext = [](const std::any& attributes, const std::any& state) -> std::any {
     return Context{std::any_cast<const Attributes&>(attributes), std::any_cast<const State&>(state)};

@@ -48,9 +48,9 @@ LayoutResult layoutExpanded(const DynamicIsland& island, const ActivityGeometry&
   std::stable_sort(regions.begin(), regions.end(),
                    [](const auto& a, const auto& b) { return a.priority > b.priority; });
   const double width = geometry.expandedWidth;
-  const double margin = expandedContentMargin;
+  const double margin = kExpandedContentMargin;
   const double sideWidth = std::max(0.0, (width - geometry.cameraWidth) / 2 - margin);
-  std::vector<View> layers{islandChrome(RoundedRectangle(expandedCornerRadius), island.keylineTint())};
+  std::vector<View> layers{islandChrome(RoundedRectangle(kExpandedCornerRadius), island.keylineTint())};
   double leadingBottom = 0, trailingBottom = 0, centerBottom = geometry.cameraHeight;
   auto placeAll = [&](DynamicIslandExpandedRegionPosition position, auto origin, double regionWidth,
                       HorizontalAlignment alignment, double& bottom) {
@@ -132,10 +132,10 @@ ActivityPresentationLayout layoutActivityPresentation(const ActivityDescription&
     const View view = activity.lockScreen(context);
     const double width = geometry.lockScreenWidth;
     const double natural = sizeThatFits(view, {width, ProposedLength::unspecified()}, environment).height;
-    return {layout(view, {width, clampHeight(natural, geometry)}, environment), {}};
+    return layout(view, {width, clampHeight(natural, geometry)}, environment);
   }
   if (!geometry.hasDynamicIsland) {
-    return {std::nullopt, "this device has no Dynamic Island; only the lock-screen presentation exists"};
+    return Failure{"this device has no Dynamic Island; only the lock-screen presentation exists"};
   }
   const DynamicIsland island = activity.dynamicIsland(context);
   LayoutResult result;
@@ -155,7 +155,7 @@ ActivityPresentationLayout layoutActivityPresentation(const ActivityDescription&
       break;
   }
   if (island.widgetURL()) result.link = island.widgetURL()->absoluteString();
-  return {std::move(result), {}};
+  return result;
 }
 
 }  // namespace platform::widgets

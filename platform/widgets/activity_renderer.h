@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/foundation/result.h"
 #include "platform/ui/environment.h"
 #include "platform/ui/layout_node.h"
 #include "platform/widgets/activity_configuration.h"
@@ -42,15 +43,12 @@ std::optional<ActivityPresentation> presentationFromName(std::string_view name);
 const std::vector<ActivityPresentation>& allActivityPresentations();
 
 // The content margin of the expanded island on its leading, trailing and bottom edges.
-inline constexpr double expandedContentMargin = 20;
+inline constexpr double kExpandedContentMargin = 20;
 // The corner radius of the expanded island.
-inline constexpr double expandedCornerRadius = 44;
+inline constexpr double kExpandedCornerRadius = 44;
 
 // A laid-out presentation, or the line that says why there is none (an island form on a phone without one).
-struct ActivityPresentationLayout {
-  std::optional<ui::LayoutResult> result;
-  std::string error;
-};
+using ActivityPresentationLayout = Result<ui::LayoutResult, std::string>;
 
 // Evaluates the presentation's builder with `context` and lays it out as the platform would place it on
 // `geometry` (the model above), with `environment` (display scale, locale, fonts) in force.

@@ -15,9 +15,9 @@ struct ActivityGeometry {
   double lockScreenWidth = 0;
   double minimumHeight = 84;   // lock screen and expanded island grow from this ...
   double maximumHeight = 160;  // ... to this, and no further
-  ui::Size compactLeading;
-  ui::Size compactTrailing;
-  ui::Size minimal;  // the smallest width; the platform may widen it to `minimalMaximumWidth`
+  ui::Size compactLeading{};
+  ui::Size compactTrailing{};
+  ui::Size minimal{};  // the smallest width; the platform may widen it to `minimalMaximumWidth`
   double minimalMaximumWidth = 0;
   double expandedWidth = 0;
   double cameraWidth = 0;  // the TrueDepth cut-out between the compact sides

@@ -8,16 +8,16 @@
 #include <utility>
 #include <vector>
 
-#include "platform/foundation/json.h"
+#include "platform/foundation/json_fwd.h"
+#include "platform/ui/view.h"
 #include "platform/widgets/timeline.h"
 
 namespace platform::widgets {
 
-// One timeline entry with its type erased: the host needs only its date, a JSON description and the value
-// for the content routine.
+// One timeline entry with its type erased: the host needs its date, and hands the value back to the
+// configuration for its JSON description and its view.
 struct AnyEntry {
   Date date;
-  Json description;
   std::any value;
 };
 
@@ -32,7 +32,8 @@ struct ActivityDescription;  // activity_configuration.h
 // requests) or a Live Activity's (see activity_configuration.h), which has no timeline and no families.
 class WidgetConfiguration {
  public:
-  using ContentRoutine = std::function<std::any(const std::any& entry)>;
+  // Builds the view of one entry; the entry's type is the provider's, checked when the configuration is made.
+  using ContentRoutine = std::function<ui::View(const std::any& entry)>;
 
   // A Live Activity's configuration; `kind` is the name of its attributes type.
   static WidgetConfiguration activity(std::string kind,
@@ -63,8 +64,10 @@ class WidgetConfiguration {
   const std::string& displayName() const { return displayName_; }
   const std::string& descriptionText() const { return description_; }
   const std::vector<WidgetFamily>& families() const { return families_; }
-  // The view the content routine builds for an entry (empty when the configuration has none).
-  std::any content(const AnyEntry& entry) const { return content_ ? content_(entry.value) : std::any{}; }
+  // The view the content routine builds for an entry; none when the configuration has no content routine.
+  std::optional<ui::View> content(const AnyEntry& entry) const;
+  // The entry as the provider's `describeEntry` writes it; the host prints it beside the entry's date.
+  Json describe(const AnyEntry& entry) const;
 
   AnyEntry placeholder(const TimelineProviderContext& context) const { return placeholder_(context); }
   std::optional<AnyEntry> snapshot(const TimelineProviderContext& context) const {
@@ -87,19 +90,24 @@ class WidgetConfiguration {
   std::function<AnyEntry(const TimelineProviderContext&)> placeholder_;
   std::function<std::optional<AnyEntry>(const TimelineProviderContext&)> snapshot_;
   std::function<std::optional<AnyTimeline>(const TimelineProviderContext&)> timeline_;
+  std::function<Json(const std::any& entry)> describe_;
   ContentRoutine content_;
   std::shared_ptr<const ActivityDescription> activity_;
 };
 
 // A widget kind with no user-editable options. `describeEntry(const Entry&) -> Json` is found by
-// argument-dependent lookup; `content` turns one entry into one view (or is nullptr).
+// argument-dependent lookup (its caller includes json.h); `content` turns one entry into one view (or is
+// nullptr), and a routine whose result is not a view does not compile.
 template <class Provider, class Content>
 WidgetConfiguration StaticConfiguration(std::string kind, Provider provider, Content content) {
   using Entry = typename Provider::Entry;
   auto shared = std::make_shared<const Provider>(std::move(provider));
-  auto erase = [](const Entry& entry) { return AnyEntry{entry.date, describeEntry(entry), entry}; };
+  auto erase = [](const Entry& entry) { return AnyEntry{entry.date, entry}; };
   WidgetConfiguration configuration;
   configuration.kind_ = std::move(kind);
+  configuration.describe_ = [](const std::any& entry) {
+    return describeEntry(std::any_cast<const Entry&>(entry));
+  };
   configuration.placeholder_ = [shared, erase](const TimelineProviderContext& context) {
     return erase(shared->placeholder(context));
   };
@@ -120,7 +128,7 @@ WidgetConfiguration StaticConfiguration(std::string kind, Provider provider, Con
     return timeline;
   };
   if constexpr (!std::is_same_v<Content, std::nullptr_t>) {
-    configuration.content_ = [content](const std::any& entry) -> std::any {
+    configuration.content_ = [content](const std::any& entry) -> ui::View {
       return content(std::any_cast<const Entry&>(entry));
     };
   }

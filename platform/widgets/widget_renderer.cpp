@@ -38,10 +38,9 @@ ui::LayoutResult layoutWidgetContent(const ui::View& content, const WidgetPresen
 
 std::optional<ui::LayoutResult> layoutWidget(const WidgetConfiguration& widget, const AnyEntry& entry,
                                              const WidgetPresentation& presentation) {
-  const std::any content = widget.content(entry);
-  const auto* view = std::any_cast<ui::View>(&content);
-  if (!view) return std::nullopt;
-  return layoutWidgetContent(*view, presentation);
+  const std::optional<ui::View> content = widget.content(entry);
+  if (!content) return std::nullopt;
+  return layoutWidgetContent(*content, presentation);
 }
 
 }  // namespace platform::widgets

@@ -40,7 +40,7 @@ double widgetContentMargin(const WidgetPresentation& presentation);
 ui::LayoutResult layoutWidgetContent(const ui::View& content, const WidgetPresentation& presentation);
 
 // The content the configuration's routine builds for `entry`, laid out as above; none when the configuration
-// has no content routine or it does not build a view.
+// has no content routine.
 std::optional<ui::LayoutResult> layoutWidget(const WidgetConfiguration& widget, const AnyEntry& entry,
                                              const WidgetPresentation& presentation);
 

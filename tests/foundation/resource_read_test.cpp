@@ -24,16 +24,15 @@ TEST(ReadWholeResource, LocalFilesWithinTheByteCap) {
   std::ofstream(dir / "cover.png") << "0123456789";
   const ResourceReadLimits limits{1.0, 10};
   auto read = readWholeResource(URL::fileURLWithPath((dir / "cover.png").string()), limits);
-  ASSERT_TRUE(read.data) << read.error;
-  EXPECT_EQ(text(*read.data), "0123456789");
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(text(*read), "0123456789");
 
   std::ofstream(dir / "big.png") << "01234567890";
-  EXPECT_EQ(readWholeResource(URL::fileURLWithPath((dir / "big.png").string()), limits).error,
+  EXPECT_EQ(readWholeResource(URL::fileURLWithPath((dir / "big.png").string()), limits).error(),
             "resource exceeds the byte limit");
-  EXPECT_FALSE(readWholeResource(URL::fileURLWithPath((dir / "missing.png").string()), limits).data);
+  EXPECT_FALSE(readWholeResource(URL::fileURLWithPath((dir / "missing.png").string()), limits));
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
-  EXPECT_FALSE(
-      readWholeResource(URL::fileURLWithPath((dir / "pipe").string()), limits).data);  // returns at once
+  EXPECT_FALSE(readWholeResource(URL::fileURLWithPath((dir / "pipe").string()), limits));  // returns at once
 }
 
 TEST(ReadWholeResource, HttpWithinTheByteCapAndOnlyHttpOrHttps) {
@@ -50,13 +49,13 @@ TEST(ReadWholeResource, HttpWithinTheByteCapAndOnlyHttpOrHttps) {
   const ResourceReadLimits limits{5.0, 64 * 1024};
 
   auto read = readWholeResource(*URL::fromString(server.url("/cover.png")), limits);
-  ASSERT_TRUE(read.data) << read.error;
-  EXPECT_EQ(text(*read.data), "picture");
-  EXPECT_EQ(readWholeResource(*URL::fromString(server.url("/chunked")), limits).error,
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(text(*read), "picture");
+  EXPECT_EQ(readWholeResource(*URL::fromString(server.url("/chunked")), limits).error(),
             "resource exceeds the byte limit");
-  EXPECT_EQ(readWholeResource(*URL::fromString(server.url("/missing")), limits).error, "http status 404");
-  EXPECT_FALSE(readWholeResource(*URL::fromString(server.url("/to-file")), limits).data);
-  EXPECT_EQ(readWholeResource(*URL::fromString("ftp://127.0.0.1/a.png"), limits).error,
+  EXPECT_EQ(readWholeResource(*URL::fromString(server.url("/missing")), limits).error(), "http status 404");
+  EXPECT_FALSE(readWholeResource(*URL::fromString(server.url("/to-file")), limits));
+  EXPECT_EQ(readWholeResource(*URL::fromString("ftp://127.0.0.1/a.png"), limits).error(),
             "unsupported URL scheme \"ftp\"");
 }
 
@@ -68,7 +67,7 @@ TEST(ReadWholeResource, ServerThatNeverAnswersEndsAtTheTimeLimit) {
   const auto start = std::chrono::steady_clock::now();
   auto read = readWholeResource(*URL::fromString(server.url("/cover.png")), {0.3, 1024});
   const auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_FALSE(read.data);
+  EXPECT_FALSE(read);
   // A bound, not a timing measurement: the read must give up rather than wait for the server.
   EXPECT_LT(elapsed, std::chrono::seconds(5));
 }

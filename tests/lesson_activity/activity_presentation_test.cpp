@@ -6,6 +6,8 @@
 
 #include "lesson_activity/book_cover_view.h"
 #include "lesson_activity/finish_lesson_activity_live_activity.h"
+#include "platform/codecs/encode_png.h"
+#include "platform/foundation/json.h"
 #include "platform/foundation/url.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/layout_dump.h"
@@ -30,7 +32,7 @@ constexpr double kTolerance = 1e-3;
 void writeSolidPng(const std::filesystem::path& path, int width, int height, std::uint32_t argb) {
   platform::codecs::DecodedImage image{width, height,
                                        std::vector<std::uint32_t>(std::size_t(width) * height, argb)};
-  ASSERT_TRUE(platform::ui::writePng(image, path));
+  ASSERT_TRUE(platform::codecs::writePng(image, path));
 }
 
 std::string fileURL(const std::filesystem::path& path) { return "file://" + path.string(); }
@@ -64,8 +66,8 @@ platform::ui::LayoutResult present(const FinishLessonActivityAttributes& attrs, 
                                    const platform::ui::EnvironmentValues& env = fakeMetrics()) {
   auto laidOut = platform::widgets::layoutActivityPresentation(
       activity(), FinishLessonActivityContext{attrs, {progress}}, presentation, phone().activity, env);
-  EXPECT_TRUE(laidOut.result) << laidOut.error;
-  return laidOut.result ? *laidOut.result : platform::ui::LayoutResult{};
+  EXPECT_TRUE(laidOut) << laidOut.error();
+  return laidOut.valueOr({});
 }
 
 void flatten(const Json& node, std::vector<Json>& out) {
@@ -273,8 +275,8 @@ TEST_F(ActivityPresentations, SizesAndLinksFollowTheDeviceProfile) {
   auto noIsland = platform::widgets::layoutActivityPresentation(
       activity(), FinishLessonActivityContext{attributes(), {0.5}}, Presentation::expanded,
       platform::widgets::deviceProfileNamed("iphone-se")->activity, fakeMetrics());
-  EXPECT_FALSE(noIsland.result);
-  EXPECT_NE(noIsland.error.find("no Dynamic Island"), std::string::npos);
+  ASSERT_FALSE(noIsland);
+  EXPECT_NE(noIsland.error().find("no Dynamic Island"), std::string::npos);
 }
 
 TEST(DynamicIslandLink, IsAWebAddress) {

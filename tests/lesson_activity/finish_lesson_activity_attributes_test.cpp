@@ -7,6 +7,8 @@
 #include <string>
 #include <unordered_set>
 
+#include "platform/foundation/json.h"
+
 namespace lesson_activity {
 namespace {
 

@@ -3,10 +3,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <variant>
 
 #include "platform/notifications/notification_attachment.h"
-#include "tests/notifications/media_fixtures.h"
+#include "tests/support/media_fixtures.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -22,13 +21,13 @@ std::filesystem::path writeFile(const std::filesystem::path& path, const std::st
   return path;
 }
 
-std::variant<NotificationAttachment, NotificationError> attach(const std::filesystem::path& path) {
+platform::Result<NotificationAttachment, NotificationError> attach(const std::filesystem::path& path) {
   return NotificationAttachment::attachmentWithIdentifier("", URL::fileURLWithPath(path.string()));
 }
 
-std::string outcome(const std::variant<NotificationAttachment, NotificationError>& result) {
-  if (auto* a = std::get_if<NotificationAttachment>(&result)) return a->type();
-  return "error " + std::to_string(static_cast<int>(std::get<NotificationError>(result).code));
+std::string outcome(const platform::Result<NotificationAttachment, NotificationError>& result) {
+  if (result) return result->type();
+  return "error " + std::to_string(static_cast<int>(result.error().code));
 }
 
 TEST(NotificationAttachment, TypeComesFromTheExtensionAndContentMustMatchIt) {
@@ -82,11 +81,14 @@ TEST(NotificationAttachment, SizeLimitsPerKind) {
     std::uintmax_t size;
     const char* expected;
   };
-  constexpr std::uintmax_t MB = 1024 * 1024;
+  constexpr std::uintmax_t kMegabyte = 1024 * 1024;
   const Case cases[] = {
-      {"image.png", mf::png(), 10 * MB, "public.png"},    {"image.gif", mf::gif(), 10 * MB + 1, "error 102"},
-      {"audio.mp3", mf::mp3(), 5 * MB, "public.mp3"},     {"audio.wav", mf::wave(), 5 * MB + 1, "error 102"},
-      {"movie.mp4", mf::mp4(), 50 * MB, "public.mpeg-4"}, {"movie.avi", mf::avi(), 50 * MB + 1, "error 102"},
+      {"image.png", mf::png(), 10 * kMegabyte, "public.png"},
+      {"image.gif", mf::gif(), 10 * kMegabyte + 1, "error 102"},
+      {"audio.mp3", mf::mp3(), 5 * kMegabyte, "public.mp3"},
+      {"audio.wav", mf::wave(), 5 * kMegabyte + 1, "error 102"},
+      {"movie.mp4", mf::mp4(), 50 * kMegabyte, "public.mpeg-4"},
+      {"movie.avi", mf::avi(), 50 * kMegabyte + 1, "error 102"},
   };
   testing_support::TempDir dir;
   for (const auto& c : cases) {
@@ -94,9 +96,9 @@ TEST(NotificationAttachment, SizeLimitsPerKind) {
     std::filesystem::resize_file(path, c.size);
     EXPECT_EQ(outcome(attach(path)), c.expected) << c.name;
   }
-  EXPECT_EQ(NotificationAttachment::maximumFileSize("PNG"), 10 * MB);
-  EXPECT_EQ(NotificationAttachment::maximumFileSize("m4a"), 5 * MB);
-  EXPECT_EQ(NotificationAttachment::maximumFileSize("mpeg"), 50 * MB);
+  EXPECT_EQ(NotificationAttachment::maximumFileSize("PNG"), 10 * kMegabyte);
+  EXPECT_EQ(NotificationAttachment::maximumFileSize("m4a"), 5 * kMegabyte);
+  EXPECT_EQ(NotificationAttachment::maximumFileSize("mpeg"), 50 * kMegabyte);
   EXPECT_EQ(NotificationAttachment::maximumFileSize("txt"), std::nullopt);
 }
 
@@ -115,12 +117,12 @@ TEST(NotificationAttachment, OnlyReadableLocalRegularFiles) {
 TEST(NotificationAttachment, EmptyIdentifierGetsAUniqueOne) {
   testing_support::TempDir dir;
   const auto path = writeFile(dir / "a.png", mf::png());
-  auto first = std::get<NotificationAttachment>(attach(path));
-  auto second = std::get<NotificationAttachment>(attach(path));
+  auto first = attach(path).value();
+  auto second = attach(path).value();
   EXPECT_EQ(first.identifier().size(), 36u);
   EXPECT_NE(first.identifier(), second.identifier());
   auto named = NotificationAttachment::attachmentWithIdentifier("cover", URL::fileURLWithPath(path.string()));
-  EXPECT_EQ(std::get<NotificationAttachment>(named).identifier(), "cover");
+  EXPECT_EQ(named.value().identifier(), "cover");
   EXPECT_EQ(first.url().path(), path.string());
 }
 

@@ -3,10 +3,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/foundation/json.h"
 #include "platform/notifications/apns_payload.h"
 #include "platform/notifications/file_manager.h"
 #include "platform/notifications/notification_content.h"
-#include "tests/notifications/media_fixtures.h"
+#include "tests/support/media_fixtures.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -17,8 +18,8 @@ using namespace platform::notifications;
 
 NotificationRequest requestOf(const std::string& payload) {
   auto parsed = requestFromPayload(payload);
-  if (auto* error = std::get_if<std::string>(&parsed)) ADD_FAILURE() << *error;
-  return std::get<NotificationRequest>(parsed);
+  if (!parsed) ADD_FAILURE() << parsed.error();
+  return parsed.value();
 }
 
 TEST(NotificationContent, MutableCopiesAreIndependentObjects) {
@@ -71,8 +72,8 @@ TEST(ApnsPayload, TextsThatAreNotPayloadsSayWhy) {
   };
   for (const auto& [text, message] : cases) {
     auto parsed = requestFromPayload(text);
-    ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << text;
-    EXPECT_EQ(std::get<std::string>(parsed), message);
+    ASSERT_FALSE(parsed) << text;
+    EXPECT_EQ(parsed.error(), message);
   }
 }
 

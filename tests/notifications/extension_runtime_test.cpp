@@ -7,7 +7,7 @@
 
 #include "platform/notifications/apns_payload.h"
 #include "platform/notifications/url_session.h"
-#include "tests/notifications/media_fixtures.h"
+#include "tests/support/media_fixtures.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -54,8 +54,8 @@ class ExtensionRuntimeTest : public ::testing::Test {
   }
 
   testing_support::TempDir store;
-  NotificationRequest request = std::get<NotificationRequest>(
-      requestFromPayload(R"({"aps":{"alert":{"title":"original","body":"B"}}})"));
+  NotificationRequest request =
+      requestFromPayload(R"({"aps":{"alert":{"title":"original","body":"B"}}})").value();
 };
 
 TEST_F(ExtensionRuntimeTest, FirstDeliveryWinsAndLaterOnesAreIgnored) {
@@ -104,10 +104,9 @@ TEST_F(ExtensionRuntimeTest, AcceptedAttachmentsMoveIntoTheStoreAndSpoiledOnesAr
   service->onRequest = [&](const NotificationRequest&, ContentHandler handler) {
     auto content = contentTitled("enriched");
     content->setAttachments(
-        {std::get<NotificationAttachment>(
-             NotificationAttachment::attachmentWithIdentifier("", URL::fileURLWithPath(good))),
-         std::get<NotificationAttachment>(
-             NotificationAttachment::attachmentWithIdentifier("b", URL::fileURLWithPath(spoiled)))});
+        {NotificationAttachment::attachmentWithIdentifier("", URL::fileURLWithPath(good)).value(),
+
+         NotificationAttachment::attachmentWithIdentifier("b", URL::fileURLWithPath(spoiled)).value()});
     std::ofstream(spoiled, std::ios::binary) << "no longer a picture";  // changed after the check
     handler(content);
   };

@@ -9,8 +9,8 @@
 
 #include "platform/notifications/apns_payload.h"
 #include "platform/notifications/url_session.h"
-#include "tests/notifications/media_fixtures.h"
 #include "tests/support/http_server.h"
+#include "tests/support/media_fixtures.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -57,7 +57,7 @@ class NotificationServiceTest : public ::testing::Test {
                                  const std::string& type = "png") {
     const std::string payload = R"({"aps":{"alert":{"title":")" + title + R"("}},"ab":{"att":{"url":")" +
                                 url + R"(","type":")" + type + R"("}}})";
-    return std::get<NotificationRequest>(requestFromPayload(payload));
+    return requestFromPayload(payload).value();
   }
   // Holds the response for `path` until released, and waits until the download has reached the server.
   void holdImage(const std::string& path) {
@@ -79,8 +79,9 @@ TEST_F(NotificationServiceTest, SuccessDeliversBestAttemptWithOnlyTheDownloadedF
   // A notification that already carries an attachment leaves with exactly one, the downloaded file.
   std::ofstream(temp / "old.png", std::ios::binary) << media_fixtures::png();
   auto content = requestFor("A", server.url("/a.png")).content->mutableCopy();
-  content->setAttachments({std::get<NotificationAttachment>(NotificationAttachment::attachmentWithIdentifier(
-      "old", URL::fileURLWithPath((temp / "old.png").string())))});
+  content->setAttachments({NotificationAttachment::attachmentWithIdentifier(
+                               "old", URL::fileURLWithPath((temp / "old.png").string()))
+                               .value()});
   Deliveries deliveries;
   service->didReceiveNotificationRequest({"1", content->copy()}, deliveries.handler());
   ASSERT_TRUE(service->bestAttemptContent());
@@ -119,7 +120,7 @@ TEST_F(NotificationServiceTest, ACompletionNeverDeliversAnotherRequestsContent) 
   service->didReceiveNotificationRequest(requestFor("first", server.url("/first.png")), first.handler());
   server.waitForHits("/first.png", 1);
   // The second request has no attachment descriptor: delivered unaltered at once, and it replaces the fields.
-  auto plain = std::get<NotificationRequest>(requestFromPayload(R"({"aps":{"alert":{"title":"second"}}})"));
+  auto plain = requestFromPayload(R"({"aps":{"alert":{"title":"second"}}})").value();
   service->didReceiveNotificationRequest(plain, second.handler());
   EXPECT_EQ(second.waitFor(1)->title(), "second");
 

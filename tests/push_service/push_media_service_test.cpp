@@ -5,9 +5,9 @@
 #include <sstream>
 
 #include "platform/foundation/json.h"
-#include "tests/notifications/media_fixtures.h"
 #include "tests/support/http_server.h"
 #include "tests/support/https_server.h"
+#include "tests/support/media_fixtures.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 

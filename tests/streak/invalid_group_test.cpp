@@ -1,14 +1,20 @@
 // Built against a copy of the store compiled with an app-group identifier that names no suite.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/foundation/exit_status.h"
 #include "streak/streak_store.h"
 
 namespace streak {
 namespace {
 
-TEST(StreakStoreDeathTest, ASuiteThatCannotBeOpenedEndsTheProcessNamingIt) {
-  EXPECT_EXIT(StreakStore::shared(), testing::ExitedWithCode(70),
-              "cannot open the shared defaults suite \"NSGlobalDomain\"");
+TEST(StreakStoreTest, ASuiteThatCannotBeOpenedIsABuildFaultNamingIt) {
+  try {
+    (void)StreakStore::shared();
+    FAIL() << "the store opened a suite named NSGlobalDomain";
+  } catch (const platform::BuildFault& fault) {
+    EXPECT_THAT(fault.what(), testing::HasSubstr("cannot open the shared defaults suite \"NSGlobalDomain\""));
+  }
 }
 
 }  // namespace

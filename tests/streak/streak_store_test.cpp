@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/json.h"
 #include "tests/support/temp_dir.h"
 
 namespace streak {
@@ -58,9 +59,9 @@ TEST_F(StreakStoreTest, DecodesTheDaysStrictly) {
       {"not JSON", "[{date:1}", {}},
       {"key case differs", R"([{"Date":1,"isStreakFreeze":false}])", {}},
   };
-  writer_->set(StreakStore::currentStreakKey, std::int64_t{7});
+  writer_->set(StreakStore::kCurrentStreakKey, std::int64_t{7});
   for (const Case& c : cases) {
-    writer_->set(StreakStore::completedStreaksKey, bytes(c.json));
+    writer_->set(StreakStore::kCompletedStreaksKey, bytes(c.json));
     auto snapshot = store_->fetchStreak();
     EXPECT_EQ(snapshot.completedStreaks, c.expected) << c.name;
     EXPECT_EQ(snapshot.currentStreak, 7) << c.name << ": the streak survives a bad list";
@@ -68,13 +69,13 @@ TEST_F(StreakStoreTest, DecodesTheDaysStrictly) {
 }
 
 TEST_F(StreakStoreTest, TextWhereDataBelongsGivesNoDays) {
-  writer_->set(StreakStore::completedStreaksKey, std::string(R"([{"date":1,"isStreakFreeze":false}])"));
+  writer_->set(StreakStore::kCompletedStreaksKey, std::string(R"([{"date":1,"isStreakFreeze":false}])"));
   EXPECT_TRUE(store_->fetchStreak().completedStreaks.empty());
 }
 
 TEST_F(StreakStoreTest, StreakIsReturnedAsStored) {
   for (std::int64_t value : {std::int64_t{-3}, std::int64_t{0}, INT64_MAX}) {
-    writer_->set(StreakStore::currentStreakKey, value);
+    writer_->set(StreakStore::kCurrentStreakKey, value);
     EXPECT_EQ(store_->fetchStreak().currentStreak, value);
   }
 }

@@ -18,7 +18,7 @@ std::string writeStore(const testing_support::TempDir& dir, const std::string& c
       platform::UserDefaults::open(appGroupIdentifier(), file, platform::UserDefaults::Access::readWrite);
   platform::Data bytes;
   for (char c : completedStreaksJson) bytes.push_back(static_cast<std::byte>(c));
-  defaults->set(StreakStore::completedStreaksKey, bytes);
+  defaults->set(StreakStore::kCompletedStreaksKey, bytes);
   return file.string();
 }
 

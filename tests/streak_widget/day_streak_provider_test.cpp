@@ -40,8 +40,8 @@ class ProviderTest : public ::testing::Test {
     platform::setDeviceSettings(settings);
   }
   void storeStreak(std::int64_t streak, const std::string& days) {
-    writer_->set(streak::StreakStore::currentStreakKey, streak);
-    writer_->set(streak::StreakStore::completedStreaksKey, platform::dataFromString(days));
+    writer_->set(streak::StreakStore::kCurrentStreakKey, streak);
+    writer_->set(streak::StreakStore::kCompletedStreaksKey, platform::dataFromString(days));
   }
   static Timeline<StreakEntry> timeline() {
     Completion<Timeline<StreakEntry>> completion;

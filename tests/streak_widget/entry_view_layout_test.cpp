@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/foundation/json.h"
 #include "platform/ui/text_measurer.h"
 #include "tests/streak_widget/entry_view_support.h"
 

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "platform/foundation/json.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/renderer.h"
 #include "streak/streak_store.h"
@@ -86,7 +87,7 @@ TEST(StreakWidgetFonts, WeekdayLettersOfEveryLocaleHaveNoMissingGlyph) {
 
 TEST(WidgetHostRender, EntryInEffectIsTheLastStartedElseTheFirst) {
   using platform::Date;
-  const platform::widgets::AnyTimeline timeline{{{Date(100), {}, {}}, {Date(200), {}, {}}}, {}};
+  const platform::widgets::AnyTimeline timeline{{{Date(100), {}}, {Date(200), {}}}, {}};
   const std::pair<double, double> cases[] = {{50, 100}, {100, 100}, {199, 100}, {200, 200}, {1e9, 200}};
   for (const auto& [now, shown] : cases) {
     EXPECT_EQ(platform::widgets::entryInEffect(timeline, Date(now))->date, Date(shown)) << now;
@@ -99,10 +100,10 @@ std::string writeStore(const TempDir& dir, std::int64_t streak, const std::strin
   const auto file = dir / "store.sqlite3";
   auto defaults = platform::UserDefaults::open(streak::appGroupIdentifier(), file,
                                                platform::UserDefaults::Access::readWrite);
-  defaults->set(streak::StreakStore::currentStreakKey, streak);
+  defaults->set(streak::StreakStore::kCurrentStreakKey, streak);
   platform::Data bytes;
   for (char c : completedStreaksJson) bytes.push_back(static_cast<std::byte>(c));
-  defaults->set(streak::StreakStore::completedStreaksKey, bytes);
+  defaults->set(streak::StreakStore::kCompletedStreaksKey, bytes);
   return file.string();
 }
 
@@ -166,7 +167,7 @@ TEST(WidgetHostRender, WritesPngSvgAndPdfByExtension) {
                                                     png.string(), "--device", "iphone-6.7", "--scale", "2"} +
                                deviceArgs(store));
   ASSERT_EQ(result.status, 0) << result.err;
-  auto pixels = platform::ui::readPng(png);
+  auto pixels = testing_support::readPng(png);
   ASSERT_TRUE(pixels);
   EXPECT_EQ(pixels->width, 340);
   EXPECT_EQ(pixels->height, 340);
@@ -177,7 +178,7 @@ TEST(WidgetHostRender, WritesPngSvgAndPdfByExtension) {
                                                               (dir / "medium.PNG").string()} +
                                          deviceArgs(store));
   ASSERT_EQ(result.status, 0) << result.err;
-  pixels = platform::ui::readPng(dir / "medium.PNG");
+  pixels = testing_support::readPng(dir / "medium.PNG");
   ASSERT_TRUE(pixels);
   EXPECT_EQ(pixels->width, 1014);
   EXPECT_EQ(pixels->height, 474);
@@ -243,7 +244,7 @@ TEST(WidgetHostRender, BundleWithoutFontsDrawsWithTheFallbackChain) {
                                                 "--resources", (dir / bundle).string()} +
                            deviceArgs(store));
     ASSERT_EQ(render.status, 0) << render.err;
-    EXPECT_TRUE(platform::ui::readPng(png));
+    EXPECT_TRUE(testing_support::readPng(png));
   }
 }
 

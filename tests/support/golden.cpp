@@ -4,9 +4,16 @@
 
 #include <cstdlib>
 
-#include "platform/ui/renderer.h"
+#include "platform/codecs/encode_png.h"
+#include "platform/foundation/file_read.h"
 
 namespace testing_support {
+
+std::optional<platform::codecs::DecodedImage> readPng(const std::filesystem::path& path) {
+  auto bytes = platform::readWholeFile(path, platform::codecs::DecodeLimits{}.maxBytes);
+  if (!bytes) return std::nullopt;
+  return platform::codecs::decodeImage(*bytes);
+}
 
 std::filesystem::path goldenPath(const std::string& folder, const std::string& name) {
   return std::filesystem::path(COMPANION_SOURCE_DIR) / "tests" / "golden" / folder / (name + ".png");
@@ -17,10 +24,10 @@ void expectMatchesGolden(const platform::codecs::DecodedImage& pixels, const std
   const std::filesystem::path path = goldenPath(folder, name);
   if (const char* update = std::getenv("UPDATE_GOLDEN"); update && std::string(update) == "1") {
     std::filesystem::create_directories(path.parent_path());
-    ASSERT_TRUE(platform::ui::writePng(pixels, path));
+    ASSERT_TRUE(platform::codecs::writePng(pixels, path));
     return;
   }
-  auto golden = platform::ui::readPng(path);
+  auto golden = readPng(path);
   ASSERT_TRUE(golden) << "missing golden " << path << " (run with UPDATE_GOLDEN=1)";
   ASSERT_EQ(golden->width, pixels.width);
   ASSERT_EQ(golden->height, pixels.height);
@@ -37,7 +44,7 @@ void expectMatchesGolden(const platform::codecs::DecodedImage& pixels, const std
   }
   EXPECT_LE(differing, pixels.pixels.size() / 100) << name << ": " << differing << " pixels differ";
   if (differing > pixels.pixels.size() / 100) {
-    platform::ui::writePng(pixels, std::filesystem::temp_directory_path() / (name + ".actual.png"));
+    platform::codecs::writePng(pixels, std::filesystem::temp_directory_path() / (name + ".actual.png"));
   }
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/codecs/decode_image.h"
 
 namespace testing_support {
+
+// A PNG file decoded into premultiplied ARGB32, as the renderer draws; none when unreadable.
+std::optional<platform::codecs::DecodedImage> readPng(const std::filesystem::path& path);
 
 // tests/golden/<folder>/<name>.png in the source tree.
 std::filesystem::path goldenPath(const std::string& folder, const std::string& name);

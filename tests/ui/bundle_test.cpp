@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include "platform/codecs/encode_png.h"
+#include "platform/foundation/json.h"
 #include "platform/ui/image.h"
 #include "platform/ui/layout_dump.h"
 #include "platform/ui/renderer.h"
@@ -31,8 +33,8 @@ class BundleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(dir_ / "Assets");
-    ASSERT_TRUE(writePng(solid(64, 32, 0xFFFF0000), dir_.path() / "Assets" / "logo@2x.png"));
-    ASSERT_TRUE(writePng(solid(96, 48, 0xFF0000FF), dir_.path() / "Assets" / "logo@3x.png"));
+    ASSERT_TRUE(codecs::writePng(solid(64, 32, 0xFFFF0000), dir_.path() / "Assets" / "logo@2x.png"));
+    ASSERT_TRUE(codecs::writePng(solid(96, 48, 0xFF0000FF), dir_.path() / "Assets" / "logo@3x.png"));
     writeText(dir_.path() / "Assets" / "corrupt@3x.png", "\x89PNG\r\n\x1a\nnot really a png");
     // A valid PNG header that claims 100000 × 100000 pixels: refused before anything is allocated.
     std::string bomb("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x06\0\0\0\0\0\0\0", 33);
@@ -57,7 +59,7 @@ TEST_F(BundleTest, PicksTheVariantForTheDisplayScaleAndSizesInPoints) {
   for (const Case& c : {Case{3, 0xFF0000FF}, Case{2, 0xFFFF0000}, Case{1, 0xFFFF0000}}) {
     env_.displayScale = c.scale;
     LayoutResult result = lay(Image("logo"));
-    auto image = ui_test::nodesOfKind(result, "image")[0];
+    auto image = ui_test::nodesOfKind(result, LayoutNodeKind::image)[0];
     EXPECT_EQ(image->frame.size, (Size{32, 16})) << c.scale;  // not resizable: its point size
     EXPECT_EQ(std::get<ImageContent>(image->content).image->pixels[0], c.pixel) << c.scale;
   }
@@ -70,15 +72,16 @@ TEST_F(BundleTest, IconImageFitsTheSquareAndClips) {
                   .frame(32, 32)
                   .clipShape(RoundedRectangle(4));
   LayoutResult result = lay(icon, {32, 32});
-  EXPECT_EQ(ui_test::nodesOfKind(result, "image")[0]->frame, (Rect{{0, 8}, {32, 16}}));
+  EXPECT_EQ(ui_test::nodesOfKind(result, LayoutNodeKind::image)[0]->frame, (Rect{{0, 8}, {32, 16}}));
   View cover = Image("logo").resizable().aspectRatio(std::nullopt, ContentMode::fill).frame(26, 26);
-  EXPECT_EQ(ui_test::nodesOfKind(lay(cover, {26, 26}), "image")[0]->frame, (Rect{{-13, 0}, {52, 26}}));
+  EXPECT_EQ(ui_test::nodesOfKind(lay(cover, {26, 26}), LayoutNodeKind::image)[0]->frame,
+            (Rect{{-13, 0}, {52, 26}}));
 }
 
 TEST_F(BundleTest, BadAssetsAreNoImageNeverAFailure) {
   for (const char* name : {"missing", "corrupt", "bomb", "../strings/de", ""}) {
     LayoutResult result = lay(Image(name).resizable().frame(20, 20));
-    auto image = ui_test::nodesOfKind(result, "image")[0];
+    auto image = ui_test::nodesOfKind(result, LayoutNodeKind::image)[0];
     EXPECT_FALSE(std::get<ImageContent>(image->content).image) << name;
     Json dump = layoutDump(result);
     EXPECT_EQ(dump["root"]["children"][0]["missing"], true) << name;
@@ -90,7 +93,7 @@ TEST_F(BundleTest, BadAssetsAreNoImageNeverAFailure) {
 TEST_F(BundleTest, ImageFromDecodedBytesIsData) {
   auto pixels = std::make_shared<const codecs::DecodedImage>(solid(30, 10, 0xFF00FF00));
   LayoutResult result = lay(Image(pixels));
-  auto image = ui_test::nodesOfKind(result, "image")[0];
+  auto image = ui_test::nodesOfKind(result, LayoutNodeKind::image)[0];
   EXPECT_EQ(image->frame.size, (Size{30, 10}));
   EXPECT_EQ(layoutDump(result)["root"]["image"], "data");
 }
@@ -114,7 +117,7 @@ TEST_F(BundleTest, StringsByLocaleWithFallbackToTheKey) {
   for (const auto& c : cases) {
     env_.locale = c.locale;
     const auto laidOut = lay(c.text);  // the nodes live as long as their layout
-    auto text = ui_test::nodesOfKind(laidOut, "text")[0];
+    auto text = ui_test::nodesOfKind(laidOut, LayoutNodeKind::text)[0];
     EXPECT_EQ(std::get<TextContent>(text->content).shown, c.shown) << c.locale;
   }
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/foundation/json.h"
 #include "platform/ui/fallback_fonts.h"
 #include "platform/ui/font_registry.h"
 #include "platform/ui/layout.h"
@@ -19,7 +20,7 @@ namespace {
 using testing_support::TempDir;
 
 const TextContent& onlyText(const LayoutResult& result) {
-  auto texts = ui_test::nodesOfKind(result, "text");
+  auto texts = ui_test::nodesOfKind(result, LayoutNodeKind::text);
   EXPECT_EQ(texts.size(), 1u);
   return std::get<TextContent>(texts.at(0)->content);
 }
@@ -150,7 +151,7 @@ TEST(FontFallback, CutTitlesDrawInTheirOwnDirectionWithTheEllipsisAtTheLogicalEn
     EXPECT_NE(layoutDump(result).dump().find("\"source\":\"" + c.title + "\""), std::string::npos);
 
     codecs::DecodedImage pixels = renderPixels(result, scale);
-    const Rect& frame = ui_test::nodesOfKind(result, "text")[0]->frame;
+    const Rect& frame = ui_test::nodesOfKind(result, LayoutNodeKind::text)[0]->frame;
     int left = static_cast<int>(frame.x() * scale);
     int right = static_cast<int>(frame.maxX() * scale);
     int dotsBand = static_cast<int>(0.25 * size * scale);
@@ -187,7 +188,7 @@ TEST(FontFallback, BundleWithoutFontsLaysOutWithTheChain) {
     env.textMeasurer = std::make_shared<PangoTextMeasurer>(*registry);
     LayoutResult result =
         layout(Text::verbatim("Your Streak שלום").font(Font::custom("GothamSSm-Bold", 12)), {200, 100}, env);
-    const LayoutNode& node = *ui_test::nodesOfKind(result, "text").at(0);
+    const LayoutNode& node = *ui_test::nodesOfKind(result, LayoutNodeKind::text).at(0);
     EXPECT_GT(node.frame.height(), 12) << bundle;
     EXPECT_LT(node.frame.height(), 24) << bundle;
     EXPECT_LT(node.frame.width(), 200) << bundle;

@@ -16,13 +16,13 @@ inline platform::ui::EnvironmentValues fakeEnvironment() {
 }
 
 // The nodes of a layout in pre-order, with the given kind.
-inline void collect(const platform::ui::LayoutNode& node, const std::string& kind,
+inline void collect(const platform::ui::LayoutNode& node, platform::ui::LayoutNodeKind kind,
                     std::vector<const platform::ui::LayoutNode*>& out) {
   if (node.kind == kind) out.push_back(&node);
   for (const auto& child : node.children) collect(child, kind, out);
 }
 inline std::vector<const platform::ui::LayoutNode*> nodesOfKind(const platform::ui::LayoutResult& result,
-                                                                const std::string& kind) {
+                                                                platform::ui::LayoutNodeKind kind) {
   std::vector<const platform::ui::LayoutNode*> out;
   collect(result.root, kind, out);
   return out;

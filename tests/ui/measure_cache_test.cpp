@@ -20,7 +20,7 @@ class CountingLeaf final : public ViewNode {
  public:
   LayoutNode place(const Rect& bounds, const ProposedSize&, const LayoutContext&) const override {
     ++placed;
-    return containerNode("leaf", bounds, {});
+    return containerNode(LayoutNodeKind::empty, bounds, {});  // a stand-in that draws nothing
   }
   mutable std::map<std::string, int> computed;  // by proposal
   mutable int placed = 0;
@@ -66,7 +66,7 @@ TEST(MeasureCache, SharedNodesAreAnsweredPerEnvironmentAndStackAxis) {
   struct Case {
     const char* name;
     View view;
-    std::string kind;
+    LayoutNodeKind kind;
     std::vector<Size> expected;  // sizes of the nodes of `kind`, in pre-order
   };
   struct Big {
@@ -81,15 +81,15 @@ TEST(MeasureCache, SharedNodesAreAnsweredPerEnvironmentAndStackAxis) {
   const std::vector<Case> cases = {
       {"a text under two fonts",
        ZStack({word.font(Font::custom("A", 10)), word.font(Font::custom("A", 20))}),
-       "text",
+       LayoutNodeKind::text,
        {{20, 12}, {40, 24}}},
       {"a spacer alone in a row and alone in a column",
        ZStack({HStack({gap}), VStack({gap})}),
-       "spacer",
+       LayoutNodeKind::spacer,
        {{100, 0}, {0, 100}}},
       {"a reader under two environments",
        HStack({reader, reader.transformEnvironment([](EnvironmentValues& env) { env.set<Big>(true); })}),
-       "frame",
+       LayoutNodeKind::frame,
        {{20, 20}, {30, 30}}},
   };
   for (const auto& c : cases) {

@@ -55,7 +55,7 @@ struct Placed {
   const char* name;
   View view;
   Size container;
-  std::string kind;
+  LayoutNodeKind kind;
   Rect expected;  // frame of the first node of `kind`
 };
 
@@ -64,70 +64,70 @@ TEST(ModifierLayout, PlacementTable) {
       {"padding on the leading edge",
        Rectangle().padding(Edge::leading, 6),
        {100, 50},
-       "shape",
+       LayoutNodeKind::shape,
        {{6, 0}, {94, 50}}},
-      {"padding on all edges", Rectangle().padding(), {100, 50}, "shape", {{16, 16}, {68, 18}}},
+      {"padding on all edges", Rectangle().padding(), {100, 50}, LayoutNodeKind::shape, {{16, 16}, {68, 18}}},
       {"padding clamps at zero (and overflows)",
        Rectangle().padding(40),
        {50, 50},
-       "shape",
+       LayoutNodeKind::shape,
        {{25, 25}, {0, 0}}},
       {"fixed frame centres its child",
        Rectangle().frame(20, 10).frame(40, 40),
        {40, 40},
-       "shape",
+       LayoutNodeKind::shape,
        {{10, 15}, {20, 10}}},
       {"flexible frame aligns leading",
        Text::verbatim("Hi")
            .font(Font::custom("F", 10))
            .frame({.maxWidth = infinity, .alignment = Alignment::leading}),
        {100, 12},
-       "text",
+       LayoutNodeKind::text,
        {{0, 0}, {10, 12}}},
       {"flexible frame aligns bottom",
        Rectangle().frame(10, 10).frame({.maxHeight = infinity, .alignment = Alignment::bottom}),
        {10, 100},
-       "shape",
+       LayoutNodeKind::shape,
        {{0, 90}, {10, 10}}},
       {"background proposed the primary's size, aligned",
        rigid().background(Rectangle().frame(10, 10), Alignment::topLeading),
        {50, 20},
-       "background",
+       LayoutNodeKind::background,
        {{0, 0}, {50, 20}}},
       {"overlay sits over the primary",
        View(Color::white()).frame(40, 20).overlay(Circle().frame(10, 10), Alignment::trailing),
        {40, 20},
-       "shape",
+       LayoutNodeKind::shape,
        {{30, 5}, {10, 10}}},
       {"offset moves the drawing only",
        Rectangle().frame(10, 10).offset(5, -2),
        {10, 10},
-       "shape",
+       LayoutNodeKind::shape,
        {{5, -2}, {10, 10}}},
       {"geometry reader puts content top leading",
        GeometryReader([](const GeometryProxy& g) { return Rectangle().frame(g.size.width / 2, 10); }),
        {100, 40},
-       "shape",
+       LayoutNodeKind::shape,
        {{0, 0}, {50, 10}}},
       {"aspect ratio fit",
        Rectangle().aspectRatio(2, ContentMode::fit),
        {100, 100},
-       "shape",
+       LayoutNodeKind::shape,
        {{0, 25}, {100, 50}}},
       {"aspect ratio fill",
        Rectangle().aspectRatio(2, ContentMode::fill),
        {100, 100},
-       "shape",
+       LayoutNodeKind::shape,
        {{-50, 0}, {200, 100}}},
       {"ignoresSafeArea without insets changes nothing",
        Rectangle().ignoresSafeArea(),
        {30, 30},
-       "shape",
+       LayoutNodeKind::shape,
        {{0, 0}, {30, 30}}},
       {"circle ring frame with padding (compact trailing)",
        Circle().padding(1.5).frame(21, 21),
        {21, 21},
-       "shape",
+       LayoutNodeKind::shape,
        {{1.5, 1.5}, {18, 18}}},
   };
   for (const auto& c : cases) {
@@ -144,7 +144,7 @@ TEST(ModifierLayout, SafeAreaInsetsAreIgnoredOnlyWhereAsked) {
   EnvironmentValues env = fakeEnvironment();
   env.safeAreaInsets = {10, 0, 20, 0};
   LayoutResult result = layout(Rectangle().ignoresSafeArea(), {100, 100}, env);
-  EXPECT_EQ(ui_test::nodesOfKind(result, "shape")[0]->frame, (Rect{{0, -10}, {100, 130}}));
+  EXPECT_EQ(ui_test::nodesOfKind(result, LayoutNodeKind::shape)[0]->frame, (Rect{{0, -10}, {100, 130}}));
 }
 
 TEST(ModifierLayout, EnvironmentFlowsDownAndInnerValuesWin) {
@@ -154,7 +154,7 @@ TEST(ModifierLayout, EnvironmentFlowsDownAndInnerValuesWin) {
                     .font(outer)
                     .foregroundColor(Color::white());
   LayoutResult result = layout(column, {200, 200}, fakeEnvironment());
-  auto texts = ui_test::nodesOfKind(result, "text");
+  auto texts = ui_test::nodesOfKind(result, LayoutNodeKind::text);
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(std::get<TextContent>(texts[0]->content).faceAsked, "Outer");
   EXPECT_EQ(std::get<TextContent>(texts[1]->content).faceAsked, "Inner");

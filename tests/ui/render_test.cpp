@@ -3,11 +3,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/foundation/json.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/layout_dump.h"
 #include "platform/ui/renderer.h"
 #include "platform/ui/shape.h"
 #include "platform/ui/text.h"
+#include "tests/support/golden.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/layout_support.h"
 
@@ -46,7 +48,7 @@ TEST(Renderer, DrawsRealTextAndShapesToPngAndDumpsLayout) {
   TempDir dir;
   LayoutResult result = layout(card(), {170, 170});
   ASSERT_TRUE(renderPng(result, dir / "card.png"));
-  auto decoded = readPng(dir / "card.png");
+  auto decoded = testing_support::readPng(dir / "card.png");
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->width, 510);
   EXPECT_EQ(decoded->height, 510);
@@ -56,7 +58,7 @@ TEST(Renderer, DrawsRealTextAndShapesToPngAndDumpsLayout) {
   Json dump = layoutDump(result);
   EXPECT_EQ(dump["size"], Json::array({170, 170}));
   EXPECT_EQ(dump["link"], "zudovuzur://widgetTapped");
-  auto texts = ui_test::nodesOfKind(result, "text");
+  auto texts = ui_test::nodesOfKind(result, LayoutNodeKind::text);
   ASSERT_EQ(texts.size(), 1u);
   const auto& text = std::get<TextContent>(texts[0]->content);
   EXPECT_EQ(text.shown, "Your Streak");

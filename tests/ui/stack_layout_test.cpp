@@ -46,7 +46,7 @@ struct Frames {
   const char* name;
   View view;
   Size proposal;
-  std::string kind;            // which nodes to check, in pre-order
+  LayoutNodeKind kind;         // which nodes to check, in pre-order
   std::vector<Rect> expected;  // their absolute frames
 };
 
@@ -69,43 +69,43 @@ TEST(StackLayout, WorkedExamples) {
        HStack(VerticalAlignment::center, 0,
               {Rectangle().frame({.maxWidth = 100}), Rectangle().frame({.minWidth = 100})}),
        {150, 100},
-       "shape",
+       LayoutNodeKind::shape,
        {{{-12.5, 0}, {75, 100}}, {{62.5, 0}, {100, 100}}}},
       {"three colours with spacing 10",
        HStack(VerticalAlignment::center, 10, {Color::white(), Color::black(), Color::white()}),
        {620, 50},
-       "color",
+       LayoutNodeKind::color,
        {{{0, 0}, {200, 50}}, {{210, 0}, {200, 50}}, {{420, 0}, {200, 50}}}},
       // "Hello, world" at 17 pt is 12 × 8.5 = 102 wide; with priority it is served first.
       {"text with layout priority served first",
        HStack({Color::white(), Text::verbatim("Hello, world").layoutPriority(1), Color::white()}),
        {300, 40},
-       "color",
+       LayoutNodeKind::color,
        {{{0, 0}, {91, 40}}, {{209, 0}, {91, 40}}}},
       {"default spacing is 8",
        VStack({Rectangle().frame(20, 10), Rectangle().frame(20, 10)}),
        {100, 100},
-       "shape",
+       LayoutNodeKind::shape,
        {{{40, 36}, {20, 10}}, {{40, 54}, {20, 10}}}},
       {"vstack leading alignment",
        VStack(HorizontalAlignment::leading, 0, {Rectangle().frame(20, 10), Rectangle().frame(40, 10)}),
        {100, 100},
-       "shape",
+       LayoutNodeKind::shape,
        {{{30, 40}, {20, 10}}, {{30, 50}, {40, 10}}}},
       {"hstack bottom alignment",
        HStack(VerticalAlignment::bottom, 0, {Rectangle().frame(10, 20), Rectangle().frame(10, 40)}),
        {100, 100},
-       "shape",
+       LayoutNodeKind::shape,
        {{{40, 50}, {10, 20}}, {{50, 30}, {10, 40}}}},
       {"spacer pushes to the ends",
        HStack(VerticalAlignment::center, 0, {Rectangle().frame(10, 10), Spacer(), Rectangle().frame(10, 10)}),
        {100, 10},
-       "shape",
+       LayoutNodeKind::shape,
        {{{0, 0}, {10, 10}}, {{90, 0}, {10, 10}}}},
       {"zstack aligns children, union size",
        ZStack(Alignment::bottomTrailing, {Rectangle().frame(40, 40), Rectangle().frame(10, 10)}),
        {100, 100},
-       "shape",
+       LayoutNodeKind::shape,
        {{{30, 30}, {40, 40}}, {{60, 60}, {10, 10}}}},
       {"foreach children join the stack",
        HStack(VerticalAlignment::center, 0,
@@ -113,7 +113,7 @@ TEST(StackLayout, WorkedExamples) {
                   std::vector<int>{1, 2, 3}, [](int i) { return i; },
                   [](int) { return Rectangle().frame({.maxWidth = infinity}); })}),
        {90, 10},
-       "shape",
+       LayoutNodeKind::shape,
        {{{0, 0}, {30, 10}}, {{30, 0}, {30, 10}}, {{60, 0}, {30, 10}}}},
   };
   for (const auto& c : cases) expectFrames(c);
@@ -126,7 +126,7 @@ TEST(StackLayout, SweepKeepsFlexibleChildrenEqualAndFixedOnesFixed) {
                       Rectangle().frame({.maxWidth = infinity})});
   for (int width = 0; width <= 200; width += 5) {
     LayoutResult result = layout(tree, {static_cast<double>(width), 10}, fakeEnvironment());
-    auto shapes = nodesOfKind(result, "shape");
+    auto shapes = nodesOfKind(result, LayoutNodeKind::shape);
     ASSERT_EQ(shapes.size(), 3u);
     double flexible = std::max(0.0, (width - 30) / 2.0);
     EXPECT_NEAR(shapes[0]->frame.width(), flexible, 1e-9) << width;

@@ -38,7 +38,7 @@ View ring(double progress) {
 }
 
 double trimEnd(const LayoutResult& result) {
-  for (const auto* node : ui_test::nodesOfKind(result, "shape")) {
+  for (const auto* node : ui_test::nodesOfKind(result, LayoutNodeKind::shape)) {
     const auto& shape = std::get<ShapeContent>(node->content);
     if (shape.stroke && std::get<Color>(shape.stroke->style.paint) == Color::black()) return shape.trimTo;
   }
@@ -65,9 +65,12 @@ TEST(Transition, AnimatedFrameWidthsInterpolate) {
   };
   LayoutResult before = layout(bar(0.2), {200, 10}, ui_test::fakeEnvironment());
   LayoutResult after = layout(bar(0.6), {200, 10}, ui_test::fakeEnvironment());
-  auto width = [](const LayoutResult& r) { return ui_test::nodesOfKind(r, "shape")[0]->frame.width(); };
+  auto width = [](const LayoutResult& r) {
+    return ui_test::nodesOfKind(r, LayoutNodeKind::shape)[0]->frame.width();
+  };
   EXPECT_NEAR(width(transitionFrame(before, after, 0.15)), 80, 1e-9);
-  EXPECT_NEAR(ui_test::nodesOfKind(transitionFrame(before, after, 0.15), "shape")[0]->frame.x(), 0, 1e-9);
+  EXPECT_NEAR(ui_test::nodesOfKind(transitionFrame(before, after, 0.15), LayoutNodeKind::shape)[0]->frame.x(),
+              0, 1e-9);
 }
 
 }  // namespace

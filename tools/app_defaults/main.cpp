@@ -1,15 +1,15 @@
 // app-defaults: the containing app's side of the shared defaults suite, in the manner of `defaults`.
-#include <algorithm>
-#include <cctype>
+#include <CLI/CLI.hpp>
+#include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/calendar.h"
+#include "platform/foundation/exit_status.h"
+#include "platform/foundation/file_read.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/user_defaults.h"
 #include "streak/streak_date_model.h"
@@ -20,62 +20,50 @@ namespace {
 using platform::DefaultsValue;
 using platform::UserDefaults;
 
-constexpr int kExitUsage = 2;
+// `read` and `delete` of a key the suite does not hold.
+constexpr int kExitNoSuchKey = 3;
+// The largest -data-file accepted: far above any value the widget reads, far below what a suite should hold.
+constexpr std::uint64_t kMaxDataFileBytes = 16 * 1024 * 1024;
 
-constexpr const char* kUsage = R"(usage: app-defaults [--store FILE | --app-group ID] COMMAND
-
-Writes and reads the app group's shared defaults suite (one SQLite file).
-
-commands:
-  write KEY -integer N | -real X | -bool true|false | -string S | -data HEX | -data-file PATH
-  read KEY          prints the value (data as hex) and its kind
-  delete KEY
-  list              every key with its kind and value
-  seed-demo         a demo streak: five days up to yesterday, one covered by a freeze
-
-options:
-  --store FILE      the suite's file (default: <container>/Library/Preferences/<group>.sqlite3)
-  --app-group ID    the app group (default: the build's)
-  -h, --help        this text
-
-exit status: 0 done, 1 the store failed, 2 bad input (nothing is changed), 3 key not found (read, delete)
-)";
+constexpr const char* kValueForms =
+    "-integer N | -real X | -bool true|false | -string S | -data HEX | -data-file PATH";
 
 struct UsageError {
   std::string message;
 };
 
-std::optional<platform::Data> bytesFromHex(const std::string& hex) {
+// The `defaults` style of data: hex digit pairs, with blanks and angle brackets allowed between them.
+std::optional<platform::Data> bytesFromHex(const std::string& text) {
   std::string digits;
-  for (char c : hex) {
-    if (c == ' ' || c == '<' || c == '>') continue;  // accept the `defaults` style <0a1b 2c3d>
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
-    digits += c;
+  for (char c : text) {
+    if (c != ' ' && c != '<' && c != '>') digits += c;
   }
   if (digits.size() % 2 != 0) return std::nullopt;
   platform::Data out;
-  for (size_t i = 0; i < digits.size(); i += 2) {
-    out.push_back(static_cast<std::byte>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+  for (std::size_t i = 0; i < digits.size(); i += 2) {
+    unsigned value = 0;
+    const char* first = digits.data() + i;
+    auto [end, error] = std::from_chars(first, first + 2, value, 16);
+    if (error != std::errc() || end != first + 2) return std::nullopt;
+    out.push_back(static_cast<std::byte>(value));
   }
   return out;
 }
 
 DefaultsValue parseTypedValue(const std::string& type, const std::string& text) {
   try {
-    size_t used = 0;
+    std::size_t used = 0;
     if (type == "-integer") {
-      long long v = std::stoll(text, &used);
-      if (used != text.size()) throw std::invalid_argument(text);
-      return static_cast<std::int64_t>(v);
-    }
-    if (type == "-real") {
-      double v = std::stod(text, &used);
-      if (used != text.size()) throw std::invalid_argument(text);
-      return v;
+      const long long value = std::stoll(text, &used);
+      if (used == text.size()) return static_cast<std::int64_t>(value);
+    } else if (type == "-real") {
+      const double value = std::stod(text, &used);
+      if (used == text.size()) return value;
     }
   } catch (const std::exception&) {
-    throw UsageError{"\"" + text + "\" is not a valid " + type.substr(1)};
   }
+  if (type == "-integer" || type == "-real")
+    throw UsageError{"\"" + text + "\" is not a valid " + type.substr(1)};
   if (type == "-bool") {
     if (text == "true" || text == "yes" || text == "1") return true;
     if (text == "false" || text == "no" || text == "0") return false;
@@ -88,14 +76,11 @@ DefaultsValue parseTypedValue(const std::string& type, const std::string& text) 
     return *bytes;
   }
   if (type == "-data-file") {
-    std::ifstream in(text, std::ios::binary);
-    if (!in) throw UsageError{"cannot read " + text};
-    std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    platform::Data out(raw.size());
-    std::transform(raw.begin(), raw.end(), out.begin(), [](char c) { return static_cast<std::byte>(c); });
-    return out;
+    auto bytes = platform::readWholeFile(text, kMaxDataFileBytes);
+    if (!bytes) throw UsageError{bytes.error().description};
+    return std::move(bytes).value();
   }
-  throw UsageError{"unknown value type " + type};
+  throw UsageError{"unknown value type " + type + " (" + kValueForms + ")"};
 }
 
 std::string describe(const DefaultsValue& value) {
@@ -128,89 +113,105 @@ void seedDemo(UserDefaults& defaults) {
     days.push_back(streak::encode(streak::StreakDateModel{day, back == 3}));
   }
   const std::string text = days.dump();
-  defaults.set(streak::StreakStore::currentStreakKey, std::int64_t{5});
-  defaults.set(streak::StreakStore::completedStreaksKey, platform::dataFromString(text));
+  defaults.set(streak::StreakStore::kCurrentStreakKey, std::int64_t{5});
+  defaults.set(streak::StreakStore::kCompletedStreaksKey, platform::dataFromString(text));
 }
 
-int run(std::vector<std::string> args) {
+// What the command line asked for.
+struct Request {
   std::optional<std::string> store;
   std::string group = streak::appGroupIdentifier();
-  size_t i = 0;
-  for (; i < args.size(); ++i) {
-    if (args[i] == "-h" || args[i] == "--help") {
-      std::cout << kUsage;
-      return 0;
-    }
-    if (args[i] == "--store" || args[i] == "--app-group") {
-      if (i + 1 >= args.size()) throw UsageError{args[i] + " needs a value"};
-      if (args[i] == "--store")
-        store = args[i + 1];
-      else
-        group = args[i + 1];
-      ++i;
-      continue;
-    }
-    break;
-  }
-  if (i >= args.size()) throw UsageError{"missing command (see --help)"};
-  const std::string command = args[i++];
-  std::vector<std::string> rest(args.begin() + static_cast<long>(i), args.end());
-  auto expectCount = [&](size_t n, const char* shape) {
-    if (rest.size() != n) throw UsageError{std::string("usage: app-defaults ") + command + " " + shape};
-  };
+  std::string command;
+  std::string key;
+  std::vector<std::string> valueWords;  // `write`: the type and the value, in `defaults` style
+};
 
+int printNoSuchKey(const std::string& key, const UserDefaults& defaults) {
+  std::cerr << "app-defaults: no key \"" << key << "\" in " << defaults.file().string() << "\n";
+  return kExitNoSuchKey;
+}
+
+int serve(const Request& request) {
   // Check the command's words before the store is touched, so that a bad call changes nothing.
   std::optional<DefaultsValue> value;
-  if (command == "write") {
-    expectCount(3, "KEY -TYPE VALUE");
-    value = parseTypedValue(rest[1], rest[2]);
-  } else if (command == "read" || command == "delete") {
-    expectCount(1, "KEY");
-  } else if (command == "list" || command == "seed-demo") {
-    expectCount(0, "");
-  } else {
-    throw UsageError{"unknown command \"" + command + "\" (see --help)"};
+  if (request.command == "write") {
+    if (request.valueWords.size() != 2) {
+      throw UsageError{std::string("usage: app-defaults write KEY ") + kValueForms};
+    }
+    value = parseTypedValue(request.valueWords[0], request.valueWords[1]);
   }
-
-  if (!UserDefaults::isValidSuiteName(group)) throw UsageError{"invalid app group \"" + group + "\""};
-  auto defaults =
-      UserDefaults::open(group, store ? std::filesystem::path(*store) : UserDefaults::defaultFile(group),
-                         UserDefaults::Access::readWrite);
-  if (command == "write") {
-    defaults->set(rest[0], *value);
-  } else if (command == "read") {
-    auto stored = defaults->objectForKey(rest[0]);
-    if (!stored) {
-      std::cerr << "app-defaults: no key \"" << rest[0] << "\" in " << defaults->file().string() << "\n";
-      return 3;
-    }
+  if (!UserDefaults::isValidSuiteName(request.group)) {
+    throw UsageError{"invalid app group \"" + request.group + "\""};
+  }
+  auto defaults = UserDefaults::open(
+      request.group,
+      request.store ? std::filesystem::path(*request.store) : UserDefaults::defaultFile(request.group),
+      UserDefaults::Access::readWrite);
+  if (request.command == "write") {
+    defaults->set(request.key, *value);
+  } else if (request.command == "read") {
+    auto stored = defaults->objectForKey(request.key);
+    if (!stored) return printNoSuchKey(request.key, *defaults);
     std::cout << describe(*stored) << "\n";
-  } else if (command == "delete") {
-    if (!defaults->objectForKey(rest[0])) {
-      std::cerr << "app-defaults: no key \"" << rest[0] << "\" in " << defaults->file().string() << "\n";
-      return 3;
-    }
-    defaults->removeObject(rest[0]);
-  } else if (command == "list") {
+  } else if (request.command == "delete") {
+    if (!defaults->objectForKey(request.key)) return printNoSuchKey(request.key, *defaults);
+    defaults->removeObject(request.key);
+  } else if (request.command == "list") {
     for (const auto& key : defaults->allKeys())
       std::cout << key << "\t" << describe(*defaults->objectForKey(key)) << "\n";
   } else {
     seedDemo(*defaults);
     std::cout << "seeded " << defaults->file().string() << "\n";
   }
-  return 0;
+  return platform::kExitOk;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  CLI::App app{"Writes and reads the app group's shared defaults suite (one SQLite file).", "app-defaults"};
+  app.require_subcommand(1);
+  app.failure_message(CLI::FailureMessage::simple);
+  app.footer(
+      "Exit status: 0 done, 1 the store failed, 2 bad input (nothing is changed), 3 key not found (read, "
+      "delete).");
+  Request request;
+  app.add_option("--store", request.store,
+                 "The suite's file (default: <container>/Library/Preferences/<group>.sqlite3)");
+  app.add_option("--app-group", request.group, "The app group (default: the build's)");
+
+  CLI::App* write = app.add_subcommand("write", std::string("Stores KEY with a value: KEY ") + kValueForms);
+  // The value's words start with a single dash, as `defaults` spells them: they are taken as they stand.
+  write->prefix_command();
+  for (const char* name : {"read", "delete"}) {
+    CLI::App* command = app.add_subcommand(
+        name, std::string(name) == "read" ? "Prints KEY's kind and value (data as hex)" : "Removes KEY");
+    command->add_option("KEY", request.key, "The key")->required();
+  }
+  app.add_subcommand("list", "Every key with its kind and value");
+  app.add_subcommand("seed-demo", "A demo streak: five days up to yesterday, one covered by a freeze");
+
   try {
-    return run(std::vector<std::string>(argv + 1, argv + argc));
+    app.parse(argc, argv);
+    request.command = app.get_subcommands().front()->get_name();
+    if (request.command == "write") {
+      std::vector<std::string> words = write->remaining();
+      if (words.empty()) throw UsageError{std::string("usage: app-defaults write KEY ") + kValueForms};
+      request.key = words.front();
+      request.valueWords.assign(words.begin() + 1, words.end());
+    }
+    return serve(request);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << app.help();
+    return platform::kExitOk;
+  } catch (const CLI::ParseError& error) {
+    std::cerr << "app-defaults: " << error.what() << "\n";
+    return platform::kExitUsage;
   } catch (const UsageError& error) {
     std::cerr << "app-defaults: " << error.message << "\n";
-    return kExitUsage;
+    return platform::kExitUsage;
   } catch (const std::exception& error) {
     std::cerr << "app-defaults: " << error.what() << "\n";
-    return 1;
+    return platform::kExitFailure;
   }
 }

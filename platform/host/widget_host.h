@@ -4,39 +4,33 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/exit_status.h"
 #include "platform/widgets/widget.h"
 
 namespace CLI {
 class App;
 }
 
-namespace platform::widgets {
-
-// Exit statuses of the host process.
-enum ExitStatus : int {
-  kExitOk = 0,
-  kExitFailure = 1,
-  kExitUsage = 2,     // bad input on the command line or in a file it names
-  kExitSoftware = 70  // a build fault, such as a shared suite that cannot be opened
-};
+namespace platform::host {
 
 // A command the extension adds to the host's command line for developers (`week`, say). It runs after the
 // bundle has been read, with the device settings of the command line in force.
 struct HostCommand {
   std::string name;
   std::string summary;
-  std::function<int(const std::vector<WidgetConfiguration>& widgets)> run;
+  std::function<int(const std::vector<widgets::WidgetConfiguration>& widgets)> run;
   // Adds the command's own options and arguments; none when it has only the device flags.
   std::function<void(CLI::App& command)> options = nullptr;
 };
 void addHostCommand(HostCommand command);
 
 // The extension runtime's entry: reads the command line, fixes the device settings it names, then calls the
-// program's exported main routine, which hands its bundle to `WidgetBundleMain`. Returns the exit status.
+// program's exported main routine, which hands its bundle to `WidgetBundleMain`. Returns the exit status; a
+// `BuildFault` thrown on the way ends it with one line and kExitSoftware.
 int NSExtensionMain(int argc, char** argv, int (*exportedMain)());
 
 // Reads the bundle's widgets in order and serves the request that started the process.
-int runWidgetHost(const WidgetBundle& bundle);
+int runWidgetHost(const widgets::WidgetBundle& bundle);
 
 // The widget platform's bundle entry for `Bundle`, made with no arguments.
 template <class Bundle>
@@ -45,4 +39,4 @@ int WidgetBundleMain() {
   return runWidgetHost(bundle);
 }
 
-}  // namespace platform::widgets
+}  // namespace platform::host

@@ -1,4 +1,4 @@
-#include "platform/widgets/widget_host.h"
+#include "platform/host/widget_host.h"
 
 #include <CLI/CLI.hpp>
 #include <iostream>
@@ -6,12 +6,15 @@
 
 #include "platform/foundation/device.h"
 #include "platform/foundation/iso8601.h"
+#include "platform/foundation/json.h"
 #include "platform/foundation/user_defaults.h"
+#include "platform/host/render_commands.h"
 #include "platform/ui/text_measurer.h"
-#include "platform/widgets/render_commands.h"
 
-namespace platform::widgets {
+namespace platform::host {
 namespace {
+
+using namespace widgets;
 
 // What the command line asked for; filled by NSExtensionMain, served by runWidgetHost.
 struct Request {
@@ -33,10 +36,12 @@ std::vector<HostCommand>& hostCommands() {
 
 std::string isoNow(Date date) { return formatISO8601(date, currentTimeZoneId()); }
 
-Json entryJson(const AnyEntry& entry) {
+Json entryJson(const WidgetConfiguration& widget, const AnyEntry& entry) {
   Json out = Json::object();
   out["date"] = isoNow(entry.date);
-  for (const auto& [key, value] : entry.description.items()) {
+  // Held here: a temporary in the range would end before the loop's body reads it.
+  const Json description = widget.describe(entry);
+  for (const auto& [key, value] : description.items()) {
     if (key != "date") out[key] = value;
   }
   return out;
@@ -68,14 +73,14 @@ int serveTimelineRequest(const std::vector<WidgetConfiguration>& widgets, const 
   TimelineProviderContext context;
   Json out{{"kind", widget->kind()}};
   if (request.command == "placeholder") {
-    out["entries"] = Json::array({entryJson(widget->placeholder(context))});
+    out["entries"] = Json::array({entryJson(*widget, widget->placeholder(context))});
   } else if (request.command == "snapshot") {
     auto entry = widget->snapshot(context);
     if (!entry) {
       std::cerr << "widget-host: the provider of " << widget->kind() << " did not complete the snapshot\n";
       return kExitFailure;
     }
-    out["entries"] = Json::array({entryJson(*entry)});
+    out["entries"] = Json::array({entryJson(*widget, *entry)});
   } else {
     auto timeline = widget->timeline(context);
     if (!timeline) {
@@ -83,7 +88,7 @@ int serveTimelineRequest(const std::vector<WidgetConfiguration>& widgets, const 
       return kExitFailure;
     }
     out["entries"] = Json::array();
-    for (const auto& entry : timeline->entries) out["entries"].push_back(entryJson(entry));
+    for (const auto& entry : timeline->entries) out["entries"].push_back(entryJson(*widget, entry));
     out["reloadPolicy"] = policyJson(timeline->policy);
   }
   std::cout << out.dump(2) << "\n";
@@ -191,7 +196,12 @@ int NSExtensionMain(int argc, char** argv, int (*exportedMain)()) {
   // CLI11 reports help on a subcommand as CallForHelp too; reaching here means a real request.
   request.command = app.get_subcommands().front()->get_name();
   if (auto failed = applyDeviceFlags(flags)) return *failed;
-  exportedMain();
+  try {
+    exportedMain();
+  } catch (const BuildFault& fault) {
+    std::cerr << "widget-host: " << fault.what() << "\n";
+    return kExitSoftware;
+  }
   return request.status;
 }
 
@@ -220,4 +230,4 @@ int runWidgetHost(const WidgetBundle& bundle) {
   return 0;
 }
 
-}  // namespace platform::widgets
+}  // namespace platform::host

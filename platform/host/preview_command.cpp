@@ -4,15 +4,17 @@
 #include <sstream>
 
 #include "platform/foundation/markup.h"
+#include "platform/host/activity_commands.h"
+#include "platform/host/widget_host.h"
 #include "platform/ui/bundle.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/renderer.h"
-#include "platform/widgets/activity_commands.h"
-#include "platform/widgets/widget_host.h"
 #include "platform/widgets/widget_renderer.h"
 
-namespace platform::widgets {
+namespace platform::host {
 namespace {
+
+using namespace widgets;
 
 // One picture of the gallery: its file (empty when it could not be drawn), label and size in points.
 struct GalleryItem {
@@ -83,13 +85,13 @@ std::optional<GallerySection> activitySection(const WidgetConfiguration& widget,
     const std::string name(presentationName(presentation));
     auto laidOut = layoutActivityPresentation(*widget.activity(), *context, presentation,
                                               setup.profile.activity, setup.environment);
-    if (!laidOut.result) {
-      section.items.push_back({"", name, 0, 0, laidOut.error});
+    if (!laidOut) {
+      section.items.push_back({"", name, 0, 0, laidOut.error()});
       continue;
     }
     const std::string file = widget.kind() + "-" + name + ".png";
-    if (!ui::renderPng(*laidOut.result, folder / file, setup.environment.displayScale)) return std::nullopt;
-    section.items.push_back({file, name, laidOut.result->size.width, laidOut.result->size.height, {}});
+    if (!ui::renderPng(*laidOut, folder / file, setup.environment.displayScale)) return std::nullopt;
+    section.items.push_back({file, name, laidOut->size.width, laidOut->size.height, {}});
   }
   return section;
 }
@@ -145,4 +147,4 @@ int runPreview(const std::vector<WidgetConfiguration>& widgets, const RenderOpti
   return kExitOk;
 }
 
-}  // namespace platform::widgets
+}  // namespace platform::host

@@ -1,12 +1,12 @@
+#include "platform/codecs/encode_png.h"
+
 #include <png.h>
 
 #include <cstdio>
 #include <memory>
 #include <vector>
 
-#include "platform/ui/renderer.h"
-
-namespace platform::ui {
+namespace platform::codecs {
 namespace {
 
 struct FileCloser {
@@ -15,7 +15,7 @@ struct FileCloser {
 
 }  // namespace
 
-bool writePng(const codecs::DecodedImage& image, const std::filesystem::path& path) {
+bool writePng(const DecodedImage& image, const std::filesystem::path& path) {
   if (image.width <= 0 || image.height <= 0) return false;
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
   if (!file) return false;
@@ -58,33 +58,4 @@ bool writePng(const codecs::DecodedImage& image, const std::filesystem::path& pa
   return std::ferror(file.get()) == 0;
 }
 
-std::optional<codecs::DecodedImage> readPng(const std::filesystem::path& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
-  // Goldens are small; refuse anything that is not (these files are ours, but the cap costs nothing).
-  if (static_cast<std::uint64_t>(image.width) * image.height > 4096ull * 4096) {
-    png_image_free(&image);
-    return std::nullopt;
-  }
-  image.format = PNG_FORMAT_BGRA;  // little-endian ARGB32 words
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(image.width) * image.height);
-  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-    png_image_free(&image);
-    return std::nullopt;
-  }
-  for (auto& pixel : pixels) {
-    std::uint32_t alpha = pixel >> 24;
-    auto premultiply = [&](unsigned shift) {
-      return ((((pixel >> shift) & 0xFF) * alpha + 127) / 255) << shift;
-    };
-    pixel = (alpha << 24) | premultiply(16) | premultiply(8) | premultiply(0);
-  }
-  codecs::DecodedImage result;
-  result.width = static_cast<int>(image.width);
-  result.height = static_cast<int>(image.height);
-  result.pixels = std::move(pixels);
-  return result;
-}
-
-}  // namespace platform::ui
+}  // namespace platform::codecs

@@ -1,31 +1,32 @@
-#include "platform/widgets/activity_commands.h"
+#include "platform/host/activity_commands.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 
+#include "platform/foundation/file_read.h"
+#include "platform/foundation/json.h"
+#include "platform/host/widget_host.h"
 #include "platform/ui/bundle.h"
 #include "platform/ui/layout_dump.h"
 #include "platform/ui/renderer.h"
 #include "platform/ui/transition.h"
-#include "platform/widgets/widget_host.h"
 
-namespace platform::widgets {
+namespace platform::host {
 namespace {
 
+using namespace widgets;
+
 std::optional<Json> readJsonFile(const std::string& path, const std::string& what) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  auto text = readWholeFile(path, kMaxWholeFileBytes);
+  if (!text) {
     std::cerr << "widget-host: cannot read the " << what << " file \"" << path << "\"\n";
     return std::nullopt;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  Json json = Json::parse(text.str(), nullptr, false);
-  if (json.is_discarded()) {
+  auto json = parseJson(stringView(*text));
+  if (!json) {
     std::cerr << "widget-host: the " << what << " file \"" << path << "\" is not JSON\n";
     return std::nullopt;
   }
@@ -37,12 +38,12 @@ std::optional<std::any> readDecoded(const std::function<ActivityDecoded(const Js
   auto json = readJsonFile(path, what);
   if (!json) return std::nullopt;
   ActivityDecoded decoded = decode(*json);
-  if (!decoded.value.has_value()) {
-    std::cerr << "widget-host: the " << what << " in \"" << path << "\" do not decode: " << decoded.error
+  if (!decoded) {
+    std::cerr << "widget-host: the " << what << " in \"" << path << "\" do not decode: " << decoded.error()
               << "\n";
     return std::nullopt;
   }
-  return decoded.value;
+  return std::move(decoded).value();
 }
 
 // The longest animation in a laid-out tree: how long a transition between two evaluations lasts.
@@ -71,7 +72,7 @@ int writeTransitionFrames(const ActivityDescription& activity, const std::any& a
   if (!previousState) return kExitUsage;
   auto previous = layoutActivityPresentation(activity, activity.makeContext(attributes, *previousState),
                                              presentation, setup.profile.activity, setup.environment);
-  if (!previous.result) return kExitUsage;
+  if (!previous) return kExitUsage;
   const int frames = std::max(1, options.frames);
   const double duration = longestAnimation(currentResult.root);
   std::filesystem::create_directories(options.out);
@@ -80,7 +81,7 @@ int writeTransitionFrames(const ActivityDescription& activity, const std::any& a
     const double elapsed = frames == 1 ? duration : duration * k / (frames - 1);
     char name[32];
     std::snprintf(name, sizeof name, "frame-%03d.png", k);
-    const ui::LayoutResult frame = ui::transitionFrame(*previous.result, currentResult, elapsed);
+    const ui::LayoutResult frame = ui::transitionFrame(*previous, currentResult, elapsed);
     if (!ui::renderPng(frame, std::filesystem::path(options.out) / name, setup.environment.displayScale)) {
       std::cerr << "widget-host: cannot write " << (std::filesystem::path(options.out) / name) << "\n";
       return kExitFailure;
@@ -128,12 +129,12 @@ int runActivityRender(const std::vector<WidgetConfiguration>& widgets, const Ren
   if (!state) return kExitUsage;
   auto laidOut = layoutActivityPresentation(activity, activity.makeContext(*attributes, *state),
                                             *presentation, setup->profile.activity, setup->environment);
-  if (!laidOut.result) {
-    std::cerr << "widget-host: " << setup->profile.name << ": " << laidOut.error << "\n";
+  if (!laidOut) {
+    std::cerr << "widget-host: " << setup->profile.name << ": " << laidOut.error() << "\n";
     return kExitUsage;
   }
   if (layoutOnly) {
-    const std::string dump = ui::layoutDump(*laidOut.result).dump(2);
+    const std::string dump = ui::layoutDump(*laidOut).dump(2);
     if (options.out.empty()) {
       std::cout << dump << "\n";
       return kExitOk;
@@ -147,9 +148,9 @@ int runActivityRender(const std::vector<WidgetConfiguration>& widgets, const Ren
     return kExitUsage;
   }
   if (!options.previousStateFile.empty()) {
-    return writeTransitionFrames(activity, *attributes, *laidOut.result, *presentation, *setup, options);
+    return writeTransitionFrames(activity, *attributes, *laidOut, *presentation, *setup, options);
   }
-  return writeDrawing(*laidOut.result, options.out, setup->environment.displayScale) ? kExitOk : kExitFailure;
+  return writeDrawing(*laidOut, options.out, setup->environment.displayScale) ? kExitOk : kExitFailure;
 }
 
 void addPreviewCommand() {
@@ -174,4 +175,4 @@ void addPreviewCommand() {
        }});
 }
 
-}  // namespace platform::widgets
+}  // namespace platform::host

@@ -14,7 +14,7 @@ namespace CLI {
 class App;
 }
 
-namespace platform::widgets {
+namespace platform::host {
 
 // What `render` and `layout` were asked for. Each kind of presentation keeps its own fields here and binds
 // its own flags in `addRenderOptions`; the device, scale, system version and output apply to all of them.
@@ -39,7 +39,7 @@ struct RenderOptions {
 
 // The device, scale and system version a presentation is drawn for.
 struct DrawTarget {
-  DeviceProfile device;
+  widgets::DeviceProfile device;
   double scale = 3;
   ui::OperatingSystemVersion systemVersion;
 };
@@ -62,7 +62,7 @@ bool isRenderCommand(std::string_view command);
 // Serves `render` (writes the file) or `layout` (prints the layout dump as JSON) for the kind the options
 // name, drawing the timeline entry in effect at the device's now. Returns the host's exit status: 2 with one
 // line on stderr for bad input (unknown kind, family, device, extension, version, scale or folder).
-int runRenderCommand(std::string_view command, const std::vector<WidgetConfiguration>& widgets,
+int runRenderCommand(std::string_view command, const std::vector<widgets::WidgetConfiguration>& widgets,
                      const RenderOptions& options);
 
-}  // namespace platform::widgets
+}  // namespace platform::host

@@ -1,4 +1,4 @@
-#include "platform/widgets/render_commands.h"
+#include "platform/host/render_commands.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -6,19 +6,21 @@
 #include <charconv>
 #include <filesystem>
 #include <iostream>
-#include <variant>
 
 #include "platform/foundation/device.h"
 #include "platform/foundation/iso8601.h"
+#include "platform/foundation/json.h"
+#include "platform/host/activity_commands.h"
+#include "platform/host/widget_host.h"
 #include "platform/ui/bundle.h"
 #include "platform/ui/layout_dump.h"
 #include "platform/ui/renderer.h"
-#include "platform/widgets/activity_commands.h"
-#include "platform/widgets/widget_host.h"
 #include "platform/widgets/widget_renderer.h"
 
-namespace platform::widgets {
+namespace platform::host {
 namespace {
+
+using namespace widgets;
 
 enum class OutputFormat { png, svg, pdf };
 
@@ -27,6 +29,10 @@ struct Refusal {
   std::string message;
   int status = kExitUsage;
 };
+
+Failure<Refusal> refused(std::string message, int status = kExitUsage) {
+  return Failure{Refusal{std::move(message), status}};
+}
 
 int refuse(const Refusal& refusal) {
   std::cerr << "widget-host: " << refusal.message << "\n";
@@ -67,31 +73,31 @@ std::string profileNames() {
   return names;
 }
 
-std::variant<DrawTarget, Refusal> drawTargetFor(const RenderOptions& options) {
+Result<DrawTarget, Refusal> drawTargetFor(const RenderOptions& options) {
   DrawTarget target{defaultDeviceProfile(), defaultDeviceProfile().scale, {}};
   if (!options.device.empty()) {
     auto profile = deviceProfileNamed(options.device);
-    if (!profile) return Refusal{"unknown device \"" + options.device + "\" (known: " + profileNames() + ")"};
+    if (!profile) return refused("unknown device \"" + options.device + "\" (known: " + profileNames() + ")");
     target.device = *profile;
     target.scale = profile->scale;
   }
   if (options.scale) {
     // Beyond 8× a widget is tens of megapixels: a typing error, not a display.
     if (!(*options.scale > 0 && *options.scale <= 8)) {
-      return Refusal{"--scale must be above 0 and at most 8, not " + std::to_string(*options.scale)};
+      return refused("--scale must be above 0 and at most 8, not " + std::to_string(*options.scale));
     }
     target.scale = *options.scale;
   }
   if (!options.systemVersion.empty()) {
     auto version = parseSystemVersion(options.systemVersion);
     if (!version)
-      return Refusal{"--os-version \"" + options.systemVersion + "\" is not a version such as 16.4 or 17.0"};
+      return refused("--os-version \"" + options.systemVersion + "\" is not a version such as 16.4 or 17.0");
     target.systemVersion = *version;
   }
   if (!options.resources.empty()) {
     std::error_code error;
     if (!std::filesystem::is_directory(options.resources, error)) {
-      return Refusal{"--resources \"" + options.resources + "\" is not a folder"};
+      return refused("--resources \"" + options.resources + "\" is not a folder");
     }
     ui::Bundle::setMainBundlePath(options.resources);
   }
@@ -116,28 +122,28 @@ struct Drawn {
   Json about;
 };
 
-std::variant<Drawn, Refusal> layOutWidget(const WidgetConfiguration& widget, const RenderOptions& options,
-                                          const DrawTarget& target) {
-  if (widget.families().empty()) return Refusal{widget.kind() + " offers no family"};
+Result<Drawn, Refusal> layOutWidget(const WidgetConfiguration& widget, const RenderOptions& options,
+                                    const DrawTarget& target) {
+  if (widget.families().empty()) return refused(widget.kind() + " offers no family");
   WidgetFamily family = widget.families().front();
   if (!options.family.empty()) {
     auto named = familyFromName(options.family);
     if (!named)
-      return Refusal{"unknown family \"" + options.family + "\" (known: small, medium, large, extra-large)"};
+      return refused("unknown family \"" + options.family + "\" (known: small, medium, large, extra-large)");
     if (std::find(widget.families().begin(), widget.families().end(), *named) == widget.families().end()) {
-      return Refusal{widget.kind() + " does not offer the family \"" + options.family + "\" (it offers " +
-                     familyList(widget) + ")"};
+      return refused(widget.kind() + " does not offer the family \"" + options.family + "\" (it offers " +
+                     familyList(widget) + ")");
     }
     family = *named;
   }
   auto timeline = widget.timeline(TimelineProviderContext{family, false});
   if (!timeline)
-    return Refusal{"the provider of " + widget.kind() + " did not complete the timeline", kExitFailure};
+    return refused("the provider of " + widget.kind() + " did not complete the timeline", kExitFailure);
   auto entry = entryInEffect(*timeline, Date::now());
-  if (!entry) return Refusal{"the timeline of " + widget.kind() + " holds no entry", kExitFailure};
+  if (!entry) return refused("the timeline of " + widget.kind() + " holds no entry", kExitFailure);
   const WidgetPresentation presentation{family, target.device, target.scale, target.systemVersion, nullptr};
   auto result = layoutWidget(widget, *entry, presentation);
-  if (!result) return Refusal{widget.kind() + " has no view to draw", kExitFailure};
+  if (!result) return refused(widget.kind() + " has no view to draw", kExitFailure);
   Json about = {{"kind", widget.kind()},
                 {"family", familyName(family)},
                 {"device", target.device.name},
@@ -152,11 +158,11 @@ std::variant<Drawn, Refusal> layOutWidget(const WidgetConfiguration& widget, con
 
 std::optional<DrawTarget> checkedDrawTarget(const RenderOptions& options) {
   auto target = drawTargetFor(options);
-  if (const auto* refusal = std::get_if<Refusal>(&target)) {
-    refuse(*refusal);
+  if (!target) {
+    refuse(target.error());
     return std::nullopt;
   }
-  return std::get<DrawTarget>(std::move(target));
+  return std::move(target).value();
 }
 
 bool writeDrawing(const ui::LayoutResult& layout, const std::filesystem::path& path, double scale) {
@@ -230,9 +236,9 @@ int runRenderCommand(std::string_view command, const std::vector<WidgetConfigura
   const WidgetConfiguration* widget = widgetOfKind(widgets, options.kind);
   if (!widget) return refuse({"unknown kind \"" + options.kind + "\" (see widget-host list)"});
   auto drawn = layOutWidget(*widget, options, *target);
-  if (const auto* refusal = std::get_if<Refusal>(&drawn)) return refuse(*refusal);
+  if (!drawn) return refuse(drawn.error());
 
-  const Drawn& result = std::get<Drawn>(drawn);
+  const Drawn& result = *drawn;
   if (command == "render")
     return writeDrawing(result.layout, options.out, target->scale) ? kExitOk : kExitFailure;
   Json out = result.about;
@@ -241,4 +247,4 @@ int runRenderCommand(std::string_view command, const std::vector<WidgetConfigura
   return kExitOk;
 }
 
-}  // namespace platform::widgets
+}  // namespace platform::host

@@ -1,0 +1,34 @@
+#include "platform/foundation/unicode.h"
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+// The rule JSON writers apply to text (RFC 3629), so that encoding never meets what it must refuse.
+TEST(IsValidUtf8, WellFormedSequencesOnly) {
+  struct Case {
+    std::string text;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"plain ASCII", true},
+      {"Gr\xC3\xBC\xC3\x9F"
+       "e \xE2\x82\xAC \xF0\x9F\x93\x9A",
+       true},  // 2-, 3- and 4-byte forms
+      {std::string("nul \0 inside", 12), true},
+      {"\xEF\xBF\xBF", true},       // U+FFFF, a noncharacter but well-formed
+      {"\xC3", false},              // truncated
+      {"\x80", false},              // stray continuation byte
+      {"\xC0\xAF", false},          // overlong "/"
+      {"\xE0\x80\xAF", false},      // overlong, three bytes
+      {"\xED\xA0\x80", false},      // a surrogate (U+D800)
+      {"\xF4\x90\x80\x80", false},  // past U+10FFFF
+      {"ok \xFF", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isValidUtf8(c.text), c.valid) << testing::PrintToString(c.text);
+}
+
+}  // namespace
+}  // namespace platform
