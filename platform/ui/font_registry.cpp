@@ -136,8 +136,10 @@ FontRegistry::FontRegistry(const std::filesystem::path& fontsFolder,
   FcConfigSetCurrent(config_);
   fontMap_ = fontMapOver(config_);
   bundle_.add(config_);
-  if (!bundle_.find(defaultFace_) && !bundle_.faces().empty())
-    defaultFace_ = bundle_.faces().front().postscriptName;
+  // A default face the bundle does not hold (its file is missing) is no default: the first face the bundle
+  // has, else none, so that `resolve` turns to the fallback chain at the weight asked for.
+  if (!bundle_.find(defaultFace_))
+    defaultFace_ = bundle_.faces().empty() ? "" : bundle_.faces().front().postscriptName;
 }
 
 FontRegistry::~FontRegistry() {
@@ -181,7 +183,10 @@ std::string FontRegistry::resolve(const std::string& faceAsked) const {
   if (!defaultFace_.empty()) return defaultFace_;
   // No face in the bundle at all: the chain's first family, at the weight and slant the name asks for.
   const Fallback& chain = fallback();
-  auto [weight, italic] = styleOfName(faceAsked);
+  // Plain variables, not a structured binding: clang 14 cannot capture bindings in a lambda.
+  const auto style = styleOfName(faceAsked);
+  const int weight = style.first;
+  const bool italic = style.second;
   const FontFace* best = nullptr;
   auto distance = [&](const FontFace& face) {
     return std::abs(face.weight - weight) + (face.italic == italic ? 0 : 1000);

@@ -171,13 +171,17 @@ void writeText(const std::filesystem::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// A bundle without Fonts/, or with an empty substitution table, draws every face with the chain's first
-// family at the weight the name asks for, with real metrics.
+// A bundle without Fonts/, with an empty substitution table or with one whose files are gone, draws every
+// face with the chain's first family at the weight the name asks for, with real metrics.
 TEST(FontFallback, BundleWithoutFontsLaysOutWithTheChain) {
   TempDir dir;
   writeText(dir / "empty-table" / "Fonts" / "substitutions.json", "{}");
   writeText(dir / "blank-table" / "Fonts" / "substitutions.json", "");
-  for (const char* bundle : {"no-fonts", "empty-table", "blank-table"}) {
+  // The table names files that are not there, and a default face among them.
+  writeText(dir / "files-gone" / "Fonts" / "substitutions.json",
+            R"({"fontFiles": ["Gone-Regular.otf"], "substitutions": {"GothamSSm-Bold": "Gone-Regular"},)"
+            R"( "defaultFace": "Gone-Regular"})");
+  for (const char* bundle : {"no-fonts", "empty-table", "blank-table", "files-gone"}) {
     auto registry = std::make_unique<FontRegistry>(dir / bundle / "Fonts");
     EXPECT_TRUE(registry->faces().empty()) << bundle;
     EXPECT_EQ(registry->resolve("GothamSSm-Book"), "NotoSans-Regular") << bundle;
