@@ -10,6 +10,7 @@ packages=(
   libcurl4-openssl-dev liburiparser-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-inter fonts-roboto-slab
+  fontconfig fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji fonts-dejavu-core
   python3 openssl time curl librsvg2-bin
 )
 

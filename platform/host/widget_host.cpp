@@ -9,6 +9,7 @@
 #include "platform/foundation/json.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/host/render_commands.h"
+#include "platform/ui/text_measurer.h"
 
 namespace platform::host {
 namespace {
@@ -218,17 +219,23 @@ int runWidgetHost(const WidgetBundle& bundle) {
   std::vector<WidgetConfiguration> widgets;
   for (const auto& widget : bundle.body()) widgets.push_back(widget->body());
   Request& request = pendingRequest();
-  if (request.command == "list") {
-    request.status = listWidgets(widgets);
-  } else if (request.command == "timeline" || request.command == "snapshot" ||
-             request.command == "placeholder") {
-    request.status = serveTimelineRequest(widgets, request);
-  } else if (isRenderCommand(request.command)) {
-    request.status = runRenderCommand(request.command, widgets, request.render);
-  } else {
-    for (const HostCommand& extra : hostCommands()) {
-      if (extra.name == request.command) request.status = extra.run(widgets);
+  try {
+    if (request.command == "list") {
+      request.status = listWidgets(widgets);
+    } else if (request.command == "timeline" || request.command == "snapshot" ||
+               request.command == "placeholder") {
+      request.status = serveTimelineRequest(widgets, request);
+    } else if (isRenderCommand(request.command)) {
+      request.status = runRenderCommand(request.command, widgets, request.render);
+    } else {
+      for (const HostCommand& extra : hostCommands()) {
+        if (extra.name == request.command) request.status = extra.run(widgets);
+      }
     }
+  } catch (const ui::TextMeasureError& error) {
+    // Thrown while laying out, before anything is written: no picture from a measure that cannot be right.
+    std::cerr << "widget-host: " << error.what() << "\n";
+    request.status = kExitFailure;
   }
   return 0;
 }
