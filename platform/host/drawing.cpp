@@ -92,6 +92,9 @@ Result<DeviceSettings, Refusal> deviceSettingsFor(const DeviceInputs& inputs, De
     if (!isKnownTimeZone(inputs.timeZone))
       return refused("unknown time zone \"" + inputs.timeZone + "\"", "time-zone");
     base.timeZoneId = inputs.timeZone;
+  } else if (!base.timeZoneId) {
+    // No zone asked for: the device's own, which a TZ naming no zone cannot give.
+    if (auto problem = timeZoneSettingProblem()) return refused(*problem, "time-zone");
   }
   if (!inputs.locale.empty()) {
     if (!isKnownLocale(inputs.locale)) return refused("unknown locale \"" + inputs.locale + "\"", "locale");
