@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that the build, the tests and the benchmarks need.
+# Installs the Debian 12 packages that the build, the tests, the fuzzers and the benchmarks need.
 # Quiet when everything is already there; needs root (apt-get) only when something is missing.
 set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config clang-format clang-tidy
+  clang libclang-rt-dev
   libicu-dev tzdata libsqlite3-dev nlohmann-json3-dev libcli11-dev
   libcairo2-dev libpango1.0-dev libpng-dev libjpeg62-turbo-dev libwebp-dev libgif-dev
   libcurl4-openssl-dev liburiparser-dev libmicrohttpd-dev

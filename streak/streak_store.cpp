@@ -30,7 +30,7 @@ StreakStore::StreakStore(std::unique_ptr<platform::UserDefaults> defaults) : def
 StreakSnapshot StreakStore::fetchStreak() const {
   StreakSnapshot snapshot;
   snapshot.currentStreak = defaults_->integerForKey(kCurrentStreakKey);
-  if (auto data = defaults_->dataForKey(kCompletedStreaksKey)) {
+  if (auto data = defaults_->dataForKey(kCompletedStreaksKey, kMaxCompletedStreaksBytes)) {
     if (auto records = decodeStreakDateModels(platform::stringView(*data)))
       snapshot.completedStreaks = std::move(*records);
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,6 +22,10 @@ class StreakStore {
  public:
   static constexpr const char* kCurrentStreakKey = "current_streak";
   static constexpr const char* kCompletedStreaksKey = "completed_streaks";
+  // The largest "completed_streaks" value read: 1 MiB, about 23,000 records (sixty years of days). A longer
+  // value counts as unreadable (no days) and is never loaded, so that no store can push the widget past its
+  // memory budget.
+  static constexpr std::size_t kMaxCompletedStreaksBytes = 1 << 20;
 
   // The process-wide store. The first call opens the app group's suite; a suite that cannot be opened is a
   // build fault: `platform::BuildFault` naming the suite, which the host turns into its exit status 70.

@@ -1,3 +1,7 @@
+#include <iostream>
+
+#include "platform/foundation/exit_status.h"
+#include "platform/foundation/standard_output.h"
 #include "platform/host/activity_commands.h"
 #include "platform/host/serve_command.h"
 #include "platform/host/widget_host.h"
@@ -19,5 +23,11 @@ int main(int argc, char** argv) {
   widget_host::addWeekCommand();
   platform::host::addPreviewCommand();
   platform::host::addServeCommand();
-  return platform::host::NSExtensionMain(argc, argv, widgetExtensionMain);
+  const int status = platform::host::NSExtensionMain(argc, argv, widgetExtensionMain);
+  // Output lost to a full disk or a closed pipe is a failure, whatever the command made of it.
+  if (auto lost = platform::closeStandardOutput()) {
+    std::cerr << "widget-host: " << *lost << "\n";
+    return status == platform::kExitOk ? platform::kExitFailure : status;
+  }
+  return status;
 }

@@ -1,16 +1,17 @@
 #include "platform/foundation/user_defaults.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <iostream>
 #include <limits>
 #include <stdexcept>
 #include <thread>
 
+#include "platform/foundation/debug_log.h"
 #include "platform/foundation/user_paths.h"
 
 namespace platform {
@@ -25,6 +26,8 @@ constexpr const char* kSchema =
 // A writer waits this long for a reader (and the other way round) before giving up.
 constexpr int kBusyTimeoutMs = 2000;
 
+// While a writer commits, a read-only connection's step was seen to fail with SQLITE_BUSY at once, busy
+// timeout or not; wait and retry up to the same timeout instead of reporting an absent value.
 struct Statement {
   sqlite3_stmt* stmt = nullptr;
   Statement(sqlite3* db, const char* sql) {
@@ -35,8 +38,6 @@ struct Statement {
   Statement& operator=(const Statement&) = delete;
 };
 
-// While a writer commits, a read-only connection's step was seen to fail with SQLITE_BUSY at once, busy
-// timeout or not; wait and retry up to the same timeout instead of reporting an absent value.
 int stepWaitingForWriters(sqlite3_stmt* stmt) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
   int rc = sqlite3_step(stmt);
@@ -55,18 +56,25 @@ std::int64_t clampToInt64(double value) {
   return static_cast<std::int64_t>(std::trunc(value));
 }
 
-std::optional<DefaultsValue> readValue(sqlite3_stmt* stmt) {
-  const std::string kind = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-  if (kind == "integer") return DefaultsValue(static_cast<std::int64_t>(sqlite3_column_int64(stmt, 1)));
-  if (kind == "real") return DefaultsValue(sqlite3_column_double(stmt, 1));
-  if (kind == "boolean") return DefaultsValue(sqlite3_column_int64(stmt, 1) != 0);
+// The value of a row whose kind is in column `first` and whose value follows it. None for a kind the suite
+// does not know or a NULL kind or value: a table made by another writer may lack the schema's constraints.
+std::optional<DefaultsValue> readValue(sqlite3_stmt* stmt, int first = 0) {
+  const auto* kindText = reinterpret_cast<const char*>(sqlite3_column_text(stmt, first));
+  if (!kindText) return std::nullopt;
+  const std::string_view kind = kindText;
+  const int column = first + 1;
+  if (sqlite3_column_type(stmt, column) == SQLITE_NULL) return std::nullopt;  // the schema says NOT NULL
+  if (kind == "integer") return DefaultsValue(static_cast<std::int64_t>(sqlite3_column_int64(stmt, column)));
+  if (kind == "real") return DefaultsValue(sqlite3_column_double(stmt, column));
+  if (kind == "boolean") return DefaultsValue(sqlite3_column_int64(stmt, column) != 0);
   if (kind == "string") {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
-    return DefaultsValue(std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, 1))));
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return DefaultsValue(
+        std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, column))));
   }
   if (kind == "data") {
-    const auto* bytes = static_cast<const std::byte*>(sqlite3_column_blob(stmt, 1));
-    const int size = sqlite3_column_bytes(stmt, 1);
+    const auto* bytes = static_cast<const std::byte*>(sqlite3_column_blob(stmt, column));
+    const int size = sqlite3_column_bytes(stmt, column);
     return DefaultsValue(Data(bytes, bytes + size));
   }
   return std::nullopt;
@@ -78,6 +86,10 @@ struct UserDefaults::Connection {
   sqlite3* db = nullptr;
   ~Connection() { sqlite3_close_v2(db); }
 };
+
+std::string UserDefaults::notAStore(const Connection& c) const {
+  return file_.string() + " is not a readable defaults store: " + sqlite3_errmsg(c.db);
+}
 
 bool UserDefaults::isValidSuiteName(const std::string& suiteName) {
   if (suiteName.empty() || suiteName == "NSGlobalDomain" || suiteName == "." || suiteName == "..")
@@ -128,15 +140,64 @@ UserDefaults::UserDefaults(std::filesystem::path file, Access access)
 
 UserDefaults::~UserDefaults() = default;
 
+namespace {
+
+// A path as an SQLite URI's path: the characters that would start the query or the fragment, and the escape
+// character itself, are percent-encoded.
+std::string uriPath(const std::filesystem::path& file) {
+  std::string out;
+  for (char c : std::filesystem::absolute(file).string()) {
+    if (c == '%' || c == '?' || c == '#') {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      out += '%';
+      out += kHex[static_cast<unsigned char>(c) >> 4];
+      out += kHex[static_cast<unsigned char>(c) & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Whether a read-only connection must open `file` as immutable to read it at all. In WAL mode SQLite reads
+// through the -wal and -shm files and creates them when they are missing; when another writer removed them
+// (after its last checkpoint) and the folder is not writable, nothing could be read. With no -wal content
+// every committed write is in the main file, which can then be read as it stands.
+bool needsImmutableRead(const std::filesystem::path& file) {
+  std::error_code ec;
+  const std::filesystem::path wal = file.string() + "-wal", shm = file.string() + "-shm";
+  const bool walExists = std::filesystem::exists(wal, ec);
+  if (walExists && std::filesystem::file_size(wal, ec) > 0) return false;  // committed pages live there
+  if (walExists && std::filesystem::exists(shm, ec)) return false;
+  const auto folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  return ::access(folder.c_str(), W_OK) != 0;
+}
+
+}  // namespace
+
 UserDefaults::Connection* UserDefaults::connection() const {
   if (connection_) return connection_.get();
   auto connection = std::make_unique<Connection>();
+  std::error_code ec;
+  const auto status = std::filesystem::status(file_, ec);
+  // SQLite opens the file blocking: a FIFO (or a device) under the store's name would hang the process.
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    const std::string problem = file_.string() + " is not a regular file";
+    if (access_ == Access::readWrite) throw std::runtime_error(problem);
+    noteUnreadable(problem);
+    return nullptr;
+  }
   if (access_ == Access::readOnly) {
-    std::error_code ec;
-    if (!std::filesystem::exists(file_, ec)) return nullptr;  // not written yet: an empty suite
-    if (sqlite3_open_v2(file_.c_str(), &connection->db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-      std::cerr << "defaults: cannot open " << file_.string() << ": " << sqlite3_errmsg(connection->db)
-                << "\n";
+    if (!std::filesystem::exists(status)) return nullptr;  // not written yet: an empty suite
+    int rc = SQLITE_OK;
+    if (needsImmutableRead(file_)) {
+      rc = sqlite3_open_v2(("file:" + uriPath(file_) + "?immutable=1").c_str(), &connection->db,
+                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    } else {
+      rc = sqlite3_open_v2(file_.c_str(), &connection->db, SQLITE_OPEN_READONLY, nullptr);
+    }
+    if (rc != SQLITE_OK) {
+      noteUnreadable("cannot open " + file_.string() + ": " + sqlite3_errmsg(connection->db));
       return nullptr;
     }
   } else {
@@ -170,7 +231,19 @@ UserDefaults::ScopedValues::ScopedValues(std::map<std::string, DefaultsValue> va
 
 UserDefaults::ScopedValues::~ScopedValues() { scopedValues = previous_; }
 
+void UserDefaults::noteUnreadable(const std::string& problem) const {
+  // Said once per suite, and only to a developer who asks: the store itself produces no message.
+  if (!problem_.empty()) return;
+  problem_ = problem;
+  debugLog("defaults: " + problem_);
+}
+
 std::optional<DefaultsValue> UserDefaults::objectForKey(const std::string& key) const {
+  return readObject(key, std::numeric_limits<std::int64_t>::max());
+}
+
+std::optional<DefaultsValue> UserDefaults::readObject(const std::string& key, std::int64_t maxBytes) const {
+  // A server's request brings its own values: those alone answer, whatever the limit (the body was capped).
   if (scopedValues) {
     auto found = scopedValues->find(key);
     if (found == scopedValues->end()) return std::nullopt;
@@ -178,20 +251,25 @@ std::optional<DefaultsValue> UserDefaults::objectForKey(const std::string& key) 
   }
   Connection* c = connection();
   if (!c) return std::nullopt;
-  Statement query(c->db, "SELECT kind, value FROM defaults WHERE key = ?1");
+  // length() of a blob is its size, which SQLite knows without reading the value: a value over the limit is
+  // never loaded. (For text it counts characters; the bytes are checked again below.)
+  Statement query(c->db,
+                  "SELECT kind, CASE WHEN length(value) <= ?2 THEN value END, length(value) <= ?2 "
+                  "FROM defaults WHERE key = ?1");
   if (!query.stmt) {
-    // Reported once per process: the file exists but is not a store we can read.
-    static bool reported = false;
-    if (!reported) {
-      std::cerr << "defaults: " << file_.string()
-                << " is not a readable defaults store: " << sqlite3_errmsg(c->db) << "\n";
-      reported = true;
-    }
+    noteUnreadable(notAStore(*c));
     return std::nullopt;
   }
   sqlite3_bind_text(query.stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_int64(query.stmt, 2, maxBytes);
   if (stepWaitingForWriters(query.stmt) != SQLITE_ROW) return std::nullopt;
-  return readValue(query.stmt);
+  if (sqlite3_column_int(query.stmt, 2) == 0) return std::nullopt;
+  auto value = readValue(query.stmt);
+  if (auto* data = value ? std::get_if<Data>(&*value) : nullptr;
+      data && static_cast<std::int64_t>(data->size()) > maxBytes) {
+    return std::nullopt;
+  }
+  return value;
 }
 
 std::int64_t UserDefaults::integerForKey(const std::string& key) const {
@@ -207,8 +285,10 @@ std::int64_t UserDefaults::integerForKey(const std::string& key) const {
   return std::visit(convert, *value);
 }
 
-std::optional<Data> UserDefaults::dataForKey(const std::string& key) const {
-  auto value = objectForKey(key);
+std::optional<Data> UserDefaults::dataForKey(const std::string& key, std::size_t maxBytes) const {
+  const auto limit = static_cast<std::int64_t>(
+      std::min<std::size_t>(maxBytes, static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max())));
+  auto value = readObject(key, limit);
   if (!value || !std::holds_alternative<Data>(*value)) return std::nullopt;
   return std::get<Data>(std::move(*value));
 }
@@ -219,14 +299,39 @@ std::vector<std::string> UserDefaults::allKeys() const {
     for (const auto& entry : *scopedValues) keys.push_back(entry.first);
     return keys;
   }
-  Connection* c = connection();
-  if (!c) return keys;
-  Statement query(c->db, "SELECT key FROM defaults ORDER BY key");
-  if (!query.stmt) return keys;
-  while (stepWaitingForWriters(query.stmt) == SQLITE_ROW) {
-    keys.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(query.stmt, 0)));
-  }
+  for (auto& [key, value] : entries().entries) keys.push_back(std::move(key));
   return keys;
+}
+
+DefaultsListing UserDefaults::entries() const {
+  DefaultsListing listing;
+  Connection* c = connection();
+  if (!c) return listing;
+  // One statement: every row comes from the same state of the suite, whatever other writers do meanwhile.
+  Statement query(c->db, "SELECT key, kind, value FROM defaults ORDER BY key");
+  if (!query.stmt) {
+    noteUnreadable(notAStore(*c));
+    return listing;
+  }
+  while (stepWaitingForWriters(query.stmt) == SQLITE_ROW) {
+    const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(query.stmt, 0));
+    auto value = key ? readValue(query.stmt, 1) : std::nullopt;
+    if (!value) {
+      ++listing.unreadableRows;
+      continue;
+    }
+    listing.entries.emplace_back(std::string(key, static_cast<size_t>(sqlite3_column_bytes(query.stmt, 0))),
+                                 std::move(*value));
+  }
+  return listing;
+}
+
+std::optional<std::string> UserDefaults::readProblem() const {
+  if (Connection* c = connection(); c && !Statement(c->db, "SELECT kind, value FROM defaults").stmt) {
+    noteUnreadable(notAStore(*c));
+  }
+  if (problem_.empty()) return std::nullopt;
+  return problem_;
 }
 
 void UserDefaults::set(const std::string& key, const DefaultsValue& value) {

@@ -3,10 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -17,10 +19,20 @@ namespace platform {
 // One stored value, with the kind the writer gave it.
 using DefaultsValue = std::variant<std::int64_t, double, bool, std::string, Data>;
 
+// Every readable value of a suite, and how many rows could not be read (no key, no value, or a kind the
+// suite does not know: rows another writer made without the schema's constraints).
+struct DefaultsListing {
+  std::vector<std::pair<std::string, DefaultsValue>> entries;  // sorted by key
+  std::size_t unreadableRows = 0;
+};
+
 // A defaults suite shared by an app group: one SQLite file of (key, kind, value) rows.
 //
 // Readers see every write whole (each write is one transaction) and read afresh on every call; nothing is
-// cached. A reader never writes to the file or its folder: the writer keeps the WAL's side files in place.
+// cached. A reader never writes to the file or its folder: the writer keeps the WAL's side files in place,
+// and where another writer removed them from a folder the reader cannot write, the reader takes the main file
+// as it stands (every committed write is in it then). Reading produces no message: what went wrong goes to
+// the debug log (--verbose).
 class UserDefaults {
  public:
   enum class Access { readOnly, readWrite };
@@ -43,12 +55,19 @@ class UserDefaults {
 
   // The integer under `key`, 0 when absent; booleans, reals and numeric strings convert as the platform does.
   std::int64_t integerForKey(const std::string& key) const;
-  // The data value under `key`; none when absent or of another kind.
-  std::optional<Data> dataForKey(const std::string& key) const;
+  // The data value under `key`; none when absent, of another kind, or longer than `maxBytes` (such a value is
+  // never loaded).
+  std::optional<Data> dataForKey(const std::string& key,
+                                 std::size_t maxBytes = std::numeric_limits<std::size_t>::max()) const;
   // The value under `key` with its kind; none when absent.
   std::optional<DefaultsValue> objectForKey(const std::string& key) const;
-  // Every key in the suite, sorted.
+  // Every key with a readable value, sorted.
   std::vector<std::string> allKeys() const;
+  // Every readable value with its key, read at one moment of the suite.
+  DefaultsListing entries() const;
+  // Why the suite cannot be read, when its file exists but is not a readable store; none when it can be read
+  // or does not exist yet. For tools that must tell a broken store from an empty one.
+  std::optional<std::string> readProblem() const;
 
   // Writer side (Access::readWrite only). Each call is one transaction; it throws on failure.
   void set(const std::string& key, const DefaultsValue& value);
@@ -76,10 +95,14 @@ class UserDefaults {
   struct Connection;
   // Opens the file on first need; a reader whose file does not exist yet sees an empty suite.
   Connection* connection() const;
+  std::optional<DefaultsValue> readObject(const std::string& key, std::int64_t maxBytes) const;
+  std::string notAStore(const Connection& c) const;
+  void noteUnreadable(const std::string& problem) const;
 
   std::filesystem::path file_;
   Access access_;
   mutable std::unique_ptr<Connection> connection_;
+  mutable std::string problem_;  // the first reason a read found nothing to read
 };
 
 // NSString.integerValue: leading blanks, an optional sign, then decimal digits; clamps on overflow; 0 if

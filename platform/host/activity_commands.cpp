@@ -21,17 +21,23 @@ namespace {
 using namespace widgets;
 
 std::optional<Json> readJsonFile(const std::string& path, const std::string& what) {
-  auto text = readWholeFile(path, kMaxWholeFileBytes);
+  auto text = readWholeFile(path, kMaxActivityDataBytes);
   if (!text) {
-    std::cerr << "widget-host: cannot read the " << what << " file \"" << path << "\"\n";
+    if (text.error().kind == FileReadError::Kind::tooLarge) {
+      std::cerr << "widget-host: the " << what << " file \"" << path << "\" holds more than "
+                << kMaxActivityDataBytes << " bytes, the most a Live Activity's data may\n";
+    } else {
+      std::cerr << "widget-host: cannot read the " << what << " file: " << text.error().description << "\n";
+    }
     return std::nullopt;
   }
   auto json = parseJson(stringView(*text));
   if (!json) {
-    std::cerr << "widget-host: the " << what << " file \"" << path << "\" is not JSON\n";
+    std::cerr << "widget-host: the " << what << " file \"" << path << "\" is not JSON: " << json.error()
+              << "\n";
     return std::nullopt;
   }
-  return json;
+  return std::move(json).value();
 }
 
 std::optional<std::any> readDecoded(const ActivityDecoder& decode, const std::string& path,
@@ -60,7 +66,13 @@ int writeTransitionFrames(const ActivityDescription& activity, const std::any& a
   auto frames = transitionFrames(activity, attributes, *previousState, currentResult, presentation, target,
                                  options.frames);
   if (!frames) return report(frames.error());
-  std::filesystem::create_directories(options.out);
+  std::error_code folderError;
+  std::filesystem::create_directories(options.out, folderError);
+  if (folderError) {
+    std::cerr << "widget-host: cannot make the folder \"" << options.out << "\": " << folderError.message()
+              << "\n";
+    return kExitFailure;
+  }
   for (std::size_t k = 0; k < frames->size(); ++k) {
     char name[32];
     std::snprintf(name, sizeof name, "frame-%03zu.png", k);
@@ -112,7 +124,12 @@ int runActivityRender(const std::vector<WidgetConfiguration>& widgets, const Ren
     }
     std::ofstream out(options.out, std::ios::binary);
     out << dump << "\n";
-    return out ? kExitOk : kExitFailure;
+    out.close();  // a full disk shows only when the buffer goes out
+    if (!out) {
+      std::cerr << "widget-host: cannot write \"" << options.out << "\"\n";
+      return kExitFailure;
+    }
+    return kExitOk;
   }
   if (options.out.empty()) {
     std::cerr << "widget-host: render needs --out\n";

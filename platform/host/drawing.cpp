@@ -208,7 +208,7 @@ Result<WidgetDrawing, Refusal> drawWidget(const WidgetConfiguration& widget, con
   if (!options.family.empty()) {
     auto named = familyFromName(options.family);
     if (!named)
-      return refused("unknown family \"" + options.family + "\" (known: small, medium, large, extra-large)",
+      return refused("unknown family \"" + options.family + "\" (the flag takes " + familySpellings() + ")",
                      "family");
     if (std::find(widget.families().begin(), widget.families().end(), *named) == widget.families().end()) {
       return refused(widget.kind() + " does not offer the family \"" + options.family + "\" (it offers " +

@@ -65,19 +65,27 @@ std::vector<CLI::App*> addRenderCommands(CLI::App& app, RenderOptions& options) 
     command->add_option("--device", options.device,
                         "Device profile: " + profileNames() + " (default: the first)");
     command->add_option("--scale", options.scale, "Pixels per point of PNG output (default: the device's)");
-    command->add_option("--os-version", options.systemVersion,
-                        "System version drawn for, e.g. 16.4 or 17.0 (default 17.0)");
+    command
+        ->add_option("--os-version", options.systemVersion,
+                     "System version drawn for, e.g. 16.4 or 17.0 (default 17.0)")
+        ->check(CLI::Validator(
+            [](const std::string& value) {
+              return value.empty() ? std::string("must not be empty") : std::string();
+            },
+            "", "not empty"));
     command->add_option("--resources", options.resources, "Bundle folder with Assets/, Fonts/, strings/");
     command->add_option("--presentation", options.presentation,
                         "Live Activity: lock-screen, expanded, compact-leading, compact-trailing or minimal");
     command->add_option("--attributes", options.attributesFile, "Live Activity: the attributes JSON file");
     command->add_option("--state", options.stateFile, "Live Activity: the content state JSON file");
   }
-  render->add_option(
+  CLI::Option* previousState = render->add_option(
       "--previous-state", options.previousStateFile,
       "Live Activity: the previous content state; writes the transition's frames into --out (a folder)");
+  // Frames are only drawn for a transition: without the state it starts from, the count would be ignored.
   render->add_option("--frames", options.frames, "Live Activity: how many transition frames (default 8)")
-      ->check(CLI::Range(1, 600));
+      ->check(CLI::Range(1, 600))
+      ->needs(previousState);
   return {render, layout};
 }
 

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <optional>
 
+#include "platform/foundation/debug_log.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/user_defaults.h"
@@ -62,14 +63,23 @@ int listWidgets(const std::vector<WidgetConfiguration>& widgets) {
   return kExitOk;
 }
 
+// An option's value may not be the empty text: `--store ""` is a slip, not a request for the default.
+const CLI::Validator kNotEmpty(
+    [](const std::string& value) { return value.empty() ? std::string("must not be empty") : std::string(); },
+    "", "not empty");
+
 // Flags every subcommand accepts; they fix the device for the whole process.
 struct DeviceFlags {
   std::string now, timeZone, locale, store;
+  bool verbose = false;
   void addTo(CLI::App* command) {
-    command->add_option("--now", now, "The current instant, ISO 8601 (default: the system clock)");
+    command->add_option("--now", now, "The current instant, ISO 8601 (default: the system clock)")
+        ->check(kNotEmpty);
     command->add_option("--time-zone", timeZone, "IANA time-zone id (default: TZ or the system's)");
     command->add_option("--locale", locale, "Locale id such as en_US or de_DE (default: LANG)");
-    command->add_option("--store", store, "The shared defaults file (default: the app group's container)");
+    command->add_option("--store", store, "The shared defaults file (default: the app group's container)")
+        ->check(kNotEmpty);
+    command->add_flag("--verbose", verbose, "Says on stderr why the shared store could not be read");
   }
 };
 
@@ -81,7 +91,22 @@ std::optional<int> applyDeviceFlags(const DeviceFlags& flags) {
   }
   setDeviceSettings(std::move(settings).value());
   if (!flags.store.empty()) UserDefaults::setFileOverride(flags.store);
+  setDebugLogEnabled(flags.verbose);
   return std::nullopt;
+}
+
+// CLI11 says only "A subcommand is required" for a word that names no command: name the word and the
+// commands.
+std::string parseErrorLine(CLI::App& app, int argc, char** argv, const CLI::ParseError& error) {
+  if (!app.get_subcommands().empty()) return error.what();
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] == '-') continue;
+    std::string names;
+    for (const CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
+      names += (names.empty() ? "" : ", ") + command->get_name();
+    return "unknown command \"" + std::string(argv[i]) + "\" (commands: " + names + ")";
+  }
+  return error.what();
 }
 
 }  // namespace
@@ -127,7 +152,7 @@ int NSExtensionMain(int argc, char** argv, int (*exportedMain)()) {
     std::cout << app.help("", CLI::AppFormatMode::All);
     return kExitOk;
   } catch (const CLI::ParseError& error) {
-    std::cerr << "widget-host: " << error.what() << "\n";
+    std::cerr << "widget-host: " << parseErrorLine(app, argc, argv, error) << "\n";
     return kExitUsage;
   }
   // CLI11 reports help on a subcommand as CallForHelp too; reaching here means a real request.

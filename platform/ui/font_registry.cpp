@@ -25,7 +25,9 @@ bool isFontFile(const std::filesystem::path& path) {
 std::optional<Json> readJson(const std::filesystem::path& path) {
   auto text = readWholeFile(path, kMaxWholeFileBytes);
   if (!text) return std::nullopt;
-  return parseJson(stringView(*text));
+  auto json = parseJson(stringView(*text));
+  if (!json) return std::nullopt;
+  return std::move(json).value();
 }
 
 PangoFontMap* fontMapOver(FcConfig* config) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <any>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,6 +18,10 @@
 #include "platform/widgets/widget.h"
 
 namespace platform::widgets {
+
+// The most an activity's attributes or its content state may take as JSON: the platform carries at most 4 KB
+// of an activity's data, so a larger file cannot be one.
+inline constexpr std::size_t kMaxActivityDataBytes = 4096;
 
 // What a Live Activity's views are evaluated with: the fixed attributes and the current content state.
 template <class Attributes>

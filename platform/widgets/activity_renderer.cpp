@@ -23,10 +23,15 @@ double clampHeight(double height, const ActivityGeometry& geometry) {
   return std::clamp(height, geometry.minimumHeight, geometry.maximumHeight);
 }
 
+// The island is always dark, so the system's red shows there in its dark-mode form.
+Color inDarkAppearance(const Color& color) {
+  return color == Color::platformRed() ? Color::platformRedDark() : color;
+}
+
 // The island's border: a 1-point line inside the outline, in the keyline tint (none: no border).
 View islandChrome(const Shape& outline, const std::optional<Color>& keyline) {
   if (!keyline) return outline.fill(Color::black());
-  return ZStack({outline.fill(Color::black()), outline.stroke(*keyline, 1).padding(0.5)});
+  return ZStack({outline.fill(Color::black()), outline.stroke(inDarkAppearance(*keyline), 1).padding(0.5)});
 }
 
 // One region placed at `origin` in a frame `width` wide and its content's own height.

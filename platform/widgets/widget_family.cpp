@@ -2,6 +2,7 @@
 
 #include <array>
 #include <utility>
+#include <vector>
 
 namespace platform::widgets {
 namespace {
@@ -25,6 +26,18 @@ std::optional<WidgetFamily> familyFromName(std::string_view name) {
     if (name == names.first || name == names.second) return f;
   }
   return std::nullopt;
+}
+
+std::string familySpellings() {
+  std::vector<std::string_view> names;
+  for (const auto& entry : kNames) names.push_back(entry.second.second);
+  for (const auto& entry : kNames) names.push_back(entry.second.first);
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) list += i + 1 == names.size() ? " or " : ", ";
+    list += names[i];
+  }
+  return list;
 }
 
 }  // namespace platform::widgets

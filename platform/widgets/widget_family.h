@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace platform::widgets {
@@ -11,5 +12,8 @@ enum class WidgetFamily { systemSmall, systemMedium, systemLarge, systemExtraLar
 std::string_view familyName(WidgetFamily family);
 // Accepts "systemSmall" and the short form "small" (likewise for the others).
 std::optional<WidgetFamily> familyFromName(std::string_view name);
+// Every name familyFromName accepts, short forms first, as a list for people: "small, medium, ... or
+// systemExtraLarge".
+std::string familySpellings();
 
 }  // namespace platform::widgets

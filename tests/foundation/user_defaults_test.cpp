@@ -1,12 +1,19 @@
 #include "platform/foundation/user_defaults.h"
 
 #include <gmock/gmock.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <thread>
 
+#include "platform/foundation/debug_log.h"
+#include "tests/support/raw_store.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
@@ -90,15 +97,100 @@ TEST_F(UserDefaultsTest, ReaderNeedsNoWriteAccessToTheContainer) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), filesBefore);
 }
 
-TEST_F(UserDefaultsTest, AFileThatIsNotAStoreGivesAbsentValuesAndOneLine) {
+// Runs `body` in a child process without root's rights (as "nobody" when the test runs as root): the child's
+// exit status, or none when the child cannot drop them. Root may create files anywhere, so a test of what a
+// reader does in a folder it cannot write must not run as root.
+std::optional<int> exitStatusWithoutRoot(const std::function<int()>& body) {
+  constexpr int kCannotDrop = 77;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::geteuid() == 0) {
+      constexpr uid_t kNobody = 65534;
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+        _exit(kCannotDrop);
+    }
+    _exit(body());
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return std::nullopt;
+  if (WEXITSTATUS(status) == kCannotDrop) return std::nullopt;
+  return WEXITSTATUS(status);
+}
+
+TEST_F(UserDefaultsTest, AWalStoreWhoseSideFilesWereRemovedIsReadFromAFolderTheReaderCannotWrite) {
+  writer()->set("current_streak", std::int64_t{3});
+  // Another writer, closing without keeping the WAL's side files, leaves only the main file behind.
+  for (const char* side : {"suite.sqlite3-wal", "suite.sqlite3-shm"}) std::filesystem::remove(dir_ / side);
+  namespace fs = std::filesystem;
+  fs::permissions(dir_.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                   fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  const auto status =
+      exitStatusWithoutRoot([&] { return reader()->integerForKey("current_streak") == 3 ? 0 : 1; });
+  fs::permissions(dir_.path(), fs::perms::owner_all);
+  if (!status) GTEST_SKIP() << "cannot run a child without root's rights (setuid to nobody failed)";
+  EXPECT_EQ(*status, 0) << "the reader did not find the stored streak";
+  EXPECT_FALSE(fs::exists(dir_ / "suite.sqlite3-shm")) << "a reader must not create side files";
+}
+
+TEST_F(UserDefaultsTest, AFileThatIsNotAStoreGivesAbsentValuesQuietlyAndSaysWhyWhenAsked) {
   std::ofstream(dir_ / "suite.sqlite3") << "this is not a database, just some text that is long enough";
+  for (const bool verbose : {false, true}) {
+    setDebugLogEnabled(verbose);
+    auto r = reader();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(r->integerForKey("current_streak"), 0);
+    EXPECT_EQ(r->dataForKey("completed_streaks"), std::nullopt);
+    EXPECT_TRUE(r->entries().entries.empty());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), verbose ? 1 : 0) << err;
+    if (verbose) {
+      EXPECT_THAT(err, testing::HasSubstr("suite.sqlite3"));
+    }
+    ASSERT_TRUE(r->readProblem());
+    EXPECT_THAT(*r->readProblem(), testing::HasSubstr("not a readable defaults store"));
+  }
+  setDebugLogEnabled(false);
+  EXPECT_EQ(UserDefaults::open("group.test", dir_ / "missing.sqlite3")->readProblem(), std::nullopt);
+}
+
+TEST_F(UserDefaultsTest, RowsOfAnotherWriterWithoutTheConstraintsReadAsAbsent) {
+  testing_support::writeUnconstrainedStore(dir_ / "suite.sqlite3", {
+                                                                       {std::nullopt, "integer", "1"},
+                                                                       {"null_kind", std::nullopt, "2"},
+                                                                       {"odd_kind", "float", "3"},
+                                                                       {"null_value", "string", std::nullopt},
+                                                                       {"streak", "integer", "5"},
+                                                                   });
   auto r = reader();
-  testing::internal::CaptureStderr();
+  EXPECT_EQ(r->integerForKey("null_kind"), 0);
+  EXPECT_EQ(r->objectForKey("odd_kind"), std::nullopt);
+  EXPECT_EQ(r->objectForKey("null_value"), std::nullopt);
+  EXPECT_EQ(r->integerForKey("streak"), 5);
+  const DefaultsListing listing = r->entries();
+  ASSERT_EQ(listing.entries.size(), 1u);
+  EXPECT_EQ(listing.entries[0], (std::pair<std::string, DefaultsValue>{"streak", std::int64_t{5}}));
+  EXPECT_EQ(listing.unreadableRows, 4u);
+  EXPECT_EQ(r->allKeys(), std::vector<std::string>{"streak"});
+}
+
+TEST_F(UserDefaultsTest, AFifoUnderTheStoresNameIsNeitherWaitedOnNorWritten) {
+  ASSERT_EQ(::mkfifo((dir_ / "suite.sqlite3").c_str(), 0600), 0);
+  auto r = reader();
   EXPECT_EQ(r->integerForKey("current_streak"), 0);
-  EXPECT_EQ(r->dataForKey("completed_streaks"), std::nullopt);
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_THAT(err, testing::HasSubstr("suite.sqlite3"));
-  EXPECT_LE(std::count(err.begin(), err.end(), '\n'), 1);
+  ASSERT_TRUE(r->readProblem());
+  EXPECT_THAT(*r->readProblem(), testing::HasSubstr("not a regular file"));
+  EXPECT_THROW(writer()->set("current_streak", std::int64_t{1}), std::runtime_error);
+}
+
+TEST_F(UserDefaultsTest, DataLongerThanTheCallersLimitIsNotRead) {
+  auto w = writer();
+  w->set("blob", Data(1000, std::byte{'x'}));
+  w->set("text", std::string(10, 'x'));
+  auto r = reader();
+  EXPECT_EQ(r->dataForKey("blob", 1000), Data(1000, std::byte{'x'}));
+  EXPECT_EQ(r->dataForKey("blob", 999), std::nullopt);
+  EXPECT_EQ(r->dataForKey("blob", 0), std::nullopt);
+  EXPECT_EQ(r->dataForKey("text", 1000), std::nullopt);
 }
 
 TEST(UserDefaultsSuiteName, InvalidNamesOpenNothing) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "platform/foundation/json.h"
@@ -51,6 +53,47 @@ TEST_F(ActivityCommands, UndecodableDataNamesTheKeyAndExitsWithTwo) {
       EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     }
   }
+}
+
+TEST_F(ActivityCommands, DataFilesAreSmallRegularFilesReadWithoutWaiting) {
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);  // nobody writes it: opening it blocking would hang
+  std::filesystem::create_directory(dir_ / "folder");
+  // The platform carries at most 4 KB of an activity's data; a blank-padded object just past that is refused.
+  const std::string padded = R"({"progress":0.5})";
+  write("big.json", padded + std::string(4097 - padded.size(), ' '));
+  write("fits.json", padded + std::string(4096 - padded.size(), ' '));
+  struct Case {
+    const char* flag;
+    std::string file;
+    std::string message;  // none: drawn
+  };
+  const Case cases[] = {
+      {"--state", (dir_ / "fifo").string(), "not a regular file"},
+      {"--attributes", (dir_ / "fifo").string(), "not a regular file"},
+      {"--state", "/dev/zero", "not a regular file"},
+      {"--attributes", "/dev/zero", "not a regular file"},
+      {"--state", (dir_ / "folder").string(), "not a regular file"},
+      {"--state", (dir_ / "missing.json").string(), "cannot open"},
+      {"--state", (dir_ / "big.json").string(), "holds more than 4096 bytes"},
+      {"--state", (dir_ / "fits.json").string(), ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{
+        "layout", "FinishLessonActivityAttributes", "--attributes", attributes_, "--state", state_};
+    *(std::find(args.begin(), args.end(), c.flag) + 1) = c.file;
+    const auto result = runProgram("widget-host", args);
+    if (c.message.empty()) {
+      EXPECT_EQ(result.status, 0) << c.file << ": " << result.err;
+      continue;
+    }
+    EXPECT_EQ(result.status, 2) << c.flag << " " << c.file;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  }
+  const auto previous = runProgram(
+      "widget-host", {"render", "FinishLessonActivityAttributes", "--attributes", attributes_, "--state",
+                      state_, "--previous-state", "/dev/zero", "--out", (dir_ / "frames").string()});
+  EXPECT_EQ(previous.status, 2) << previous.err;
 }
 
 TEST_F(ActivityCommands, MisuseOfTheActivityAsATimelineWidget) {

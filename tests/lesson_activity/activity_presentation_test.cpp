@@ -250,7 +250,7 @@ TEST_F(ActivityPresentations, StreakBadgeAndLongTitle) {
   expectFrame(coverOf(dump)->clip, {16, 13.6, 26, 26}, "cover beside a long title");
 }
 
-TEST_F(ActivityPresentations, SizesAndLinksFollowTheDeviceProfile) {
+TEST_F(ActivityPresentations, SizesLinksAndKeylineFollowTheDeviceProfile) {
   struct Case {
     Presentation presentation;
     double width, height;
@@ -270,6 +270,14 @@ TEST_F(ActivityPresentations, SizesAndLinksFollowTheDeviceProfile) {
     if (c.linked) {
       EXPECT_EQ(*result.link, platform::URL::fromString(dynamicIslandURLText())->absoluteString());
     }
+    // The island is always dark: its red keyline is the dark-mode red, never the light one.
+    const Json dump = platform::ui::layoutDump(result);
+    const auto strokedIn = [&](const char* colour) {
+      return nodesWhere(
+          dump, [&](const Json& n) { return n.contains("stroke") && n["stroke"]["style"] == colour; });
+    };
+    EXPECT_EQ(strokedIn("#FF453AFF").size(), c.linked ? 1u : 0u);
+    EXPECT_TRUE(strokedIn("#FF3B30FF").empty());
   }
   // A phone without an island has only the lock screen.
   auto noIsland = platform::widgets::layoutActivityPresentation(

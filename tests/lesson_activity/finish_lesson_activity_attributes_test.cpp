@@ -97,9 +97,14 @@ TEST(FinishLessonActivityAttributes, DecodesStrictlyAndNamesTheFirstFailingKey) 
       {R"({"book_id":"b","book_title":"T","did_hit_streak_today":true,"current_streak":-9223372036854775809})",
        R"(key "current_streak": expected an integer that fits 64 bits, found -9.223372036854776e+18)",
        {}},
-      // Integers are written as digits; a whole number written with a fraction part or exponent is refused.
-      {R"({"book_id":"b","book_title":"T","did_hit_streak_today":true,"current_streak":12.0})",
-       R"(key "current_streak": expected an integer that fits 64 bits, found 12.0)",
+      // Number formatting is the producer's choice: a whole number written with a fraction part or an
+      // exponent is that integer; only a real fraction or a value out of range fails.
+      {R"({"book_id":"b1","book_title":"Deep Work","did_hit_streak_today":false,"current_streak":12.0})",
+       nullptr, Attributes{"b1", "Deep Work", std::nullopt, false, 12}},
+      {R"({"book_id":"b1","book_title":"Deep Work","did_hit_streak_today":false,"current_streak":1e2})",
+       nullptr, Attributes{"b1", "Deep Work", std::nullopt, false, 100}},
+      {R"({"book_id":"b","book_title":"T","did_hit_streak_today":true,"current_streak":9.3e18})",
+       R"(key "current_streak": expected an integer that fits 64 bits, found 9.3e+18)",
        {}},
       // Keys are read in field order: the title fails before the streak does.
       {R"({"book_id":"b","did_hit_streak_today":1,"current_streak":"x"})",

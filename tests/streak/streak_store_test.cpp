@@ -34,7 +34,7 @@ TEST_F(StreakStoreTest, NothingStoredGivesZeroAndNoDays) {
 TEST_F(StreakStoreTest, DecodesTheDaysStrictly) {
   struct Case {
     const char* name;
-    const char* json;
+    std::string json;
     std::vector<StreakDateModel> expected;
   };
   const std::vector<Case> cases = {
@@ -58,6 +58,20 @@ TEST_F(StreakStoreTest, DecodesTheDaysStrictly) {
       {"top level not an array", R"({"date":1,"isStreakFreeze":false})", {}},
       {"not JSON", "[{date:1}", {}},
       {"key case differs", R"([{"Date":1,"isStreakFreeze":false}])", {}},
+      {"nested values of other keys ignored",
+       R"([{"date":2,"tags":[{"a":[1,{"b":null}]},"x"],"isStreakFreeze":false,"o":{}}])",
+       {{Date(2), false}}},
+      {"a repeated key counts with its last value",
+       R"([{"date":"x","isStreakFreeze":1,"date":4,"isStreakFreeze":true}])",
+       {{Date(4), true}}},
+      {"a repeated key's last value mistyped", R"([{"date":4,"isStreakFreeze":true,"date":[4]}])", {}},
+      {"an object as the flag", R"([{"date":4,"isStreakFreeze":{"v":true}}])", {}},
+      {"nested array element", R"([[{"date":1,"isStreakFreeze":false}]])", {}},
+      {"scalar top level", "5", {}},
+      {"junk after the array", R"([{"date":1,"isStreakFreeze":false}] [])", {}},
+      {"ignored value nested past the bound",
+       "[{\"date\":1,\"isStreakFreeze\":false,\"x\":" + std::string(100, '[') + std::string(100, ']') + "}]",
+       {}},
   };
   writer_->set(StreakStore::kCurrentStreakKey, std::int64_t{7});
   for (const Case& c : cases) {
@@ -66,6 +80,25 @@ TEST_F(StreakStoreTest, DecodesTheDaysStrictly) {
     EXPECT_EQ(snapshot.completedStreaks, c.expected) << c.name;
     EXPECT_EQ(snapshot.currentStreak, 7) << c.name << ": the streak survives a bad list";
   }
+}
+
+TEST_F(StreakStoreTest, ANulAndJunkAfterTheArrayEmptyTheList) {
+  using namespace std::string_literals;
+  writer_->set(StreakStore::kCompletedStreaksKey, bytes("[{\"date\":1,\"isStreakFreeze\":false}]\0junk"s));
+  EXPECT_TRUE(store_->fetchStreak().completedStreaks.empty());
+}
+
+TEST_F(StreakStoreTest, AValueLongerThanTheCapCountsAsUnreadable) {
+  // A valid list padded with blanks to exactly the cap decodes; one byte more and it is not read at all.
+  const std::string record = R"([{"date":1,"isStreakFreeze":false}])";
+  std::string atCap = record + std::string(StreakStore::kMaxCompletedStreaksBytes - record.size(), ' ');
+  writer_->set(StreakStore::kCurrentStreakKey, std::int64_t{2});
+  writer_->set(StreakStore::kCompletedStreaksKey, bytes(atCap));
+  EXPECT_EQ(store_->fetchStreak().completedStreaks.size(), 1u);
+  writer_->set(StreakStore::kCompletedStreaksKey, bytes(atCap + " "));
+  const auto snapshot = store_->fetchStreak();
+  EXPECT_TRUE(snapshot.completedStreaks.empty());
+  EXPECT_EQ(snapshot.currentStreak, 2);
 }
 
 TEST_F(StreakStoreTest, TextWhereDataBelongsGivesNoDays) {

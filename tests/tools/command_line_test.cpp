@@ -1,8 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/foundation/json.h"
 #include "tests/support/process.h"
+#include "tests/support/raw_store.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -64,19 +66,28 @@ TEST_F(CommandLineTest, ListNamesTheBundlesWidgets) {
 }
 
 TEST_F(CommandLineTest, BadInputGetsOneLineAndStatusTwo) {
-  const std::vector<std::vector<std::string>> widgetHostCalls = {
-      {"timeline", "--frobnicate"},
-      {"frobnicate"},
-      {},
-      {"timeline", "--now", "tomorrow"},
-      {"timeline", "--time-zone", "Mars/Olympus_Mons"},
-      {"timeline", "NoSuchWidget"},
+  struct Call {
+    std::vector<std::string> args;
+    std::string says;  // a part of the one line on stderr
   };
-  for (const auto& args : widgetHostCalls) {
-    auto result = runProgram("widget-host", args);
-    EXPECT_EQ(result.status, 2) << testing::PrintToString(args);
+  const Call widgetHostCalls[] = {
+      {{"timeline", "--frobnicate"}, "--frobnicate"},
+      {{"frobnicate"}, "unknown command \"frobnicate\" (commands: list, timeline"},
+      {{}, "widget-host: "},
+      {{"timeline", "--now", "tomorrow"}, "tomorrow"},
+      {{"timeline", "--now", ""}, "--now"},
+      {{"timeline", "--store", ""}, "--store"},
+      {{"layout", "--os-version", ""}, "--os-version"},
+      {{"timeline", "--time-zone", "Mars/Olympus_Mons"}, "Mars"},
+      {{"timeline", "NoSuchWidget"}, "NoSuchWidget"},
+      {{"render", "FinishLessonActivityAttributes", "--frames", "3", "--out", "x"}, "--previous-state"},
+      {{"layout", "--family", "tiny"}, "small, medium, large, extra-large, systemSmall, systemMedium"},
+  };
+  for (const auto& call : widgetHostCalls) {
+    auto result = runProgram("widget-host", call.args);
+    EXPECT_EQ(result.status, 2) << testing::PrintToString(call.args);
     EXPECT_EQ(lineCount(result.err), 1) << result.err;
-    EXPECT_THAT(result.err, HasSubstr("widget-host: "));
+    EXPECT_THAT(result.err, HasSubstr(call.says));
   }
 }
 
@@ -88,6 +99,10 @@ TEST_F(CommandLineTest, AppDefaultsWritesReadsAndRefusesWithoutChangingTheStore)
                                                                 {"write", "k", "-integer", "12x"},
                                                                 {"write", "k", "-bool", "maybe"},
                                                                 {"write", "k", "-float", "1"},
+                                                                {"write", "k", "-real", "nan"},
+                                                                {"write", "k", "-real", "-inf"},
+                                                                {"write", "k", "-real", "infinity"},
+                                                                {"write", "k", "-real", "1e999"},
                                                                 {"write", "k"},
                                                                 {"frob"}}) {
     auto result = appDefaults(args);
@@ -100,6 +115,83 @@ TEST_F(CommandLineTest, AppDefaultsWritesReadsAndRefusesWithoutChangingTheStore)
   EXPECT_EQ(appDefaults({"delete", "k"}).status, 0);
   EXPECT_EQ(appDefaults({"read", "k"}).status, 3);
   EXPECT_EQ(runProgram("app-defaults", {"--app-group", "../x", "list"}).status, 2);
+  const auto unknown = runProgram("app-defaults", {"--store", store(), "frob"});
+  EXPECT_THAT(unknown.err, HasSubstr("unknown command \"frob\" (commands: write, read, delete, list"));
+  EXPECT_EQ(runProgram("app-defaults", {"--store", "", "list"}).status, 2);
+}
+
+TEST_F(CommandLineTest, ReadingAMissingStoreCreatesNothing) {
+  const auto missing = dir_ / "container" / "Library" / "store.sqlite3";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  };
+  const Case cases[] = {{{"read", "k"}, 3}, {{"list"}, 0}, {{"delete", "k"}, 3}};
+  for (const Case& c : cases) {
+    auto args = c.args;
+    args.insert(args.begin(), {"--store", missing.string()});
+    const auto result = runProgram("app-defaults", args);
+    EXPECT_EQ(result.status, c.status) << c.args[0] << ": " << result.err;
+    EXPECT_EQ(result.out, "") << c.args[0];
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "container"));
+  EXPECT_EQ(runProgram("widget-host", {"timeline", "--store", missing.string()}).status, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "container"));
+}
+
+TEST_F(CommandLineTest, StoresOfOtherWritersNeitherCrashNorHang) {
+  // Rows a writer without the schema's constraints may leave: a NULL key, a NULL or unknown kind.
+  testing_support::writeUnconstrainedStore(dir_ / "raw.sqlite3", {{std::nullopt, "integer", "1"},
+                                                                  {"current_streak", std::nullopt, "4"},
+                                                                  {"odd", "float", "2"},
+                                                                  {"title", "string", "Deep Work"}});
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  const std::string raw = (dir_ / "raw.sqlite3").string(), fifo = (dir_ / "fifo").string();
+
+  for (const std::string& file : {raw, fifo}) {
+    const auto quiet = runProgram("widget-host", {"timeline", "--store", file});
+    ASSERT_EQ(quiet.status, 0) << file << ": " << quiet.err;
+    EXPECT_EQ(platform::Json::parse(quiet.out)["entries"][0]["currentStreak"], 0) << file;
+    EXPECT_EQ(quiet.err, "") << "the store produces no message unless asked";
+  }
+  const auto verbose = runProgram("widget-host", {"timeline", "--verbose", "--store", fifo});
+  EXPECT_EQ(verbose.status, 0);
+  EXPECT_THAT(verbose.err, HasSubstr("not a regular file"));
+
+  const auto list = runProgram("app-defaults", {"--store", raw, "list"});
+  EXPECT_EQ(list.status, 0);
+  EXPECT_EQ(list.out, "title\tstring\tDeep Work\n");
+  EXPECT_THAT(list.err, HasSubstr("3 row(s) left out"));
+  EXPECT_EQ(runProgram("app-defaults", {"--store", raw, "read", "current_streak"}).status, 3);
+  for (const char* command : {"list", "read"}) {
+    std::vector<std::string> args{"--store", fifo, command};
+    if (std::string(command) == "read") args.push_back("k");
+    const auto failed = runProgram("app-defaults", args);
+    EXPECT_EQ(failed.status, 1) << command;
+    EXPECT_EQ(lineCount(failed.err), 1) << failed.err;
+    EXPECT_THAT(failed.err, HasSubstr("not a regular file"));
+  }
+}
+
+TEST_F(CommandLineTest, OutputThatCannotBeWrittenIsAFailure) {
+  ASSERT_EQ(appDefaults({"write", "k", "-string", "hello"}).status, 0);
+  const std::vector<std::pair<std::string, std::vector<std::string>>> calls = {
+      {"widget-host", {"list"}},
+      {"widget-host", {"timeline", "--store", store()}},
+      {"widget-host", {"--help"}},
+      {"app-defaults", {"--store", store(), "read", "k"}},
+      {"app-defaults", {"--store", store(), "list"}},
+      {"app-defaults", {"--help"}},
+  };
+  for (const auto how : {testing_support::BrokenOutput::devFull, testing_support::BrokenOutput::closedPipe}) {
+    for (const auto& [program, args] : calls) {
+      const auto result = testing_support::runProgramWithBrokenOutput(program, args, how);
+      const std::string call = program + " " + testing::PrintToString(args);
+      EXPECT_EQ(result.status, 1) << call << ": " << result.err;
+      EXPECT_EQ(lineCount(result.err), 1) << call << ": " << result.err;
+      EXPECT_THAT(result.err, HasSubstr("cannot write the standard output")) << call;
+    }
+  }
 }
 
 TEST(CommandLineHelp, EveryCommandAnswersHelp) {

@@ -1,6 +1,7 @@
 // app-defaults: the containing app's side of the shared defaults suite, in the manner of `defaults`.
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "platform/foundation/exit_status.h"
 #include "platform/foundation/file_read.h"
 #include "platform/foundation/json.h"
+#include "platform/foundation/standard_output.h"
 #include "platform/foundation/user_defaults.h"
 #include "streak/streak_date_model.h"
 #include "streak/streak_store.h"
@@ -27,6 +29,11 @@ constexpr std::uint64_t kMaxDataFileBytes = 16 * 1024 * 1024;
 
 constexpr const char* kValueForms =
     "-integer N | -real X | -bool true|false | -string S | -data HEX | -data-file PATH";
+
+// An option's value may not be the empty text: "--store \"\"" is a slip, not a request for the default.
+const CLI::Validator kNotEmpty(
+    [](const std::string& value) { return value.empty() ? std::string("must not be empty") : std::string(); },
+    "", "not empty");
 
 struct UsageError {
   std::string message;
@@ -58,7 +65,8 @@ DefaultsValue parseTypedValue(const std::string& type, const std::string& text) 
       if (used == text.size()) return static_cast<std::int64_t>(value);
     } else if (type == "-real") {
       const double value = std::stod(text, &used);
-      if (used == text.size()) return value;
+      // stod takes "nan" and "inf"; a stored real is a number (and JSON-printable by `read`).
+      if (used == text.size() && std::isfinite(value)) return value;
     }
   } catch (const std::exception&) {
   }
@@ -131,6 +139,22 @@ int printNoSuchKey(const std::string& key, const UserDefaults& defaults) {
   return kExitNoSuchKey;
 }
 
+std::unique_ptr<UserDefaults> openSuite(const Request& request, UserDefaults::Access access) {
+  return UserDefaults::open(
+      request.group,
+      request.store ? std::filesystem::path(*request.store) : UserDefaults::defaultFile(request.group),
+      access);
+}
+
+// Reading creates nothing: `read` and `list` (and `delete`'s look-up) open the suite read-only, where a
+// missing file is an empty suite. A file that is there but cannot be read is the store failing, not an empty
+// one.
+std::unique_ptr<UserDefaults> openForReading(const Request& request) {
+  auto defaults = openSuite(request, UserDefaults::Access::readOnly);
+  if (auto problem = defaults->readProblem()) throw std::runtime_error(*problem);
+  return defaults;
+}
+
 int serve(const Request& request) {
   // Check the command's words before the store is touched, so that a bad call changes nothing.
   std::optional<DefaultsValue> value;
@@ -143,32 +167,54 @@ int serve(const Request& request) {
   if (!UserDefaults::isValidSuiteName(request.group)) {
     throw UsageError{"invalid app group \"" + request.group + "\""};
   }
-  auto defaults = UserDefaults::open(
-      request.group,
-      request.store ? std::filesystem::path(*request.store) : UserDefaults::defaultFile(request.group),
-      UserDefaults::Access::readWrite);
   if (request.command == "write") {
-    defaults->set(request.key, *value);
+    openSuite(request, UserDefaults::Access::readWrite)->set(request.key, *value);
   } else if (request.command == "read") {
+    auto defaults = openForReading(request);
     auto stored = defaults->objectForKey(request.key);
     if (!stored) return printNoSuchKey(request.key, *defaults);
     std::cout << describe(*stored) << "\n";
   } else if (request.command == "delete") {
+    auto defaults = openForReading(request);
     if (!defaults->objectForKey(request.key)) return printNoSuchKey(request.key, *defaults);
-    defaults->removeObject(request.key);
+    openSuite(request, UserDefaults::Access::readWrite)->removeObject(request.key);
   } else if (request.command == "list") {
-    for (const auto& key : defaults->allKeys())
-      std::cout << key << "\t" << describe(*defaults->objectForKey(key)) << "\n";
+    const auto listing = openForReading(request)->entries();
+    for (const auto& [key, stored] : listing.entries) std::cout << key << "\t" << describe(stored) << "\n";
+    if (listing.unreadableRows > 0) {
+      std::cerr << "app-defaults: " << listing.unreadableRows
+                << " row(s) left out: no key, no value, or a kind other than integer, real, boolean, string "
+                   "or data\n";
+    }
   } else {
+    auto defaults = openSuite(request, UserDefaults::Access::readWrite);
     seedDemo(*defaults);
     std::cout << "seeded " << defaults->file().string() << "\n";
   }
   return platform::kExitOk;
 }
 
-}  // namespace
+// CLI11 says only "A subcommand is required" for a word that names no command: name the word and the
+// commands. The options before the command take a value each, so the first word after them is the command.
+std::string parseErrorLine(CLI::App& app, int argc, char** argv, const CLI::ParseError& error) {
+  if (!app.get_subcommands().empty()) return error.what();
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word == "--store" || word == "--app-group") {
+      ++i;
+      continue;
+    }
+    if (word.starts_with("-")) continue;
+    std::string names;
+    for (const CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
+      names += (names.empty() ? "" : ", ") + command->get_name();
+    return "unknown command \"" + word + "\" (commands: " + names + ")";
+  }
+  return error.what();
+}
 
-int main(int argc, char** argv) {
+// Reads the command line and serves it; the exit status.
+int run(int argc, char** argv) {
   CLI::App app{"Writes and reads the app group's shared defaults suite (one SQLite file).", "app-defaults"};
   app.require_subcommand(1);
   app.failure_message(CLI::FailureMessage::simple);
@@ -177,7 +223,8 @@ int main(int argc, char** argv) {
       "delete).");
   Request request;
   app.add_option("--store", request.store,
-                 "The suite's file (default: <container>/Library/Preferences/<group>.sqlite3)");
+                 "The suite's file (default: <container>/Library/Preferences/<group>.sqlite3)")
+      ->check(kNotEmpty);
   app.add_option("--app-group", request.group, "The app group (default: the build's)");
 
   CLI::App* write = app.add_subcommand("write", std::string("Stores KEY with a value: KEY ") + kValueForms);
@@ -205,7 +252,7 @@ int main(int argc, char** argv) {
     std::cout << app.help();
     return platform::kExitOk;
   } catch (const CLI::ParseError& error) {
-    std::cerr << "app-defaults: " << error.what() << "\n";
+    std::cerr << "app-defaults: " << parseErrorLine(app, argc, argv, error) << "\n";
     return platform::kExitUsage;
   } catch (const UsageError& error) {
     std::cerr << "app-defaults: " << error.message << "\n";
@@ -214,4 +261,16 @@ int main(int argc, char** argv) {
     std::cerr << "app-defaults: " << error.what() << "\n";
     return platform::kExitFailure;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int status = run(argc, argv);
+  // Output lost to a full disk or a closed pipe is a failure, whatever the command made of it.
+  if (auto lost = platform::closeStandardOutput()) {
+    std::cerr << "app-defaults: " << *lost << "\n";
+    return status == platform::kExitOk ? platform::kExitFailure : status;
+  }
+  return status;
 }
