@@ -88,7 +88,7 @@ ProcessResult ProgramRun::wait() {
 
 ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::vector<std::string>& environment, const std::string& input) {
-  return ProgramRun(program, args, {environment, input}).wait();
+  return ProgramRun(program, args, {.environment = environment, .input = input}).wait();
 }
 
 }  // namespace testing_support

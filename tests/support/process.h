@@ -18,10 +18,10 @@ struct ProcessResult {
 
 // How a program is started beyond its arguments.
 struct RunOptions {
-  std::vector<std::string> environment;  // "NAME=value" entries added to the test's own environment
-  std::string input;                     // standard input
-  std::string stdoutPath;                // standard output goes to this file ("/dev/full") instead of `out`
-  int stdoutFd = -1;                     // or to this descriptor (a pipe's write end)
+  std::vector<std::string> environment = {};  // "NAME=value" entries added to the test's own environment
+  std::string input = {};                     // standard input
+  std::string stdoutPath = {};  // standard output goes to this file ("/dev/full") instead of `out`
+  int stdoutFd = -1;            // or to this descriptor (a pipe's write end)
 };
 
 // One of the project's programs (by its name in the build folder), started without a shell, with SIGINT,
