@@ -164,6 +164,7 @@ TEST_F(PushMediaServiceTest, DownloadProblemsDeliverUnaltered) {
   server.route("/huge.png", huge);
   server.route("/sound.png", wrongKind);
   server.route("/page.txt", HttpResponse::ok("hello", "text/plain"));
+  server.route("/signature.png", HttpResponse::ok(mf::png().substr(0, 8), "image/png"));
   std::string refused;
   {
     HttpServer stopped;
@@ -188,6 +189,7 @@ TEST_F(PushMediaServiceTest, DownloadProblemsDeliverUnaltered) {
       {server.url("/error.png"), "png", "Error creating attachment, displaying content unaltered"},
       {server.url("/sound.png"), "png", "(UNErrorDomain 105)"},
       {server.url("/page.txt"), "txt", "(UNErrorDomain 101)"},
+      {server.url("/signature.png"), "png", "(UNErrorDomain 105)"},
   };
   for (const auto& c : cases) {
     const Json sent = payload(descriptor(c.url, c.type));
