@@ -16,7 +16,7 @@ class PrefixedReader {
 
   std::optional<std::size_t> operator()(std::span<std::byte> buffer) {
     const std::size_t fromPrefix = std::min(buffer.size(), prefix_.size());
-    std::memcpy(buffer.data(), prefix_.data(), fromPrefix);
+    if (fromPrefix > 0) std::memcpy(buffer.data(), prefix_.data(), fromPrefix);
     prefix_ = prefix_.subspan(fromPrefix);
     if (fromPrefix == buffer.size()) return fromPrefix;
     auto more = rest_(buffer.subspan(fromPrefix));

@@ -21,7 +21,7 @@ struct CountingSource {
   ByteReader reader() {
     return [this](std::span<std::byte> buffer) -> std::optional<std::size_t> {
       const std::size_t n = std::min(buffer.size(), bytes.size() - pulled);
-      std::memcpy(buffer.data(), bytes.data() + pulled, n);
+      if (n > 0) std::memcpy(buffer.data(), bytes.data() + pulled, n);
       pulled += n;
       return n;
     };
