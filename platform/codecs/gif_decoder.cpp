@@ -24,6 +24,13 @@ int readFromMemory(GifFileType* gif, GifByteType* out, int length) {
   return static_cast<int>(count);
 }
 
+int readFromSource(GifFileType* gif, GifByteType* out, int length) {
+  const auto& read = *static_cast<const ByteReader*>(gif->UserData);
+  const auto filled =
+      read(std::as_writable_bytes(std::span(out, static_cast<std::size_t>(std::max(length, 0)))));
+  return filled ? static_cast<int>(*filled) : 0;
+}
+
 struct GifCloser {
   GifFileType* gif;
   ~GifCloser() { DGifCloseFile(gif, nullptr); }
@@ -79,6 +86,17 @@ bool paintFrame(GifFileType* gif, int transparentIndex, DecodedImage& canvas) {
 }
 
 }  // namespace
+
+// The logical screen's size, from the header and screen descriptor that open every GIF.
+std::optional<ImageHeader> readGifHeader(const ByteReader& read) {
+  int error = 0;
+  GifFileType* gif = DGifOpen(const_cast<ByteReader*>(&read), readFromSource, &error);
+  if (!gif) return std::nullopt;
+  const GifCloser closer{gif};
+  if (gif->SWidth <= 0 || gif->SHeight <= 0) return std::nullopt;
+  return ImageHeader{ImageFormat::gif, static_cast<std::uint32_t>(gif->SWidth),
+                     static_cast<std::uint32_t>(gif->SHeight)};
+}
 
 // Paints the first frame on a transparent canvas of the logical screen's size, as viewers show it before the
 // animation advances. A frame reaching outside the screen widens the canvas rather than being cut.

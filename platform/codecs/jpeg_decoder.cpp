@@ -5,6 +5,7 @@
 #include <jpeglib.h>
 // clang-format on
 
+#include <array>
 #include <csetjmp>
 #include <vector>
 
@@ -106,7 +107,68 @@ bool readJpeg(JpegHandles& h, std::span<const std::byte> bytes, const DecodeLimi
   return true;
 }
 
+// Feeds libjpeg from a ByteReader a block at a time, so reading a header costs one buffer whatever the file's
+// size; the end of the input before the header is complete is an error, not padding.
+struct ReaderSource {
+  jpeg_source_mgr base{};
+  const ByteReader* read = nullptr;
+  std::array<JOCTET, 4096> buffer{};
+};
+
+void initSource(j_decompress_ptr) {}
+void termSource(j_decompress_ptr) {}
+
+boolean fillFromReader(j_decompress_ptr cinfo) {
+  auto* source = reinterpret_cast<ReaderSource*>(cinfo->src);
+  const auto filled = (*source->read)(std::as_writable_bytes(std::span(source->buffer)));
+  if (!filled || *filled == 0) failSilently(reinterpret_cast<j_common_ptr>(cinfo));
+  source->base.next_input_byte = source->buffer.data();
+  source->base.bytes_in_buffer = *filled;
+  return TRUE;
+}
+
+void skipFromReader(j_decompress_ptr cinfo, long count) {
+  jpeg_source_mgr* source = cinfo->src;
+  while (count > static_cast<long>(source->bytes_in_buffer)) {
+    count -= static_cast<long>(source->bytes_in_buffer);
+    source->bytes_in_buffer = 0;
+    fillFromReader(cinfo);
+  }
+  if (count > 0) {
+    source->next_input_byte += count;
+    source->bytes_in_buffer -= static_cast<std::size_t>(count);
+  }
+}
+
+bool readHeader(JpegHandles& h, ReaderSource& source, ImageHeader& header) {
+  if (setjmp(h.errors.jump)) return false;
+  jpeg_create_decompress(&h.cinfo);
+  source.base.init_source = initSource;
+  source.base.fill_input_buffer = fillFromReader;
+  source.base.skip_input_data = skipFromReader;
+  source.base.resync_to_restart = jpeg_resync_to_restart;
+  source.base.term_source = termSource;
+  h.cinfo.src = &source.base;
+  // Walks the markers up to the first frame header (SOFn), skipping application segments of any length.
+  if (jpeg_read_header(&h.cinfo, TRUE) != JPEG_HEADER_OK) return false;
+  header.width = h.cinfo.image_width;
+  header.height = h.cinfo.image_height;
+  return true;
+}
+
 }  // namespace
+
+std::optional<ImageHeader> readJpegHeader(const ByteReader& read) {
+  JpegHandles handles;
+  handles.cinfo.err = jpeg_std_error(&handles.errors.base);
+  handles.errors.base.error_exit = failSilently;
+  handles.errors.base.emit_message = emitMessage;
+  ReaderSource source;
+  source.read = &read;
+  ImageHeader header{ImageFormat::jpeg};
+  if (!readHeader(handles, source, header)) return std::nullopt;
+  return header;
+}
 
 std::optional<DecodedImage> decodeJpeg(std::span<const std::byte> bytes, const DecodeLimits& limits) {
   JpegHandles handles;

@@ -66,7 +66,37 @@ bool readPng(png_structp png, png_infop info, const DecodeLimits& limits, std::o
   return true;
 }
 
+void readFromSource(png_structp png, png_bytep out, png_size_t length) {
+  const auto& read = *static_cast<const ByteReader*>(png_get_io_ptr(png));
+  const auto filled = read(std::as_writable_bytes(std::span(out, length)));
+  if (!filled || *filled != length) png_error(png, "truncated");
+}
+
+bool readHeader(png_structp png, png_infop info, ImageHeader& header) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  // Stops at the first image data chunk: the signature, IHDR (each checked, CRC included) and what precedes
+  // it.
+  png_read_info(png, info);
+  header.width = png_get_image_width(png, info);
+  header.height = png_get_image_height(png, info);
+  return true;
+}
+
 }  // namespace
+
+std::optional<ImageHeader> readPngHeader(const ByteReader& read) {
+  PngHandles handles;
+  handles.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, failSilently, ignoreWarning);
+  if (!handles.png) return std::nullopt;
+  handles.info = png_create_info_struct(handles.png);
+  if (!handles.info) return std::nullopt;
+  // Text and profile chunks before the image data are kept by libpng: bound what one may cost.
+  png_set_chunk_malloc_max(handles.png, 1u << 20);
+  png_set_read_fn(handles.png, const_cast<ByteReader*>(&read), readFromSource);
+  ImageHeader header{ImageFormat::png};
+  if (!readHeader(handles.png, handles.info, header)) return std::nullopt;
+  return header;
+}
 
 std::optional<DecodedImage> decodePng(std::span<const std::byte> bytes, const DecodeLimits& limits) {
   PngHandles handles;

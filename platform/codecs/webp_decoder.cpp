@@ -18,6 +18,14 @@ struct IteratorReleaser {
 
 }  // namespace
 
+std::optional<ImageHeader> readWebpHeader(std::span<const std::byte> head) {
+  int width = 0, height = 0;
+  if (!WebPGetInfo(reinterpret_cast<const std::uint8_t*>(head.data()), head.size(), &width, &height))
+    return std::nullopt;
+  return ImageHeader{ImageFormat::webp, static_cast<std::uint32_t>(width),
+                     static_cast<std::uint32_t>(height)};
+}
+
 // Goes through the demuxer for still and animated files alike: the canvas size comes from the container
 // before any pixel memory exists, and an animation yields its first frame, placed at its offset on a
 // transparent canvas (the background colour is only a hint, and viewers commonly ignore it).

@@ -3,6 +3,9 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <string>
+
+#include "platform/foundation/unicode.h"
 
 namespace platform {
 namespace {
@@ -14,8 +17,11 @@ void setDebugLogEnabled(bool on) { enabled = on; }
 
 void debugLog(std::string_view line) {
   if (!enabled) return;
+  // Lines carry outside text (payload fields, addresses, server messages): one entry stays one line, and no
+  // escape sequence reaches the terminal.
+  const std::string printable = escapingControlCharacters(line);
   std::lock_guard lock(writeMutex);
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fwrite(printable.data(), 1, printable.size(), stderr);
   std::fputc('\n', stderr);
   std::fflush(stderr);
 }

@@ -6,6 +6,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace platform {
@@ -70,6 +71,38 @@ std::string firstGrapheme(std::string_view utf8) {
   int32_t end = it->next();
   std::string out;
   text.tempSubStringBetween(0, end).toUTF8String(out);
+  return out;
+}
+
+std::string escapingControlCharacters(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  const auto length = static_cast<std::int64_t>(text.size());
+  std::int64_t i = 0;
+  char escape[16];
+  while (i < length) {
+    const std::int64_t start = i;
+    UChar32 c = 0;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wconversion"
+    U8_NEXT(text.data(), i, length, c);
+#pragma GCC diagnostic pop
+    if (c < 0) {
+      // Each byte of an ill-formed sequence on its own.
+      for (std::int64_t b = start; b < i; ++b) {
+        std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(text[b]));
+        out += escape;
+      }
+    } else if (c < 0x20 || c == 0x7F) {
+      std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(c));
+      out += escape;
+    } else if (c >= 0x80 && c <= 0x9F) {
+      std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
+      out += escape;
+    } else {
+      out.append(text.data() + start, static_cast<std::size_t>(i - start));
+    }
+  }
   return out;
 }
 

@@ -20,6 +20,11 @@ std::size_t graphemeCount(std::string_view utf8);
 // the rule every JSON writer and reader applies to text.
 bool isValidUtf8(std::string_view text);
 
+// `text` with every control character (C0, DEL, C1) written as an escape (\x1B, \u009B) and every byte of
+// ill-formed UTF-8 as \xNN, so that outside text printed to a terminal cannot move the cursor, recolour the
+// screen or break one line into two. Everything else stays as it is.
+std::string escapingControlCharacters(std::string_view text);
+
 // The first user-perceived character, whole; empty for empty text.
 std::string firstGrapheme(std::string_view utf8);
 

@@ -91,4 +91,16 @@ Json notificationContentJson(const NotificationContent& content) {
   return out;
 }
 
+std::string deliveredContentText(const NotificationContent& content) {
+  const Json json = notificationContentJson(content);
+  std::string text = "{";
+  const char* separator = "\n";
+  for (const auto& [key, value] : json.items()) {
+    text += separator;
+    text += "  " + Json(key).dump() + ": " + value.dump();
+    separator = ",\n";
+  }
+  return text + "\n}";
+}
+
 }  // namespace platform::notifications

@@ -24,4 +24,9 @@ Result<NotificationRequest, std::string> requestFromPayload(std::string_view tex
 // info and the attachments (identifier, file url, type).
 Json notificationContentJson(const NotificationContent& content);
 
+// The content as the service extension prints it: notificationContentJson with one member per line and each
+// value in compact JSON, so that the text grows with the payload, not with how deeply the payload nests
+// (2,000 levels indented would be megabytes).
+std::string deliveredContentText(const NotificationContent& content);
+
 }  // namespace platform::notifications

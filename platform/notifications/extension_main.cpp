@@ -1,10 +1,13 @@
 #include "platform/notifications/extension_main.h"
 
 #include <CLI/CLI.hpp>
-#include <cmath>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 
 #include "platform/foundation/debug_log.h"
@@ -14,6 +17,8 @@
 #include "platform/foundation/user_paths.h"
 #include "platform/notifications/apns_payload.h"
 #include "platform/notifications/extension_runtime.h"
+#include "platform/notifications/termination_signals.h"
+#include "platform/notifications/trusted_roots.h"
 
 namespace platform::notifications {
 namespace {
@@ -23,7 +28,9 @@ namespace {
 constexpr std::streamsize kStdinReadLimit = 64 * 1024;
 
 std::string defaultAttachmentsDirectory(const std::string& program) {
-  const std::filesystem::path base = userDataHome().value_or(std::filesystem::temp_directory_path());
+  std::error_code ec;
+  std::filesystem::path base = userDataHome().value_or(std::filesystem::temp_directory_path(ec));
+  if (base.empty()) base = "/tmp";
   return (base / program / "Attachments").string();
 }
 
@@ -44,8 +51,9 @@ std::string readPayload(const std::string& program, const std::string& file) {
   if (!bytes) {
     switch (bytes.error().kind) {
       case FileReadError::Kind::notFound:
-      case FileReadError::Kind::notRegularFile:
         failUsage(program, file + ": no such payload file");
+      case FileReadError::Kind::notRegularFile:
+        failUsage(program, file + ": not a regular file");
       case FileReadError::Kind::tooLarge:
         failUsage(program, file + ": " + oversizedPayloadError());
       case FileReadError::Kind::cannotOpen:
@@ -55,6 +63,17 @@ std::string readPayload(const std::string& program, const std::string& file) {
     failUsage(program, file + ": cannot read the payload file");
   }
   return std::string(stringView(*bytes));
+}
+
+// Writes the delivery to standard output and closes it, so that every way the hand-over can fail shows: a
+// full disk, a closed pipe, a close that reports a late write error. Why it failed, or none.
+std::optional<std::string> writeDelivery(const std::string& text) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
+                       std::fputc('\n', stdout) != EOF && std::fflush(stdout) == 0;
+  const int writeError = errno;
+  const bool closed = std::fclose(stdout) == 0;
+  if (written && closed) return std::nullopt;
+  return std::strerror(written ? errno : writeError);
 }
 
 }  // namespace
@@ -75,7 +94,8 @@ void NSExtensionMain(int argc, char** argv, const PrincipalClassFactory& princip
       app.add_subcommand("deliver", "serve the notification in FILE (an APNs payload; - for stdin)");
   deliver->add_option("FILE", file, "the payload file, or - for standard input")->required();
   app.add_flag("--verbose", verbose, "say on stderr why the content was delivered unaltered");
-  app.add_option("--time-limit", timeLimit, "seconds before serviceExtensionTimeWillExpire (default 30)");
+  app.add_option("--time-limit", timeLimit,
+                 "seconds before serviceExtensionTimeWillExpire (default 30, at most a day)");
   app.add_option(
       "--attachments-dir", attachmentsDir,
       "the attachment store (default ${XDG_DATA_HOME:-~/.local/share}/" + program + "/Attachments)");
@@ -87,10 +107,17 @@ void NSExtensionMain(int argc, char** argv, const PrincipalClassFactory& princip
   } catch (const CLI::ParseError& e) {
     failUsage(program, e.what());
   }
-  if (!std::isfinite(timeLimit) || timeLimit <= 0)
-    failUsage(program, "--time-limit must be a positive number");
-  if (!caFile.empty() && !std::ifstream(caFile))
-    failUsage(program, caFile + ": cannot read the certificate file");
+  // Refused rather than bounded: a limit beyond a day is a mistake in the call, not a wish to wait that long.
+  if (!(timeLimit > 0 && timeLimit <= kMaxTimeLimitSeconds)) {
+    failUsage(program, "--time-limit must be a positive number of seconds, at most " +
+                           std::to_string(static_cast<int>(kMaxTimeLimitSeconds)));
+  }
+  std::string extraRoots;
+  if (!caFile.empty()) {
+    auto roots = readTrustedRoots(caFile);
+    if (!roots) failUsage(program, roots.error());
+    extraRoots = std::move(*roots);
+  }
 
   const std::string text = readPayload(program, file);
   auto request = requestFromPayload(text);
@@ -101,12 +128,28 @@ void NSExtensionMain(int argc, char** argv, const PrincipalClassFactory& princip
   settings.timeLimitSeconds = timeLimit;
   settings.attachmentsDirectory =
       attachmentsDir.empty() ? defaultAttachmentsDirectory(program) : attachmentsDir;
-  settings.extraTrustedRootsFile = caFile;
+  settings.extraTrustedRoots = std::move(extraRoots);
+  // A closed pipe on standard output is an error to report, not a reason to die silently.
+  std::signal(SIGPIPE, SIG_IGN);
+  // Taken before the runtime exists and before any transfer thread starts, so that every later thread
+  // inherits the mask; a signal then removes the downloads and staged attachments before the process ends.
+  static std::atomic<ExtensionRuntime*> activeRuntime{nullptr};
+  onTerminationSignal([] {
+    if (ExtensionRuntime* runtime = activeRuntime.load()) runtime->removeLeftovers();
+  });
   // Deliberately never destroyed: endProcess leaves without running destructors, as the platform kills it.
   auto* runtime = new ExtensionRuntime(settings);
+  activeRuntime = runtime;
   const ServedNotification served = runtime->serve(*request, principalClass);
-  std::cout << notificationContentJson(*served.content).dump(2) << "\n";
-  runtime->endProcess(0);
+  // The delivery is handed over before its attachments take their names in the store: a delivery that
+  // could not be written leaves the store as it was.
+  if (auto error = writeDelivery(deliveredContentText(*served.content))) {
+    std::cerr << program << ": cannot write the delivered content: " << *error << "\n";
+    runtime->endProcess(kExitFailure);
+  }
+  const std::vector<std::string> errors = runtime->commitAttachments();
+  for (const auto& error : errors) std::cerr << program << ": " << error << "\n";
+  runtime->endProcess(errors.empty() ? kExitOk : kExitFailure);
 }
 
 }  // namespace platform::notifications

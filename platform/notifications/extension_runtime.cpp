@@ -3,11 +3,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <stdexcept>
 
 #include "platform/foundation/debug_log.h"
 #include "platform/foundation/uuid.h"
@@ -29,23 +31,46 @@ struct ExtensionRuntime::DeliveryBox {
 
 namespace {
 
+// A wait of `value` seconds, held within [0, kMaxTimeLimitSeconds]: 1e10 s in nanoseconds would overflow the
+// clock's 64-bit count and expire at once. NaN waits not at all.
 std::chrono::steady_clock::duration seconds(double value) {
+  const double bounded = value > 0 ? std::min(value, kMaxTimeLimitSeconds) : 0.0;
   return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::duration<double>(value));
+      std::chrono::duration<double>(bounded));
 }
 
 }  // namespace
 
 ExtensionRuntime::ExtensionRuntime(RuntimeSettings settings) : settings_(std::move(settings)) {
-  std::string pattern = (fs::temp_directory_path() / "notification-service-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create the extension's temporary folder");
-  temporaryDirectory_ = pattern;
-  setDownloadEnvironment({temporaryDirectory_, settings_.extraTrustedRootsFile});
+  // An unusable TMPDIR (missing, a file, read-only) is one more failure the service absorbs: without a folder
+  // the sessions fall back to the system's temporary folder, which is the same unusable place, so every
+  // download fails to create its file and the content is delivered unaltered.
+  std::error_code ec;
+  const fs::path base = fs::temp_directory_path(ec);
+  std::string pattern = (base / "notification-service-XXXXXX").string();
+  if (!ec && ::mkdtemp(pattern.data())) {
+    temporaryDirectory_ = pattern;
+  } else {
+    const std::string why = ec ? ec.message() : base.string() + ": " + std::strerror(errno);
+    debugLog("runtime: cannot create the temporary folder (" + why + "); downloads will fail");
+  }
+  setDownloadEnvironment({temporaryDirectory_, settings_.extraTrustedRoots});
 }
 
-ExtensionRuntime::~ExtensionRuntime() { removeTemporaryDirectory(); }
+ExtensionRuntime::~ExtensionRuntime() { removeLeftovers(); }
+
+void ExtensionRuntime::removeLeftovers() {
+  std::vector<StagedFile> staged;
+  {
+    std::lock_guard lock(mutex_);
+    staged.swap(staged_);
+  }
+  for (const auto& file : staged) ::unlink(file.staged.c_str());
+  removeTemporaryDirectory();
+}
 
 void ExtensionRuntime::removeTemporaryDirectory() {
+  if (temporaryDirectory_.empty()) return;
   // A transfer thread may still be renaming a file in the folder; a second pass picks up what the first
   // missed.
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -111,11 +136,11 @@ ServedNotification ExtensionRuntime::serve(const NotificationRequest& request,
     debugLog("runtime: the service did not deliver; showing the original content");
     return {request.content, DeliverySource::systemFallback};
   }
-  return {moveAttachmentsIntoStore(*delivered), source};
+  return {stageAttachments(*delivered), source};
 }
 
-std::shared_ptr<const NotificationContent> ExtensionRuntime::moveAttachmentsIntoStore(
-    const NotificationContent& content) const {
+std::shared_ptr<const NotificationContent> ExtensionRuntime::stageAttachments(
+    const NotificationContent& content) {
   if (content.attachments().empty()) return content.mutableCopy();
   std::error_code ec;
   fs::create_directories(settings_.attachmentsDirectory, ec);
@@ -128,25 +153,50 @@ std::shared_ptr<const NotificationContent> ExtensionRuntime::moveAttachmentsInto
       debugLog("runtime: attachment refused: " + checked.error().description);
       continue;
     }
-    // The store name is the runtime's own; only the (recognised) extension comes from the file.
-    const std::string extension = fs::path(attachment.url().path()).extension().string();
-    const URL destination = URL::fileURLWithPath(
-        (fs::path(settings_.attachmentsDirectory) / (randomUUIDString() + extension)).string());
-    if (auto error = FileManager::defaultManager().moveItem(attachment.url(), destination)) {
-      debugLog("runtime: attachment could not be moved into the attachment store: " + error->description);
-      continue;
+    // The store name is the runtime's own; only the (recognised) extension comes from the file. The file
+    // waits beside its final place under a hidden name, so that committing it is a rename within one folder,
+    // which cannot run out of space or cross a file system once the delivery is out.
+    const std::string name = randomUUIDString() + fs::path(attachment.url().path()).extension().string();
+    const fs::path folder(settings_.attachmentsDirectory);
+    const StagedFile file{(folder / ("." + name + ".staged")).string(), (folder / name).string()};
+    {
+      // Listed before the move, so that a termination signal in between removes it too.
+      std::lock_guard lock(mutex_);
+      staged_.push_back(file);
     }
-    stored.push_back(checked->movedTo(destination));
+    if (auto error =
+            FileManager::defaultManager().moveItem(attachment.url(), URL::fileURLWithPath(file.staged))) {
+      debugLog("runtime: attachment could not be moved into the attachment store: " + error->description);
+      continue;  // nothing to remove: a failed move leaves no file behind
+    }
+    stored.push_back(checked->movedTo(URL::fileURLWithPath(file.final)));
   }
   auto out = content.mutableCopy();
   out->setAttachments(std::move(stored));
   return out;
 }
 
+std::vector<std::string> ExtensionRuntime::commitAttachments() {
+  std::vector<StagedFile> staged;
+  {
+    std::lock_guard lock(mutex_);
+    staged.swap(staged_);
+  }
+  std::vector<std::string> errors;
+  for (const auto& file : staged) {
+    auto error = FileManager::defaultManager().moveItem(URL::fileURLWithPath(file.staged),
+                                                        URL::fileURLWithPath(file.final));
+    if (error) {
+      ::unlink(file.staged.c_str());
+      errors.push_back("cannot move an attachment into the attachment store: " + error->description);
+    }
+  }
+  return errors;
+}
+
 void ExtensionRuntime::endProcess(int status) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  removeTemporaryDirectory();
+  std::fflush(nullptr);  // every open stream: standard output may already be closed
+  removeLeftovers();
   ::_exit(status);
 }
 

@@ -3,18 +3,25 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/notifications/service_extension.h"
 
 namespace platform::notifications {
 
+// The longest time limit the runtime takes, in seconds: a day, far beyond the platform's 30 s and well inside
+// what the steady clock can add without overflowing.
+inline constexpr double kMaxTimeLimitSeconds = 24 * 60 * 60;
+
 // How the runtime runs the extension.
 struct RuntimeSettings {
-  double timeLimitSeconds = 30;  // the platform's budget before `serviceExtensionTimeWillExpire`
+  // The platform's budget before `serviceExtensionTimeWillExpire`; longer values count as
+  // kMaxTimeLimitSeconds.
+  double timeLimitSeconds = 30;
   // After the expiry call the service gets this long to deliver; then the system shows the original content.
   double expiryGraceSeconds = 1;
-  std::string attachmentsDirectory;   // the attachment store; delivered files are moved here
-  std::string extraTrustedRootsFile;  // an extra root certificate for every download session
+  std::string attachmentsDirectory;  // the attachment store; delivered files are moved here
+  std::string extraTrustedRoots;     // extra root certificates (PEM) for every download session
 };
 
 // How the notification that the system shows came about.
@@ -24,7 +31,7 @@ enum class DeliverySource {
   systemFallback,  // the service never delivered; the system shows the original content
 };
 
-// The notification that the system shows, its attachments already in the attachment store.
+// The notification that the system shows, its attachments named by their place in the attachment store.
 struct ServedNotification {
   std::shared_ptr<const NotificationContent> content;
   DeliverySource source = DeliverySource::service;
@@ -42,22 +49,37 @@ class ExtensionRuntime {
   ExtensionRuntime& operator=(const ExtensionRuntime&) = delete;
 
   // Serves one request: makes the service through `makeService`, hands it the request, waits for the first
-  // delivery or the time limit (then calls the expiry operation and waits a short grace), and moves the
-  // delivered attachments into the store. Deliveries after the first, and after this returns, are ignored.
+  // delivery or the time limit (then calls the expiry operation and waits a short grace), and stages the
+  // delivered attachments in the store under names not yet theirs. Deliveries after the first, and after this
+  // returns, are ignored.
   ServedNotification serve(const NotificationRequest& request, const PrincipalClassFactory& makeService);
+
+  // Gives the staged attachments their names in the store, once the delivery has been handed over: the
+  // system keeps an attachment only with a delivery it received, so a failed hand-over leaves the store as it
+  // was. One line for each file that could not be named.
+  std::vector<std::string> commitAttachments();
+
+  // Removes what the process must not leave behind: the temporary folder with its downloads and attachments
+  // staged but not committed. Safe from any thread, any number of times.
+  void removeLeftovers();
 
   // Lets the time limit run out now (a test's clock); effective during `serve`.
   void expireNow();
 
   const std::string& temporaryDirectory() const { return temporaryDirectory_; }
 
-  // Ends the process as the platform ends an extension: output flushed, the temporary folder removed, and
-  // work still pending (transfers, their completions) abandoned without running destructors.
+  // Ends the process as the platform ends an extension: output flushed, leftovers removed, and work still
+  // pending (transfers, their completions) abandoned without running destructors.
   [[noreturn]] void endProcess(int status);
 
  private:
-  std::shared_ptr<const NotificationContent> moveAttachmentsIntoStore(
-      const NotificationContent& content) const;
+  // A staged attachment: where it waits and the name it takes on commit.
+  struct StagedFile {
+    std::string staged;
+    std::string final;
+  };
+
+  std::shared_ptr<const NotificationContent> stageAttachments(const NotificationContent& content);
   void removeTemporaryDirectory();
 
   struct DeliveryBox;
@@ -66,6 +88,7 @@ class ExtensionRuntime {
   std::string temporaryDirectory_;
   std::mutex mutex_;
   std::shared_ptr<DeliveryBox> current_;  // the request being served
+  std::vector<StagedFile> staged_;        // attachments of the last delivery, not yet committed
   bool expireRequested_ = false;
 };
 

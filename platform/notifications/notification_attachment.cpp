@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <span>
 
+#include "platform/codecs/image_header.h"
 #include "platform/foundation/file_read.h"
 #include "platform/foundation/uuid.h"
 
@@ -31,9 +32,6 @@ bool textAt(const Head& head, size_t at, const char* text) {
   return std::memcmp(head.data() + at, text, std::strlen(text)) == 0;
 }
 
-bool isJpeg(const Head& h) { return startsWith(h, {0xFF, 0xD8, 0xFF}); }
-bool isGif(const Head& h) { return textAt(h, 0, "GIF87a") || textAt(h, 0, "GIF89a"); }
-bool isPng(const Head& h) { return startsWith(h, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}); }
 bool isAiff(const Head& h) { return textAt(h, 0, "FORM") && (textAt(h, 8, "AIFF") || textAt(h, 8, "AIFC")); }
 bool isWave(const Head& h) { return textAt(h, 0, "RIFF") && textAt(h, 8, "WAVE"); }
 bool isAvi(const Head& h) { return textAt(h, 0, "RIFF") && textAt(h, 8, "AVI "); }
@@ -48,18 +46,21 @@ bool isMpegStream(const Head& h) {
   return startsWith(h, {0x00, 0x00, 0x01}) && (h[3] == 0xBA || h[3] == 0xB3);
 }
 
+// Images are checked by their header, read with the image libraries; the other kinds by their leading bytes.
 struct AttachmentType {
   std::initializer_list<const char*> extensions;
   const char* uti;
   std::uint64_t maxBytes;
   bool (*matches)(const Head&);
+  std::optional<codecs::ImageFormat> image = std::nullopt;
 };
 
 const std::array<AttachmentType, 11>& attachmentTypes() {
+  using codecs::ImageFormat;
   static const std::array<AttachmentType, 11> types{{
-      {{"jpg", "jpeg", "jpe"}, "public.jpeg", kImageLimit, isJpeg},
-      {{"gif"}, "com.compuserve.gif", kImageLimit, isGif},
-      {{"png"}, "public.png", kImageLimit, isPng},
+      {{"jpg", "jpeg", "jpe"}, "public.jpeg", kImageLimit, nullptr, ImageFormat::jpeg},
+      {{"gif"}, "com.compuserve.gif", kImageLimit, nullptr, ImageFormat::gif},
+      {{"png"}, "public.png", kImageLimit, nullptr, ImageFormat::png},
       {{"aif", "aiff", "aifc"}, "public.aiff-audio", kAudioLimit, isAiff},
       {{"wav", "wave"}, "com.microsoft.waveform-audio", kAudioLimit, isWave},
       {{"mp3"}, "public.mp3", kAudioLimit, isMp3},
@@ -81,6 +82,23 @@ const AttachmentType* typeForExtension(std::string extension) {
     }
   }
   return nullptr;
+}
+
+// Whether the file's content is of `type`: an image whose header its library can read (a PNG signature alone
+// is not a PNG), or a file that opens with the kind's signature.
+bool matchesType(const AttachmentType& type, RegularFile& file) {
+  if (type.image) {
+    const codecs::ByteReader read = [&file](std::span<std::byte> buffer) -> std::optional<std::size_t> {
+      auto filled = file.read(buffer);
+      return filled ? std::optional<std::size_t>(*filled) : std::nullopt;
+    };
+    const auto header = codecs::readImageHeader(read);
+    return header && header->format == *type.image;
+  }
+  Head head{};
+  // A read error leaves the head zeroed, which matches no type.
+  (void)file.read(std::as_writable_bytes(std::span(head)));
+  return type.matches(head);
 }
 
 Failure<NotificationError> error(NotificationErrorCode code, std::string description) {
@@ -112,10 +130,7 @@ Result<NotificationAttachment, NotificationError> NotificationAttachment::attach
   const std::uint64_t size = file->size();
   if (size == 0 || size > type->maxBytes)
     return error(Code::attachmentInvalidFileSize, "Invalid attachment file size");
-  Head head{};
-  // A read error leaves the head zeroed, which matches no type.
-  (void)file->read(std::as_writable_bytes(std::span(head)));
-  if (!type->matches(head))
+  if (!matchesType(*type, *file))
     return error(Code::attachmentCorrupt, "Attachment file is corrupt or of another type");
   return NotificationAttachment(identifier.empty() ? randomUUIDString() : identifier, url, type->uti);
 }

@@ -71,11 +71,12 @@ DownloadError errorFor(const CurlLibrary& curl, CURLcode code, const CappedBodyS
 
 void runTransfer(const URL& url, const URLSessionConfiguration& configuration,
                  const DownloadCompletion& completion) {
+  std::error_code folderError;
   const std::string folder = configuration.environment.temporaryDirectory.empty()
-                                 ? std::filesystem::temp_directory_path().string()
+                                 ? std::filesystem::temp_directory_path(folderError).string()
                                  : configuration.environment.temporaryDirectory;
   std::string tempPath = folder + "/CFNetworkDownload_XXXXXX.tmp";
-  const int fd = ::mkostemps(tempPath.data(), 4, O_CLOEXEC);
+  const int fd = folderError ? -1 : ::mkostemps(tempPath.data(), 4, O_CLOEXEC);
   if (fd < 0) {
     completion(std::nullopt, std::nullopt,
                DownloadError{DownloadError::cannotCreateFile, "The temporary file could not be created."});
@@ -101,9 +102,12 @@ void runTransfer(const URL& url, const URLSessionConfiguration& configuration,
     api.easySetopt(h, CURLOPT_URL, url.absoluteString().c_str());
     api.easySetopt(h, CURLOPT_ERRORBUFFER, detail);
     restrictToWebTransfers(api, h, configuration.maximumRedirects);
-    if (!configuration.environment.extraTrustedRootsFile.empty()) {
-      // The bundle file is replaced, but the system's certificate folder (CAPATH) stays trusted.
-      api.easySetopt(h, CURLOPT_CAINFO, configuration.environment.extraTrustedRootsFile.c_str());
+    const std::string& extraRoots = configuration.environment.extraTrustedRoots;
+    if (!extraRoots.empty()) {
+      // Handed over as the bytes checked at start, never re-read from a file that may have changed since.
+      // They replace the bundle file; the system's certificate folder (CAPATH) stays trusted.
+      curl_blob roots{const_cast<char*>(extraRoots.data()), extraRoots.size(), CURL_BLOB_COPY};
+      api.easySetopt(h, CURLOPT_CAINFO_BLOB, &roots);
     }
     api.easySetopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
     // The platform's request timeout is an idle timeout: fail after that long below one byte per second.

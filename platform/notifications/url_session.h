@@ -43,11 +43,11 @@ struct DownloadError {
 using DownloadCompletion = std::function<void(
     std::optional<URL> location, std::optional<URLResponse> response, std::optional<DownloadError> error)>;
 
-// Process-wide settings that the extension runtime gives every session: where temporary files go and an extra
-// trusted root certificate (a test's own authority) beside the system's.
+// Process-wide settings that the extension runtime gives every session: where temporary files go and extra
+// trusted root certificates (a test's own authority) beside the system's.
 struct DownloadEnvironment {
-  std::string temporaryDirectory;     // empty: the system's temporary folder
-  std::string extraTrustedRootsFile;  // empty: the system's roots only
+  std::string temporaryDirectory;  // empty: the system's temporary folder
+  std::string extraTrustedRoots;   // PEM text, checked by readTrustedRoots; empty: the system's roots only
 };
 void setDownloadEnvironment(DownloadEnvironment environment);
 

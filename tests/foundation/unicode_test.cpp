@@ -30,5 +30,29 @@ TEST(IsValidUtf8, WellFormedSequencesOnly) {
   for (const auto& c : cases) EXPECT_EQ(isValidUtf8(c.text), c.valid) << testing::PrintToString(c.text);
 }
 
+// Outside text in a debug line: nothing in it may steer the terminal or start a new line.
+TEST(EscapingControlCharacters, ControlsAndBrokenBytesBecomeVisibleEscapes) {
+  struct Case {
+    std::string text;
+    std::string printed;
+  };
+  const Case cases[] = {
+      {"plain \u2192 text, \xC3\xBC and \xF0\x9F\x93\x9A",
+       "plain \u2192 text, \xC3\xBC and \xF0\x9F\x93\x9A"},
+      {"red\x1B[31m!\x07", "red\\x1B[31m!\\x07"},
+      {"two\nlines\r", "two\\x0Alines\\x0D"},
+      {std::string("nul\0", 4), "nul\\x00"},
+      {"del\x7F", "del\\x7F"},
+      {"csi\xC2\x9B"
+       "2J",
+       "csi\\u009B2J"},                    // a C1 control, written in UTF-8
+      {"cut \xE2\x82", "cut \\xE2\\x82"},  // ill-formed bytes one by one
+      {"\xFF", "\\xFF"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(escapingControlCharacters(c.text), c.printed) << testing::PrintToString(c.text);
+  }
+}
+
 }  // namespace
 }  // namespace platform

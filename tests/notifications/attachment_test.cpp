@@ -59,6 +59,11 @@ TEST(NotificationAttachment, TypeComesFromTheExtensionAndContentMustMatchIt) {
       {"c.avi", mf::wave(), "error 105"},
       {"c.mp4", mf::png(), "error 105"},
       {"c.mp3", "ID", "error 105"},
+      // An image whose header cannot be read is corrupt, whatever its first bytes promise.
+      {"sig.png", mf::png().substr(0, 8), "error 105"},
+      {"cut.png", mf::pngHeader().substr(0, 20), "error 105"},
+      {"sig.jpg", mf::jpeg().substr(0, 4), "error 105"},
+      {"sig.gif", "GIF89a", "error 105"},
       // Types the platform does not take.
       {"d.txt", "hello", "error 101"},
       {"d.webp", "RIFF\x10\0\0\0WEBPVP8 ", "error 101"},

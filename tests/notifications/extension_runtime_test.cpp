@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <thread>
 
 #include "platform/notifications/apns_payload.h"
 #include "platform/notifications/url_session.h"
@@ -94,6 +96,14 @@ TEST_F(ExtensionRuntimeTest, ServiceThatNeverDeliversLeavesTheOriginalContent) {
   EXPECT_EQ(served.content->title(), "original");
 }
 
+// The files in the attachment store, hidden ones included.
+std::vector<fs::path> storeFiles(const fs::path& folder) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) files.push_back(entry.path());
+  return files;
+}
+
 TEST_F(ExtensionRuntimeTest, AcceptedAttachmentsMoveIntoTheStoreAndSpoiledOnesAreDropped) {
   ExtensionRuntime runtime(settings());
   const fs::path good = fs::path(runtime.temporaryDirectory()) / "good.tmp.png";
@@ -116,8 +126,53 @@ TEST_F(ExtensionRuntimeTest, AcceptedAttachmentsMoveIntoTheStoreAndSpoiledOnesAr
   EXPECT_EQ(fs::path(attachment.url().path()).parent_path(), store.path() / "Attachments");
   EXPECT_EQ(fs::path(attachment.url().path()).extension(), ".png");
   EXPECT_EQ(attachment.type(), "public.png");
-  EXPECT_TRUE(fs::exists(attachment.url().path()));
+  // Named but not yet in place: the delivery has not been handed over.
+  EXPECT_FALSE(fs::exists(attachment.url().path()));
+  EXPECT_TRUE(runtime.commitAttachments().empty());
+  EXPECT_EQ(storeFiles(store.path() / "Attachments"), std::vector<fs::path>{attachment.url().path()});
   EXPECT_FALSE(fs::exists(good));
+}
+
+TEST_F(ExtensionRuntimeTest, AttachmentsNotCommittedLeaveTheStoreAsItWas) {
+  fs::path downloaded;
+  {
+    ExtensionRuntime runtime(settings());
+    downloaded = fs::path(runtime.temporaryDirectory()) / "cover.tmp.png";
+    std::ofstream(downloaded, std::ios::binary) << media_fixtures::png();
+    auto service = std::make_shared<ScriptedService>();
+    service->onRequest = [&](const NotificationRequest&, ContentHandler handler) {
+      auto content = contentTitled("enriched");
+      content->setAttachments(
+          {NotificationAttachment::attachmentWithIdentifier("", URL::fileURLWithPath(downloaded)).value()});
+      handler(content);
+    };
+    ASSERT_EQ(runtime.serve(request, factoryFor(service)).content->attachments().size(), 1u);
+    runtime.removeLeftovers();
+    EXPECT_TRUE(runtime.commitAttachments().empty());  // nothing left to commit
+  }
+  EXPECT_EQ(storeFiles(store.path() / "Attachments"), std::vector<fs::path>{});
+  EXPECT_FALSE(fs::exists(downloaded));
+}
+
+TEST_F(ExtensionRuntimeTest, HugeTimeLimitsDoNotExpireAtOnce) {
+  for (const double limit : {1e10, 1e300, std::numeric_limits<double>::infinity()}) {
+    RuntimeSettings s = settings();
+    s.timeLimitSeconds = limit;
+    ExtensionRuntime runtime(s);
+    auto service = std::make_shared<ScriptedService>();
+    std::thread later;
+    service->onRequest = [&](const NotificationRequest&, ContentHandler handler) {
+      // Delivered from another thread a moment after the request, as a download completion would.
+      later = std::thread([this, handler] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        handler(contentTitled("downloaded"));
+      });
+    };
+    const ServedNotification served = runtime.serve(request, factoryFor(service));
+    later.join();
+    EXPECT_EQ(served.source, DeliverySource::service) << limit;
+    EXPECT_EQ(service->expiryCalls, 0) << limit;
+  }
 }
 
 TEST_F(ExtensionRuntimeTest, DownloadsGoToItsTemporaryFolderWhichGoesAwayWithIt) {

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/foundation/json.h"
 #include "tests/support/http_server.h"
@@ -38,14 +43,22 @@ class PushMediaServiceTest : public ::testing::Test {
     return {{"att", {{"url", url}, {"type", type}}}};
   }
 
-  Delivered deliver(const Json& body, std::vector<std::string> extra = {}) {
+  // The arguments that deliver the payload `body`, written to a file, into the test's attachment store.
+  std::vector<std::string> deliverArgs(const Json& body, bool verbose = true) {
     std::ofstream(dir / "payload.apns") << body.dump();
-    std::vector<std::string> args{"deliver", (dir / "payload.apns").string(), "--verbose",
-                                  "--attachments-dir", (dir / "store").string()};
+    std::vector<std::string> args{"deliver", (dir / "payload.apns").string(), "--attachments-dir",
+                                  (dir / "store").string()};
+    if (verbose) args.push_back("--verbose");
+    return args;
+  }
+  // A private TMPDIR shows that the runtime removes its temporary folder.
+  std::string tmpdir() const { return "TMPDIR=" + (dir / "tmp").string(); }
+
+  Delivered deliver(const Json& body, std::vector<std::string> extra = {}, std::string tmpdirSetting = "") {
+    std::vector<std::string> args = deliverArgs(body);
     args.insert(args.end(), extra.begin(), extra.end());
-    // A private TMPDIR shows that the runtime removes its temporary folder.
-    const auto result =
-        testing_support::runProgram("push-media-service", args, {"TMPDIR=" + (dir / "tmp").string()});
+    const auto result = testing_support::runProgram("push-media-service", args,
+                                                    {tmpdirSetting.empty() ? tmpdir() : tmpdirSetting});
     Delivered run{result.status, Json(), result.err};
     if (auto parsed = platform::parseJson(result.out)) run.out = *parsed;
     EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "temporary folder left behind";
@@ -151,6 +164,7 @@ TEST_F(PushMediaServiceTest, DownloadProblemsDeliverUnaltered) {
   server.route("/huge.png", huge);
   server.route("/sound.png", wrongKind);
   server.route("/page.txt", HttpResponse::ok("hello", "text/plain"));
+  server.route("/signature.png", HttpResponse::ok(mf::png().substr(0, 8), "image/png"));
   std::string refused;
   {
     HttpServer stopped;
@@ -175,6 +189,7 @@ TEST_F(PushMediaServiceTest, DownloadProblemsDeliverUnaltered) {
       {server.url("/error.png"), "png", "Error creating attachment, displaying content unaltered"},
       {server.url("/sound.png"), "png", "(UNErrorDomain 105)"},
       {server.url("/page.txt"), "txt", "(UNErrorDomain 101)"},
+      {server.url("/signature.png"), "png", "(UNErrorDomain 105)"},
   };
   for (const auto& c : cases) {
     const Json sent = payload(descriptor(c.url, c.type));
@@ -233,6 +248,175 @@ TEST_F(PushMediaServiceTest, FilesThatAreNotPayloadsAreRefusedWithOneLine) {
   const auto fromStdin = testing_support::runProgram("push-media-service", {"deliver", "-"}, {}, "{}");
   EXPECT_EQ(fromStdin.status, 2);
   EXPECT_EQ(fromStdin.err, "push-media-service: stdin: not a notification payload: no \"aps\" dictionary\n");
+}
+
+// Every file under `folder`, hidden ones and those in subfolders included.
+std::vector<fs::path> filesUnder(const fs::path& folder) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const auto& entry : fs::recursive_directory_iterator(folder, ec)) {
+    if (!entry.is_directory()) files.push_back(entry.path());
+  }
+  return files;
+}
+
+TEST_F(PushMediaServiceTest, UnusableTmpdirDeliversUnaltered) {
+  server.route("/a.png", HttpResponse::ok(mf::png()));
+  std::ofstream(dir / "a-file") << "x";
+  const Json sent = payload(descriptor(server.url("/a.png"), "png"));
+  // /proc stands for a read-only folder: even root cannot create a folder in it.
+  for (const fs::path& unusable : {dir / "missing", dir / "a-file", fs::path("/proc")}) {
+    expectUnaltered(
+        deliver(sent, {}, "TMPDIR=" + unusable.string()), sent,
+        "Error fetching attachment, displaying content unaltered: The temporary file could not be "
+        "created.");
+  }
+  EXPECT_EQ(server.hits("/a.png"), 0);
+  EXPECT_EQ(filesUnder(dir / "store"), std::vector<fs::path>{});
+}
+
+TEST_F(PushMediaServiceTest, BadArgumentsAndInputFilesAreRefusedAtStartWithOneLine) {
+  const fs::path good = dir / "good.apns";
+  std::ofstream(good) << payload(Json()).dump();
+  std::ofstream(dir / "junk.pem") << "not a certificate\n";
+  std::ofstream(dir / "broken.pem") << "-----BEGIN CERTIFICATE-----\nAAAA!!\n-----END CERTIFICATE-----\n";
+  std::ofstream(dir / "long.apns") << std::string(5000, ' ');
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  fs::create_directory(dir / "folder");
+  const std::string fifo = (dir / "fifo").string(), folder = (dir / "folder").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::string limitMessage = "--time-limit must be a positive number of seconds, at most 86400";
+  const Case cases[] = {
+      {{"--time-limit", "1e10"}, limitMessage},
+      {{"--time-limit", "86400.5"}, limitMessage},
+      {{"--time-limit", "0"}, limitMessage},
+      {{"--time-limit", "nan"}, limitMessage},
+      {{"--time-limit", "inf"}, limitMessage},
+      // A FIFO would block the open until a writer came: refused before the time limit starts.
+      {{"--ca-file", fifo}, fifo + ": not a regular file"},
+      {{"--ca-file", folder}, folder + ": not a regular file"},
+      {{"--ca-file", "/dev/zero"}, "/dev/zero: not a regular file"},
+      {{"--ca-file", (dir / "junk.pem").string()},
+       (dir / "junk.pem").string() + ": no PEM certificate in the file"},
+      {{"--ca-file", (dir / "broken.pem").string()},
+       (dir / "broken.pem").string() + ": no PEM certificate in the file"},
+      {{"--ca-file", (dir / "none.pem").string()},
+       (dir / "none.pem").string() + ": no such certificate file"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"deliver", good.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto result = testing_support::runProgram("push-media-service", args);
+    EXPECT_EQ(result.status, 2) << c.message;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "push-media-service: " + c.message + "\n");
+  }
+  const Case payloads[] = {
+      {{fifo}, fifo + ": not a regular file"},
+      {{"/dev/zero"}, "/dev/zero: not a regular file"},
+      {{folder}, folder + ": not a regular file"},
+      {{(dir / "long.apns").string()},
+       (dir / "long.apns").string() + ": payload exceeds 4096 bytes, the most a remote notification carries"},
+  };
+  for (const auto& c : payloads) {
+    const auto result = testing_support::runProgram("push-media-service", {"deliver", c.args[0]});
+    EXPECT_EQ(result.status, 2) << c.message;
+    EXPECT_EQ(result.err, "push-media-service: " + c.message + "\n");
+  }
+}
+
+TEST_F(PushMediaServiceTest, FailedOutputWriteIsStatusOneAndLeavesTheStoreUnchanged) {
+  server.route("/a.png", HttpResponse::ok(mf::png()));
+  const std::vector<std::string> args = deliverArgs(payload(descriptor(server.url("/a.png"), "png")), false);
+  struct Case {
+    const char* name;
+    std::string stdoutPath;
+    bool closedPipe;
+    const char* reason;
+  };
+  const Case cases[] = {{"full disk", "/dev/full", false, "No space left on device"},
+                        {"closed pipe", "", true, "Broken pipe"}};
+  for (const auto& c : cases) {
+    testing_support::RunOptions options{.environment = {tmpdir()}, .stdoutPath = c.stdoutPath};
+    int pipeEnds[2] = {-1, -1};
+    if (c.closedPipe) {
+      ASSERT_EQ(::pipe(pipeEnds), 0);
+      ::close(pipeEnds[0]);  // nobody will read
+      options.stdoutFd = pipeEnds[1];
+    }
+    testing_support::ProgramRun run("push-media-service", args, options);
+    if (c.closedPipe) ::close(pipeEnds[1]);
+    const auto result = run.wait();
+    EXPECT_EQ(result.status, 1) << c.name;
+    EXPECT_EQ(result.err,
+              std::string("push-media-service: cannot write the delivered content: ") + c.reason + "\n")
+        << c.name;
+    // The file was downloaded and accepted, but the delivery never reached the system.
+    EXPECT_EQ(filesUnder(dir / "store"), std::vector<fs::path>{}) << c.name;
+    EXPECT_TRUE(fs::is_empty(dir / "tmp")) << c.name;
+  }
+  EXPECT_EQ(server.hits("/a.png"), 2);
+}
+
+TEST_F(PushMediaServiceTest, TerminationSignalDuringADownloadRemovesTheTemporaryFile) {
+  HttpResponse stalled = HttpResponse::ok(mf::png());
+  stalled.size = 256 * 1024;  // half of it arrives, then nothing
+  stalled.behaviour = HttpResponse::Behaviour::stallMidBody;
+  server.route("/stalled.png", stalled);
+  const std::vector<std::string> args = deliverArgs(payload(descriptor(server.url("/stalled.png"), "png")));
+  for (const int signal : {SIGINT, SIGTERM}) {
+    testing_support::ProgramRun run("push-media-service", args, {.environment = {tmpdir()}});
+    // Waits (bounded, as a guard against a hang) until the half body is in the temporary download file.
+    bool downloading = false;
+    for (int i = 0; i < 1000 && !downloading; ++i) {
+      for (const auto& file : filesUnder(dir / "tmp")) {
+        std::error_code ec;
+        downloading |= fs::file_size(file, ec) >= 128 * 1024 && !ec;
+      }
+      if (!downloading) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(downloading) << "the download did not start";
+    ASSERT_EQ(::kill(run.pid(), signal), 0);
+    const auto result = run.wait();
+    EXPECT_EQ(result.signal, signal) << "ends by the signal it got";
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(filesUnder(dir / "tmp"), std::vector<fs::path>{}) << strsignal(signal);
+    EXPECT_TRUE(fs::is_empty(dir / "tmp")) << strsignal(signal);
+  }
+}
+
+TEST_F(PushMediaServiceTest, OutputGrowsWithThePayloadNotWithItsDepth) {
+  // 50 levels indented would print about 5 KB for 150 bytes; 2,000 levels, the most 4 KB can hold, 8 MB.
+  for (const int depth : {50, 2000}) {
+    const std::string text =
+        R"({"aps":{"alert":"deep"},"nested":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+    std::ofstream(dir / "deep.apns") << text;
+    const auto result =
+        testing_support::runProgram("push-media-service", {"deliver", (dir / "deep.apns").string()});
+    if (depth > 50 && result.status == 2) {
+      // The JSON reader may refuse such depth outright: one line, nothing on standard output.
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+      continue;
+    }
+    ASSERT_EQ(result.status, 0) << depth << result.err;
+    EXPECT_LT(result.out.size(), text.size() + 512) << depth;
+    const auto delivered = platform::parseJson(result.out);
+    ASSERT_TRUE(delivered) << depth;
+    EXPECT_TRUE((*delivered)["userInfo"] == *platform::parseJson(text)) << depth;
+  }
+}
+
+TEST_F(PushMediaServiceTest, VerboseLinesEscapeControlCharactersFromThePayload) {
+  const Json sent =
+      payload(descriptor("http://127.0.0.1/\u001b[2J\u001b]0;owned\u0007\nFAKE LINE\u009b", "png"));
+  const Delivered run = deliver(sent);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "Cannot parse http://127.0.0.1/\\x1B[2J\\x1B]0;owned\\x07\\x0AFAKE LINE\\u009B to URL.\n");
 }
 
 }  // namespace

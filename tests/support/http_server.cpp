@@ -167,7 +167,8 @@ void HttpServer::serve(int fd) {
 
 void HttpServer::respond(int fd, const HttpResponse& response) {
   const std::uint64_t total = std::max<std::uint64_t>(response.size, response.body.size());
-  const bool drop = response.behaviour == HttpResponse::Behaviour::dropMidBody;
+  const bool drop = response.behaviour == HttpResponse::Behaviour::dropMidBody ||
+                    response.behaviour == HttpResponse::Behaviour::stallMidBody;
   std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + reason(response.status) + "\r\n";
   for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
   head += response.chunked ? "Transfer-Encoding: chunked\r\n"
@@ -199,6 +200,10 @@ void HttpServer::respond(int fd, const HttpResponse& response) {
     sent += n;
   }
   if (response.chunked && !drop) sendAll(fd, "0\r\n\r\n");
+  if (response.behaviour == HttpResponse::Behaviour::stallMidBody) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return stopping_; });
+  }
 }
 
 }  // namespace testing_support

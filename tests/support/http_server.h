@@ -20,6 +20,7 @@ struct HttpResponse {
     holdUntilReleased,  // waits for `release(path)`, then answers
     closeWithoutAnswer,  // reads the request and closes the connection
     dropMidBody,         // sends the headers and half of the body, then closes the connection
+    stallMidBody,        // sends the headers and half of the body, then stays silent until the server stops
   };
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers;

@@ -2,8 +2,9 @@
 
 #include <string>
 
-// The first bytes of small media files of each type the notification platform accepts: enough for its content
-// check, written by hand here rather than taken from anywhere.
+// Small media files, or the first bytes of them, of each type the notification platform accepts: enough for
+// its content check (for images, everything up to the image data, which is as far as their header goes),
+// written by hand here rather than taken from anywhere.
 namespace media_fixtures {
 
 inline std::string bytes(std::initializer_list<int> values) {
@@ -12,14 +13,25 @@ inline std::string bytes(std::initializer_list<int> values) {
   return out;
 }
 
-inline std::string png() {
+// The signature and the header chunk of a 1×1 RGBA PNG.
+inline std::string pngHeader() {
   return bytes({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I',  'H',  'D',  'R', 0,
                 0,    0,   1,   0,   0,    0,    1,    8,    6, 0, 0, 0,  0x1F, 0x15, 0xC4, 0x89});
 }
-inline std::string jpeg() {
-  return bytes({0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1});
+// A whole 1×1 RGBA PNG: header, one compressed row, end.
+inline std::string png() {
+  return pngHeader() + bytes({0x00, 0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xDF,
+                              0xC0, 0xF0, 0x1F, 0x00, 0x06, 0x80, 0x02, 0x7F, 0x10, 0x4C, 0x1B, 0xE1, 0x00,
+                              0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82});
 }
-inline std::string gif() { return "GIF89a" + bytes({1, 0, 1, 0, 0x80, 0, 0}); }
+// A 1×1 greyscale baseline JPEG up to its scan: JFIF, frame header, scan header.
+inline std::string jpeg() {
+  return bytes({0xFF, 0xD8, 0xFF, 0xE0, 0,    16,   'J',  'F', 'I', 'F', 0, 1,    1, 0, 0,
+                1,    0,    1,    0,    0,    0xFF, 0xC0, 0,   11,  8,   0, 1,    0, 1, 1,
+                1,    0x11, 0,    0xFF, 0xDA, 0,    8,    1,   1,   0,   0, 0x3F, 0});
+}
+// A 1×1 GIF's header and logical screen with its two-colour table.
+inline std::string gif() { return "GIF89a" + bytes({1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255}); }
 inline std::string mp3() { return "ID3" + bytes({3, 0, 0, 0, 0, 0, 0, 0xFF, 0xFB, 0x90, 0x64, 0, 0, 0, 0}); }
 inline std::string mp3Frame() { return bytes({0xFF, 0xFB, 0x90, 0x64, 0, 0, 0, 0, 0, 0, 0, 0}); }
 inline std::string wave() { return "RIFF" + bytes({36, 0, 0, 0}) + "WAVEfmt " + bytes({16, 0, 0, 0}); }

@@ -11,8 +11,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/support/temp_dir.h"
-
 extern char** environ;
 
 namespace testing_support {
@@ -21,14 +19,10 @@ std::string programPath(const std::string& program) {
   return (std::filesystem::path(COMPANION_BINARY_DIR) / program).string();
 }
 
-namespace {
-
-// Runs the program; its standard output goes to `stdoutFd` when one is given, else to a file read back.
-ProcessResult spawn(const std::string& program, const std::vector<std::string>& args,
-                    const std::vector<std::string>& environment, const std::string& input, int stdoutFd) {
-  TempDir dir;
-  const auto outPath = dir / "out", errPath = dir / "err", inPath = dir / "in";
-  std::ofstream(inPath) << input;
+ProgramRun::ProgramRun(const std::string& program, const std::vector<std::string>& args, RunOptions options)
+    : collectOut_(options.stdoutPath.empty() && options.stdoutFd < 0) {
+  const auto outPath = dir_ / "out", errPath = dir_ / "err", inPath = dir_ / "in";
+  std::ofstream(inPath) << options.input;
 
   const std::string path = programPath(program);
   std::vector<std::string> argvStrings{path};
@@ -39,7 +33,7 @@ ProcessResult spawn(const std::string& program, const std::vector<std::string>& 
 
   std::vector<std::string> envStrings;
   for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
-  envStrings.insert(envStrings.end(), environment.begin(), environment.end());
+  envStrings.insert(envStrings.end(), options.environment.begin(), options.environment.end());
   std::vector<char*> envp;
   for (auto& e : envStrings) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -47,43 +41,60 @@ ProcessResult spawn(const std::string& program, const std::vector<std::string>& 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
-  if (stdoutFd >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+  if (options.stdoutFd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, options.stdoutFd, 1);
   } else {
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string out = collectOut_ ? outPath.string() : options.stdoutPath;
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   }
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = 0;
-  ProcessResult result;
-  if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults, none;
+  sigemptyset(&defaults);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, signal);
+  if (!options.keepSigpipeIgnored) sigaddset(&defaults, SIGPIPE);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  if (posix_spawn(&pid_, path.c_str(), &actions, &attributes, argv.data(), envp.data()) != 0) pid_ = -1;
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
+}
+
+ProgramRun::~ProgramRun() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+}
+
+ProcessResult ProgramRun::wait() {
+  ProcessResult result;
+  if (pid_ > 0) {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  }
   std::stringstream out, err;
-  out << std::ifstream(outPath).rdbuf();
-  err << std::ifstream(errPath).rdbuf();
+  if (collectOut_) out << std::ifstream(dir_ / "out").rdbuf();
+  err << std::ifstream(dir_ / "err").rdbuf();
   result.out = out.str();
   result.err = err.str();
   return result;
 }
 
-}  // namespace
-
 ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::vector<std::string>& environment, const std::string& input) {
-  return spawn(program, args, environment, input, -1);
+  return ProgramRun(program, args, {.environment = environment, .input = input}).wait();
 }
 
 ProcessResult runProgramWithBrokenOutput(const std::string& program, const std::vector<std::string>& args,
                                          BrokenOutput how) {
-  if (how == BrokenOutput::devFull) {
-    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-    ProcessResult result = spawn(program, args, {}, {}, full);
-    ::close(full);
-    return result;
-  }
+  if (how == BrokenOutput::devFull) return ProgramRun(program, args, {.stdoutPath = "/dev/full"}).wait();
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return {};
   ::close(ends[0]);
@@ -92,10 +103,10 @@ ProcessResult runProgramWithBrokenOutput(const std::string& program, const std::
   }, previous{};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGPIPE, &ignore, &previous);
-  ProcessResult result = spawn(program, args, {}, {}, ends[1]);
+  ProgramRun run(program, args, {.stdoutFd = ends[1], .keepSigpipeIgnored = true});
   ::sigaction(SIGPIPE, &previous, nullptr);
   ::close(ends[1]);
-  return result;
+  return run.wait();
 }
 
 }  // namespace testing_support

@@ -1,18 +1,51 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
+
+#include "tests/support/temp_dir.h"
 
 namespace testing_support {
 
 struct ProcessResult {
   int status = -1;  // exit status, or -1 when the process did not exit normally
+  int signal = 0;   // the signal that ended the process, 0 when it exited
   std::string out;
   std::string err;
 };
 
-// Runs one of the project's programs (by its name in the build folder) with `args`, without a shell, and
-// collects its output. `environment` entries ("NAME=value") are added to the test's own environment.
+// How a program is started beyond its arguments.
+struct RunOptions {
+  std::vector<std::string> environment = {};  // "NAME=value" entries added to the test's own environment
+  std::string input = {};                     // standard input
+  std::string stdoutPath = {};  // standard output goes to this file ("/dev/full") instead of `out`
+  int stdoutFd = -1;            // or to this descriptor (a pipe's write end)
+  bool keepSigpipeIgnored = false;  // an ignored SIGPIPE stays ignored in the child (writes fail with EPIPE)
+};
+
+// One of the project's programs (by its name in the build folder), started without a shell, with SIGINT,
+// SIGTERM and SIGPIPE at their default actions and no signal blocked, as a shell starts a command.
+class ProgramRun {
+ public:
+  ProgramRun(const std::string& program, const std::vector<std::string>& args, RunOptions options = {});
+  ~ProgramRun();
+  ProgramRun(const ProgramRun&) = delete;
+  ProgramRun& operator=(const ProgramRun&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // Waits for the program to end and collects its output.
+  ProcessResult wait();
+
+ private:
+  TempDir dir_;
+  pid_t pid_ = -1;
+  bool collectOut_ = true;
+};
+
+// Runs one of the project's programs with `args` and collects its output. `environment` entries
+// ("NAME=value") are added to the test's own environment.
 ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::vector<std::string>& environment = {}, const std::string& input = {});
 
