@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -441,7 +442,15 @@ Result<std::unique_ptr<Server>, std::string> Server::start(const ListenAddress& 
   auto impl = std::make_unique<Impl>(std::move(metricsPrefix));
   impl->limits = limits;
   impl->classify = std::move(classify);
-  impl->handle = std::move(handle);
+  // A handler that throws (a text no face can measure, memory running out) answers 500 for its own request;
+  // the exception must not reach a worker thread, where it would end the whole service.
+  impl->handle = [handle = std::move(handle)](const Request& request) -> Response {
+    try {
+      return handle(request);
+    } catch (const std::exception& error) {
+      return Response::error(500, std::string("the request failed: ") + error.what(), "internal");
+    }
+  };
   auto socket = listenOn(address, 128);
   if (!socket) return Failure{socket.error()};
   impl->socket = *socket;
