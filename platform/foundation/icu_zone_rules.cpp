@@ -63,10 +63,10 @@ std::int32_t millis(std::int32_t seconds) { return seconds * 1000; }
 std::unique_ptr<icu::DateTimeRule> dateRule(const PosixTransitionRule& rule) {
   using Kind = PosixTransitionRule::Kind;
   const std::int32_t time = millis(rule.time);
-  constexpr auto wall = icu::DateTimeRule::WALL_TIME;
+  constexpr auto kWall = icu::DateTimeRule::WALL_TIME;
   if (rule.kind == Kind::monthWeekDay) {
     return std::make_unique<icu::DateTimeRule>(rule.month - 1, rule.week == 5 ? -1 : rule.week,
-                                               rule.weekday + 1, time, wall);
+                                               rule.weekday + 1, time, kWall);
   }
   // "Jn" never counts February 29, so it names the same month and day every year; "n" does so only up to
   // February 28.
@@ -75,7 +75,8 @@ std::unique_ptr<icu::DateTimeRule> dateRule(const PosixTransitionRule& rule) {
   using namespace std::chrono;
   const year_month_day date{sys_days{2001y / January / 1} + days{dayOfYear}};  // 2001: not a leap year
   return std::make_unique<icu::DateTimeRule>(static_cast<int>(static_cast<unsigned>(date.month())) - 1,
-                                             static_cast<int>(static_cast<unsigned>(date.day())), time, wall);
+                                             static_cast<int>(static_cast<unsigned>(date.day())), time,
+                                             kWall);
 }
 
 // The offsets of a POSIX zone's daylight and standard time. ICU wants savings of zero or more, so where
