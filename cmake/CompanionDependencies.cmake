@@ -32,8 +32,6 @@ add_library(companion_curl_headers INTERFACE)
 target_include_directories(companion_curl_headers INTERFACE ${CURL_INCLUDE_DIRS})
 # URLs are parsed without a network stack behind the parser.
 pkg_check_modules(URIPARSER REQUIRED IMPORTED_TARGET liburiparser>=0.9)
-# Extra trusted roots for downloads are checked with OpenSSL, which libcurl uses for TLS as well.
-pkg_check_modules(LIBCRYPTO REQUIRED IMPORTED_TARGET libcrypto)
 find_package(nlohmann_json 3.10 REQUIRED)
 find_package(CLI11 REQUIRED)
 

@@ -114,9 +114,14 @@ void NSExtensionMain(int argc, char** argv, const PrincipalClassFactory& princip
   }
   std::string extraRoots;
   if (!caFile.empty()) {
-    auto roots = readTrustedRoots(caFile);
-    if (!roots) failUsage(program, roots.error());
-    extraRoots = std::move(*roots);
+    try {
+      auto roots = readTrustedRoots(caFile);
+      if (!roots) failUsage(program, roots.error());
+      extraRoots = std::move(*roots);
+    } catch (const BuildFault& fault) {
+      std::cerr << program << ": " << fault.what() << "\n";
+      std::exit(kExitSoftware);
+    }
   }
 
   const std::string text = readPayload(program, file);
