@@ -34,7 +34,7 @@ std::size_t MeasureCache::KeyHash::operator()(const Key& key) const {
   std::size_t seed = std::hash<const ViewNode*>{}(key.node);
   seed = combine(seed, hashLength(key.proposal.width));
   seed = combine(seed, hashLength(key.proposal.height));
-  seed = combine(seed, static_cast<std::size_t>(key.stackAxis + 1));
+  seed = combine(seed, static_cast<std::size_t>(key.stackAxis) + 1);
   return combine(seed, key.scope);
 }
 
