@@ -9,31 +9,8 @@ runs=${2:-3}
 program="$build_dir/push-media-service"
 [ -x "$program" ] || { echo "push_media_memory: $program not built" >&2; exit 1; }
 
-work=$(mktemp -d)
-server_pid=
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# A 50 MiB MPEG-4 file (the largest movie the platform accepts): an ftyp box, then zeros.
-mkdir -p "$work/www"
-{ printf '\x00\x00\x00\x18ftypisom\x00\x00\x02\x00isommp41'; head -c $((50 * 1024 * 1024 - 24)) /dev/zero; } \
-  >"$work/www/movie.mp4"
-
-python3 -u -c '
-import http.server, os, sys
-os.chdir(sys.argv[1])
-class Quiet(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args): pass
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Quiet)
-print(server.server_address[1], flush=True)
-server.serve_forever()
-' "$work/www" >"$work/port" &
-server_pid=$!
-for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
-url="http://127.0.0.1:$(head -1 "$work/port")/movie.mp4"
+source "$(dirname "$0")/loopback.sh"
+url="$base/movie.mp4"
 
 cat >"$work/payload.apns" <<JSON
 {"aps":{"alert":{"title":"New clip","body":"Watch it"},"mutable-content":1},"ab":{"att":{"url":"$url","type":"mp4"}}}

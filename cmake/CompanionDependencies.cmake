@@ -1,11 +1,39 @@
 # Every dependency comes from Debian's packages (scripts/install-deps.sh); nothing is vendored or fetched.
 find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
-pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl>=7.85)
+
+# ICU, SQLite and the C++ runtime, linked from Debian's static archives when COMPANION_STATIC_DEPS is on (the
+# release preset). They are half of the symbol relocations the loader does before `main` of every cold
+# request (libstdc++ 3.3k, ICU 2k, SQLite 1.6k), and nothing else the programs load needs them as shared
+# libraries. Pango, Cairo and GLib stay shared: Debian ships no static Pango.
+option(COMPANION_STATIC_DEPS "Link ICU, SQLite and the C++ runtime statically into the programs" OFF)
+add_library(companion_icu INTERFACE)
+add_library(companion_sqlite INTERFACE)
+if(COMPANION_STATIC_DEPS)
+  foreach(name icui18n icuuc icudata sqlite3)
+    find_library(COMPANION_${name}_ARCHIVE lib${name}.a REQUIRED)
+  endforeach()
+  target_include_directories(companion_icu INTERFACE ${ICU_INCLUDE_DIRS})
+  target_link_libraries(companion_icu INTERFACE ${COMPANION_icui18n_ARCHIVE} ${COMPANION_icuuc_ARCHIVE}
+                        ${COMPANION_icudata_ARCHIVE} ${CMAKE_DL_LIBS} Threads::Threads)
+  target_include_directories(companion_sqlite INTERFACE ${SQLITE3_INCLUDE_DIRS})
+  target_link_libraries(companion_sqlite INTERFACE ${COMPANION_sqlite3_ARCHIVE} ${CMAKE_DL_LIBS} Threads::Threads m)
+  add_link_options(-static-libstdc++ -static-libgcc)
+else()
+  target_link_libraries(companion_icu INTERFACE PkgConfig::ICU)
+  target_link_libraries(companion_sqlite INTERFACE PkgConfig::SQLITE3)
+endif()
+# libcurl is loaded at the first transfer (platform/foundation/curl_global.cpp), never linked: only its
+# headers are used at build time.
+pkg_check_modules(CURL REQUIRED libcurl>=7.85)
+add_library(companion_curl_headers INTERFACE)
+target_include_directories(companion_curl_headers INTERFACE ${CURL_INCLUDE_DIRS})
+# URLs are parsed without a network stack behind the parser.
+pkg_check_modules(URIPARSER REQUIRED IMPORTED_TARGET liburiparser>=0.9)
 find_package(nlohmann_json 3.10 REQUIRED)
 find_package(CLI11 REQUIRED)
-find_package(Threads REQUIRED)
 
 if(COMPANION_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -38,7 +38,7 @@ function(companion_make_layer_guard)
   # Entry headers by name; ICU and curl by folder, as a program would reach any of theirs. Pango and GLib need
   # include folders that only platform/ is given, so they are unreachable anyway.
   set(headers sqlite3.h sqlite3ext.h png.h jpeglib.h gif_lib.h ft2build.h fontconfig/fontconfig.h
-      webp/decode.h webp/demux.h cairo/cairo.h cairo/cairo-ft.h cairo/cairo-pdf.h cairo/cairo-svg.h)
+      webp/decode.h webp/demux.h uriparser/Uri.h cairo/cairo.h cairo/cairo-ft.h cairo/cairo-pdf.h cairo/cairo-svg.h)
   foreach(base /usr/include /usr/include/${CMAKE_LIBRARY_ARCHITECTURE})
     foreach(folder unicode curl)
       file(GLOB found RELATIVE ${base} ${base}/${folder}/*.h)

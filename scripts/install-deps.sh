@@ -6,12 +6,13 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config clang-format clang-tidy
   clang libclang-rt-dev
-  libicu-dev libsqlite3-dev nlohmann-json3-dev libcli11-dev
+  libicu-dev tzdata libsqlite3-dev nlohmann-json3-dev libcli11-dev
   libcairo2-dev libpango1.0-dev libpng-dev libjpeg62-turbo-dev libwebp-dev libgif-dev
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev liburiparser-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-inter fonts-roboto-slab
-  python3 openssl time curl
+  fontconfig fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji fonts-dejavu-core
+  python3 openssl time curl librsvg2-bin
 )
 
 missing=()

@@ -41,15 +41,23 @@ bool writePng(const DecodedImage& image, const std::filesystem::path& path) {
     for (int x = 0; x < image.width; ++x) {
       std::uint32_t pixel = source[x];
       unsigned alpha = pixel >> 24;
+      png_byte* out = row.data() + static_cast<std::size_t>(x) * 4;
+      out[3] = static_cast<png_byte>(alpha);
+      if (alpha == 0xFF) {
+        // Opaque pixels, most of a widget, need no division: three divisions per pixel were a quarter of
+        // the writer's instructions on a 474 x 474 widget (callgrind).
+        out[0] = static_cast<png_byte>(pixel >> 16);
+        out[1] = static_cast<png_byte>(pixel >> 8);
+        out[2] = static_cast<png_byte>(pixel);
+        continue;
+      }
       auto channel = [&](unsigned shift) {
         unsigned value = (pixel >> shift) & 0xFF;
         return static_cast<png_byte>(alpha == 0 ? 0 : (value * 255 + alpha / 2) / alpha);
       };
-      png_byte* out = row.data() + static_cast<std::size_t>(x) * 4;
       out[0] = channel(16);
       out[1] = channel(8);
       out[2] = channel(0);
-      out[3] = static_cast<png_byte>(alpha);
     }
     png_write_row(png, row.data());
   }

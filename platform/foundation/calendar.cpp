@@ -4,19 +4,14 @@
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 
-#include <cmath>
 #include <stdexcept>
 #include <string_view>
 
 #include "platform/foundation/device.h"
+#include "platform/foundation/icu_time_zone.h"
 
 namespace platform {
 namespace {
-
-constexpr double kMillisPerSecond = 1000.0;
-
-UDate toUDate(Date date) { return date.timeIntervalSince1970() * kMillisPerSecond; }
-Date fromUDate(UDate millis) { return Date::unixTimestamp(millis / kMillisPerSecond); }
 
 // The weekday a locale's "fw" keyword names ("en_US@fw=mon", "en-US-u-fw-mon"): the user's own choice of
 // first weekday, which ICU 72 does not read by itself. None when the keyword is absent or unknown.
@@ -34,9 +29,9 @@ std::optional<UCalendarDaysOfWeek> firstWeekdayKeyword(const icu::Locale& locale
 
 std::unique_ptr<icu::Calendar> makeIcuCalendar(const std::string& timeZoneId, const std::string& localeId) {
   UErrorCode status = U_ZERO_ERROR;
-  icu::TimeZone* zone = icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZoneId));
   const icu::Locale locale = icu::Locale::createCanonical(localeId.c_str());
-  std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(zone, locale, status));
+  std::unique_ptr<icu::Calendar> calendar(
+      icu::Calendar::createInstance(makeIcuTimeZone(timeZoneId).release(), locale, status));
   if (U_FAILURE(status) || !calendar) throw std::runtime_error("cannot make a calendar for " + localeId);
   if (auto firstWeekday = firstWeekdayKeyword(locale)) calendar->setFirstDayOfWeek(*firstWeekday);
   // A wall time that does not exist moves forward past the gap; one that exists twice is its first
@@ -55,7 +50,7 @@ struct Calendar::Impl {
   // ICU calendars carry their current time as state; every query sets it first.
   icu::Calendar& at(Date date) const {
     UErrorCode status = U_ZERO_ERROR;
-    calendar->setTime(toUDate(date), status);
+    calendar->setTime(toIcuDate(date), status);
     return *calendar;
   }
 };
@@ -111,7 +106,18 @@ std::optional<Date> Calendar::startOfWeek(int yearForWeekOfYear, int weekOfYear)
   UErrorCode status = U_ZERO_ERROR;
   UDate millis = cal.getTime(status);
   if (U_FAILURE(status)) return std::nullopt;
-  return fromUDate(millis);
+  return fromIcuDate(millis);
+}
+
+std::optional<Date> Calendar::dateFromLocalDay(int localDayNumber, int millisecondOfDay) const {
+  icu::Calendar& cal = *impl_->calendar;
+  cal.clear();
+  cal.set(UCAL_JULIAN_DAY, localDayNumber);
+  cal.set(UCAL_MILLISECONDS_IN_DAY, millisecondOfDay);
+  UErrorCode status = U_ZERO_ERROR;
+  const UDate millis = cal.getTime(status);
+  if (U_FAILURE(status)) return std::nullopt;
+  return fromIcuDate(millis);
 }
 
 std::optional<Date> Calendar::dateByAddingDays(int days, Date date) const {
@@ -123,24 +129,12 @@ std::optional<Date> Calendar::dateByAddingDays(int days, Date date) const {
   // Step the local day number and keep the wall time, then resolve it like any wall time. ICU's add() steps
   // 24 real hours and corrects only the offset change modulo one day, so six days from Sunday 2011-12-25 in
   // Pacific/Apia (which skipped Friday the 30th) landed on Sunday 2012-01-01 instead of Saturday the 31st.
-  cal.clear();
-  cal.set(UCAL_JULIAN_DAY, julianDay + days);
-  cal.set(UCAL_MILLISECONDS_IN_DAY, millisInDay);
-  UDate millis = cal.getTime(status);
-  if (U_FAILURE(status)) return std::nullopt;
-  return fromUDate(millis);
+  return dateFromLocalDay(julianDay + days, millisInDay);
 }
 
 Date Calendar::startOfDay(Date date) const {
-  icu::Calendar& cal = impl_->at(date);
-  UErrorCode status = U_ZERO_ERROR;
-  const int32_t julianDay = cal.get(UCAL_JULIAN_DAY, status);
-  cal.clear();
-  cal.set(UCAL_JULIAN_DAY, julianDay);
-  UDate millis = cal.getTime(status);
-  if (U_FAILURE(status)) return date;
-  // Where midnight was skipped and the day begins later, ICU's "next valid" answer is that first instant.
-  return fromUDate(millis);
+  // Where midnight was skipped and the day begins later, the "next valid" answer is that first instant.
+  return dateFromLocalDay(localDayNumber(date), 0).value_or(date);
 }
 
 bool Calendar::isDateInSameDay(Date a, Date b) const {

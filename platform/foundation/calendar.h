@@ -49,6 +49,10 @@ class Calendar {
   // The instant `days` calendar days from `date` with the same wall time of day (no wrapping); a target day
   // or wall time that does not exist in the zone resolves to the first existing instant after it.
   std::optional<Date> dateByAddingDays(int days, Date date) const;
+  // The instant at which the wall clock shows `millisecondOfDay` on local day `localDayNumber` (as
+  // localDayNumber counts them). A wall time the zone skipped resolves to the first instant after the gap,
+  // one it repeated to its first occurrence: every day computation and every local time read resolves so.
+  std::optional<Date> dateFromLocalDay(int localDayNumber, int millisecondOfDay) const;
   // The first instant of the calendar day that contains `date`.
   Date startOfDay(Date date) const;
   // Same local day (era, year, month, day, and leap month where the calendar has them) in this calendar's

@@ -1,11 +1,13 @@
 #include "platform/foundation/curl_global.h"
 
-#include <curl/curl.h>
-
-#include <mutex>
+#include <dlfcn.h>
 
 namespace platform {
 namespace {
+
+// libcurl's ABI name, unchanged since 7.16 (2006); the -dev package's unversioned name is not installed on a
+// machine that only runs the programs.
+constexpr const char* kCurlSoname = "libcurl.so.4";
 
 size_t writeToSink(char* bytes, size_t size, size_t count, void* user) {
   auto* sink = static_cast<CappedBodySink*>(user);
@@ -22,29 +24,53 @@ size_t writeToSink(char* bytes, size_t size, size_t count, void* user) {
   return n;
 }
 
+template <class Function>
+bool resolve(void* handle, const char* name, Function& out) {
+  out = reinterpret_cast<Function>(dlsym(handle, name));
+  return out != nullptr;
+}
+
+Result<const CurlLibrary*, std::string> openCurl() {
+  // Never closed: curl's global state and its TLS library live until the process ends.
+  void* handle = dlopen(kCurlSoname, RTLD_NOW | RTLD_LOCAL);
+  if (!handle) return Failure{std::string("cannot load ") + kCurlSoname + ": " + dlerror()};
+  static CurlLibrary library;
+  CURLcode (*globalInit)(long) = nullptr;
+  if (!resolve(handle, "curl_global_init", globalInit) ||
+      !resolve(handle, "curl_easy_init", library.easyInit) ||
+      !resolve(handle, "curl_easy_setopt", library.easySetopt) ||
+      !resolve(handle, "curl_easy_perform", library.easyPerform) ||
+      !resolve(handle, "curl_easy_getinfo", library.easyGetinfo) ||
+      !resolve(handle, "curl_easy_strerror", library.easyStrerror) ||
+      !resolve(handle, "curl_easy_cleanup", library.easyCleanup)) {
+    return Failure{std::string(kCurlSoname) + " lacks an entry point: " + dlerror()};
+  }
+  if (globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) return Failure{std::string("libcurl's set-up failed")};
+  return &library;
+}
+
 }  // namespace
 
-void ensureCurlInitialized() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+Result<const CurlLibrary*, std::string> loadCurl() {
+  // A function-local static is initialised once, and other callers wait for it.
+  static const Result<const CurlLibrary*, std::string> loaded = openCurl();
+  return loaded;
 }
 
-void restrictToWebTransfers(void* curlHandle, long maxRedirects) {
-  CURL* h = curlHandle;
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, maxRedirects);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+void restrictToWebTransfers(const CurlLibrary& curl, CURL* h, long maxRedirects) {
+  curl.easySetopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl.easySetopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl.easySetopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl.easySetopt(h, CURLOPT_MAXREDIRS, maxRedirects);
+  curl.easySetopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl.easySetopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl.easySetopt(h, CURLOPT_NOSIGNAL, 1L);
 }
 
-void sendBodyTo(void* curlHandle, CappedBodySink& sink) {
-  CURL* h = curlHandle;
-  if (sink.maxBytes) curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*sink.maxBytes));
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeToSink);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+void sendBodyTo(const CurlLibrary& curl, CURL* h, CappedBodySink& sink) {
+  if (sink.maxBytes) curl.easySetopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*sink.maxBytes));
+  curl.easySetopt(h, CURLOPT_WRITEFUNCTION, writeToSink);
+  curl.easySetopt(h, CURLOPT_WRITEDATA, &sink);
 }
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cmath>
 #include <compare>
+#include <cstdint>
 #include <functional>
 
 namespace platform {
@@ -22,6 +24,25 @@ class Date {
   constexpr double timeIntervalSinceReferenceDate() const { return seconds_; }
   constexpr double timeIntervalSince1970() const { return seconds_ + kUnixEpochOffset; }
   constexpr Date addingTimeInterval(double seconds) const { return Date(seconds_ + seconds); }
+
+  // The instant `millis` whole milliseconds after the reference date: the double nearest to it.
+  static constexpr Date millisecondsSinceReferenceDate(std::int64_t millis) {
+    return Date(static_cast<double>(millis) / 1000.0);
+  }
+  // Whole milliseconds since the reference date, rounded down, so that no text or calendar field shows a
+  // later millisecond than the instant holds; but the double nearest to a whole millisecond counts as that
+  // millisecond (0.001 is a little above or below 1 ms), so a time read to the millisecond keeps its text.
+  // Clamped to ±2^52 ms (about 142,000 years); NaN gives the lower bound.
+  std::int64_t wholeMillisecondsSinceReferenceDate() const {
+    constexpr double kBound = 4503599627370496.0;  // 2^52
+    const double scaled = seconds_ * 1000.0;
+    if (!(scaled > -kBound)) return -static_cast<std::int64_t>(kBound);
+    if (scaled >= kBound) return static_cast<std::int64_t>(kBound);
+    auto millis = static_cast<std::int64_t>(std::floor(scaled));
+    if (millisecondsSinceReferenceDate(millis).seconds_ > seconds_) --millis;
+    if (millisecondsSinceReferenceDate(millis + 1).seconds_ == seconds_) ++millis;
+    return millis;
+  }
 
   friend constexpr auto operator<=>(Date, Date) = default;
   friend constexpr bool operator==(Date, Date) = default;

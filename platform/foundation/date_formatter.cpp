@@ -5,6 +5,7 @@
 #include <unicode/timezone.h>
 
 #include "platform/foundation/device.h"
+#include "platform/foundation/icu_time_zone.h"
 
 namespace platform {
 
@@ -23,9 +24,9 @@ std::string DateFormatter::stringFromDate(Date date) const {
   const icu::Locale locale = icu::Locale::createCanonical(localeId_.c_str());
   icu::SimpleDateFormat format(icu::UnicodeString::fromUTF8(pattern_), locale, status);
   if (U_FAILURE(status)) return {};
-  format.adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZoneId_)));
+  format.adoptTimeZone(makeIcuTimeZone(timeZoneId_).release());
   icu::UnicodeString text;
-  format.format(date.timeIntervalSince1970() * 1000.0, text);
+  format.format(toIcuDate(date), text);
   std::string out;
   text.toUTF8String(out);
   return out;

@@ -1,13 +1,13 @@
 #include "platform/foundation/device.h"
 
 #include <unicode/locid.h>
-#include <unicode/strenum.h>
-#include <unicode/timezone.h>
-#include <unicode/ucal.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
+#include <string_view>
+
+#include "platform/foundation/tz_database.h"
 
 namespace platform {
 namespace {
@@ -20,24 +20,33 @@ DeviceSettings& settings() {
 std::string fromEnvironmentLocale() {
   for (const char* name : {"LC_ALL", "LC_TIME", "LANG"}) {
     const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0' && std::string(value) != "C" && std::string(value) != "POSIX") {
-      std::string id(value);
-      return id.substr(0, id.find('.'));  // drop the encoding: "de_DE.UTF-8" -> "de_DE"
-    }
+    if (value == nullptr || *value == '\0') continue;
+    // "de_DE.UTF-8@euro" -> "de_DE"; POSIX lets the first variable that is set decide.
+    const std::string_view text(value);
+    const std::string id(text.substr(0, text.find_first_of(".@")));
+    return id == "C" || id == "POSIX" || id.empty() ? "en_US_POSIX" : id;
   }
   return "en_US_POSIX";
 }
 
-std::string systemTimeZoneId() {
-  if (const char* tz = std::getenv("TZ"); tz != nullptr && *tz != '\0') {
-    return std::string(*tz == ':' ? tz + 1 : tz);
+const char* tzSetting() {
+  const char* tz = std::getenv("TZ");
+  return tz != nullptr && *tz != '\0' ? tz : nullptr;
+}
+
+// The zone TZ or else the host names, found once per value of TZ and TZDIR: every date written asks for it.
+std::optional<std::string> environmentZone() {
+  static std::mutex mutex;
+  static std::optional<std::string> key;
+  static std::optional<std::string> id;
+  const char* tz = tzSetting();
+  std::string now = std::string(tz != nullptr ? tz : "") + '\n' + tzDatabaseDirectory();
+  std::lock_guard lock(mutex);
+  if (key != now) {
+    id = tz != nullptr ? timeZoneIdFromTZ(tz) : std::optional(hostTimeZoneId());
+    key = std::move(now);
   }
-  std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::detectHostTimeZone());
-  icu::UnicodeString id;
-  zone->getID(id);
-  std::string out;
-  id.toUTF8String(out);
-  return out;
+  return id;
 }
 
 }  // namespace
@@ -53,31 +62,22 @@ Date Date::now() {
 }
 
 std::string currentTimeZoneId() {
-  return settings().timeZoneId ? *settings().timeZoneId : systemTimeZoneId();
+  if (settings().timeZoneId) return *settings().timeZoneId;
+  if (auto id = environmentZone()) return *id;
+  // TZ names nothing: its own text, which isKnownTimeZone refuses and a calendar would read as UTC.
+  const char* tz = tzSetting();
+  return tz != nullptr ? tz : "";
+}
+
+std::optional<std::string> timeZoneSettingProblem() {
+  const char* tz = tzSetting();
+  if (tz == nullptr || environmentZone()) return std::nullopt;
+  return std::string("TZ \"") + tz +
+         "\" names no time zone: give a zone of the tz database (Europe/Berlin), a path to one, or a POSIX "
+         "rule such as CET-1CEST,M3.5.0,M10.5.0/3";
 }
 
 std::string currentLocaleId() { return settings().localeId ? *settings().localeId : fromEnvironmentLocale(); }
-
-bool isKnownTimeZone(const std::string& id) {
-  if (id.empty()) return false;
-  std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id)));
-  return zone && *zone != icu::TimeZone::getUnknown();
-}
-
-std::vector<std::string> knownTimeZoneIds() {
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::StringEnumeration> ids(
-      icu::TimeZone::createTimeZoneIDEnumeration(UCAL_ZONE_TYPE_CANONICAL, nullptr, nullptr, status));
-  std::vector<std::string> out;
-  if (U_FAILURE(status) || !ids) return out;
-  while (const icu::UnicodeString* id = ids->snext(status)) {
-    std::string utf8;
-    id->toUTF8String(utf8);
-    out.push_back(std::move(utf8));
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
 
 bool isKnownLocale(const std::string& id) {
   if (id.empty()) return false;

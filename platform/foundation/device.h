@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/foundation/date.h"
+#include "platform/foundation/time_zone.h"
 
 namespace platform {
 
@@ -20,15 +21,16 @@ struct DeviceSettings {
 void setDeviceSettings(DeviceSettings settings);
 const DeviceSettings& deviceSettings();
 
-// The device's current time zone id (the override, else TZ or the system's) and locale id (the override,
-// else LC_ALL / LC_TIME / LANG, else "en_US_POSIX").
+// The device's current time zone id: the override, else the zone TZ names, else the system's. A TZ that
+// names no zone gives its own text, which `isKnownTimeZone` refuses; see `timeZoneSettingProblem`.
 std::string currentTimeZoneId();
+// Why TZ cannot be honoured ("TZ \"Mars/Olympus\" names no time zone ..."); none when it can or is unset.
+std::optional<std::string> timeZoneSettingProblem();
+// The device's locale id: the override, else the first of LC_ALL, LC_TIME and LANG that is set, without
+// its encoding and modifier. "C" and "POSIX" in any encoding ("C.UTF-8") and no setting give
+// "en_US_POSIX", the platform's fixed locale, rather than ICU's root locale.
 std::string currentLocaleId();
 
-// True when ICU knows `id` as a time zone (canonical, alias or a fixed offset such as "GMT+05:30").
-bool isKnownTimeZone(const std::string& id);
-// Every canonical time-zone id ICU knows (one per distinct zone; aliases left out), sorted.
-std::vector<std::string> knownTimeZoneIds();
 // True when `id` names a locale whose language ICU has data for.
 bool isKnownLocale(const std::string& id);
 

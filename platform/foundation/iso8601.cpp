@@ -1,40 +1,38 @@
 #include "platform/foundation/iso8601.h"
 
+#include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/foundation/calendar.h"
+#include "platform/foundation/time_zone.h"
 
 namespace platform {
 namespace {
 
-constexpr long long kSecondsPerDay = 86400;
+using std::chrono::days;
+using std::chrono::milliseconds;
+using std::chrono::sys_days;
+using std::chrono::year_month_day;
+using Millis = std::chrono::sys_time<milliseconds>;
 
-// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's days_from_civil).
-long long daysFromCivil(long long y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const long long era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<long long>(doe) - 719468;
-}
+constexpr std::int64_t kMillisPerDay = 86'400'000;
+constexpr std::int64_t kReferenceMillis = static_cast<std::int64_t>(Date::kUnixEpochOffset) * 1000;
+// The Julian day number of 1970-01-01, as Calendar numbers local days.
+constexpr int kJulianDayOf1970 = 2440588;
 
-void civilFromDays(long long z, long long& y, unsigned& m, unsigned& d) {
-  z += 719468;
-  const long long era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  y = static_cast<long long>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y += m <= 2;
-}
-
-long long floorDiv(long long a, long long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+// Four-digit years hold the wall times 0000-01-01T00:00 to 9999-12-31T23:59:59.999. An instant whose wall
+// time falls outside writes as the nearest instant whose text fits: the text stays valid ISO 8601 for any
+// value, including the far-out dates a store may hold (1e16 s would overflow the arithmetic). The instant is
+// first bounded to two days beyond those years, more than the widest offset, so that the sums below cannot
+// overflow.
+constexpr std::int64_t kFirstWallMillis =
+    sys_days{std::chrono::year{0} / 1 / 1}.time_since_epoch().count() * kMillisPerDay;
+constexpr std::int64_t kLastWallMillis =
+    sys_days{std::chrono::year{10000} / 1 / 1}.time_since_epoch().count() * kMillisPerDay - 1;
 
 // Reads exactly `width` decimal digits at `pos`.
 bool readDigits(std::string_view text, size_t& pos, size_t width, int& out) {
@@ -57,24 +55,66 @@ bool expect(std::string_view text, size_t& pos, char c) {
   return false;
 }
 
+// "Z", "±HH", "±HH:MM", "±HHMM" and, for the offsets with seconds of local mean time, "±HH:MM:SS" and
+// "±HHMMSS": seconds east of UTC.
+std::optional<int> readOffset(std::string_view text, size_t& pos) {
+  if (expect(text, pos, 'Z') || expect(text, pos, 'z')) return 0;
+  const char sign = pos < text.size() ? text[pos] : '\0';
+  if (sign != '+' && sign != '-') return std::nullopt;
+  ++pos;
+  int hours = 0, minutes = 0, seconds = 0;
+  if (!readDigits(text, pos, 2, hours)) return std::nullopt;
+  if (pos < text.size()) {
+    const bool extended = expect(text, pos, ':');
+    if (!readDigits(text, pos, 2, minutes)) return std::nullopt;
+    if (pos < text.size() && (!extended || expect(text, pos, ':')) && !readDigits(text, pos, 2, seconds))
+      return std::nullopt;
+  }
+  if (hours > 23 || minutes > 59 || seconds > 59) return std::nullopt;
+  return (sign == '-' ? -1 : 1) * (hours * 3600 + minutes * 60 + seconds);
+}
+
+// The instant `millis` after the reference date plus a fraction of a millisecond given by its digits,
+// never reaching the next millisecond.
+Date dateFromMillis(std::int64_t millis, std::string_view subMillisecondDigits) {
+  const Date whole = Date::millisecondsSinceReferenceDate(millis);
+  if (subMillisecondDigits.empty()) return whole;
+  const std::string fraction = "0." + std::string(subMillisecondDigits.substr(0, 15));
+  double part = 0;
+  std::from_chars(fraction.data(), fraction.data() + fraction.size(), part);
+  const Date next = Date::millisecondsSinceReferenceDate(millis + 1);
+  const double seconds = whole.timeIntervalSinceReferenceDate() + part / 1000.0;
+  return seconds < next.timeIntervalSinceReferenceDate()
+             ? Date(seconds)
+             : Date(std::nextafter(next.timeIntervalSinceReferenceDate(), -INFINITY));
+}
+
 }  // namespace
 
 std::string formatISO8601(Date date, const std::string& timeZoneId) {
-  const int offset = Calendar(timeZoneId, "en_US_POSIX").utcOffsetSeconds(date);
-  const long long wallMillis = std::llround((date.timeIntervalSince1970() + offset) * 1000.0);
-  const long long wallSeconds = floorDiv(wallMillis, 1000);
-  const long long millis = wallMillis - wallSeconds * 1000;
-  const long long days = floorDiv(wallSeconds, kSecondsPerDay);
-  const long long secondOfDay = wallSeconds - days * kSecondsPerDay;
-  long long year = 0;
-  unsigned month = 0;
-  unsigned day = 0;
-  civilFromDays(days, year, month, day);
-  const int absOffset = std::abs(offset);
+  // Truncated to the millisecond: 23:59:59.9996 is still that day.
+  const std::int64_t instant =
+      std::clamp(date.wholeMillisecondsSinceReferenceDate() + kReferenceMillis,
+                 kFirstWallMillis - 2 * kMillisPerDay, kLastWallMillis + 2 * kMillisPerDay);
+  const int offset =
+      timeZoneOffsetSeconds(timeZoneId, Date::millisecondsSinceReferenceDate(instant - kReferenceMillis));
+  const Millis wall{
+      milliseconds{std::clamp(instant + std::int64_t{offset} * 1000, kFirstWallMillis, kLastWallMillis)}};
+  const sys_days day = std::chrono::floor<days>(wall);
+  const year_month_day civil{day};
+  const std::chrono::hh_mm_ss time{wall - day};
+  // An offset with seconds (Africa/Monrovia until 1972, local mean time before standard time) keeps them,
+  // as ICU's ISO 8601 offset fields do: writing whole minutes would name another instant.
+  const int magnitude = std::abs(offset);
+  char seconds[8] = "";
+  if (magnitude % 60 != 0) std::snprintf(seconds, sizeof seconds, ":%02d", magnitude % 60);
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%03lld%c%02d:%02d", year, month,
-                day, secondOfDay / 3600, secondOfDay / 60 % 60, secondOfDay % 60, millis,
-                offset < 0 ? '-' : '+', absOffset / 3600, absOffset / 60 % 60);
+  std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02d.%03d%c%02d:%02d%s",
+                static_cast<int>(civil.year()), static_cast<unsigned>(civil.month()),
+                static_cast<unsigned>(civil.day()), static_cast<int>(time.hours().count()),
+                static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()),
+                static_cast<int>(time.subseconds().count()), offset < 0 ? '-' : '+', magnitude / 3600,
+                magnitude / 60 % 60, seconds);
   return buffer;
 }
 
@@ -87,55 +127,45 @@ std::optional<Date> parseISO8601(std::string_view text, const std::string& timeZ
   if (!(expect(text, pos, 'T') || expect(text, pos, 't') || expect(text, pos, ' '))) return std::nullopt;
   if (!readDigits(text, pos, 2, hour) || !expect(text, pos, ':') || !readDigits(text, pos, 2, minute))
     return std::nullopt;
-  double fraction = 0;
+  std::string_view fraction;
   if (expect(text, pos, ':')) {
     if (!readDigits(text, pos, 2, second)) return std::nullopt;
     if (expect(text, pos, '.') || expect(text, pos, ',')) {
-      double scale = 0.1;
-      size_t start = pos;
-      while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-        fraction += (text[pos] - '0') * scale;
-        scale /= 10;
-        ++pos;
-      }
+      const size_t start = pos;
+      while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') ++pos;
       if (pos == start) return std::nullopt;
+      fraction = text.substr(start, pos - start);
     }
   }
-  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
-    return std::nullopt;
-  // Reject days past the month's end (2026-02-30).
-  long long days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
-  {
-    long long y = 0;
-    unsigned m = 0, d = 0;
-    civilFromDays(days, y, m, d);
-    if (static_cast<int>(m) != month || static_cast<int>(d) != day) return std::nullopt;
-  }
-  const double wall =
-      static_cast<double>(days * kSecondsPerDay + hour * 3600 + minute * 60 + second) + fraction;
+  const year_month_day civil{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+                             std::chrono::day{static_cast<unsigned>(day)}};
+  if (!civil.ok() || hour > 23 || minute > 59 || second > 60) return std::nullopt;  // 60: a leap second
+
+  // The wall time in whole milliseconds, and what the fraction holds below them.
+  int fractionMillis = 0;
+  for (size_t i = 0; i < 3; ++i)
+    fractionMillis = fractionMillis * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+  const std::string_view belowMillis = fraction.size() > 3 ? fraction.substr(3) : std::string_view();
+  const std::int64_t dayNumber = sys_days{civil}.time_since_epoch().count();
+  const int millisOfDay = ((hour * 60 + minute) * 60 + second) * 1000 + fractionMillis;
 
   if (pos == text.size()) {
-    // Local wall time: find the offset in effect at that wall time (twice, to settle near a transition).
-    Calendar calendar(timeZoneId, "en_US_POSIX");
-    Date guess = Date::unixTimestamp(wall - calendar.utcOffsetSeconds(Date::unixTimestamp(wall)));
-    return Date::unixTimestamp(wall - calendar.utcOffsetSeconds(guess));
+    // A local wall time resolves as the calendar resolves every wall time: one the zone skipped to the first
+    // instant after the gap, one it repeated to its first occurrence.
+    const Calendar calendar(timeZoneId, "en_US_POSIX");
+    const auto resolved =
+        calendar.dateFromLocalDay(static_cast<int>(dayNumber + kJulianDayOf1970), millisOfDay);
+    if (!resolved) return std::nullopt;
+    const std::int64_t millis = resolved->wholeMillisecondsSinceReferenceDate();
+    const std::int64_t wall = dayNumber * kMillisPerDay + millisOfDay - kReferenceMillis;
+    // Inside a gap the answer is the gap's end, which no fraction follows.
+    const bool existed = millis + std::int64_t{calendar.utcOffsetSeconds(*resolved)} * 1000 == wall;
+    return dateFromMillis(millis, existed ? belowMillis : std::string_view());
   }
-  int offset = 0;
-  if (expect(text, pos, 'Z') || expect(text, pos, 'z')) {
-    offset = 0;
-  } else {
-    const char sign = pos < text.size() ? text[pos] : '\0';
-    if (sign != '+' && sign != '-') return std::nullopt;
-    ++pos;
-    int oh = 0, om = 0;
-    if (!readDigits(text, pos, 2, oh)) return std::nullopt;
-    expect(text, pos, ':');
-    if (pos < text.size() && !readDigits(text, pos, 2, om)) return std::nullopt;
-    if (oh > 23 || om > 59) return std::nullopt;
-    offset = (sign == '-' ? -1 : 1) * (oh * 3600 + om * 60);
-  }
-  if (pos != text.size()) return std::nullopt;
-  return Date::unixTimestamp(wall - offset);
+  const auto offset = readOffset(text, pos);
+  if (!offset || pos != text.size()) return std::nullopt;
+  return dateFromMillis(
+      dayNumber * kMillisPerDay + millisOfDay - std::int64_t{*offset} * 1000 - kReferenceMillis, belowMillis);
 }
 
 }  // namespace platform

@@ -1,7 +1,5 @@
 #include "platform/foundation/resource_read.h"
 
-#include <curl/curl.h>
-
 #include <cmath>
 #include <memory>
 
@@ -24,13 +22,11 @@ Result<Data, std::string> readLocalFile(const URL& url, const ResourceReadLimits
   return std::move(read).value();
 }
 
-struct CurlDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-
 Result<Data, std::string> readRemote(const URL& url, const ResourceReadLimits& limits) {
-  ensureCurlInitialized();
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  auto library = loadCurl();
+  if (!library) return Failure{library.error()};
+  const CurlLibrary& api = **library;
+  CurlEasy curl(api.easyInit(), {&api});
   if (!curl) return Failure{"cannot start a transfer"};
   Data data;
   CappedBodySink sink{limits.maxBytes, [&data](std::span<const std::byte> block) {
@@ -39,15 +35,15 @@ Result<Data, std::string> readRemote(const URL& url, const ResourceReadLimits& l
                       }};
   const long timeoutMs = std::max(1L, std::lround(limits.timeoutSeconds * 1000.0));
   CURL* h = curl.get();
-  curl_easy_setopt(h, CURLOPT_URL, url.absoluteString().c_str());
-  restrictToWebTransfers(h, kMaxRedirects);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMs);
-  sendBodyTo(h, sink);
-  const CURLcode code = curl_easy_perform(h);
+  api.easySetopt(h, CURLOPT_URL, url.absoluteString().c_str());
+  restrictToWebTransfers(api, h, kMaxRedirects);
+  api.easySetopt(h, CURLOPT_TIMEOUT_MS, timeoutMs);
+  sendBodyTo(api, h, sink);
+  const CURLcode code = api.easyPerform(h);
   if (sink.overflowed || code == CURLE_FILESIZE_EXCEEDED) return Failure{kTooLarge};
-  if (code != CURLE_OK) return Failure{std::string(curl_easy_strerror(code))};
+  if (code != CURLE_OK) return Failure{std::string(api.easyStrerror(code))};
   long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  api.easyGetinfo(h, CURLINFO_RESPONSE_CODE, &status);
   if (status >= 400) return Failure{"http status " + std::to_string(status)};
   return data;
 }

@@ -1,6 +1,7 @@
 #include "platform/foundation/unicode.h"
 
 #include <unicode/brkiter.h>
+#include <unicode/ubidi.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
@@ -43,6 +44,12 @@ std::string trimmingNonAlphanumerics(std::string_view utf8) {
   return out;
 }
 
+std::size_t codePointCount(std::string_view utf8) {
+  std::size_t count = 0;
+  for (char c : utf8) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return count;
+}
+
 std::size_t graphemeCount(std::string_view utf8) {
   icu::UnicodeString text =
       icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
@@ -64,6 +71,25 @@ std::string firstGrapheme(std::string_view utf8) {
   std::string out;
   text.tempSubStringBetween(0, end).toUTF8String(out);
   return out;
+}
+
+bool startsRightToLeft(std::string_view utf8) {
+  icu::UnicodeString text =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  return ubidi_getBaseDirection(text.getBuffer(), text.length()) == UBIDI_RTL;
+}
+
+bool drawsGlyph(char32_t c) {
+  if (c < 0x80) return c >= 0x20 && c != 0x7F;  // ASCII needs no property lookup
+  auto code = static_cast<UChar32>(c);
+  return !u_iscntrl(code) && !u_hasBinaryProperty(code, UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+}
+
+bool asksForEmoji(char32_t c) {
+  // U+231A WATCH is the first character with Emoji_Presentation: text below it needs no lookup (and ICU
+  // does not load its emoji data for Latin text).
+  if (c < 0x231A) return false;
+  return c == 0xFE0F || u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_EMOJI_PRESENTATION);
 }
 
 bool isValidUtf8(std::string_view text) {

@@ -1,24 +1,16 @@
 #include "platform/foundation/url.h"
 
-#include <curl/curl.h>
+#include <uriparser/Uri.h>
 
+#include <charconv>
 #include <filesystem>
-#include <memory>
 
 namespace platform {
 namespace {
 
-struct UrlHandleDeleter {
-  void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
-};
-using UrlHandle = std::unique_ptr<CURLU, UrlHandleDeleter>;
-
-std::optional<std::string> urlPart(CURLU* handle, CURLUPart part, unsigned int flags) {
-  char* value = nullptr;
-  if (curl_url_get(handle, part, &value, flags) != CURLUE_OK) return std::nullopt;
-  std::string out(value);
-  curl_free(value);
-  return out;
+std::string_view rangeText(const UriTextRangeA& range) {
+  if (!range.first || !range.afterLast) return {};
+  return {range.first, static_cast<std::size_t>(range.afterLast - range.first)};
 }
 
 bool hasControlOrSpace(std::string_view text) {
@@ -28,30 +20,72 @@ bool hasControlOrSpace(std::string_view text) {
   return false;
 }
 
+// Frees the parser's lists when parsing is done, whichever way it ends.
+struct ParsedUri {
+  UriUriA uri{};
+  ~ParsedUri() { uriFreeUriMembersA(&uri); }
+};
+
+// The path as one string: "/" before each segment when the URL has an authority or an absolute path.
+std::string joinedPath(const UriUriA& uri, bool hasAuthority) {
+  std::string path;
+  bool first = true;
+  for (const UriPathSegmentA* segment = uri.pathHead; segment; segment = segment->next) {
+    if (!first || hasAuthority || uri.absolutePath) path += '/';
+    path += rangeText(segment->text);
+    first = false;
+  }
+  return path;
+}
+
+std::string percentDecoded(std::string text) {
+  // Decodes in place and returns the new end; "+" stays a plus and line breaks stay as written.
+  const char* end = uriUnescapeInPlaceExA(text.data(), URI_FALSE, URI_BR_DONT_TOUCH);
+  text.resize(static_cast<std::size_t>(end - text.data()));
+  return text;
+}
+
 }  // namespace
 
 std::optional<URL> URL::fromString(std::string_view text) {
-  // The platform's parser refuses spaces and control characters outright; curl would quietly trim some of
-  // them.
+  // The platform's parser refuses spaces and control characters outright.
   if (text.empty() || hasControlOrSpace(text)) return std::nullopt;
-  // Parsing needs none of curl's global set-up, which starts the TLS libraries (about 8 MB resident, measured
-  // in widget-host); transfers set it up when they start.
-  UrlHandle handle(curl_url());
-  if (!handle) return std::nullopt;
-  const std::string copy(text);
-  // Any scheme parses, as with the platform; which schemes may be fetched is the fetcher's decision.
-  if (curl_url_set(handle.get(), CURLUPART_URL, copy.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+  // An RFC 3986 parser with no network stack behind it: parsing a deep link or a cover's address must not
+  // load the transfer libraries (libcurl and its TLS stack), which only a transfer needs.
+  ParsedUri parsed;
+  const char* errorAt = nullptr;
+  if (uriParseSingleUriExA(&parsed.uri, text.data(), text.data() + text.size(), &errorAt) != URI_SUCCESS) {
     return std::nullopt;
   }
+  UriUriA& uri = parsed.uri;
+  // Only absolute URLs; any scheme parses, as with the platform: which schemes may be fetched is the
+  // fetcher's decision.
+  if (rangeText(uri.scheme).empty()) return std::nullopt;
+  if (uriNormalizeSyntaxA(&uri) != URI_SUCCESS) return std::nullopt;
+
+  const bool hasAuthority = uri.hostText.first != nullptr;
+  const bool isFile = rangeText(uri.scheme) == "file";
+  std::string host(rangeText(uri.hostText));
+  // "https://" and "https://:80/" name no server.
+  if (hasAuthority && host.empty() && !isFile) return std::nullopt;
+  if (uri.hostData.ip6 || rangeText(uri.hostData.ipFuture).size() > 0) host = "[" + host + "]";
+  if (const std::string_view port = rangeText(uri.portText); !port.empty()) {
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), value);
+    if (error != std::errc{} || end != port.data() + port.size() || value > 65535) return std::nullopt;
+  }
+
+  int length = 0;
+  if (uriToStringCharsRequiredA(&uri, &length) != URI_SUCCESS) return std::nullopt;
+  std::string whole(static_cast<std::size_t>(length) + 1, '\0');
+  if (uriToStringA(whole.data(), &uri, length + 1, nullptr) != URI_SUCCESS) return std::nullopt;
+  whole.resize(static_cast<std::size_t>(length));
+
   URL url;
-  auto whole = urlPart(handle.get(), CURLUPART_URL, 0);
-  auto scheme = urlPart(handle.get(), CURLUPART_SCHEME, 0);
-  auto path = urlPart(handle.get(), CURLUPART_PATH, CURLU_URLDECODE);
-  if (!whole || !scheme || !path) return std::nullopt;
-  url.text_ = *whole;
-  url.scheme_ = *scheme;
-  url.host_ = urlPart(handle.get(), CURLUPART_HOST, 0).value_or("");
-  url.path_ = *path;
+  url.text_ = std::move(whole);
+  url.scheme_ = std::string(rangeText(uri.scheme));
+  url.host_ = std::move(host);
+  url.path_ = percentDecoded(joinedPath(uri, hasAuthority));
   return url;
 }
 

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "platform/foundation/markup.h"
 #include "platform/host/activity_commands.h"
 #include "platform/host/widget_host.h"
 #include "platform/ui/bundle.h"
@@ -29,29 +30,6 @@ struct GallerySection {
   std::vector<GalleryItem> items;
 };
 
-std::string htmlEscape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 std::string points(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", std::round(value * 100) / 100);
@@ -69,22 +47,22 @@ bool writeIndex(const std::filesystem::path& folder, const std::vector<GallerySe
           "figure{margin:0}figcaption{font-size:12px;color:#222;margin-top:6px}"
           "img{display:block;box-shadow:0 1px 4px rgba(0,0,0,.25)}.missing{font-size:12px;color:#a00}</style>"
           "</head><body>\n"
-       << "<h1>widget-host preview</h1>\n<p>" << htmlEscape(setup.profile.summary) << " ("
-       << htmlEscape(setup.profile.name) << "); images drawn at " << points(setup.environment.displayScale)
+       << "<h1>widget-host preview</h1>\n<p>" << escapedMarkup(setup.profile.summary) << " ("
+       << escapedMarkup(setup.profile.name) << "); images drawn at " << points(setup.environment.displayScale)
        << "× and shown at their point sizes.</p>\n";
   for (const auto& section : sections) {
-    html << "<h2>" << htmlEscape(section.title) << "</h2>\n<div class=\"row\">\n";
+    html << "<h2>" << escapedMarkup(section.title) << "</h2>\n<div class=\"row\">\n";
     for (const auto& item : section.items) {
       const std::string size = points(item.width) + " × " + points(item.height) + " pt";
       html << "<figure>";
       if (item.file.empty()) {
         html << "<div class=\"missing\" style=\"width:" << points(item.width) << "px\">"
-             << htmlEscape(item.note) << "</div>";
+             << escapedMarkup(item.note) << "</div>";
       } else {
-        html << "<img src=\"" << htmlEscape(item.file) << "\" width=\"" << points(item.width)
-             << "\" height=\"" << points(item.height) << "\" alt=\"" << htmlEscape(item.label) << "\">";
+        html << "<img src=\"" << escapedMarkup(item.file) << "\" width=\"" << points(item.width)
+             << "\" height=\"" << points(item.height) << "\" alt=\"" << escapedMarkup(item.label) << "\">";
       }
-      html << "<figcaption>" << htmlEscape(item.label) << "<br>" << size << "</figcaption></figure>\n";
+      html << "<figcaption>" << escapedMarkup(item.label) << "<br>" << size << "</figcaption></figure>\n";
     }
     html << "</div>\n";
   }

@@ -10,6 +10,7 @@
 #include "platform/foundation/json.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/host/render_commands.h"
+#include "platform/ui/text_measurer.h"
 
 namespace platform::host {
 namespace {
@@ -141,6 +142,9 @@ std::optional<int> applyDeviceFlags(const DeviceFlags& flags) {
       return kExitUsage;
     }
     settings.timeZoneId = flags.timeZone;
+  } else if (auto problem = timeZoneSettingProblem()) {
+    std::cerr << "widget-host: " << *problem << "\n";
+    return kExitUsage;
   }
   if (!flags.locale.empty()) {
     if (!isKnownLocale(flags.locale)) {
@@ -187,6 +191,10 @@ int NSExtensionMain(int argc, char** argv, int (*exportedMain)()) {
                "widget-host"};
   app.require_subcommand(1);
   app.failure_message(CLI::FailureMessage::simple);
+  app.set_version_flag(
+      "--version",
+      [] { return "widget-host " COMPANION_VERSION "\ntime-zone rules: " + timeZoneRulesDescription(); },
+      "Print the version and where the time-zone rules come from, and exit");
   DeviceFlags flags;
   Request& request = pendingRequest();
 
@@ -209,6 +217,9 @@ int NSExtensionMain(int argc, char** argv, int (*exportedMain)()) {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help();
+    return kExitOk;
+  } catch (const CLI::CallForVersion& version) {
+    std::cout << version.what() << "\n";
     return kExitOk;
   } catch (const CLI::CallForAllHelp&) {
     std::cout << app.help("", CLI::AppFormatMode::All);
@@ -233,17 +244,23 @@ int runWidgetHost(const WidgetBundle& bundle) {
   std::vector<WidgetConfiguration> widgets;
   for (const auto& widget : bundle.body()) widgets.push_back(widget->body());
   Request& request = pendingRequest();
-  if (request.command == "list") {
-    request.status = listWidgets(widgets);
-  } else if (request.command == "timeline" || request.command == "snapshot" ||
-             request.command == "placeholder") {
-    request.status = serveTimelineRequest(widgets, request);
-  } else if (isRenderCommand(request.command)) {
-    request.status = runRenderCommand(request.command, widgets, request.render);
-  } else {
-    for (const HostCommand& extra : hostCommands()) {
-      if (extra.name == request.command) request.status = extra.run(widgets);
+  try {
+    if (request.command == "list") {
+      request.status = listWidgets(widgets);
+    } else if (request.command == "timeline" || request.command == "snapshot" ||
+               request.command == "placeholder") {
+      request.status = serveTimelineRequest(widgets, request);
+    } else if (isRenderCommand(request.command)) {
+      request.status = runRenderCommand(request.command, widgets, request.render);
+    } else {
+      for (const HostCommand& extra : hostCommands()) {
+        if (extra.name == request.command) request.status = extra.run(widgets);
+      }
     }
+  } catch (const ui::TextMeasureError& error) {
+    // Thrown while laying out, before anything is written: no picture from a measure that cannot be right.
+    std::cerr << "widget-host: " << error.what() << "\n";
+    request.status = kExitFailure;
   }
   return 0;
 }

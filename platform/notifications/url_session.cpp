@@ -1,6 +1,5 @@
 #include "platform/notifications/url_session.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -23,10 +22,6 @@ DownloadEnvironment& sharedEnvironment() {
   return environment;
 }
 
-struct CurlDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-
 // Writes one block of the body to the temporary file whole; false when the file takes no more.
 bool writeAll(int fd, std::span<const std::byte> block) {
   std::size_t done = 0;
@@ -39,9 +34,10 @@ bool writeAll(int fd, std::span<const std::byte> block) {
   return true;
 }
 
-DownloadError errorFor(CURLcode code, const CappedBodySink& sink, const char* detail) {
+DownloadError errorFor(const CurlLibrary& curl, CURLcode code, const CappedBodySink& sink,
+                       const char* detail) {
   using E = DownloadError;
-  const std::string why = std::string(" (") + (detail && *detail ? detail : curl_easy_strerror(code)) + ")";
+  const std::string why = std::string(" (") + (detail && *detail ? detail : curl.easyStrerror(code)) + ")";
   if (sink.overflowed || code == CURLE_FILESIZE_EXCEEDED) {
     return {E::dataLengthExceedsMaximum, "The resource exceeds the maximum size." + why};
   }
@@ -86,45 +82,53 @@ void runTransfer(const URL& url, const URLSessionConfiguration& configuration,
     return;
   }
 
+  auto library = loadCurl();
+  if (!library) {
+    ::close(fd);
+    ::unlink(tempPath.c_str());
+    completion(std::nullopt, std::nullopt, DownloadError{DownloadError::unknown, library.error()});
+    return;
+  }
+  const CurlLibrary& api = **library;
   CappedBodySink sink{configuration.maximumDownloadBytes,
                       [fd](std::span<const std::byte> block) { return writeAll(fd, block); }};
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  CurlEasy curl(api.easyInit(), {&api});
   CURLcode code = CURLE_FAILED_INIT;
   char detail[CURL_ERROR_SIZE] = {};
   if (curl) {
     CURL* h = curl.get();
     const long timeoutMs = std::max(1L, std::lround(configuration.timeoutIntervalForRequest * 1000.0));
-    curl_easy_setopt(h, CURLOPT_URL, url.absoluteString().c_str());
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
-    restrictToWebTransfers(h, configuration.maximumRedirects);
+    api.easySetopt(h, CURLOPT_URL, url.absoluteString().c_str());
+    api.easySetopt(h, CURLOPT_ERRORBUFFER, detail);
+    restrictToWebTransfers(api, h, configuration.maximumRedirects);
     if (!configuration.environment.extraTrustedRootsFile.empty()) {
       // The bundle file is replaced, but the system's certificate folder (CAPATH) stays trusted.
-      curl_easy_setopt(h, CURLOPT_CAINFO, configuration.environment.extraTrustedRootsFile.c_str());
+      api.easySetopt(h, CURLOPT_CAINFO, configuration.environment.extraTrustedRootsFile.c_str());
     }
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    api.easySetopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
     // The platform's request timeout is an idle timeout: fail after that long below one byte per second.
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, std::max(1L, timeoutMs / 1000));
-    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-    sendBodyTo(h, sink);
-    code = curl_easy_perform(h);
+    api.easySetopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    api.easySetopt(h, CURLOPT_LOW_SPEED_TIME, std::max(1L, timeoutMs / 1000));
+    api.easySetopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    sendBodyTo(api, h, sink);
+    code = api.easyPerform(h);
   }
   const bool closed = ::close(fd) == 0;
 
   if (code != CURLE_OK || !closed) {
     ::unlink(tempPath.c_str());
     completion(std::nullopt, std::nullopt,
-               errorFor(code == CURLE_OK ? CURLE_WRITE_ERROR : code, sink, detail));
+               errorFor(api, code == CURLE_OK ? CURLE_WRITE_ERROR : code, sink, detail));
     return;
   }
   URLResponse response{url, 0, {}};
-  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &response.statusCode);
+  api.easyGetinfo(curl.get(), CURLINFO_RESPONSE_CODE, &response.statusCode);
   char* effective = nullptr;
-  if (curl_easy_getinfo(curl.get(), CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
+  if (api.easyGetinfo(curl.get(), CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
     if (auto parsed = URL::fromString(effective)) response.url = *parsed;
   }
   char* contentType = nullptr;
-  if (curl_easy_getinfo(curl.get(), CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType) {
+  if (api.easyGetinfo(curl.get(), CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType) {
     response.mimeType = contentType;
   }
   curl.reset();
@@ -153,9 +157,9 @@ URLSessionDownloadTask::URLSessionDownloadTask(URL url, URLSessionConfiguration 
 
 void URLSessionDownloadTask::resume() {
   if (started_.exchange(true)) return;
-  // curl's global set-up is not thread-safe: do it here, on the caller's thread, before the transfer thread
-  // runs.
-  ensureCurlInitialized();
+  // curl's global set-up is not thread-safe: load and set it up here, on the caller's thread, before the
+  // transfer thread runs (a failure to load is reported by the transfer).
+  (void)loadCurl();
   // The thread owns copies of everything it needs, so the task object may be released at once; nothing joins
   // it because the extension runtime abandons unfinished transfers when it ends the process.
   std::thread([url = url_, configuration = configuration_, completion = std::move(completion_)] {

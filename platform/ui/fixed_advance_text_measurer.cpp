@@ -1,15 +1,7 @@
+#include "platform/foundation/unicode.h"
 #include "platform/ui/text_measurer.h"
 
 namespace platform::ui {
-namespace {
-
-std::size_t codePoints(std::string_view text) {
-  std::size_t count = 0;
-  for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-  return count;
-}
-
-}  // namespace
 
 std::string FixedAdvanceTextMeasurer::resolveFace(const std::string& faceAsked) {
   return faceAsked.empty() ? "Fake-Regular" : faceAsked;
@@ -18,7 +10,12 @@ std::string FixedAdvanceTextMeasurer::resolveFace(const std::string& faceAsked) 
 double FixedAdvanceTextMeasurer::lineHeight(const std::string&, double size) { return leading_ * size; }
 
 double FixedAdvanceTextMeasurer::lineWidth(std::string_view line, const std::string&, double size) {
-  return static_cast<double>(codePoints(line)) * advance_ * size;
+  return static_cast<double>(codePointCount(line)) * advance_ * size;
+}
+
+TextFonts FixedAdvanceTextMeasurer::lineFonts(std::string_view line, const std::string& face, double) {
+  if (line.empty()) return {};
+  return {{{std::string(line), face, ""}}, 0};
 }
 
 std::vector<LineRange> FixedAdvanceTextMeasurer::breakLines(std::string_view text, const std::string& face,

@@ -72,7 +72,13 @@ Json nodeJson(const LayoutNode& node, double parentOpacity) {
   }
   if (const auto* text = std::get_if<TextContent>(&node.content)) {
     out["text"] = text->shown;
+    if (text->source != text->shown) out["source"] = text->source;
     out["font"] = {{"asked", text->faceAsked}, {"drawn", text->faceDrawn}, {"size", rounded(text->size)}};
+    Json runs = Json::array();
+    for (const auto& run : text->fonts.runs)
+      runs.push_back({{"text", run.text}, {"font", {{"drawn", run.face}, {"file", run.file}}}});
+    out["runs"] = std::move(runs);
+    out["missingGlyphs"] = text->fonts.missingGlyphs;
     out["color"] = hexString(text->color);
   } else if (const auto* image = std::get_if<ImageContent>(&node.content)) {
     out["image"] = image->source;

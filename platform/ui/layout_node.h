@@ -13,6 +13,7 @@
 #include "platform/ui/geometry.h"
 #include "platform/ui/shape_geometry.h"
 #include "platform/ui/shape_style.h"
+#include "platform/ui/text_run.h"
 
 namespace platform::ui {
 
@@ -22,10 +23,14 @@ struct TextLine {
   double width = 0;
 };
 
-// A laid-out text: the string shown (after truncation), the face asked for and the face drawn.
+// A laid-out text: the string shown (after wrapping and truncation) and the one it came from, the face asked
+// for and the face drawn, and the faces that draw each stretch of it, the fallback chain's included.
 struct TextContent {
   std::string shown;
+  std::string source;
   std::vector<TextLine> lines;
+  TextFonts fonts;
+  bool rightToLeft = false;  // the paragraph direction the lines are drawn in
   std::string faceAsked;
   std::string faceDrawn;
   double size = 0;         // points, after any scaling down

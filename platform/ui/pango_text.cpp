@@ -1,36 +1,16 @@
 #include "platform/ui/pango_text.h"
 
+#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
+#include <pango/pangofc-font.h>
+
+#include <algorithm>
 
 #include "platform/ui/font_registry.h"
+#include "platform/ui/pango_setup.h"
 
 namespace platform::ui {
 namespace {
-
-void configure(PangoContext* context) {
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-  pango_cairo_context_set_font_options(context, options);
-  cairo_font_options_destroy(options);
-  // Pango's default is 96 dpi, which would draw 18 points as 24 pixels.
-  pango_cairo_context_set_resolution(context, 72);
-  pango_context_set_round_glyph_positions(context, FALSE);
-}
-
-PangoFontDescription* describe(FontRegistry& registry, const std::string& face, double size) {
-  PangoFontDescription* description = pango_font_description_new();
-  if (const FontFace* found = registry.face(face)) {
-    pango_font_description_set_family(description, found->family.c_str());
-    pango_font_description_set_weight(description, static_cast<PangoWeight>(found->weight));
-    pango_font_description_set_style(description, found->italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-  } else {
-    pango_font_description_set_family(description, "sans-serif");
-  }
-  pango_font_description_set_absolute_size(description, size * PANGO_SCALE);
-  return description;
-}
 
 // Keys of the break cache: everything the breaks depend on, the text last.
 std::string breakKey(std::string_view text, const std::string& face, double size,
@@ -51,36 +31,49 @@ constexpr std::size_t kMaxBreakBytes = 1 << 20;
 
 PangoTextMeasurer::PangoTextMeasurer(FontRegistry& registry) : registry_(registry) {
   context_ = pango_font_map_create_context(registry_.fontMap());
-  configure(context_);
+  configurePangoContext(context_);
   layout_ = pango_layout_new(context_);
 }
 
 PangoTextMeasurer::~PangoTextMeasurer() {
   g_object_unref(layout_);
   g_object_unref(context_);
+  if (fallbackLayout_) g_object_unref(fallbackLayout_);
+  if (fallbackContext_) g_object_unref(fallbackContext_);
 }
 
 std::string PangoTextMeasurer::resolveFace(const std::string& faceAsked) {
   return registry_.resolve(faceAsked);
 }
 
-void PangoTextMeasurer::prepare(std::string_view text, const std::string& face, double size,
-                                std::optional<double> maxWidth) {
-  PangoFontDescription* description = describe(registry_, face, size);
-  pango_layout_set_font_description(layout_, description);
+PangoLayout* PangoTextMeasurer::prepare(std::string_view text, const std::string& face, double size,
+                                        std::optional<double> maxWidth) {
+  PangoLayout* layout = layout_;
+  if (registry_.needsFallback(text, face)) {
+    if (!fallbackLayout_) {
+      fallbackContext_ = pango_font_map_create_context(registry_.fallbackFontMap());
+      configurePangoContext(fallbackContext_);
+      fallbackLayout_ = pango_layout_new(fallbackContext_);
+    }
+    useDeviceLanguage(fallbackContext_);
+    layout = fallbackLayout_;
+  }
+  PangoFontDescription* description = describeFace(registry_, face, size);
+  pango_layout_set_font_description(layout, description);
   pango_font_description_free(description);
-  pango_layout_set_text(layout_, text.data(), static_cast<int>(text.size()));
-  pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
-  pango_layout_set_width(layout_, maxWidth ? static_cast<int>(*maxWidth * PANGO_SCALE) : -1);
+  pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+  pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+  pango_layout_set_width(layout, maxWidth ? static_cast<int>(*maxWidth * PANGO_SCALE) : -1);
+  return layout;
 }
 
 double PangoTextMeasurer::lineHeight(const std::string& face, double size) {
   std::lock_guard lock(mutex_);
   auto key = std::make_pair(face, size);
   if (auto found = lineHeights_.find(key); found != lineHeights_.end()) return found->second;
-  prepare("X", face, size, std::nullopt);
+  PangoLayout* layout = prepare("X", face, size, std::nullopt);
   PangoRectangle logical;
-  pango_layout_get_extents(layout_, nullptr, &logical);
+  pango_layout_get_extents(layout, nullptr, &logical);
   double height = static_cast<double>(logical.height) / PANGO_SCALE;
   lineHeights_[key] = height;
   return height;
@@ -91,11 +84,11 @@ std::vector<LineRange> PangoTextMeasurer::breakLines(std::string_view text, cons
   std::lock_guard lock(mutex_);
   std::string key = breakKey(text, face, size, maxWidth);
   if (auto found = breaks_.find(key); found != breaks_.end()) return found->second;
-  prepare(text, face, size, maxWidth);
+  PangoLayout* layout = prepare(text, face, size, maxWidth);
   std::vector<LineRange> lines;
-  int count = pango_layout_get_line_count(layout_);
+  int count = pango_layout_get_line_count(layout);
   for (int i = 0; i < count; ++i) {
-    PangoLayoutLine* line = pango_layout_get_line_readonly(layout_, i);
+    PangoLayoutLine* line = pango_layout_get_line_readonly(layout, i);
     auto start = static_cast<std::size_t>(line->start_index);
     lines.push_back({start, start + static_cast<std::size_t>(line->length)});
   }
@@ -103,7 +96,7 @@ std::vector<LineRange> PangoTextMeasurer::breakLines(std::string_view text, cons
     // Laid out exactly as `lineWidth` lays it out: its width comes free, and a line-limited title at an
     // infinite proposal (a stack learning its flexibility) is shaped once, not twice.
     PangoRectangle logical;
-    pango_layout_get_extents(layout_, nullptr, &logical);
+    pango_layout_get_extents(layout, nullptr, &logical);
     rememberWidth(text, face, size, static_cast<double>(logical.width) / PANGO_SCALE);
   }
   if (breakBytes_ + key.size() > kMaxBreakBytes) {
@@ -119,9 +112,9 @@ double PangoTextMeasurer::lineWidth(std::string_view line, const std::string& fa
   std::lock_guard lock(mutex_);
   auto key = std::make_tuple(std::string(line), face, size);
   if (auto found = widths_.find(key); found != widths_.end()) return found->second;
-  prepare(line, face, size, std::nullopt);
+  PangoLayout* layout = prepare(line, face, size, std::nullopt);
   PangoRectangle logical;
-  pango_layout_get_extents(layout_, nullptr, &logical);
+  pango_layout_get_extents(layout, nullptr, &logical);
   double width = static_cast<double>(logical.width) / PANGO_SCALE;
   rememberWidth(line, face, size, width);
   return width;
@@ -133,26 +126,52 @@ void PangoTextMeasurer::rememberWidth(std::string_view line, const std::string& 
   widths_[std::make_tuple(std::string(line), face, size)] = width;
 }
 
+TextFonts PangoTextMeasurer::lineFonts(std::string_view line, const std::string& face, double size) {
+  if (line.empty()) return {};
+  // A face with a glyph for every character draws the whole line: Pango takes the first face of the set
+  // that has one, and the face asked for comes first.
+  if (!registry_.needsFallback(line, face)) {
+    const FontFace* found = registry_.face(face);
+    return {{{std::string(line), face, found ? found->file : ""}}, 0};
+  }
+  std::lock_guard lock(mutex_);
+  PangoLayout* layout = prepare(line, face, size, std::nullopt);
+  // Runs come in visual order, right-to-left ones reversed; the dump lists them as the text reads.
+  struct Piece {
+    int offset;
+    int length;
+    PangoFont* font;
+  };
+  std::vector<Piece> pieces;
+  for (GSList* lines = pango_layout_get_lines_readonly(layout); lines; lines = lines->next) {
+    for (GSList* runs = static_cast<PangoLayoutLine*>(lines->data)->runs; runs; runs = runs->next) {
+      const PangoItem* item = static_cast<PangoGlyphItem*>(runs->data)->item;
+      pieces.push_back({item->offset, item->length, item->analysis.font});
+    }
+  }
+  std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.offset < b.offset; });
+  TextFonts fonts;
+  for (const Piece& piece : pieces) {
+    TextRun run{std::string(line.substr(static_cast<std::size_t>(piece.offset),
+                                        static_cast<std::size_t>(piece.length))),
+                "", ""};
+    if (piece.font && PANGO_IS_FC_FONT(piece.font)) {
+      FcPattern* pattern = pango_fc_font_get_pattern(PANGO_FC_FONT(piece.font));
+      FcChar8* value = nullptr;
+      if (FcPatternGetString(pattern, FC_POSTSCRIPT_NAME, 0, &value) == FcResultMatch)
+        run.face = reinterpret_cast<const char*>(value);
+      if (FcPatternGetString(pattern, FC_FILE, 0, &value) == FcResultMatch)
+        run.file = reinterpret_cast<const char*>(value);
+    }
+    fonts.append({{std::move(run)}, 0});
+  }
+  fonts.missingGlyphs = pango_layout_get_unknown_glyphs_count(layout);
+  return fonts;
+}
+
 TextMeasurer& sharedPangoMeasurer() {
   static PangoTextMeasurer* measurer = new PangoTextMeasurer(FontRegistry::shared());
   return *measurer;
-}
-
-void drawTextLine(cairo_t* cr, FontRegistry& registry, const std::string& text, const std::string& face,
-                  double size, double x, double y, const Color& color) {
-  PangoContext* context = pango_font_map_create_context(registry.fontMap());
-  configure(context);
-  pango_cairo_update_context(cr, context);
-  PangoLayout* layout = pango_layout_new(context);
-  PangoFontDescription* description = describe(registry, face, size);
-  pango_layout_set_font_description(layout, description);
-  pango_font_description_free(description);
-  pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-  cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.opacity);
-  cairo_move_to(cr, x, y);
-  pango_cairo_show_layout(cr, layout);
-  g_object_unref(layout);
-  g_object_unref(context);
 }
 
 }  // namespace platform::ui

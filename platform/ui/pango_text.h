@@ -7,10 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/ui/color.h"
 #include "platform/ui/text_measurer.h"
 
-using cairo_t = struct _cairo;
 using PangoContext = struct _PangoContext;
 using PangoLayout = struct _PangoLayout;
 
@@ -32,15 +30,21 @@ class PangoTextMeasurer : public TextMeasurer {
   std::vector<LineRange> breakLines(std::string_view text, const std::string& face, double size,
                                     std::optional<double> maxWidth) override;
   double lineWidth(std::string_view line, const std::string& face, double size) override;
+  TextFonts lineFonts(std::string_view line, const std::string& face, double size) override;
 
  private:
-  void prepare(std::string_view text, const std::string& face, double size, std::optional<double> maxWidth);
+  // The layout that holds `text` for measuring: the bundle's own map's when the face covers the text, else
+  // the one with the fallback chain (made on first need).
+  PangoLayout* prepare(std::string_view text, const std::string& face, double size,
+                       std::optional<double> maxWidth);
   void rememberWidth(std::string_view line, const std::string& face, double size, double width);
 
   FontRegistry& registry_;
   std::mutex mutex_;
   PangoContext* context_ = nullptr;
   PangoLayout* layout_ = nullptr;
+  PangoContext* fallbackContext_ = nullptr;
+  PangoLayout* fallbackLayout_ = nullptr;
   std::map<std::tuple<std::string, std::string, double>, double> widths_;
   std::map<std::pair<std::string, double>, double> lineHeights_;
   // Breaks found, by face, size, width and text: a text is broken again at every scale step, by both passes
@@ -51,9 +55,5 @@ class PangoTextMeasurer : public TextMeasurer {
 
 // The process's Pango measurer over the main bundle's fonts.
 TextMeasurer& sharedPangoMeasurer();
-
-// Draws one line of text with its top left at (x, y) in the current user space of `cr`.
-void drawTextLine(cairo_t* cr, FontRegistry& registry, const std::string& text, const std::string& face,
-                  double size, double x, double y, const Color& color);
 
 }  // namespace platform::ui

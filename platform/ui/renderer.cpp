@@ -9,8 +9,8 @@
 
 #include "platform/codecs/encode_png.h"
 #include "platform/ui/font_registry.h"
-#include "platform/ui/pango_text.h"
 #include "platform/ui/shape_path.h"
+#include "platform/ui/text_drawing.h"
 
 namespace platform::ui {
 namespace {
@@ -133,7 +133,8 @@ void drawImage(cairo_t* cr, const ImageContent& content, const Rect& frame) {
 void drawText(cairo_t* cr, const TextContent& text, const Rect& frame) {
   double y = frame.y();
   for (const auto& line : text.lines) {
-    drawTextLine(cr, FontRegistry::shared(), line.text, text.faceDrawn, text.size, frame.x(), y, text.color);
+    drawTextLine(cr, FontRegistry::shared(), line.text, text.faceDrawn, text.size, frame.x(), y, text.color,
+                 text.rightToLeft);
     y += text.lineHeight;
   }
 }

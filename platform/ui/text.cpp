@@ -1,5 +1,9 @@
 #include "platform/ui/text.h"
 
+#include <cmath>
+#include <sstream>
+
+#include "platform/foundation/unicode.h"
 #include "platform/ui/bundle.h"
 #include "platform/ui/measure_cache.h"
 #include "platform/ui/text_layout.h"
@@ -7,6 +11,32 @@
 
 namespace platform::ui {
 namespace {
+
+// Real faces keep a line within a few sizes and one character within a few ems (the widest, U+FDFD, is
+// under 5); Pango over an empty font set measured 1,220,000 points for a 12-point line.
+constexpr double kMostLineHeightPerSize = 10;
+constexpr double kMostAdvancePerCharacter = 20;
+
+// A measure that no face gives is a fault of ours, never of the content: it stops the presentation.
+TextLayoutResult checked(TextLayoutResult result, const TextRequest& request) {
+  auto absurd = [&](double value, double most) { return !std::isfinite(value) || value < 0 || value > most; };
+  double size = std::isfinite(result.size) && result.size > 0 ? result.size : request.size;
+  bool wrong = absurd(result.lineHeight, kMostLineHeightPerSize * size);
+  for (const auto& line : result.lines) {
+    auto characters = static_cast<double>(std::max<std::size_t>(1, codePointCount(line.text)));
+    wrong = wrong || absurd(line.width, kMostAdvancePerCharacter * size * characters);
+  }
+  if (!wrong) return result;
+  std::size_t cut = std::min<std::size_t>(request.text.size(), 40);
+  while (cut > 0 && cut < request.text.size() &&
+         (static_cast<unsigned char>(request.text[cut]) & 0xC0) == 0x80)
+    --cut;
+  std::ostringstream message;
+  message << "text measure out of bounds for \"" << request.text.substr(0, cut) << "\" in " << request.face
+          << " at " << request.size << " pt: " << result.bounds.width << " x " << result.bounds.height
+          << " pt, lines " << result.lineHeight << " pt apart";
+  throw TextMeasureError(message.str());
+}
 
 // Resolves the string and the face from the environment, then sizes itself as `layoutText` says.
 class TextNode final : public ViewNode {
@@ -17,7 +47,8 @@ class TextNode final : public ViewNode {
   // Keeps the lines with the size, so that placing at a proposal already measured does not lay out again.
   Size measure(const ProposedSize& proposal, const LayoutContext& context) const override {
     const EnvironmentValues& env = context.environment;
-    TextLayoutResult laidOut = layoutText(env.measurer(), request(env), proposal);
+    TextRequest textRequest = request(env);
+    TextLayoutResult laidOut = checked(layoutText(env.measurer(), textRequest, proposal), textRequest);
     Size bounds = laidOut.bounds;
     keepDetail(*this, proposal, context, std::move(laidOut));
     return bounds;
@@ -32,7 +63,11 @@ class TextNode final : public ViewNode {
     for (std::size_t i = 0; i < laidOut.lines.size(); ++i) {
       if (i > 0) content.shown += "\n";
       content.shown += laidOut.lines[i].text;
+      content.fonts.append(env.measurer().lineFonts(laidOut.lines[i].text, textRequest.face, laidOut.size),
+                           i > 0 ? "\n" : "");
     }
+    content.source = textRequest.text;
+    content.rightToLeft = startsRightToLeft(textRequest.text);
     content.lines = std::move(laidOut.lines);
     content.faceAsked = env.font ? env.font->faceName : "";
     content.faceDrawn = textRequest.face;
@@ -50,7 +85,7 @@ class TextNode final : public ViewNode {
   TextLayoutResult laidOutFor(const TextRequest& textRequest, const ProposedSize& proposal,
                               const LayoutContext& context) const {
     if (const auto* kept = keptDetail<TextLayoutResult>(*this, proposal, context)) return *kept;
-    return layoutText(context.environment.measurer(), textRequest, proposal);
+    return checked(layoutText(context.environment.measurer(), textRequest, proposal), textRequest);
   }
 
   TextRequest request(const EnvironmentValues& env) const {

@@ -2,10 +2,13 @@
 
 #include <cstddef>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/ui/text_run.h"
 
 namespace platform::ui {
 
@@ -13,6 +16,13 @@ namespace platform::ui {
 struct LineRange {
   std::size_t start = 0;
   std::size_t end = 0;
+};
+
+// A text measure that no face gives (not finite, or far beyond the font's size): a fault of ours that stops
+// the presentation, never a picture drawn from it.
+class TextMeasureError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 // Text metrics behind an interface, so layout tests run on fake metrics and the renderer on Pango's.
@@ -30,10 +40,12 @@ class TextMeasurer {
                                             std::optional<double> maxWidth) = 0;
   // The advance width of one line of text.
   virtual double lineWidth(std::string_view line, const std::string& face, double size) = 0;
+  // The faces that draw one line of text, fallback faces included, and the glyphs none of them has.
+  virtual TextFonts lineFonts(std::string_view line, const std::string& face, double size) = 0;
 };
 
 // Fake metrics for layout tests: every code point advances `advance` × size, lines are `leading` × size
-// apart, and every face resolves to itself (empty: "Fake-Regular").
+// apart, and every face resolves to itself (empty: "Fake-Regular") and draws every character.
 class FixedAdvanceTextMeasurer : public TextMeasurer {
  public:
   explicit FixedAdvanceTextMeasurer(double advance = 0.5, double leading = 1.2)
@@ -43,6 +55,7 @@ class FixedAdvanceTextMeasurer : public TextMeasurer {
   std::vector<LineRange> breakLines(std::string_view text, const std::string& face, double size,
                                     std::optional<double> maxWidth) override;
   double lineWidth(std::string_view line, const std::string& face, double size) override;
+  TextFonts lineFonts(std::string_view line, const std::string& face, double size) override;
 
  private:
   double advance_;

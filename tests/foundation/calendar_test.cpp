@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "platform/foundation/device.h"
 #include "platform/foundation/iso8601.h"
@@ -103,15 +105,32 @@ TEST(Calendar, SameDayComparesLocalDaysInEveryCalendarSystem) {
   EXPECT_EQ(chinese.localDayNumber(leapSixth) - chinese.localDayNumber(sixth), 30);
 }
 
-TEST(Calendar, KnownTimeZoneIdsAreTheCanonicalOnes) {
+// A store may hold any number as a date; the calendar places far-out instants on days of their own, past
+// every real day, without overflowing (the sanitizer build would tell).
+TEST(Calendar, FarOutInstantsLieBeyondEveryRealDay) {
+  const Calendar calendar("Europe/Berlin", "de_DE");
+  const Date now = at("2026-03-25T12:00", "Europe/Berlin");
+  const int today = calendar.localDayNumber(now);
+  for (double seconds : {9.3e15, 1e300, std::numeric_limits<double>::infinity()}) {
+    EXPECT_GT(calendar.localDayNumber(Date(seconds)), today) << seconds;
+    EXPECT_LT(calendar.localDayNumber(Date(-seconds)), today) << seconds;
+    EXPECT_GT(calendar.startOfDay(Date(seconds)), now) << seconds;
+  }
+  EXPECT_LT(calendar.localDayNumber(Date(std::nan(""))), today);
+}
+
+TEST(Calendar, KnownTimeZoneIdsAreTheDatabasesZones) {
   const std::vector<std::string> ids = knownTimeZoneIds();
-  EXPECT_GT(ids.size(), 400u);
+  EXPECT_GT(ids.size(), 300u);
   EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
-  // ICU keeps CLDR's canonical spellings (Asia/Calcutta, not its alias Asia/Kolkata).
-  for (const char* id : {"Pacific/Apia", "Asia/Calcutta", "America/Sao_Paulo", "Etc/GMT-14"}) {
+  // The tz database's names (Asia/Kolkata, not its old name Asia/Calcutta), new zones among them.
+  for (const char* id :
+       {"Pacific/Apia", "Asia/Kolkata", "America/Sao_Paulo", "Etc/GMT-14", "America/Ciudad_Juarez"}) {
     EXPECT_TRUE(std::binary_search(ids.begin(), ids.end(), id)) << id;
   }
-  EXPECT_FALSE(std::binary_search(ids.begin(), ids.end(), "US/Eastern"));  // an alias of America/New_York
+  for (const char* link : {"US/Eastern", "Asia/Calcutta"}) {
+    EXPECT_FALSE(std::binary_search(ids.begin(), ids.end(), link)) << link;
+  }
 }
 
 }  // namespace

@@ -24,6 +24,9 @@ TEST(DateFormatter, WritesThePatternInTheLocaleAndZone) {
        "۱۴۰۵/۰۱/۰۴ سه‌شنبه"},  // Persian calendar and digits
       {"ja_JP@calendar=japanese", "Asia/Tokyo", "Gy EEEE", "令和8 火曜日"},
       {"en_US", "UTC", "'day' D", "day 82"},
+      {"en_US", "Europe/Berlin", "HH:mm zzzz", "00:30 Central European Standard Time"},
+      // Greenland's -02 of 2023 on (ICU 72's own rules still had -03).
+      {"en_US", "America/Nuuk", "HH:mm xxx", "21:30 -02:00"},
   };
   const Date instant = parseISO8601("2026-03-23T23:30:00Z", "UTC").value();
   for (const Case& c : cases) {

@@ -17,6 +17,8 @@ TEST(URL, WellFormedAbsoluteUrlsParseAndOthersDoNot) {
       {"https://cdn.example.org/media/a.png", "https", "cdn.example.org", "/media/a.png"},
       {"HTTP://127.0.0.1:8080/a%20b.mp3?x=1#f", "http", "127.0.0.1", "/a b.mp3"},
       {"https://[::1]/v.mp4", "https", "[::1]", "/v.mp4"},
+      {"https://[::1]:8443/v.mp4", "https", "[::1]", "/v.mp4"},
+      {"https://CDN.Example.org/a/./b/../c.png", "https", "cdn.example.org", "/a/c.png"},
       {"file:///tmp/a.png", "file", "", "/tmp/a.png"},
       {"ftp://127.0.0.1/a.png", "ftp", "127.0.0.1", "/a.png"},
       {"", nullptr, nullptr, nullptr},
@@ -26,6 +28,7 @@ TEST(URL, WellFormedAbsoluteUrlsParseAndOthersDoNot) {
       {"https://exa mple.org/a.png", nullptr, nullptr, nullptr},
       {"https://example.org/a\n.png", nullptr, nullptr, nullptr},
       {"https://", nullptr, nullptr, nullptr},
+      {"https://:443/a.png", nullptr, nullptr, nullptr},
       {"https://host:99999/", nullptr, nullptr, nullptr},
   };
   for (const auto& c : cases) {

@@ -7,6 +7,7 @@
 #include "platform/foundation/json.h"
 #include "platform/foundation/user_defaults.h"
 #include "streak/streak_store.h"
+#include "tests/support/http_server.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
@@ -152,6 +153,48 @@ TEST_F(ActivityCommands, RenderLayoutFramesAndPreview) {
   EXPECT_NE(html.find(R"(src="FinishLessonActivityAttributes-lock-screen.png" width="371" height="160")"),
             std::string::npos);
   EXPECT_NE(html.find("DayStreakWidget"), std::string::npos);
+}
+
+// The transfer libraries (curl and the TLS, HTTP/2, Kerberos, LDAP and SSH stacks behind it) are loaded only
+// by a request that reads an http(s) cover. The dynamic loader lists every library it maps, at start-up and
+// through dlopen, under LD_DEBUG=files.
+TEST_F(ActivityCommands, TransferLibrariesLoadOnlyForAnHttpCover) {
+  testing_support::HttpServer server;
+  server.route("/cover.png", testing_support::HttpResponse::ok("not a picture", "image/png"));
+  const auto store = (dir_ / "store.sqlite3").string();
+  platform::UserDefaults::open(streak::appGroupIdentifier(), store,
+                               platform::UserDefaults::Access::readWrite);
+  const auto withCover = [&](const std::string& url) {
+    return write("cover.json", R"({"book_id":"b","book_title":"T","book_image_url_string":")" + url +
+                                   R"(","did_hit_streak_today":true,"current_streak":3})");
+  };
+  const auto loaded = [](const std::vector<std::string>& args) {
+    const auto run = runProgram("widget-host", args, {"LD_DEBUG=files"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> found;
+    for (const char* library : {"libcurl", "libssl", "libcrypto", "libnghttp2", "libgssapi_krb5", "libldap",
+                                "libssh2", "librtmp"}) {
+      if (run.err.find(std::string("file=") + library) != std::string::npos) found.emplace_back(library);
+    }
+    return found;
+  };
+  const std::string png = (dir_ / "out.png").string();
+  const std::vector<std::vector<std::string>> withoutTransfers{
+      {"list"},
+      {"timeline", "--store", store},
+      {"render", "DayStreakWidget", "--family", "small", "--store", store, "--out", png},
+      {"render", "FinishLessonActivityAttributes", "--attributes", attributes_, "--state", state_, "--out",
+       png},
+      {"render", "FinishLessonActivityAttributes", "--attributes",
+       withCover("file://" + (dir_ / "missing.png").string()), "--state", state_, "--out", png},
+  };
+  for (const auto& args : withoutTransfers) {
+    EXPECT_EQ(loaded(args), std::vector<std::string>{}) << args[0] << " " << args.back();
+  }
+  const auto http = loaded({"render", "FinishLessonActivityAttributes", "--attributes",
+                            withCover(server.url("/cover.png")), "--state", state_, "--out", png});
+  EXPECT_NE(std::find(http.begin(), http.end(), "libcurl"), http.end());
+  EXPECT_EQ(server.hits("/cover.png"), 1);
 }
 
 }  // namespace

@@ -347,6 +347,11 @@ TEST_F(ActivityPresentations, Goldens) {
     testing_support::expectMatchesGolden(platform::ui::renderPixels(result, 2), "lesson_activity", name);
   };
   golden(present(attributes(fileURL(dir_ / "wide.png")), 0.6, Presentation::lockScreen, real), "lock_screen");
+  // A right-to-left title with Latin, emoji and Han in it, cut at its logical end (the left).
+  golden(present(attributes(fileURL(dir_ / "wide.png"), true, 12,
+                            "קיצור תולדות האנושות 📚 Sapiens 人类简史 والعالم מאת יובל נח הררי"),
+                 0.6, Presentation::lockScreen, real),
+         "lock_screen_mixed_script");
   golden(present(attributes(std::nullopt, false, 0), 0.25, Presentation::expanded, real), "expanded");
   golden(present(attributes(), 0.25, Presentation::compactTrailing, real), "compact_trailing");
 }

@@ -1,4 +1,4 @@
-// Every time zone ICU knows, every day of years that hold the hard cases, through currentWeekDates.
+// Every zone of the tz database, every day of years that hold the hard cases, through currentWeekDates.
 //
 // Zones whose UTC offsets agree over a whole year (with a fortnight either side) give the same wall times and
 // so the same weeks; the sweep walks one zone of each such class, which keeps it to a couple of seconds.
@@ -26,7 +26,7 @@ constexpr double kHour = 3600;
 
 // 1993: Pacific/Kwajalein skipped 21 August. 1994: Kiribati's line islands skipped 31 December. 2011:
 // Pacific/Apia and Pacific/Fakaofo skipped 30 December, and many zones still moved their clocks at midnight.
-// 2026: the rules ICU 72 holds for today, with midnights skipped in Beirut, Havana, Asuncion and Santiago.
+// 2026: today's rules, with midnights skipped in Beirut, Cairo, Havana and Santiago.
 constexpr int kYears[] = {1993, 1994, 2011, 2026};
 
 // Sunday first with one minimal day, Monday first with four, Saturday first (Gregorian and Persian), Friday

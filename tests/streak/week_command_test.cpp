@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+
 #include "platform/foundation/json.h"
 #include "platform/foundation/user_defaults.h"
 #include "streak/streak_store.h"
@@ -65,6 +68,59 @@ TEST(WeekCommand, RefusesAnUnknownZone) {
   const auto result = runProgram("widget-host", {"week", "--time-zone", "Mars/Olympus_Mons"});
   EXPECT_EQ(result.status, 2);
   EXPECT_NE(result.err.find("unknown time zone"), std::string::npos);
+}
+
+// Without --time-zone the zone comes from TZ in each form the C library reads; a TZ that names no zone is
+// refused rather than read as UTC.
+TEST(WeekCommand, TakesTheZoneFromTZOrRefusesIt) {
+  testing_support::TempDir dir;
+  const std::string store = writeStore(dir, "[]");
+  const std::vector<std::string> args{"week",    "--now", "2026-03-25T12:00", "--locale", "en_US",
+                                      "--store", store};
+  struct Case {
+    std::string tz;
+    const char* firstDate;
+  };
+  const Case cases[] = {
+      {":Asia/Tokyo", "2026-03-22T00:00:00.000+09:00"},
+      {"/usr/share/zoneinfo/America/Nuuk", "2026-03-22T00:00:00.000-02:00"},
+      {"<-03>3", "2026-03-22T00:00:00.000-03:00"},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", "2026-03-22T00:00:00.000+01:00"},
+  };
+  for (const Case& c : cases) {
+    const auto result = runProgram("widget-host", args, {"TZ=" + c.tz});
+    ASSERT_EQ(result.status, 0) << c.tz << ": " << result.err;
+    EXPECT_EQ(platform::Json::parse(result.out)[0]["date"], c.firstDate) << c.tz;
+  }
+  for (const std::string tz : {"Mars/Olympus", "CET-1CEST", "/etc/passwd"}) {
+    const auto result = runProgram("widget-host", args, {"TZ=" + tz});
+    EXPECT_EQ(result.status, 2) << tz;
+    EXPECT_NE(result.err.find("TZ \"" + tz + "\" names no time zone"), std::string::npos) << result.err;
+  }
+}
+
+// The release of the database in use is the one its tzdata.zi states; without a database, ICU's own rules.
+TEST(WidgetHost, VersionNamesWhereTheTimeZoneRulesComeFrom) {
+  const char* tzdir = std::getenv("TZDIR");
+  const std::string database = tzdir != nullptr && *tzdir != '\0' ? tzdir : "/usr/share/zoneinfo";
+  std::string firstLine;
+  std::getline(std::ifstream(database + "/tzdata.zi"), firstLine);
+  ASSERT_EQ(firstLine.rfind("# version ", 0), 0u) << "no tz database in " << database;
+  const testing_support::TempDir empty;
+  struct Case {
+    std::string tzdir;
+    std::string rules;
+  };
+  const Case cases[] = {
+      {database, "time-zone rules: tz database " + firstLine.substr(10) + " (" + database + "); ICU "},
+      {empty.path().string(), "time-zone rules: ICU "},
+  };
+  for (const Case& c : cases) {
+    const auto result = runProgram("widget-host", {"--version"}, {"TZDIR=" + c.tzdir});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.rfind("widget-host ", 0), 0u) << result.out;
+    EXPECT_NE(result.out.find("\n" + c.rules), std::string::npos) << result.out;
+  }
 }
 
 }  // namespace

@@ -88,6 +88,48 @@ TEST_F(ProviderTest, TimelineIsNowAndTheNextLocalMidnight) {
   }
 }
 
+// Zones whose rules changed after 2022, from the tz database's history: the offset of now and the next
+// midnight. ICU 72's own copy of the rules (2022e) put each of them an hour off, or did not know the zone.
+TEST_F(ProviderTest, TimelineFollowsRulesChangedSince2022) {
+  struct Case {
+    const char* zone;
+    const char* now;
+    const char* nowText;
+    const char* midnight;
+  };
+  const Case cases[] = {
+      // Egypt has had summer time again since 2023, from the last Friday of April, whose midnight is
+      // skipped, to the last Thursday of October at 24:00, when the clock goes back to 23:00.
+      {"Africa/Cairo", "2025-07-15T12:00", "2025-07-15T12:00:00.000+03:00", "2025-07-16T00:00:00.000+03:00"},
+      {"Africa/Cairo", "2025-04-24T12:00", "2025-04-24T12:00:00.000+02:00", "2025-04-25T01:00:00.000+03:00"},
+      {"Africa/Cairo", "2025-10-30T12:00", "2025-10-30T12:00:00.000+03:00", "2025-10-31T00:00:00.000+02:00"},
+      // Mexico ended summer time in October 2022.
+      {"America/Mexico_City", "2025-07-15T12:00", "2025-07-15T12:00:00.000-06:00",
+       "2025-07-16T00:00:00.000-06:00"},
+      // Kazakhstan became one zone, +05, at 00:00 on 2024-03-01: the clock went back to 23:00 of the 29th.
+      {"Asia/Almaty", "2025-07-15T12:00", "2025-07-15T12:00:00.000+05:00", "2025-07-16T00:00:00.000+05:00"},
+      {"Asia/Almaty", "2024-02-29T12:00", "2024-02-29T12:00:00.000+06:00", "2024-03-01T00:00:00.000+05:00"},
+      // Paraguay stayed on -03 from October 2024.
+      {"America/Asuncion", "2025-07-15T12:00", "2025-07-15T12:00:00.000-03:00",
+       "2025-07-16T00:00:00.000-03:00"},
+      // Greenland: -02 from 2023, with summer time at -01 from 2024; Ittoqqortoormiit joined it in 2024.
+      {"America/Nuuk", "2025-07-15T12:00", "2025-07-15T12:00:00.000-01:00", "2025-07-16T00:00:00.000-01:00"},
+      {"America/Nuuk", "2024-01-15T12:00", "2024-01-15T12:00:00.000-02:00", "2024-01-16T00:00:00.000-02:00"},
+      {"America/Scoresbysund", "2025-01-15T12:00", "2025-01-15T12:00:00.000-02:00",
+       "2025-01-16T00:00:00.000-02:00"},
+      // A zone the database added in 2022.
+      {"America/Ciudad_Juarez", "2025-07-15T12:00", "2025-07-15T12:00:00.000-06:00",
+       "2025-07-16T00:00:00.000-06:00"},
+  };
+  for (const Case& c : cases) {
+    setDevice(c.now, c.zone);
+    const auto result = timeline();
+    ASSERT_EQ(result.entries.size(), 2u);
+    EXPECT_EQ(local(result.entries[0].date), c.nowText) << c.zone;
+    EXPECT_EQ(local(result.entries[1].date), c.midnight) << c.zone << " " << c.now;
+  }
+}
+
 TEST_F(ProviderTest, PlaceholderIgnoresTheStoreAndSnapshotReadsIt) {
   storeStreak(9, R"([{"date":1,"isStreakFreeze":false}])");
   setDevice("2026-12-13T10:00:00", "UTC");

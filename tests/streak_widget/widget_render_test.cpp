@@ -39,6 +39,52 @@ TEST(StreakWidgetGolden, SmallAndMediumOnTheDefaultPhone) {
   platform::setDeviceSettings({});
 }
 
+// The weekday letters of the strip in the locale's own script, each drawn by a real face: the bundle's for
+// Latin, Greek and Cyrillic, the fallback chain's by script for the rest, the CJK face of the locale's
+// language for Han.
+TEST(StreakWidgetFonts, WeekdayLettersOfEveryLocaleHaveNoMissingGlyph) {
+  struct Case {
+    const char* locale;
+    const char* face;  // draws the first letter, asked in Medium: Noto's nearer weight is Regular
+  };
+  const Case cases[] = {
+      {"en_US", "Inter-Medium"},
+      {"ru_RU", "Inter-Medium"},
+      {"el_GR", "Inter-Medium"},
+      {"he_IL", "NotoSansHebrew-Regular"},
+      {"ar_EG", "NotoSansArabic-Regular"},
+      {"fa_IR", "NotoSansArabic-Regular"},
+      {"zh_CN", "NotoSansCJKsc-Regular"},
+      {"zh_TW", "NotoSansCJKtc-Regular"},
+      {"ja_JP", "NotoSansCJKjp-Regular"},
+      {"ko_KR", "NotoSansCJKkr-Regular"},
+      {"hi_IN", "NotoSansDevanagari-Regular"},
+      {"bn_BD", "NotoSansBengali-Regular"},
+      {"ta_IN", "NotoSansTamil-Regular"},
+      {"th_TH", "NotoSansThai-Regular"},
+      {"am_ET", "NotoSansEthiopic-Regular"},
+      {"km_KH", "NotoSansKhmer-Regular"},
+      {"my_MM", "NotoSansMyanmar-Regular"},
+      {"ka_GE", "NotoSansGeorgian-Regular"},
+      {"hy_AM", "NotoSansArmenian-Regular"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    setDevice("2026-03-25T18:00", "Europe/Berlin", c.locale);
+    WidgetPresentation presentation;
+    presentation.family = WidgetFamily::systemMedium;
+    const Json dump = dumpWidget({at("2026-03-25T18:00"), 2, {}}, presentation);
+    const auto textNodes = nodes(dump, [](const Json& n) { return n.contains("text"); });
+    ASSERT_EQ(textNodes.size(), 9u);
+    for (const auto& node : textNodes) {
+      EXPECT_EQ(node["missingGlyphs"], 0) << node["text"];
+      EXPECT_FALSE(node["text"].get<std::string>().empty());
+    }
+    EXPECT_EQ(textNodes[2]["runs"].at(0)["font"]["drawn"], c.face) << textNodes[2]["text"];
+  }
+  platform::setDeviceSettings({});
+}
+
 TEST(WidgetHostRender, EntryInEffectIsTheLastStartedElseTheFirst) {
   using platform::Date;
   const platform::widgets::AnyTimeline timeline{{{Date(100), {}}, {Date(200), {}}}, {}};
@@ -167,6 +213,39 @@ TEST(WidgetHostRender, ResourcesFolderReplacesTheBundle) {
   auto images = nodes(dump, [](const Json& n) { return n.contains("image"); });
   ASSERT_FALSE(images.empty());
   for (const auto& image : images) EXPECT_EQ(image.value("missing", false), true);
+}
+
+// A bundle whose fonts are missing lays text out with the fallback chain: real frames, real glyphs.
+TEST(WidgetHostRender, BundleWithoutFontsDrawsWithTheFallbackChain) {
+  TempDir dir;
+  const std::string store = writeStore(dir, 3, "[]");
+  std::filesystem::create_directories(dir / "no-fonts");
+  std::filesystem::create_directories(dir / "empty-table" / "Fonts");
+  std::ofstream(dir / "empty-table" / "Fonts" / "substitutions.json") << "{}";
+  for (const char* bundle : {"no-fonts", "empty-table"}) {
+    SCOPED_TRACE(bundle);
+    const auto result = runProgram(
+        "widget-host",
+        std::vector<std::string>{"layout", "--family", "medium", "--resources", (dir / bundle).string()} +
+            deviceArgs(store));
+    ASSERT_EQ(result.status, 0) << result.err;
+    const Json dump = Json::parse(result.out);
+    const auto textNodes = nodes(dump, [](const Json& n) { return n.contains("text"); });
+    ASSERT_EQ(textNodes.size(), 9u);
+    for (const auto& node : textNodes) {
+      EXPECT_LT(node["frame"][3].get<double>(), 40) << node["text"];
+      EXPECT_EQ(node["missingGlyphs"], 0) << node["text"];
+      EXPECT_EQ(node["runs"].at(0)["font"]["drawn"].get<std::string>().rfind("NotoSans-", 0), 0u)
+          << node["runs"];
+    }
+    const auto png = dir / (std::string(bundle) + ".png");
+    const auto render = runProgram(
+        "widget-host", std::vector<std::string>{"render", "--family", "medium", "--out", png.string(),
+                                                "--resources", (dir / bundle).string()} +
+                           deviceArgs(store));
+    ASSERT_EQ(render.status, 0) << render.err;
+    EXPECT_TRUE(testing_support::readPng(png));
+  }
 }
 
 TEST(WidgetHostRender, RefusesBadRequestsWithStatus2) {

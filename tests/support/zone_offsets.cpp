@@ -6,10 +6,13 @@
 
 #include <memory>
 
+#include "platform/foundation/icu_time_zone.h"
+
 namespace testing_support {
 
 ZoneOffsetHistory zoneOffsetHistory(const std::string& zoneId, double fromUnix, double toUnix) {
-  std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zoneId)));
+  // The zone as calendars see it: the system's tz database first.
+  const std::unique_ptr<icu::TimeZone> zone = platform::makeIcuTimeZone(zoneId);
   ZoneOffsetHistory history;
   int32_t raw = 0;
   int32_t dst = 0;
@@ -23,7 +26,10 @@ ZoneOffsetHistory zoneOffsetHistory(const std::string& zoneId, double fromUnix, 
   while (basic->getNextTransition(at, false, transition) && transition.getTime() < toUnix * 1000.0) {
     at = transition.getTime();
     const icu::TimeZoneRule* to = transition.getTo();
-    history.changes.emplace_back(at / 1000.0, (to->getRawOffset() + to->getDSTSavings()) / 1000);
+    const int offset = (to->getRawOffset() + to->getDSTSavings()) / 1000;
+    // A change between standard and daylight time that leaves the clock as it is changes no wall time.
+    const int before = history.changes.empty() ? history.initialOffset : history.changes.back().second;
+    if (offset != before) history.changes.emplace_back(at / 1000.0, offset);
   }
   return history;
 }

@@ -67,6 +67,13 @@ TEST(Renderer, DrawsRealTextAndShapesToPngAndDumpsLayout) {
   // 18-point Inter: one line is 18 × 1.21 high at 72 dpi, not 24 points (Pango's 96 dpi default).
   EXPECT_NEAR(texts[0]->frame.height(), 21.78, 0.2);
   EXPECT_NE(dump.dump().find("\"drawn\":\"Inter-Medium\""), std::string::npos);
+  // One run in the bundle's face, nothing missing; the text was not cut, so no "source" beside it.
+  EXPECT_NE(
+      dump.dump().find(R"("missingGlyphs":0,"opacity":1.0,"runs":[{"font":{"drawn":"Inter-Medium","file":)"
+                       R"("/usr/share/fonts/opentype/inter/Inter-Medium.otf"},"text":"Your Streak"}])"),
+      std::string::npos)
+      << dump.dump();
+  EXPECT_EQ(dump.dump().find("\"source\""), std::string::npos);
 }
 
 TEST(Renderer, SvgUsesPxUnitsAndPdfIsReproducible) {

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Cold runs of each program request beside its yardstick, paired and repeated: the median wall time and peak
+# RSS of both sides and their ratio (bench/paired_runs.py). Build the release preset first.
+#   bench/compare.sh [BUILD_DIR] [RUNS]      (default build/release, 21 runs)
+# Yardsticks: rsvg-convert -z 3 of a hand-written SVG of the small widget (bench/fixtures/small_widget.svg)
+# for every picture, `curl -o` for the 50 MB movie. Rows without one are read against the targets:
+# timeline, snapshot, week and list under 20 ms and 12 MB; preview (seven PNGs) at most 24 MB.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+build_dir=$(cd "${1:-$here/../build/release}" && pwd)
+runs=${2:-21}
+for tool in "$build_dir/widget-host" "$build_dir/push-media-service" "$build_dir/app-defaults"; do
+  [ -x "$tool" ] || { echo "compare: $tool not built (scripts/build.sh release)" >&2; exit 1; }
+done
+command -v rsvg-convert >/dev/null || { echo "compare: rsvg-convert missing (librsvg2-bin)" >&2; exit 1; }
+
+# A loopback server for the http cover and the 50 MiB movie.
+source "$here/loopback.sh"
+cp "$here/../resources/demo/cover.png" "$work/www/cover.png"
+
+# The yardstick SVG with the two bundle pictures it shows beside it (rsvg reads images from its own folder only).
+cp "$here/fixtures/small_widget.svg" "$work/"
+cp "$here/../resources/Assets/NovaluLogoSmall@3x.png" "$here/../resources/Assets/streak_icon_gray@3x.png" "$work/"
+
+# A store holding a streak, the Live Activity's data, a notification with the movie.
+store="$work/store.sqlite3"
+"$build_dir/app-defaults" --store "$store" seed-demo >/dev/null
+echo '{"book_id":"b","book_title":"Deep Work","did_hit_streak_today":true,"current_streak":12}' >"$work/att.json"
+echo "{\"book_id\":\"b\",\"book_title\":\"Deep Work\",\"book_image_url_string\":\"$base/cover.png\",\
+\"did_hit_streak_today\":true,\"current_streak\":12}" >"$work/att-http.json"
+echo '{"progress":0.6}' >"$work/state.json"
+cat >"$work/payload.apns" <<JSON
+{"aps":{"alert":{"title":"New clip","body":"Watch it"},"mutable-content":1},"ab":{"att":{"url":"$base/movie.mp4","type":"mp4"}}}
+JSON
+
+host="$build_dir/widget-host"
+device="--now 2026-03-25T12:00 --time-zone Europe/Berlin --locale en_US --store $store"
+rsvg="rsvg-convert -z 3 $work/small_widget.svg -o $work/rsvg.png"
+activity="$host render FinishLessonActivityAttributes --state $work/state.json $device"
+tab=$'\t'
+{
+  echo "render small${tab}$host render DayStreakWidget --family small $device --out $work/small.png${tab}rsvg-convert -z 3${tab}$rsvg"
+  for command in timeline snapshot week list; do
+    echo "$command${tab}$host $command $device"
+  done
+  echo "preview (7 PNGs)${tab}$host preview $device --out $work/gallery"
+  for presentation in lock-screen expanded compact-leading compact-trailing minimal; do
+    echo "activity $presentation${tab}$activity --attributes $work/att.json --presentation $presentation --out $work/a.png${tab}rsvg-convert -z 3${tab}$rsvg"
+  done
+  echo "activity lock-screen, http cover${tab}$activity --attributes $work/att-http.json --out $work/a.png${tab}the same without a cover${tab}$activity --attributes $work/att.json --out $work/a.png"
+  # Each delivery keeps its 50 MB attachment: the previous one is removed first (sh's own cost is tiny here).
+  echo "push-media-service deliver 50 MB${tab}sh -c 'rm -rf $work/attachments; exec $build_dir/push-media-service deliver $work/payload.apns --attachments-dir $work/attachments'${tab}curl -o${tab}curl -s -o $work/curl.mp4 $base/movie.mp4"
+} | python3 "$here/paired_runs.py" "$runs"

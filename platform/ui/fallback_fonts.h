@@ -1,0 +1,34 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using FcConfig = struct _FcConfig;
+
+namespace platform::ui {
+
+// Where a family of the fallback folders stands in the chain, lower first: Noto Sans (Latin, Greek and
+// Cyrillic beyond the bundle's faces); colour emoji, ahead of every face with black-and-white emoji (Noto
+// Sans Symbols 2 has 👍, which would split 👍🏽 over two fonts); one Noto Sans face per script; the CJK
+// faces; the other Noto faces (serif, monospaced, and scripts with no sans face); anything else; DejaVu last.
+int fallbackRank(std::string_view family);
+
+// The families of the chain in their order, from the families found in the fallback folders.
+std::vector<std::string> orderFallbackFamilies(std::vector<std::string> families);
+
+// A font configuration with the fallback chain, and the chain's families in order.
+struct FallbackConfig {
+  FcConfig* config = nullptr;
+  std::vector<std::string> chain;
+};
+
+// A font configuration of `bundleFiles` with the faces of `folders` behind them: the folders are read through
+// the per-folder caches that fc-cache builds when Debian installs the fonts (no font file is opened), and its
+// rules append the chain to every family asked for, put colour emoji first for Pango's "emoji" family, and
+// put the CJK face of the text's language (ja, ko, zh-tw, zh-hk) ahead of the other CJK faces.
+FallbackConfig makeFallbackConfig(const std::vector<std::filesystem::path>& bundleFiles,
+                                  const std::vector<std::filesystem::path>& folders);
+
+}  // namespace platform::ui

@@ -1,0 +1,82 @@
+#include "platform/ui/pango_setup.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include "platform/foundation/device.h"
+#include "platform/ui/font_registry.h"
+
+namespace platform::ui {
+
+void configurePangoContext(PangoContext* context) {
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  pango_cairo_context_set_font_options(context, options);
+  cairo_font_options_destroy(options);
+  // Pango's default is 96 dpi, which would draw 18 points as 24 pixels.
+  pango_cairo_context_set_resolution(context, 72);
+  pango_context_set_round_glyph_positions(context, FALSE);
+}
+
+std::string languageTag(std::string localeId) {
+  localeId = localeId.substr(0, localeId.find_first_of(".@"));
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= localeId.size()) {
+    std::size_t end = localeId.find_first_of("_-", start);
+    if (end == std::string::npos) end = localeId.size();
+    std::string part = localeId.substr(start, end - start);
+    std::transform(part.begin(), part.end(), part.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (!part.empty()) parts.push_back(part);
+    start = end + 1;
+  }
+  // "C" and "POSIX" are American English to ICU; an unknown tag would make Pango match every script to it.
+  if (parts.empty() || parts[0] == "c" || parts[0] == "posix") return "en";
+  std::string script;
+  std::string region;
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    if (parts[i].size() == 4 && script.empty() && region.empty()) {
+      script = parts[i];
+    } else if (region.empty()) {
+      region = parts[i];
+    }
+  }
+  // The CJK languages take the tags the fallback rules test: Chinese told apart by its written form
+  // (traditional in Taiwan, Hong Kong and Macao), Japanese and Korean by language alone.
+  if (parts[0] == "zh" && region.empty()) region = script == "hant" ? "tw" : "cn";
+  if (parts[0] == "zh" && region == "mo") region = "hk";
+  if (parts[0] == "ja" || parts[0] == "ko") region.clear();
+  return region.empty() ? parts[0] : parts[0] + "-" + region;
+}
+
+void useDeviceLanguage(PangoContext* context) {
+  thread_local std::string lastLocale;
+  thread_local PangoLanguage* lastLanguage = nullptr;
+  std::string locale = currentLocaleId();
+  if (!lastLanguage || locale != lastLocale) {
+    lastLanguage = pango_language_from_string(languageTag(locale).c_str());
+    lastLocale = std::move(locale);
+  }
+  if (pango_context_get_language(context) != lastLanguage) pango_context_set_language(context, lastLanguage);
+}
+
+PangoFontDescription* describeFace(FontRegistry& registry, const std::string& face, double size) {
+  PangoFontDescription* description = pango_font_description_new();
+  if (const FontFace* found = registry.face(face)) {
+    pango_font_description_set_family(description, found->family.c_str());
+    pango_font_description_set_weight(description, static_cast<PangoWeight>(found->weight));
+    pango_font_description_set_style(description, found->italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  } else {
+    pango_font_description_set_family(description, "sans-serif");
+  }
+  pango_font_description_set_absolute_size(description, size * PANGO_SCALE);
+  return description;
+}
+
+}  // namespace platform::ui
