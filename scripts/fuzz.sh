@@ -31,7 +31,7 @@ for target in "${targets[@]}"; do
   mkdir -p "$scratch/$target"
   if build/fuzz/"$target" -max_total_time="$seconds" -rss_limit_mb=1024 -max_len=65536 \
     -artifact_prefix=build/fuzz/artifacts/"$target"- "$scratch/$target" "$seeds" >"$scratch/$target.log" 2>&1; then
-    echo "fuzz: $target: $(grep -Eo '#[0-9]+ +DONE +cov: [0-9]+' "$scratch/$target.log" | tail -1 || true)"
+    echo "fuzz: $target: $(grep -Eo '#[0-9]+[[:space:]]+DONE[[:space:]]+cov: [0-9]+' "$scratch/$target.log" | tail -1 || true)"
   else
     echo "fuzz: $target FAILED; its log ends:" >&2
     tail -40 "$scratch/$target.log" >&2
