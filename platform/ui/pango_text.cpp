@@ -5,7 +5,6 @@
 #include <pango/pangofc-font.h>
 
 #include <algorithm>
-
 #include <memory>
 
 #include "platform/ui/font_registry.h"

@@ -20,8 +20,8 @@ struct ProcessResult {
 struct RunOptions {
   std::vector<std::string> environment = {};  // "NAME=value" entries added to the test's own environment
   std::string input = {};                     // standard input
-  std::string stdoutPath = {};  // standard output goes to this file ("/dev/full") instead of `out`
-  int stdoutFd = -1;            // or to this descriptor (a pipe's write end)
+  std::string stdoutPath = {};      // standard output goes to this file ("/dev/full") instead of `out`
+  int stdoutFd = -1;                // or to this descriptor (a pipe's write end)
   bool keepSigpipeIgnored = false;  // an ignored SIGPIPE stays ignored in the child (writes fail with EPIPE)
 };
 
