@@ -8,7 +8,6 @@
 #include "platform/foundation/json.h"
 #include "platform/ui/bundle.h"
 #include "platform/ui/layout_dump.h"
-#include "platform/ui/renderer.h"
 #include "platform/ui/transition.h"
 #include "platform/widgets/widget_renderer.h"
 
@@ -297,18 +296,6 @@ Result<std::vector<ui::LayoutResult>, Refusal> transitionFrames(
     out.push_back(ui::transitionFrame(*previous, current, elapsed));
   }
   return out;
-}
-
-std::optional<Data> encodeDrawing(const ui::LayoutResult& layout, DrawingFormat format, double scale) {
-  switch (format) {
-    case DrawingFormat::png:
-      return ui::renderPngData(layout, scale);
-    case DrawingFormat::svg:
-      return ui::renderSvgData(layout);
-    case DrawingFormat::pdf:
-      break;
-  }
-  return ui::renderPdfData(layout);
 }
 
 }  // namespace platform::host

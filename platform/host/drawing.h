@@ -96,7 +96,7 @@ Result<std::vector<ui::LayoutResult>, Refusal> transitionFrames(const widgets::A
                                                                 widgets::ActivityPresentation presentation,
                                                                 const DrawTarget& target, int count);
 
-// The bytes of a drawing in `format` (PNG at `scale` pixels per point).
+// The bytes of a drawing in `format` (PNG at `scale` pixels per point). Part of platform::host_drawing.
 std::optional<Data> encodeDrawing(const ui::LayoutResult& layout, DrawingFormat format, double scale);
 
 }  // namespace platform::host

@@ -7,6 +7,7 @@
 #include "platform/foundation/json.h"
 #include "platform/host/activity_commands.h"
 #include "platform/host/drawing.h"
+#include "platform/host/widget_host.h"
 #include "platform/widgets/device_profile.h"
 
 namespace platform::host {
@@ -53,43 +54,54 @@ bool writeDrawing(const ui::LayoutResult& layout, const std::filesystem::path& p
   return true;
 }
 
-std::vector<CLI::App*> addRenderCommands(CLI::App& app, RenderOptions& options) {
-  CLI::App* render = app.add_subcommand("render", "Draws a presentation to a PNG, SVG or PDF file");
-  CLI::App* layout =
-      app.add_subcommand("layout", "Prints a presentation's layout (frames, texts, images) as JSON");
-  render->add_option("--out", options.out, "The file to write; .png, .svg or .pdf")->required();
-  for (CLI::App* command : {render, layout}) {
-    command->add_option("kind", options.kind, "Widget kind (default DayStreakWidget)");
-    command->add_option("--family", options.family,
-                        "Widget family: small or medium (default: the widget's first)");
-    command->add_option("--device", options.device,
-                        "Device profile: " + profileNames() + " (default: the first)");
-    command->add_option("--scale", options.scale, "Pixels per point of PNG output (default: the device's)");
-    command
-        ->add_option("--os-version", options.systemVersion,
-                     "System version drawn for, e.g. 16.4 or 17.0 (default 17.0)")
-        ->check(CLI::Validator(
-            [](const std::string& value) {
-              return value.empty() ? std::string("must not be empty") : std::string();
-            },
-            "", "not empty"));
-    command->add_option("--resources", options.resources, "Bundle folder with Assets/, Fonts/, strings/");
-    command->add_option("--presentation", options.presentation,
-                        "Live Activity: lock-screen, expanded, compact-leading, compact-trailing or minimal");
-    command->add_option("--attributes", options.attributesFile, "Live Activity: the attributes JSON file");
-    command->add_option("--state", options.stateFile, "Live Activity: the content state JSON file");
-  }
-  CLI::Option* previousState = render->add_option(
+namespace {
+
+void addRenderOptions(CLI::App& command, RenderOptions& options, bool render) {
+  if (render) command.add_option("--out", options.out, "The file to write; .png, .svg or .pdf")->required();
+  command.add_option("kind", options.kind, "Widget kind (default DayStreakWidget)");
+  command.add_option("--family", options.family,
+                     "Widget family: small or medium (default: the widget's first)");
+  command.add_option("--device", options.device,
+                     "Device profile: " + profileNames() + " (default: the first)");
+  command.add_option("--scale", options.scale, "Pixels per point of PNG output (default: the device's)");
+  command
+      .add_option("--os-version", options.systemVersion,
+                  "System version drawn for, e.g. 16.4 or 17.0 (default 17.0)")
+      ->check(CLI::Validator(
+          [](const std::string& value) {
+            return value.empty() ? std::string("must not be empty") : std::string();
+          },
+          "", "not empty"));
+  command.add_option("--resources", options.resources, "Bundle folder with Assets/, Fonts/, strings/");
+  command.add_option("--presentation", options.presentation,
+                     "Live Activity: lock-screen, expanded, compact-leading, compact-trailing or minimal");
+  command.add_option("--attributes", options.attributesFile, "Live Activity: the attributes JSON file");
+  command.add_option("--state", options.stateFile, "Live Activity: the content state JSON file");
+  if (!render) return;
+  CLI::Option* previousState = command.add_option(
       "--previous-state", options.previousStateFile,
       "Live Activity: the previous content state; writes the transition's frames into --out (a folder)");
   // Frames are only drawn for a transition: without the state it starts from, the count would be ignored.
-  render->add_option("--frames", options.frames, "Live Activity: how many transition frames (default 8)")
+  command.add_option("--frames", options.frames, "Live Activity: how many transition frames (default 8)")
       ->check(CLI::Range(1, 600))
       ->needs(previousState);
-  return {render, layout};
 }
 
-bool isRenderCommand(std::string_view command) { return command == "render" || command == "layout"; }
+}  // namespace
+
+void addRenderCommands() {
+  static RenderOptions options;
+  addHostCommand({"render", "Draws a presentation to a PNG, SVG or PDF file",
+                  [](const std::vector<WidgetConfiguration>& widgets) {
+                    return runRenderCommand("render", widgets, options);
+                  },
+                  [](CLI::App& command) { addRenderOptions(command, options, true); }});
+  addHostCommand({"layout", "Prints a presentation's layout (frames, texts, images) as JSON",
+                  [](const std::vector<WidgetConfiguration>& widgets) {
+                    return runRenderCommand("layout", widgets, options);
+                  },
+                  [](CLI::App& command) { addRenderOptions(command, options, false); }});
+}
 
 int runRenderCommand(std::string_view command, const std::vector<WidgetConfiguration>& widgets,
                      const RenderOptions& options) {

@@ -52,12 +52,8 @@ std::optional<DrawTarget> checkedDrawTarget(const RenderOptions& options);
 // extension; false (after one line on stderr) for another extension or a failed write.
 bool writeDrawing(const ui::LayoutResult& layout, const std::filesystem::path& path, double scale);
 
-// Adds the `render` and `layout` subcommands to `app`, their options bound to `options`; returns them so the
-// host can add the flags that every subcommand shares.
-std::vector<CLI::App*> addRenderCommands(CLI::App& app, RenderOptions& options);
-
-// Whether `command` is one of the subcommands above.
-bool isRenderCommand(std::string_view command);
+// Adds `render` and `layout` to the host's command line (see widget_host.h); both bind one RenderOptions.
+void addRenderCommands();
 
 // Serves `render` (writes the file) or `layout` (prints the layout dump as JSON) for the kind the options
 // name, drawing the timeline entry in effect at the device's now. Returns the host's exit status: 2 with one

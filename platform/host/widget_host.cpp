@@ -1,15 +1,18 @@
 #include "platform/host/widget_host.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <array>
 #include <iostream>
 #include <optional>
+#include <string_view>
 
 #include "platform/foundation/debug_log.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/host/drawing.h"
-#include "platform/host/render_commands.h"
+#include "platform/host/sibling_program.h"
 #include "platform/ui/text_measurer.h"
 
 namespace platform::host {
@@ -21,7 +24,6 @@ using namespace widgets;
 struct Request {
   std::string command;
   std::string kind = "DayStreakWidget";
-  RenderOptions render;
   int status = kExitOk;
 };
 
@@ -33,6 +35,21 @@ Request& pendingRequest() {
 std::vector<HostCommand>& hostCommands() {
   static std::vector<HostCommand> commands;
   return commands;
+}
+
+// The commands of every widget host, beside the ones a program adds.
+constexpr std::array<std::string_view, 4> kTimelineCommands = {"list", "timeline", "snapshot", "placeholder"};
+
+std::string& otherCommandsProgram() {
+  static std::string program;
+  return program;
+}
+
+bool hasCommand(std::string_view name) {
+  if (std::find(kTimelineCommands.begin(), kTimelineCommands.end(), name) != kTimelineCommands.end())
+    return true;
+  return std::any_of(hostCommands().begin(), hostCommands().end(),
+                     [&](const HostCommand& command) { return command.name == name; });
 }
 
 int serveTimelineRequest(const std::vector<WidgetConfiguration>& widgets, const Request& request) {
@@ -113,7 +130,12 @@ std::string parseErrorLine(CLI::App& app, int argc, char** argv, const CLI::Pars
 
 void addHostCommand(HostCommand command) { hostCommands().push_back(std::move(command)); }
 
+void handOtherCommandsTo(std::string program) { otherCommandsProgram() = std::move(program); }
+
 int NSExtensionMain(int argc, char** argv, int (*exportedMain)()) {
+  // Subcommands come first on the line, so argv[1] names the command (or asks for help or the version).
+  if (!otherCommandsProgram().empty() && (argc < 2 || !hasCommand(argv[1])))
+    return replaceProcessWithSibling(otherCommandsProgram(), argv);
   CLI::App app{"The widget extension host: serves the bundle's widgets from the command line.",
                "widget-host"};
   app.require_subcommand(1);
@@ -128,12 +150,13 @@ int NSExtensionMain(int argc, char** argv, int (*exportedMain)()) {
   CLI::App* list =
       app.add_subcommand("list", "The bundle's widgets in order, with kinds, names and families");
   flags.addTo(list);
-  for (const char* name : {"timeline", "snapshot", "placeholder"}) {
-    CLI::App* command = app.add_subcommand(name, std::string("Answers a ") + name + " request as JSON");
+  for (std::string_view name : kTimelineCommands) {
+    if (name == "list") continue;
+    CLI::App* command =
+        app.add_subcommand(std::string(name), "Answers a " + std::string(name) + " request as JSON");
     command->add_option("kind", request.kind, "Widget kind (default DayStreakWidget)");
     flags.addTo(command);
   }
-  for (CLI::App* command : addRenderCommands(app, request.render)) flags.addTo(command);
   for (const HostCommand& extra : hostCommands()) {
     CLI::App* command = app.add_subcommand(extra.name, extra.summary);
     flags.addTo(command);
@@ -177,8 +200,6 @@ int runWidgetHost(const WidgetBundle& bundle) {
     } else if (request.command == "timeline" || request.command == "snapshot" ||
                request.command == "placeholder") {
       request.status = serveTimelineRequest(widgets, request);
-    } else if (isRenderCommand(request.command)) {
-      request.status = runRenderCommand(request.command, widgets, request.render);
     } else {
       for (const HostCommand& extra : hostCommands()) {
         if (extra.name == request.command) request.status = extra.run(widgets);

@@ -24,6 +24,11 @@ struct HostCommand {
 };
 void addHostCommand(HostCommand command);
 
+// Makes this program the host's light half: a command line whose command it lacks (help and version too) is
+// handed to `program`, the host with every command, in this program's own folder, which replaces this
+// process with the same arguments. A timeline request then loads no drawing library.
+void handOtherCommandsTo(std::string program);
+
 // The extension runtime's entry: reads the command line, fixes the device settings it names, then calls the
 // program's exported main routine, which hands its bundle to `WidgetBundleMain`. Returns the exit status; a
 // `BuildFault` thrown on the way ends it with one line and kExitSoftware.

@@ -37,7 +37,7 @@ struct EnvironmentValues {
   double displayScale = 3;               // pixels per point of the device
   OperatingSystemVersion systemVersion;
   EdgeInsets safeAreaInsets;                   // widgets have none; `ignoresSafeArea` expands into these
-  std::shared_ptr<TextMeasurer> textMeasurer;  // none: the Pango measurer over the bundle's fonts
+  std::shared_ptr<TextMeasurer> textMeasurer;  // none: the default measurer (Pango's over the bundle's fonts)
   std::shared_ptr<const Bundle> bundle;        // none: the main bundle
 
   template <class Key>
@@ -53,7 +53,7 @@ struct EnvironmentValues {
 
   // The locale id in force: `locale`, else the device's.
   std::string effectiveLocale() const;
-  // The measurer in force: `textMeasurer`, else the shared Pango measurer.
+  // The measurer in force: `textMeasurer`, else the default one (text_measurer.h).
   TextMeasurer& measurer() const;
   // The bundle in force: `bundle`, else the main bundle.
   const Bundle& resources() const;

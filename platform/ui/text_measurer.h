@@ -62,4 +62,11 @@ class FixedAdvanceTextMeasurer : public TextMeasurer {
   double leading_;
 };
 
+// The measurer of environments that name none. The drawing half of this library (platform::ui_drawing)
+// installs Pango's when a program links it; views and layout themselves load no font library, so a program
+// that only reads timelines never starts Pango. Without one installed, measuring throws TextMeasureError.
+using DefaultTextMeasurer = TextMeasurer& (*)();
+void installDefaultTextMeasurer(DefaultTextMeasurer measurer);
+TextMeasurer& defaultTextMeasurer();
+
 }  // namespace platform::ui

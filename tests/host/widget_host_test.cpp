@@ -29,5 +29,20 @@ TEST(WidgetHostEntryTest, ABuildFaultEndsTheRequestWithStatus70AndOneLine) {
   EXPECT_EQ(status, kExitSoftware);
 }
 
+// The light half hands a command it lacks to its sibling program; a missing sibling is one line and status 70,
+// and the commands it has still run here.
+TEST(WidgetHostEntryTest, AMissingDrawingHalfIsOneLineAndStatus70) {
+  handOtherCommandsTo("no-such-host");
+  std::string program = "widget-host", command = "render";
+  std::vector<char*> argv{program.data(), command.data(), nullptr};
+  testing::internal::CaptureStderr();
+  const int status = NSExtensionMain(2, argv.data(), exportedMain);
+  const std::string err = testing::internal::GetCapturedStderr();
+  handOtherCommandsTo("");
+  EXPECT_EQ(status, kExitSoftware);
+  EXPECT_EQ(err.rfind("widget-host: cannot start /", 0), 0u) << err;
+  EXPECT_NE(err.find("/no-such-host: No such file or directory\n"), std::string::npos) << err;
+}
+
 }  // namespace
 }  // namespace platform::host

@@ -155,9 +155,21 @@ TEST_F(ActivityCommands, RenderLayoutFramesAndPreview) {
   EXPECT_NE(html.find("DayStreakWidget"), std::string::npos);
 }
 
+// The libraries among `names` that the dynamic loader mapped for a widget-host run, at start-up or through
+// dlopen, in either half of the host: the loader lists every one under LD_DEBUG=files.
+std::vector<std::string> loadedLibraries(const std::vector<std::string>& args,
+                                         const std::vector<std::string>& names) {
+  const auto run = runProgram("widget-host", args, {"LD_DEBUG=files"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> found;
+  for (const std::string& library : names) {
+    if (run.err.find("file=" + library) != std::string::npos) found.push_back(library);
+  }
+  return found;
+}
+
 // The transfer libraries (curl and the TLS, HTTP/2, Kerberos, LDAP and SSH stacks behind it) are loaded only
-// by a request that reads an http(s) cover. The dynamic loader lists every library it maps, at start-up and
-// through dlopen, under LD_DEBUG=files.
+// by a request that reads an http(s) cover.
 TEST_F(ActivityCommands, TransferLibrariesLoadOnlyForAnHttpCover) {
   testing_support::HttpServer server;
   server.route("/cover.png", testing_support::HttpResponse::ok("not a picture", "image/png"));
@@ -168,16 +180,8 @@ TEST_F(ActivityCommands, TransferLibrariesLoadOnlyForAnHttpCover) {
     return write("cover.json", R"({"book_id":"b","book_title":"T","book_image_url_string":")" + url +
                                    R"(","did_hit_streak_today":true,"current_streak":3})");
   };
-  const auto loaded = [](const std::vector<std::string>& args) {
-    const auto run = runProgram("widget-host", args, {"LD_DEBUG=files"});
-    EXPECT_EQ(run.status, 0) << run.err;
-    std::vector<std::string> found;
-    for (const char* library : {"libcurl", "libssl", "libcrypto", "libnghttp2", "libgssapi_krb5", "libldap",
-                                "libssh2", "librtmp"}) {
-      if (run.err.find(std::string("file=") + library) != std::string::npos) found.emplace_back(library);
-    }
-    return found;
-  };
+  const std::vector<std::string> transfers{"libcurl",        "libssl",  "libcrypto", "libnghttp2",
+                                           "libgssapi_krb5", "libldap", "libssh2",   "librtmp"};
   const std::string png = (dir_ / "out.png").string();
   const std::vector<std::vector<std::string>> withoutTransfers{
       {"list"},
@@ -189,12 +193,36 @@ TEST_F(ActivityCommands, TransferLibrariesLoadOnlyForAnHttpCover) {
        withCover("file://" + (dir_ / "missing.png").string()), "--state", state_, "--out", png},
   };
   for (const auto& args : withoutTransfers) {
-    EXPECT_EQ(loaded(args), std::vector<std::string>{}) << args[0] << " " << args.back();
+    EXPECT_EQ(loadedLibraries(args, transfers), std::vector<std::string>{}) << args[0] << " " << args.back();
   }
-  const auto http = loaded({"render", "FinishLessonActivityAttributes", "--attributes",
-                            withCover(server.url("/cover.png")), "--state", state_, "--out", png});
+  const auto http = loadedLibraries({"render", "FinishLessonActivityAttributes", "--attributes",
+                                     withCover(server.url("/cover.png")), "--state", state_, "--out", png},
+                                    transfers);
   EXPECT_NE(std::find(http.begin(), http.end(), "libcurl"), http.end());
   EXPECT_EQ(server.hits("/cover.png"), 1);
+}
+
+// Cairo, Pango and the font stack behind them (about 35 libraries) are loaded only by a command that draws
+// or measures text: the timeline requests, which the system starts cold most often, map none of them.
+TEST_F(ActivityCommands, DrawingLibrariesLoadOnlyForACommandThatDraws) {
+  const auto store = (dir_ / "store.sqlite3").string();
+  platform::UserDefaults::open(streak::appGroupIdentifier(), store,
+                               platform::UserDefaults::Access::readWrite);
+  const std::vector<std::string> drawing{"libcairo", "libpango", "libfontconfig", "libfreetype",
+                                         "libharfbuzz"};
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"list"},
+           {"timeline", "--store", store},
+           {"snapshot", "--store", store},
+           {"placeholder"},
+           {"week", "--store", store},
+       }) {
+    EXPECT_EQ(loadedLibraries(args, drawing), std::vector<std::string>{}) << args[0];
+  }
+  const std::string png = (dir_ / "out.png").string();
+  EXPECT_EQ(loadedLibraries(
+                {"render", "DayStreakWidget", "--family", "small", "--store", store, "--out", png}, drawing),
+            drawing);
 }
 
 }  // namespace

@@ -1,0 +1,20 @@
+// Encoding needs Cairo: it lives with the drawing commands, apart from the rest of drawing.h, so that the
+// host's light half (timeline requests) links no drawing library.
+#include "platform/host/drawing.h"
+#include "platform/ui/renderer.h"
+
+namespace platform::host {
+
+std::optional<Data> encodeDrawing(const ui::LayoutResult& layout, DrawingFormat format, double scale) {
+  switch (format) {
+    case DrawingFormat::png:
+      return ui::renderPngData(layout, scale);
+    case DrawingFormat::svg:
+      return ui::renderSvgData(layout);
+    case DrawingFormat::pdf:
+      break;
+  }
+  return ui::renderPdfData(layout);
+}
+
+}  // namespace platform::host
