@@ -102,12 +102,14 @@ struct Exchange {
   bool suspended = false;
 };
 
-// Sets the answer unless one was set, and wakes the connection if it waits for it. True when this call set
-// it.
-bool complete(Exchange& exchange, Response response) {
+// Sets the answer unless one was set, runs `counted` (whatever the answer's reason counts) and only then
+// wakes the connection if it waits for it, so a client that reads the metrics after its answer sees it
+// counted. True when this call set it.
+bool complete(Exchange& exchange, Response response, const std::function<void()>& counted = nullptr) {
   std::lock_guard lock(exchange.mutex);
   if (exchange.answer) return false;
   exchange.answer = std::move(response);
+  if (counted) counted();
   if (exchange.suspended) {
     exchange.suspended = false;
     MHD_resume_connection(exchange.connection);
@@ -183,9 +185,8 @@ class DeadlineWatch {
       pending_.erase(pending_.begin());
       lock.unlock();
       if (auto exchange = weak.lock()) {
-        if (complete(*exchange,
-                     Response::error(504, "the request took longer than its deadline", "deadline")))
-          onExpired_();
+        complete(*exchange, Response::error(504, "the request took longer than its deadline", "deadline"),
+                 onExpired_);
       }
       lock.lock();
     }

@@ -173,7 +173,9 @@ TEST_F(HttpServerTest, AFullQueueGets503AndAPassedDeadline504) {
   EXPECT_EQ(second.status, 504);
   EXPECT_NE(first.body.find("\"key\":\"deadline\""), std::string::npos);
   gate_.open();
-  // The worker is free again and serves the next one.
+  // The worker finishes the held request and drops the expired one still in the queue (it holds the queue's
+  // one place until then); after that it serves the next request.
+  std::this_thread::sleep_for(100ms);
   EXPECT_EQ(httpPostJson(url("/echo"), "{}").status, 200);
   const std::string metrics = server_->metricsText();
   EXPECT_NE(metrics.find("test_requests_rejected_total{reason=\"queue_full\"} 1"), std::string::npos)
