@@ -5,7 +5,8 @@
 namespace platform::ui {
 namespace {
 
-[[maybe_unused]] const bool kPangoMeasurerInstalled = (installDefaultTextMeasurer(&sharedPangoMeasurer), true);
+[[maybe_unused]] const bool kPangoMeasurerInstalled =
+    (installDefaultTextMeasurer(&sharedPangoMeasurer), true);
 
 }  // namespace
 }  // namespace platform::ui

@@ -29,8 +29,8 @@ TEST(WidgetHostEntryTest, ABuildFaultEndsTheRequestWithStatus70AndOneLine) {
   EXPECT_EQ(status, kExitSoftware);
 }
 
-// The light half hands a command it lacks to its sibling program; a missing sibling is one line and status 70,
-// and the commands it has still run here.
+// The light half hands a command it lacks to its sibling program; a missing sibling is one line and status
+// 70, and the commands it has still run here.
 TEST(WidgetHostEntryTest, AMissingDrawingHalfIsOneLineAndStatus70) {
   handOtherCommandsTo("no-such-host");
   std::string program = "widget-host", command = "render";
