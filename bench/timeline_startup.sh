@@ -32,9 +32,10 @@ for zone in "${zones[@]}"; do
   for command in timeline week render; do
     args=("$command" --now 2025-07-15T12:00 --time-zone "$zone" --locale en_US --store "$work/store.sqlite3")
     [ "$command" = render ] && args+=(--family medium --out "$work/medium.png")
-    valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" "$program" "${args[@]}" \
-      >/dev/null 2>"$work/callgrind.txt"
-    instructions=$(awk '/Collected :/ { print $4 }' "$work/callgrind.txt")
+    # widget-host replaces itself with widget-host-draw for a render: both images are counted.
+    valgrind --tool=callgrind --trace-children=yes --callgrind-out-file="$work/callgrind.%p.%n" "$program" \
+      "${args[@]}" >/dev/null 2>"$work/callgrind.txt"
+    instructions=$(awk '/Collected :/ { sum += $4 } END { print sum }' "$work/callgrind.txt")
     /usr/bin/time -v "$program" "${args[@]}" >/dev/null 2>"$work/time.txt"
     rss=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
     printf '%-10s %-22s %16s %14s\n' "$command" "$zone" "$instructions" "$rss"

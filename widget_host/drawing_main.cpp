@@ -1,16 +1,16 @@
-// widget-host-draw: the widget host with every command, drawing ones included (render, layout, preview,
-// serve). widget-host hands it the command lines it does not answer itself.
+// widget-host-draw: the widget host with the drawing commands (render, layout, preview) beside the timeline
+// ones. widget-host hands it the command lines it does not answer itself, and it hands `serve` (and help) on
+// to widget-host-serve, so that a cold render loads no HTTP server or TLS library.
 #include "platform/host/activity_commands.h"
 #include "platform/host/render_commands.h"
-#include "platform/host/serve_command.h"
+#include "platform/host/widget_host.h"
 #include "widget_host/host_entry.h"
 #include "widget_host/week_command.h"
 
 int main(int argc, char** argv) {
-  // Developer commands join the host's command line before it is read, in the order `--help` lists them.
   platform::host::addRenderCommands();
   widget_host::addWeekCommand();
   platform::host::addPreviewCommand();
-  platform::host::addServeCommand();
+  platform::host::handOtherCommandsTo(widget_host::kServingHostProgram);
   return widget_host::runHost(argc, argv);
 }

@@ -219,10 +219,12 @@ TEST_F(ActivityCommands, DrawingLibrariesLoadOnlyForACommandThatDraws) {
        }) {
     EXPECT_EQ(loadedLibraries(args, drawing), std::vector<std::string>{}) << args[0];
   }
+  // A render loads them, and not the render service's HTTP server with the TLS stack behind it.
   const std::string png = (dir_ / "out.png").string();
-  EXPECT_EQ(loadedLibraries(
-                {"render", "DayStreakWidget", "--family", "small", "--store", store, "--out", png}, drawing),
-            drawing);
+  const std::vector<std::string> render{"render", "DayStreakWidget", "--family", "small", "--store",
+                                        store,    "--out",           png};
+  EXPECT_EQ(loadedLibraries(render, drawing), drawing);
+  EXPECT_EQ(loadedLibraries(render, {"libmicrohttpd", "libgnutls"}), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -1,0 +1,16 @@
+// widget-host-serve: the widget host with every command, `serve` (the render service over HTTP) included.
+// widget-host and widget-host-draw hand it the command lines they lack, `--help` among them.
+#include "platform/host/activity_commands.h"
+#include "platform/host/render_commands.h"
+#include "platform/host/serve_command.h"
+#include "widget_host/host_entry.h"
+#include "widget_host/week_command.h"
+
+int main(int argc, char** argv) {
+  // Developer commands join the host's command line before it is read, in the order `--help` lists them.
+  platform::host::addRenderCommands();
+  widget_host::addWeekCommand();
+  platform::host::addPreviewCommand();
+  platform::host::addServeCommand();
+  return widget_host::runHost(argc, argv);
+}
