@@ -8,24 +8,11 @@
 
 #include "tests/support/process.h"
 
-extern char** environ;
-
 namespace testing_support {
 
 BackgroundProcess::BackgroundProcess(const std::string& program, const std::vector<std::string>& args,
                                      const std::vector<std::string>& environment) {
-  const std::string path = programPath(program);
-  std::vector<std::string> argvStrings{path};
-  argvStrings.insert(argvStrings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argvStrings) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> envStrings;
-  for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
-  envStrings.insert(envStrings.end(), environment.begin(), environment.end());
-  std::vector<char*> envp;
-  for (auto& e : envStrings) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  ProgramLaunch launch(program, args, environment);
 
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return;
@@ -35,7 +22,8 @@ BackgroundProcess::BackgroundProcess(const std::string& program, const std::vect
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
   pid_t pid = -1;
-  if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) pid_ = pid;
+  if (posix_spawn(&pid, launch.path().c_str(), &actions, nullptr, launch.argv(), launch.envp()) == 0)
+    pid_ = pid;
   posix_spawn_file_actions_destroy(&actions);
   close(pipeFds[1]);
   errFd_ = pipeFds[0];

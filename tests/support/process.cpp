@@ -19,24 +19,26 @@ std::string programPath(const std::string& program) {
   return (std::filesystem::path(COMPANION_BINARY_DIR) / program).string();
 }
 
+ProgramLaunch::ProgramLaunch(const std::string& program, const std::vector<std::string>& args,
+                             const std::vector<std::string>& environment) {
+  strings_.push_back(programPath(program));
+  strings_.insert(strings_.end(), args.begin(), args.end());
+  const std::size_t argCount = strings_.size();
+  for (char** e = environ; *e; ++e) strings_.emplace_back(*e);
+  strings_.insert(strings_.end(), environment.begin(), environment.end());
+  // Pointers are taken once every string is in place: the vector no longer moves them.
+  for (std::size_t i = 0; i < strings_.size(); ++i)
+    (i < argCount ? argv_ : envp_).push_back(strings_[i].data());
+  argv_.push_back(nullptr);
+  envp_.push_back(nullptr);
+}
+
 ProgramRun::ProgramRun(const std::string& program, const std::vector<std::string>& args, RunOptions options)
     : collectOut_(options.stdoutPath.empty() && options.stdoutFd < 0) {
   const auto outPath = dir_ / "out", errPath = dir_ / "err", inPath = dir_ / "in";
   std::ofstream(inPath) << options.input;
 
-  const std::string path = programPath(program);
-  std::vector<std::string> argvStrings{path};
-  argvStrings.insert(argvStrings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argvStrings) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  std::vector<std::string> envStrings;
-  for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
-  envStrings.insert(envStrings.end(), options.environment.begin(), options.environment.end());
-  std::vector<char*> envp;
-  for (auto& e : envStrings) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  ProgramLaunch launch(program, args, options.environment);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -58,7 +60,8 @@ ProgramRun::ProgramRun(const std::string& program, const std::vector<std::string
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  if (posix_spawn(&pid_, path.c_str(), &actions, &attributes, argv.data(), envp.data()) != 0) pid_ = -1;
+  if (posix_spawn(&pid_, launch.path().c_str(), &actions, &attributes, launch.argv(), launch.envp()) != 0)
+    pid_ = -1;
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
 }

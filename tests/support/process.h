@@ -16,6 +16,26 @@ struct ProcessResult {
   std::string err;
 };
 
+// The argument and environment vectors that start one of the project's programs (by its name in the build
+// folder) with `args`, in the test's own environment plus `environment` ("NAME=value" entries); the
+// pointers stay valid while this lives.
+class ProgramLaunch {
+ public:
+  ProgramLaunch(const std::string& program, const std::vector<std::string>& args,
+                const std::vector<std::string>& environment);
+  ProgramLaunch(const ProgramLaunch&) = delete;
+  ProgramLaunch& operator=(const ProgramLaunch&) = delete;
+
+  const std::string& path() const { return strings_.front(); }
+  char* const* argv() { return argv_.data(); }
+  char* const* envp() { return envp_.data(); }
+
+ private:
+  std::vector<std::string> strings_;  // the arguments (the path first), then the environment
+  std::vector<char*> argv_;
+  std::vector<char*> envp_;
+};
+
 // How a program is started beyond its arguments.
 struct RunOptions {
   std::vector<std::string> environment = {};  // "NAME=value" entries added to the test's own environment
