@@ -29,6 +29,16 @@ start_server() {  # workers
   [ -n "$url" ] || { echo "serve_load: the server did not start" >&2; cat "$work/server.log" >&2; exit 1; }
 }
 rss_kb() { awk '/VmRSS/ {print $2}' "/proc/$server_pid/status"; }
+# COUNT more mixed requests. wrk waits out its whole -d even when every thread has stopped at its share, so it
+# is stopped once the access log holds the answers (one line each).
+mixed_requests() {
+  local target=$(($(wc -l <"$work/server.log") + $1))
+  REQUESTS=$1 THREADS=2 wrk -t2 -c4 -d1800s -s bench/serve_mixed.lua "$url" >/dev/null &
+  local wrk_pid=$!
+  while kill -0 "$wrk_pid" 2>/dev/null && [ "$(wc -l <"$work/server.log")" -lt "$target" ]; do sleep 0.2; done
+  kill "$wrk_pid" 2>/dev/null || true
+  wait "$wrk_pid" 2>/dev/null || true
+}
 
 echo "== warm small PNG, one worker, one connection (${seconds}s)"
 start_server 1
@@ -48,10 +58,10 @@ stop_server
 echo "== resident memory over mixed requests, $workers workers"
 start_server "$workers"
 echo "after start: $(rss_kb) kB"
-REQUESTS=1000 THREADS=2 wrk -t2 -c4 -d600s -s bench/serve_mixed.lua "$url" >/dev/null
+mixed_requests 1000
 first=$(rss_kb)
 echo "after 1000: $first kB"
-REQUESTS=19000 THREADS=2 wrk -t2 -c4 -d1800s -s bench/serve_mixed.lua "$url" >/dev/null
+mixed_requests 19000
 last=$(rss_kb)
 echo "after 20000: $last kB ($(awk -v a="$first" -v b="$last" 'BEGIN {printf "%+.1f%%", (b - a) * 100 / a}'))"
 grep -c '"status":200' "$work/server.log" | sed 's/^/answers with 200 in the access log: /'
