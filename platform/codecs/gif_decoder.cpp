@@ -93,7 +93,6 @@ std::optional<ImageHeader> readGifHeader(const ByteReader& read) {
   GifFileType* gif = DGifOpen(const_cast<ByteReader*>(&read), readFromSource, &error);
   if (!gif) return std::nullopt;
   const GifCloser closer{gif};
-  if (gif->SWidth <= 0 || gif->SHeight <= 0) return std::nullopt;
   return ImageHeader{ImageFormat::gif, static_cast<std::uint32_t>(gif->SWidth),
                      static_cast<std::uint32_t>(gif->SHeight)};
 }

@@ -9,6 +9,7 @@
 
 #include "platform/foundation/device.h"
 #include "platform/foundation/icu_time_zone.h"
+#include "platform/foundation/time_zone.h"
 
 namespace platform {
 namespace {
@@ -150,11 +151,6 @@ int Calendar::localDayNumber(Date date) const {
 
 bool Calendar::isDateInToday(Date date) const { return isDateInSameDay(date, Date::now()); }
 
-int Calendar::utcOffsetSeconds(Date date) const {
-  icu::Calendar& cal = impl_->at(date);
-  UErrorCode status = U_ZERO_ERROR;
-  int millis = cal.get(UCAL_ZONE_OFFSET, status) + cal.get(UCAL_DST_OFFSET, status);
-  return millis / 1000;
-}
+int Calendar::utcOffsetSeconds(Date date) const { return timeZoneOffsetSeconds(timeZoneId_, date); }
 
 }  // namespace platform

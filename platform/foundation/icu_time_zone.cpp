@@ -129,8 +129,9 @@ ResolvedZone resolve(const std::string& id) {
 }
 
 // Each zone is read and built once per process and database directory; calendars and formatters take
-// copies. Bounded by the ids a process asks for, which its flags and environment name.
-ResolvedZone resolved(const std::string& id) {
+// copies. Bounded by the ids a process asks for, which its flags and environment name; entries are never
+// removed and map nodes never move, so a reference to one stays valid.
+const ResolvedZone& resolved(const std::string& id) {
   static std::mutex mutex;
   static std::map<std::pair<std::string, std::string>, ResolvedZone> cache;
   std::pair<std::string, std::string> key{tzDatabaseDirectory(), id};
@@ -143,7 +144,7 @@ ResolvedZone resolved(const std::string& id) {
 }  // namespace
 
 std::unique_ptr<icu::TimeZone> makeIcuTimeZone(const std::string& id) {
-  const ResolvedZone zone = resolved(id);
+  const ResolvedZone& zone = resolved(id);
   if (zone.rules) return std::make_unique<SharedRulesTimeZone>(zone.rules);
   return std::unique_ptr<icu::TimeZone>(zone.icuZone->clone());
 }

@@ -105,16 +105,12 @@ std::string formatISO8601(Date date, const std::string& timeZoneId) {
   const std::chrono::hh_mm_ss time{wall - day};
   // An offset with seconds (Africa/Monrovia until 1972, local mean time before standard time) keeps them,
   // as ICU's ISO 8601 offset fields do: writing whole minutes would name another instant.
-  const int magnitude = std::abs(offset);
-  char seconds[8] = "";
-  if (magnitude % 60 != 0) std::snprintf(seconds, sizeof seconds, ":%02d", magnitude % 60);
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02d.%03d%c%02d:%02d%s",
-                static_cast<int>(civil.year()), static_cast<unsigned>(civil.month()),
-                static_cast<unsigned>(civil.day()), static_cast<int>(time.hours().count()),
-                static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()),
-                static_cast<int>(time.subseconds().count()), offset < 0 ? '-' : '+', magnitude / 3600,
-                magnitude / 60 % 60, seconds);
+  std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02d.%03d%s", static_cast<int>(civil.year()),
+                static_cast<unsigned>(civil.month()), static_cast<unsigned>(civil.day()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()), static_cast<int>(time.subseconds().count()),
+                utcOffsetText(offset).c_str());
   return buffer;
 }
 
@@ -159,7 +155,7 @@ std::optional<Date> parseISO8601(std::string_view text, const std::string& timeZ
     const std::int64_t millis = resolved->wholeMillisecondsSinceReferenceDate();
     const std::int64_t wall = dayNumber * kMillisPerDay + millisOfDay - kReferenceMillis;
     // Inside a gap the answer is the gap's end, which no fraction follows.
-    const bool existed = millis + std::int64_t{calendar.utcOffsetSeconds(*resolved)} * 1000 == wall;
+    const bool existed = millis + std::int64_t{timeZoneOffsetSeconds(timeZoneId, *resolved)} * 1000 == wall;
     return dateFromMillis(millis, existed ? belowMillis : std::string_view());
   }
   const auto offset = readOffset(text, pos);

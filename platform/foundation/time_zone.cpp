@@ -32,19 +32,7 @@ std::vector<std::string> icuCanonicalZoneIds() {
 }
 
 // ICU's id of a fixed offset: "GMT-05:00", "GMT+05:45", "GMT-00:44:30".
-std::string fixedOffsetId(int seconds) {
-  if (seconds == 0) return "UTC";
-  const int magnitude = std::abs(seconds);
-  char text[32];
-  std::snprintf(text, sizeof text, "GMT%c%02d:%02d", seconds < 0 ? '-' : '+', magnitude / 3600,
-                magnitude / 60 % 60);
-  std::string id = text;
-  if (magnitude % 60 != 0) {
-    std::snprintf(text, sizeof text, ":%02d", magnitude % 60);
-    id += text;
-  }
-  return id;
-}
+std::string fixedOffsetId(int seconds) { return seconds == 0 ? "UTC" : "GMT" + utcOffsetText(seconds); }
 
 }  // namespace
 
@@ -55,6 +43,19 @@ bool isKnownTimeZone(const std::string& id) {
 std::vector<std::string> knownTimeZoneIds() {
   std::vector<std::string> ids = tzDatabaseZoneIds();
   return ids.empty() ? icuCanonicalZoneIds() : ids;
+}
+
+std::string utcOffsetText(int seconds) {
+  const int magnitude = std::abs(seconds);
+  char text[16];
+  if (magnitude % 60 == 0) {
+    std::snprintf(text, sizeof text, "%c%02d:%02d", seconds < 0 ? '-' : '+', magnitude / 3600,
+                  magnitude / 60 % 60);
+  } else {
+    std::snprintf(text, sizeof text, "%c%02d:%02d:%02d", seconds < 0 ? '-' : '+', magnitude / 3600,
+                  magnitude / 60 % 60, magnitude % 60);
+  }
+  return text;
 }
 
 int timeZoneOffsetSeconds(const std::string& id, Date date) {
@@ -79,11 +80,9 @@ std::optional<std::string> timeZoneIdFromTZ(std::string_view value) {
     return std::nullopt;
   }
   if (inDatabase(text)) return text;
-  if (const auto posix = parsePosixTimeZone(text)) {
-    if (!posix->daylight) return fixedOffsetId(posix->standardOffset);
-    return isKnownTimeZone(text) ? std::optional(text) : std::nullopt;
-  }
-  // Without a database ICU may still know the name.
+  const auto posix = parsePosixTimeZone(text);
+  if (posix && !posix->daylight) return fixedOffsetId(posix->standardOffset);
+  // A rule with summer time, or a name that ICU may know without a database.
   return isKnownTimeZone(text) ? std::optional(text) : std::nullopt;
 }
 

@@ -22,6 +22,8 @@ std::vector<std::string> knownTimeZoneIds();
 
 // Seconds east of UTC in effect in zone `id` at `date` (0 in a zone nobody knows).
 int timeZoneOffsetSeconds(const std::string& id, Date date);
+// An offset as ISO 8601 writes it: "+05:30", "-05:00", "+00:00", with seconds when it has them ("-00:44:30").
+std::string utcOffsetText(int seconds);
 
 // The zone id the value of TZ stands for, read as the C library reads it: an optional leading ":", then a
 // file of the tz database by name or by path (symbolic links such as /etc/localtime followed), else a POSIX

@@ -1,11 +1,11 @@
 #include "platform/foundation/unicode.h"
 
 #include <unicode/brkiter.h>
-#include <unicode/ubidi.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -107,9 +107,25 @@ std::string escapingControlCharacters(std::string_view text) {
 }
 
 bool startsRightToLeft(std::string_view utf8) {
-  icu::UnicodeString text =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-  return ubidi_getBaseDirection(text.getBuffer(), text.length()) == UBIDI_RTL;
+  // The first strong character decides (L, or R and AL), as the bidi algorithm's paragraph level does; read
+  // in place, since every text drawn asks.
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(utf8.data());
+  const auto length = static_cast<std::int32_t>(utf8.size());
+  for (std::int32_t i = 0; i < length;) {
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0) continue;
+    switch (u_charDirection(c)) {
+      case U_LEFT_TO_RIGHT:
+        return false;
+      case U_RIGHT_TO_LEFT:
+      case U_RIGHT_TO_LEFT_ARABIC:
+        return true;
+      default:
+        break;
+    }
+  }
+  return false;
 }
 
 bool drawsGlyph(char32_t c) {

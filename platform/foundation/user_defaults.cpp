@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/foundation/debug_log.h"
+#include "platform/foundation/url.h"
 #include "platform/foundation/user_paths.h"
 
 namespace platform {
@@ -142,23 +143,6 @@ UserDefaults::~UserDefaults() = default;
 
 namespace {
 
-// A path as an SQLite URI's path: the characters that would start the query or the fragment, and the escape
-// character itself, are percent-encoded.
-std::string uriPath(const std::filesystem::path& file) {
-  std::string out;
-  for (char c : std::filesystem::absolute(file).string()) {
-    if (c == '%' || c == '?' || c == '#') {
-      static constexpr char kHex[] = "0123456789ABCDEF";
-      out += '%';
-      out += kHex[static_cast<unsigned char>(c) >> 4];
-      out += kHex[static_cast<unsigned char>(c) & 0xF];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 // Whether a read-only connection must open `file` as immutable to read it at all. In WAL mode SQLite reads
 // through the -wal and -shm files and creates them when they are missing; when another writer removed them
 // (after its last checkpoint) and the folder is not writable, nothing could be read. With no -wal content
@@ -191,8 +175,8 @@ UserDefaults::Connection* UserDefaults::connection() const {
     if (!std::filesystem::exists(status)) return nullptr;  // not written yet: an empty suite
     int rc = SQLITE_OK;
     if (needsImmutableRead(file_)) {
-      rc = sqlite3_open_v2(("file:" + uriPath(file_) + "?immutable=1").c_str(), &connection->db,
-                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+      rc = sqlite3_open_v2((URL::fileURLWithPath(file_.string()).absoluteString() + "?immutable=1").c_str(),
+                           &connection->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     } else {
       rc = sqlite3_open_v2(file_.c_str(), &connection->db, SQLITE_OPEN_READONLY, nullptr);
     }
@@ -254,8 +238,7 @@ std::optional<DefaultsValue> UserDefaults::readObject(const std::string& key, st
   // length() of a blob is its size, which SQLite knows without reading the value: a value over the limit is
   // never loaded. (For text it counts characters; the bytes are checked again below.)
   Statement query(c->db,
-                  "SELECT kind, CASE WHEN length(value) <= ?2 THEN value END, length(value) <= ?2 "
-                  "FROM defaults WHERE key = ?1");
+                  "SELECT kind, CASE WHEN length(value) <= ?2 THEN value END FROM defaults WHERE key = ?1");
   if (!query.stmt) {
     noteUnreadable(notAStore(*c));
     return std::nullopt;
@@ -263,7 +246,6 @@ std::optional<DefaultsValue> UserDefaults::readObject(const std::string& key, st
   sqlite3_bind_text(query.stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
   sqlite3_bind_int64(query.stmt, 2, maxBytes);
   if (stepWaitingForWriters(query.stmt) != SQLITE_ROW) return std::nullopt;
-  if (sqlite3_column_int(query.stmt, 2) == 0) return std::nullopt;
   auto value = readValue(query.stmt);
   if (auto* data = value ? std::get_if<Data>(&*value) : nullptr;
       data && static_cast<std::int64_t>(data->size()) > maxBytes) {

@@ -67,11 +67,7 @@ void addRenderOptions(CLI::App& command, RenderOptions& options, bool render) {
   command
       .add_option("--os-version", options.systemVersion,
                   "System version drawn for, e.g. 16.4 or 17.0 (default 17.0)")
-      ->check(CLI::Validator(
-          [](const std::string& value) {
-            return value.empty() ? std::string("must not be empty") : std::string();
-          },
-          "", "not empty"));
+      ->check(notEmpty());
   command.add_option("--resources", options.resources, "Bundle folder with Assets/, Fonts/, strings/");
   command.add_option("--presentation", options.presentation,
                      "Live Activity: lock-screen, expanded, compact-leading, compact-trailing or minimal");

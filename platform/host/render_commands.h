@@ -10,10 +10,6 @@
 #include "platform/widgets/device_profile.h"
 #include "platform/widgets/widget.h"
 
-namespace CLI {
-class App;
-}
-
 namespace platform::host {
 
 // What `render` and `layout` were asked for. Each kind of presentation keeps its own fields here and binds

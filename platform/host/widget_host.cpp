@@ -37,8 +37,12 @@ std::vector<HostCommand>& hostCommands() {
   return commands;
 }
 
-// The commands of every widget host, beside the ones a program adds.
-constexpr std::array<std::string_view, 4> kTimelineCommands = {"list", "timeline", "snapshot", "placeholder"};
+// The provider's requests every widget host answers (with `list`), beside the commands a program adds.
+constexpr std::array<std::string_view, 3> kProviderRequests = {"timeline", "snapshot", "placeholder"};
+
+bool isProviderRequest(std::string_view name) {
+  return std::find(kProviderRequests.begin(), kProviderRequests.end(), name) != kProviderRequests.end();
+}
 
 std::string& otherCommandsProgram() {
   static std::string program;
@@ -46,8 +50,7 @@ std::string& otherCommandsProgram() {
 }
 
 bool hasCommand(std::string_view name) {
-  if (std::find(kTimelineCommands.begin(), kTimelineCommands.end(), name) != kTimelineCommands.end())
-    return true;
+  if (name == "list" || isProviderRequest(name)) return true;
   return std::any_of(hostCommands().begin(), hostCommands().end(),
                      [&](const HostCommand& command) { return command.name == name; });
 }
@@ -80,22 +83,17 @@ int listWidgets(const std::vector<WidgetConfiguration>& widgets) {
   return kExitOk;
 }
 
-// An option's value may not be the empty text: `--store ""` is a slip, not a request for the default.
-const CLI::Validator kNotEmpty(
-    [](const std::string& value) { return value.empty() ? std::string("must not be empty") : std::string(); },
-    "", "not empty");
-
 // Flags every subcommand accepts; they fix the device for the whole process.
 struct DeviceFlags {
   std::string now, timeZone, locale, store;
   bool verbose = false;
   void addTo(CLI::App* command) {
     command->add_option("--now", now, "The current instant, ISO 8601 (default: the system clock)")
-        ->check(kNotEmpty);
+        ->check(notEmpty());
     command->add_option("--time-zone", timeZone, "IANA time-zone id (default: TZ or the system's)");
     command->add_option("--locale", locale, "Locale id such as en_US or de_DE (default: LANG)");
     command->add_option("--store", store, "The shared defaults file (default: the app group's container)")
-        ->check(kNotEmpty);
+        ->check(notEmpty());
     command->add_flag("--verbose", verbose, "Says on stderr why the shared store could not be read");
   }
 };
@@ -128,6 +126,15 @@ std::string parseErrorLine(CLI::App& app, int argc, char** argv, const CLI::Pars
 
 }  // namespace
 
+CLI::Validator notEmpty() {
+  // An option's value may not be the empty text: `--store ""` is a slip, not a request for the default.
+  return CLI::Validator(
+      [](const std::string& value) {
+        return value.empty() ? std::string("must not be empty") : std::string();
+      },
+      "", "not empty");
+}
+
 void addHostCommand(HostCommand command) { hostCommands().push_back(std::move(command)); }
 
 void handOtherCommandsTo(std::string program) { otherCommandsProgram() = std::move(program); }
@@ -150,8 +157,7 @@ int NSExtensionMain(int argc, char** argv, int (*exportedMain)()) {
   CLI::App* list =
       app.add_subcommand("list", "The bundle's widgets in order, with kinds, names and families");
   flags.addTo(list);
-  for (std::string_view name : kTimelineCommands) {
-    if (name == "list") continue;
+  for (std::string_view name : kProviderRequests) {
     CLI::App* command =
         app.add_subcommand(std::string(name), "Answers a " + std::string(name) + " request as JSON");
     command->add_option("kind", request.kind, "Widget kind (default DayStreakWidget)");
@@ -197,8 +203,7 @@ int runWidgetHost(const WidgetBundle& bundle) {
   try {
     if (request.command == "list") {
       request.status = listWidgets(widgets);
-    } else if (request.command == "timeline" || request.command == "snapshot" ||
-               request.command == "placeholder") {
+    } else if (isProviderRequest(request.command)) {
       request.status = serveTimelineRequest(widgets, request);
     } else {
       for (const HostCommand& extra : hostCommands()) {

@@ -9,7 +9,8 @@
 
 namespace CLI {
 class App;
-}
+class Validator;
+}  // namespace CLI
 
 namespace platform::host {
 
@@ -23,6 +24,8 @@ struct HostCommand {
   std::function<void(CLI::App& command)> options = nullptr;
 };
 void addHostCommand(HostCommand command);
+// The check of an option whose value may not be the empty text ("must not be empty").
+CLI::Validator notEmpty();
 
 // Makes this program the host's light half: a command line whose command it lacks (help and version too) is
 // handed to `program`, the host with every command, in this program's own folder, which replaces this

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "platform/foundation/debug_log.h"
 #include "platform/foundation/uuid.h"
@@ -59,13 +60,13 @@ ExtensionRuntime::ExtensionRuntime(RuntimeSettings settings) : settings_(std::mo
 
 ExtensionRuntime::~ExtensionRuntime() { removeLeftovers(); }
 
+std::vector<ExtensionRuntime::StagedFile> ExtensionRuntime::takeStaged() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(staged_, {});
+}
+
 void ExtensionRuntime::removeLeftovers() {
-  std::vector<StagedFile> staged;
-  {
-    std::lock_guard lock(mutex_);
-    staged.swap(staged_);
-  }
-  for (const auto& file : staged) ::unlink(file.staged.c_str());
+  for (const auto& file : takeStaged()) ::unlink(file.staged.c_str());
   removeTemporaryDirectory();
 }
 
@@ -177,13 +178,8 @@ std::shared_ptr<const NotificationContent> ExtensionRuntime::stageAttachments(
 }
 
 std::vector<std::string> ExtensionRuntime::commitAttachments() {
-  std::vector<StagedFile> staged;
-  {
-    std::lock_guard lock(mutex_);
-    staged.swap(staged_);
-  }
   std::vector<std::string> errors;
-  for (const auto& file : staged) {
+  for (const auto& file : takeStaged()) {
     auto error = FileManager::defaultManager().moveItem(URL::fileURLWithPath(file.staged),
                                                         URL::fileURLWithPath(file.final));
     if (error) {

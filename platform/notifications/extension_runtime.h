@@ -78,6 +78,8 @@ class ExtensionRuntime {
     std::string staged;
     std::string final;
   };
+  // Takes the staged attachments out, under the lock; they are then the caller's to move or remove.
+  std::vector<StagedFile> takeStaged();
 
   std::shared_ptr<const NotificationContent> stageAttachments(const NotificationContent& content);
   void removeTemporaryDirectory();
