@@ -1,6 +1,7 @@
 #include "platform/foundation/device.h"
 
 #include <unicode/locid.h>
+#include <unicode/ures.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -93,12 +94,15 @@ bool isKnownLocale(const std::string& id) {
   if (id.empty()) return false;
   icu::Locale locale = icu::Locale::createCanonical(id.c_str());
   if (locale.isBogus() || std::string(locale.getLanguage()).empty()) return false;
-  int32_t count = 0;
-  const icu::Locale* available = icu::Locale::getAvailableLocales(count);
-  for (int32_t i = 0; i < count; ++i) {
-    if (std::string(available[i].getLanguage()) == locale.getLanguage()) return true;
-  }
-  return false;
+  // The language among the installed locales: one lookup in the data's index. (Listing the available locales
+  // builds every one of them, a few milliseconds of a cold start.)
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::LocalUResourceBundlePointer index(ures_openDirect(nullptr, "res_index", &status));
+  const icu::LocalUResourceBundlePointer installed(
+      ures_getByKey(index.getAlias(), "InstalledLocales", nullptr, &status));
+  const icu::LocalUResourceBundlePointer entry(
+      ures_getByKey(installed.getAlias(), locale.getLanguage(), nullptr, &status));
+  return U_SUCCESS(status);
 }
 
 }  // namespace platform
