@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/foundation/markup.h"
+#include "platform/ui/font_files.h"
 
 namespace platform::ui {
 namespace {
@@ -93,11 +94,7 @@ std::vector<std::string> orderFallbackFamilies(std::vector<std::string> families
 FallbackConfig makeFallbackConfig(const std::vector<std::filesystem::path>& bundleFiles,
                                   const std::vector<std::filesystem::path>& folders) {
   FcConfig* config = FcConfigCreate();
-  // The caches fc-cache writes when the font packages install; a missing or stale one is rebuilt once into
-  // the user's cache folder instead of scanning on every run.
-  load(config,
-       "<fontconfig><cachedir>/var/cache/fontconfig</cachedir><cachedir prefix=\"xdg\">fontconfig</cachedir>"
-       "</fontconfig>");
+  useSystemFontCaches(config);
   // The bundle's faces first: the rules below that drop fallback families must not touch them.
   for (const auto& file : bundleFiles)
     FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file.c_str()));

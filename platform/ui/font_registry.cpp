@@ -13,6 +13,7 @@
 #include "platform/foundation/unicode.h"
 #include "platform/ui/bundle.h"
 #include "platform/ui/fallback_fonts.h"
+#include "platform/ui/font_files.h"
 
 namespace platform::ui {
 namespace {
@@ -133,9 +134,9 @@ FontRegistry::FontRegistry(const std::filesystem::path& fontsFolder,
   // loads the whole system configuration on a thread (measured 58 ms warm instead of 37 ms), and a bundled
   // family also installed system-wide would be shadowed by the system's file.
   config_ = FcConfigCreate();
-  for (const auto& file : files_)
-    FcConfigAppFontAddFile(config_, reinterpret_cast<const FcChar8*>(file.c_str()));
+  useSystemFontCaches(config_);
   FcConfigSetCurrent(config_);
+  addFontFiles(config_, files_);
   fontMap_ = fontMapOver(config_);
   bundle_.add(config_);
   // A default face the bundle does not hold (its file is missing) is no default: the first face the bundle

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+using FcConfig = struct _FcConfig;
+
+namespace platform::ui {
+
+// Makes `config` read folders through the caches fc-cache writes when Debian installs fonts (and the user's
+// own cache folder), so that a folder with a valid cache is listed without opening its font files.
+void useSystemFontCaches(FcConfig* config);
+
+// Adds exactly `files` to `config`'s application fonts. A folder whose cache is valid is read from it, with
+// rules that keep only the files asked for; the others are opened one by one (FreeType reads each face's
+// character map, about half a millisecond a file). `config` must be the current configuration, which is
+// the one fontconfig checks caches with.
+void addFontFiles(FcConfig* config, const std::vector<std::filesystem::path>& files);
+
+}  // namespace platform::ui
