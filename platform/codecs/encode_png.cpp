@@ -2,7 +2,6 @@
 
 #include <png.h>
 
-#include <cstdint>
 #include <fstream>
 
 namespace platform::codecs {
@@ -16,56 +15,108 @@ void appendToBuffer(png_structp png, png_bytep bytes, png_size_t length) {
 
 void flushNothing(png_structp) {}
 
+// One premultiplied ARGB32 row as RGBA.
+void unpremultiply(const std::uint32_t* source, int width, png_byte* out) {
+  for (int x = 0; x < width; ++x) {
+    std::uint32_t pixel = source[x];
+    unsigned alpha = pixel >> 24;
+    png_byte* pixelOut = out + static_cast<std::size_t>(x) * 4;
+    pixelOut[3] = static_cast<png_byte>(alpha);
+    if (alpha == 0xFF) {
+      // Opaque pixels, most of a widget, need no division: three divisions per pixel were a quarter of
+      // the writer's instructions on a 474 x 474 widget (callgrind).
+      pixelOut[0] = static_cast<png_byte>(pixel >> 16);
+      pixelOut[1] = static_cast<png_byte>(pixel >> 8);
+      pixelOut[2] = static_cast<png_byte>(pixel);
+      continue;
+    }
+    auto channel = [&](unsigned shift) {
+      unsigned value = (pixel >> shift) & 0xFF;
+      return static_cast<png_byte>(alpha == 0 ? 0 : (value * 255 + alpha / 2) / alpha);
+    };
+    pixelOut[0] = channel(16);
+    pixelOut[1] = channel(8);
+    pixelOut[2] = channel(0);
+  }
+}
+
 }  // namespace
 
-std::optional<std::vector<std::byte>> encodePng(const DecodedImage& image) {
-  if (image.width <= 0 || image.height <= 0) return std::nullopt;
+struct PngWriter::State {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  int width = 0;
+  int height = 0;
+  int rowsWritten = 0;
+  bool failed = false;
+  std::vector<png_byte> row;
   std::vector<std::byte> out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return std::nullopt;
-  png_infop info = png_create_info_struct(png);
-  // Rows are unpremultiplied into RGBA before libpng sees them.
-  std::vector<png_byte> row(static_cast<std::size_t>(image.width) * 4);
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    return std::nullopt;
-  }
-  png_set_write_fn(png, &out, appendToBuffer, flushNothing);
-  // Level 1 with the SUB filter: the same pixels as Cairo's writer in about a third of the time (measured).
-  png_set_compression_level(png, 1);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-  png_write_info(png, info);
-  for (int y = 0; y < image.height; ++y) {
-    const std::uint32_t* source =
-        image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
-    for (int x = 0; x < image.width; ++x) {
-      std::uint32_t pixel = source[x];
-      unsigned alpha = pixel >> 24;
-      png_byte* pixelOut = row.data() + static_cast<std::size_t>(x) * 4;
-      pixelOut[3] = static_cast<png_byte>(alpha);
-      if (alpha == 0xFF) {
-        // Opaque pixels, most of a widget, need no division: three divisions per pixel were a quarter of
-        // the writer's instructions on a 474 x 474 widget (callgrind).
-        pixelOut[0] = static_cast<png_byte>(pixel >> 16);
-        pixelOut[1] = static_cast<png_byte>(pixel >> 8);
-        pixelOut[2] = static_cast<png_byte>(pixel);
-        continue;
-      }
-      auto channel = [&](unsigned shift) {
-        unsigned value = (pixel >> shift) & 0xFF;
-        return static_cast<png_byte>(alpha == 0 ? 0 : (value * 255 + alpha / 2) / alpha);
-      };
-      pixelOut[0] = channel(16);
-      pixelOut[1] = channel(8);
-      pixelOut[2] = channel(0);
+
+  // libpng reports errors by longjmp: every call into it stands in a function of its own with the setjmp, so
+  // no C++ object lives across the jump.
+  template <typename Call>
+  bool guarded(Call call) {
+    if (failed) return false;
+    if (setjmp(png_jmpbuf(png))) {
+      failed = true;
+      return false;
     }
-    png_write_row(png, row.data());
+    call();
+    return true;
   }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return out;
+};
+
+PngWriter::PngWriter(int width, int height) : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  s.width = width;
+  s.height = height;
+  s.png = width > 0 && height > 0 ? png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr)
+                                  : nullptr;
+  if (s.png) s.info = png_create_info_struct(s.png);
+  if (!s.png || !s.info) {
+    s.failed = true;
+    return;
+  }
+  s.row.resize(static_cast<std::size_t>(width) * 4);
+  s.guarded([&] {
+    png_set_write_fn(s.png, &s.out, appendToBuffer, flushNothing);
+    // Level 1 with the SUB filter: the same pixels as Cairo's writer in about a third of the time (measured).
+    // Memory level 6 instead of 8: a quarter of the hash table, the same size of file on the widgets and a
+    // little faster (measured); the window stays at 32 KB (smaller ones cost 2-6% of size).
+    png_set_compression_level(s.png, 1);
+    png_set_compression_mem_level(s.png, 6);
+    png_set_filter(s.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_IHDR(s.png, s.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
+                 PNG_FILTER_TYPE_BASE);
+    png_write_info(s.png, s.info);
+  });
+}
+
+PngWriter::~PngWriter() {
+  if (state_->png) png_destroy_write_struct(&state_->png, state_->info ? &state_->info : nullptr);
+}
+
+void PngWriter::writeRows(const std::uint32_t* pixels, int rows) {
+  State& s = *state_;
+  for (int y = 0; y < rows && !s.failed && s.rowsWritten < s.height; ++y, ++s.rowsWritten) {
+    unpremultiply(pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width), s.width,
+                  s.row.data());
+    s.guarded([&] { png_write_row(s.png, s.row.data()); });
+  }
+}
+
+std::optional<std::vector<std::byte>> PngWriter::finish() {
+  State& s = *state_;
+  if (s.failed || s.rowsWritten != s.height) return std::nullopt;
+  if (!s.guarded([&] { png_write_end(s.png, nullptr); })) return std::nullopt;
+  return std::move(s.out);
+}
+
+std::optional<std::vector<std::byte>> encodePng(const DecodedImage& image) {
+  PngWriter writer(image.width, image.height);
+  writer.writeRows(image.pixels.data(), image.height);
+  return writer.finish();
 }
 
 bool writePng(const DecodedImage& image, const std::filesystem::path& path) {

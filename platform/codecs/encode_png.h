@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -9,9 +11,27 @@
 
 namespace platform::codecs {
 
-// Premultiplied ARGB32 pixels as an RGBA PNG, made by libpng at compression level 1 with the SUB filter (the
-// same pixels as Cairo's writer in a third of the time); none for an empty image. `decodeImage` reads it
-// back.
+// Premultiplied ARGB32 rows as an RGBA PNG, made by libpng at compression level 1 with the SUB filter (the
+// same pixels as Cairo's writer in a third of the time), written as the rows come: a picture drawn in bands
+// never needs all of its pixels at once.
+class PngWriter {
+ public:
+  PngWriter(int width, int height);
+  ~PngWriter();
+  PngWriter(const PngWriter&) = delete;
+  PngWriter& operator=(const PngWriter&) = delete;
+
+  // The next `rows` rows, `width` pixels each with no padding.
+  void writeRows(const std::uint32_t* pixels, int rows);
+  // The file, once every row is written; none for an empty image or when libpng fails.
+  std::optional<std::vector<std::byte>> finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// The PNG of the whole image at once; none for an empty image. `decodeImage` reads it back.
 std::optional<std::vector<std::byte>> encodePng(const DecodedImage& image);
 
 // The PNG of `encodePng` written to `path`; false when there is none or the file cannot be written.

@@ -186,8 +186,21 @@ void drawImage(cairo_t* cr, const ImageContent& content, const Rect& frame) {
 }
 
 void drawText(cairo_t* cr, const TextContent& text, const Rect& frame) {
+  // A picture drawn in bands draws each line only in the bands it can reach: shaping a line again for every
+  // band would cost more than the band saves. Glyphs may stand out of their line (accents, tall scripts,
+  // emoji), so the reach is two lines' worth above and below.
+  double clipTop = 0;
+  double clipBottom = 0;
+  double left = 0;
+  double right = 0;
+  cairo_clip_extents(cr, &left, &clipTop, &right, &clipBottom);
+  const double reach = 2 * std::max(text.lineHeight, text.size);
   double y = frame.y();
   for (const auto& line : text.lines) {
+    if (y + text.lineHeight + reach < clipTop || y - reach > clipBottom) {
+      y += text.lineHeight;
+      continue;
+    }
     drawTextLine(cr, FontRegistry::shared(), line.text, text.faceDrawn, text.size, frame.x(), y, text.color,
                  text.rightToLeft);
     y += text.lineHeight;
@@ -236,26 +249,58 @@ int pixelsFor(double points, double scale) {
   return std::max(1, static_cast<int>(std::lround(points * scale)));
 }
 
-}  // namespace
+// Pictures are drawn in bands of rows, and a PNG is encoded band by band into the memory of one: a whole
+// lock screen at 3x is 2 MB of fresh pages, and every page the kernel hands out costs more than drawing the
+// picture again (8-15 microseconds a page on the machines we measured). A band is the whole drawing moved up
+// by a whole number of pixels: shapes and text come out alike in any band, while a scaled image's filter can
+// differ by a unit or two in a few pixels with the offset, so every raster path draws the same bands and the
+// pixels of `renderPixels` are exactly those of the PNG.
+constexpr std::size_t kBandBytes = 128 * 1024;
 
-codecs::DecodedImage renderPixels(const LayoutResult& result, double scale) {
-  int width = pixelsFor(result.size.width, scale);
-  int height = pixelsFor(result.size.height, scale);
-  codecs::DecodedImage image;
-  image.width = width;
-  image.height = height;
-  image.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-  SurfacePtr surface(cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(image.pixels.data()), CAIRO_FORMAT_ARGB32, width, height, width * 4));
+int bandRowsFor(int width, int height) {
+  return std::clamp(static_cast<int>(kBandBytes / (static_cast<std::size_t>(width) * 4)), 1, height);
+}
+
+// Rows [top, top + rows) of the picture into `pixels` (cleared, `width` pixels a row).
+bool drawBand(const LayoutResult& result, double scale, std::uint32_t* pixels, int width, int top, int rows) {
+  SurfacePtr surface(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels),
+                                                         CAIRO_FORMAT_ARGB32, width, rows, width * 4));
   ContextPtr cr(cairo_create(surface.get()));
+  cairo_translate(cr.get(), 0, -top);
   cairo_scale(cr.get(), scale, scale);
   drawResult(cr.get(), result);
   cairo_surface_flush(surface.get());
+  return cairo_status(cr.get()) == CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+codecs::DecodedImage renderPixels(const LayoutResult& result, double scale) {
+  codecs::DecodedImage image;
+  image.width = pixelsFor(result.size.width, scale);
+  image.height = pixelsFor(result.size.height, scale);
+  image.pixels.assign(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height), 0);
+  const int bandRows = bandRowsFor(image.width, image.height);
+  for (int top = 0; top < image.height; top += bandRows) {
+    drawBand(result, scale, image.pixels.data() + static_cast<std::size_t>(top) * image.width, image.width,
+             top, std::min(bandRows, image.height - top));
+  }
   return image;
 }
 
 std::optional<Data> renderPngData(const LayoutResult& result, double scale) {
-  return codecs::encodePng(renderPixels(result, scale));
+  const int width = pixelsFor(result.size.width, scale);
+  const int height = pixelsFor(result.size.height, scale);
+  const int bandRows = bandRowsFor(width, height);
+  std::vector<std::uint32_t> band(static_cast<std::size_t>(width) * static_cast<std::size_t>(bandRows));
+  codecs::PngWriter writer(width, height);
+  for (int top = 0; top < height; top += bandRows) {
+    const int rows = std::min(bandRows, height - top);
+    std::fill(band.begin(), band.end(), 0);
+    if (!drawBand(result, scale, band.data(), width, top, rows)) return std::nullopt;
+    writer.writeRows(band.data(), rows);
+  }
+  return writer.finish();
 }
 
 std::optional<Data> renderSvgData(const LayoutResult& result) {

@@ -3,7 +3,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/codecs/decode_image.h"
 #include "platform/foundation/json.h"
+#include "platform/ui/image.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/layout_dump.h"
 #include "platform/ui/renderer.h"
@@ -86,6 +88,42 @@ TEST(Renderer, SvgUsesPxUnitsAndPdfIsReproducible) {
   ASSERT_TRUE(renderPdf(result, dir / "b.pdf"));
   EXPECT_EQ(readFile(dir / "a.pdf"), readFile(dir / "b.pdf"));
   EXPECT_NE(readFile(dir / "a.pdf").find("20010101000000"), std::string::npos);
+}
+
+// A PNG is drawn and encoded in bands of rows; its pixels must be exactly those of the whole drawing, with
+// text that crosses a band's edge drawn on both sides of it and images scaled to odd sizes.
+TEST(Renderer, PngDrawnInBandsHoldsThePixelsOfTheWholeDrawing) {
+  View tall = VStack(HorizontalAlignment::leading, 3,
+                     {
+                         Text("Åg").font(Font::custom("GothamSSm-Bold", 90)).foregroundColor(Color::white()),
+                         Image("streak_icon_gray").resizable().frame(37, 37).clipShape(RoundedRectangle(5)),
+                         Text("Your Streak keeps going").font(Font::custom("GothamSSm-Medium", 17)),
+                         Image("NovaluLogoSmall").resizable().frame(41, 29),
+                         Circle().stroke(Color::white(), StrokeStyle{.lineWidth = 3}).frame(50, 50),
+                     })
+                  .padding(7)
+                  .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading})
+                  .background(Color::sRGB(0.43, 0.72, 0.45));
+  LayoutResult result = layout(tall, {170, 400});
+  codecs::DecodedImage whole = renderPixels(result, 3);
+  auto png = renderPngData(result, 3);
+  ASSERT_TRUE(png);
+  auto decoded = codecs::decodeImage(*png);
+  ASSERT_TRUE(decoded);
+  ASSERT_EQ(decoded->width, 510);
+  ASSERT_EQ(decoded->height, 1200);
+  EXPECT_TRUE(decoded->pixels == whole.pixels);
+
+  // The 90-point line spans several bands (64 rows each at this width): every band it covers shows white.
+  auto texts = ui_test::nodesOfKind(result, LayoutNodeKind::text);
+  ASSERT_FALSE(texts.empty());
+  const Rect line = texts[0]->frame;
+  for (int top = static_cast<int>(line.y() * 3) / 64 * 64; top < line.maxY() * 3 - 64; top += 64) {
+    bool white = false;
+    for (int y = top; y < top + 64 && !white; ++y)
+      for (int x = 0; x < decoded->width && !white; ++x) white = pixelAt(*decoded, x, y) == 0xFFFFFFFFu;
+    EXPECT_TRUE(white) << "no glyph in the band from row " << top;
+  }
 }
 
 }  // namespace
