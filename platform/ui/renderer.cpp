@@ -255,10 +255,14 @@ int pixelsFor(double points, double scale) {
 // by a whole number of pixels: shapes and text come out alike in any band, while a scaled image's filter can
 // differ by a unit or two in a few pixels with the offset, so every raster path draws the same bands and the
 // pixels of `renderPixels` are exactly those of the PNG.
+// Bands of about 128 KB, and at most eight of them: each draws the whole tree again, which a large scale
+// would otherwise repeat for every few rows.
 constexpr std::size_t kBandBytes = 128 * 1024;
+constexpr int kMostBands = 8;
 
 int bandRowsFor(int width, int height) {
-  return std::clamp(static_cast<int>(kBandBytes / (static_cast<std::size_t>(width) * 4)), 1, height);
+  const int byBytes = static_cast<int>(kBandBytes / (static_cast<std::size_t>(width) * 4));
+  return std::clamp(std::max(byBytes, (height + kMostBands - 1) / kMostBands), 1, height);
 }
 
 // Rows [top, top + rows) of the picture into `pixels` (cleared, `width` pixels a row).

@@ -93,25 +93,29 @@ TEST(Renderer, SvgUsesPxUnitsAndPdfIsReproducible) {
 // A PNG is drawn and encoded in bands of rows; its pixels must be exactly those of the whole drawing, with
 // text that crosses a band's edge drawn on both sides of it and images scaled to odd sizes.
 TEST(Renderer, PngDrawnInBandsHoldsThePixelsOfTheWholeDrawing) {
-  View tall = VStack(HorizontalAlignment::leading, 3,
+  View picture =
+      VStack(
+          HorizontalAlignment::leading, 3,
+          {
+              Text("Åg").font(Font::custom("GothamSSm-Bold", 90)).foregroundColor(Color::white()),
+              HStack(VerticalAlignment::center, 4,
                      {
-                         Text("Åg").font(Font::custom("GothamSSm-Bold", 90)).foregroundColor(Color::white()),
                          Image("streak_icon_gray").resizable().frame(37, 37).clipShape(RoundedRectangle(5)),
-                         Text("Your Streak keeps going").font(Font::custom("GothamSSm-Medium", 17)),
                          Image("NovaluLogoSmall").resizable().frame(41, 29),
-                         Circle().stroke(Color::white(), StrokeStyle{.lineWidth = 3}).frame(50, 50),
-                     })
-                  .padding(7)
-                  .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading})
-                  .background(Color::sRGB(0.43, 0.72, 0.45));
-  LayoutResult result = layout(tall, {170, 400});
+                         Circle().stroke(Color::white(), StrokeStyle{.lineWidth = 3}).frame(30, 30),
+                     }),
+          })
+          .padding(7)
+          .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading})
+          .background(Color::sRGB(0.43, 0.72, 0.45));
+  LayoutResult result = layout(picture, {170, 170});
   codecs::DecodedImage whole = renderPixels(result, 3);
   auto png = renderPngData(result, 3);
   ASSERT_TRUE(png);
   auto decoded = codecs::decodeImage(*png);
   ASSERT_TRUE(decoded);
   ASSERT_EQ(decoded->width, 510);
-  ASSERT_EQ(decoded->height, 1200);
+  ASSERT_EQ(decoded->height, 510);
   EXPECT_TRUE(decoded->pixels == whole.pixels);
 
   // The 90-point line spans several bands (64 rows each at this width): every band it covers shows white.
