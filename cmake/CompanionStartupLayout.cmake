@@ -12,11 +12,11 @@ if(COMPANION_STARTUP_LAYOUT)
   if(COMPANION_LLD)
     file(REAL_PATH "${COMPANION_LLD}" lld_path)
     get_filename_component(lld_folder "${lld_path}" DIRECTORY)
+    set(COMPANION_STARTUP_ORDER_FILE ${CMAKE_CURRENT_LIST_DIR}/startup-order.txt)
     add_compile_options(-ffunction-sections)
     # gcc finds "ld.lld" for -fuse-ld=lld in the -B folder first.
     add_link_options(-fuse-ld=lld -B${lld_folder} -Wl,-z,pack-relative-relocs
-                     -Wl,--symbol-ordering-file=${CMAKE_CURRENT_LIST_DIR}/startup-order.txt
-                     -Wl,--no-warn-symbol-ordering)
+                     -Wl,--symbol-ordering-file=${COMPANION_STARTUP_ORDER_FILE} -Wl,--no-warn-symbol-ordering)
   else()
     message(WARNING "COMPANION_STARTUP_LAYOUT: ld.lld-16 not found (apt-get install lld-16); usual layout")
     add_link_options(-Wl,-z,pack-relative-relocs)

@@ -91,6 +91,10 @@ function(companion_program name)
   if(ARG_SYSTEM)
     companion_guard_layers(${name})
   endif()
+  # A new startup order lays the program out again (CompanionStartupLayout.cmake).
+  if(COMPANION_STARTUP_ORDER_FILE)
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${COMPANION_STARTUP_ORDER_FILE})
+  endif()
 endfunction()
 
 # companion_test(NAME SOURCES ... DEPS ...): one GoogleTest executable, its cases registered with CTest.
