@@ -96,8 +96,7 @@ FallbackConfig makeFallbackConfig(const std::vector<std::filesystem::path>& bund
   FcConfig* config = FcConfigCreate();
   useSystemFontCaches(config);
   // The bundle's faces first: the rules below that drop fallback families must not touch them.
-  for (const auto& file : bundleFiles)
-    FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file.c_str()));
+  addFontFiles(config, bundleFiles, folders);
 
   std::map<std::string, FcCharSet*> coverage;
   for (const auto& folder : folders) {
