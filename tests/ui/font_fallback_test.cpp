@@ -204,6 +204,24 @@ TEST(FontFallback, BundleWithoutFontsLaysOutWithTheChain) {
   }
 }
 
+// A bundle face that lives in a folder of the fallback chain leaves that folder's other faces to the chain.
+TEST(FontFallback, ABundleFaceFromAFallbackFolderLeavesTheFolderToTheChain) {
+  TempDir dir;
+  writeText(dir / "Fonts" / "substitutions.json",
+            R"({"fontFiles": ["/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf"],)"
+            R"( "defaultFace": "NotoSans-Regular"})");
+  FontRegistry registry(dir / "Fonts");
+  ASSERT_EQ(registry.faces().size(), 1u);
+  EnvironmentValues env;
+  env.textMeasurer = std::make_shared<PangoTextMeasurer>(registry);
+  LayoutResult result = layout(Text::verbatim("Streak שלום"), {200, 100}, env);
+  const auto& text = std::get<TextContent>(ui_test::nodesOfKind(result, LayoutNodeKind::text).at(0)->content);
+  EXPECT_EQ(text.fonts.missingGlyphs, 0);
+  EXPECT_EQ(faceDrawing(text, "Streak"), "NotoSans-Regular");
+  EXPECT_EQ(faceDrawing(text, "שלום"), "NotoSansHebrew-Regular");
+  env.textMeasurer.reset();
+}
+
 // Metrics no face gives stop the layout with a message naming the text; no frame is made of them.
 TEST(TextMeasure, AbsurdOrNonFiniteMeasuresAreOurFault) {
   class BrokenMeasurer : public FixedAdvanceTextMeasurer {
