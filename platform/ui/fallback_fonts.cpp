@@ -25,10 +25,6 @@ int cjkOrder(std::string_view family) {
   return static_cast<int>(std::size(kCjkFaces));
 }
 
-bool load(FcConfig* config, const std::string& xml) {
-  return FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(xml.c_str()), FcTrue);
-}
-
 std::string familyEdit(const std::string& family) {
   return "<edit name=\"family\" mode=\"append_last\" binding=\"strong\"><string>" + escapedMarkup(family) +
          "</string></edit>";
@@ -141,15 +137,15 @@ FallbackConfig makeFallbackConfig(const std::vector<std::filesystem::path>& bund
   FcCharSetDestroy(covered);
   for (const auto& [family, characters] : coverage) FcCharSetDestroy(characters);
   if (!rejected.empty())
-    load(config,
-         "<fontconfig><selectfont><rejectfont>" + rejected + "</rejectfont></selectfont></fontconfig>");
+    loadFontRules(config, "<fontconfig><selectfont><rejectfont>" + rejected +
+                              "</rejectfont></selectfont></fontconfig>");
 
   for (const auto& folder : folders) {
     std::error_code error;
     if (std::filesystem::is_directory(folder, error))
       FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(folder.c_str()));
   }
-  load(config, rules(chain));
+  loadFontRules(config, rules(chain));
   return {config, std::move(chain)};
 }
 

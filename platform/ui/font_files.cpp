@@ -12,10 +12,6 @@ namespace {
 
 const FcChar8* fcText(const std::string& text) { return reinterpret_cast<const FcChar8*>(text.c_str()); }
 
-bool load(FcConfig* config, const std::string& xml) {
-  return FcConfigParseAndLoadFromMemory(config, fcText(xml), FcTrue);
-}
-
 std::string glob(const std::string& pattern) { return "<glob>" + escapedMarkup(pattern) + "</glob>"; }
 
 // fontconfig's globs know '*' and '?' and no escape, so a name holding either cannot be picked by one.
@@ -36,10 +32,15 @@ bool overlaps(const std::string& folder, const std::vector<std::filesystem::path
 
 }  // namespace
 
+bool loadFontRules(FcConfig* config, const std::string& xml) {
+  return FcConfigParseAndLoadFromMemory(config, fcText(xml), FcTrue);
+}
+
 void useSystemFontCaches(FcConfig* config) {
-  load(config,
-       "<fontconfig><cachedir>/var/cache/fontconfig</cachedir><cachedir prefix=\"xdg\">fontconfig</cachedir>"
-       "</fontconfig>");
+  loadFontRules(
+      config,
+      "<fontconfig><cachedir>/var/cache/fontconfig</cachedir><cachedir prefix=\"xdg\">fontconfig</cachedir>"
+      "</fontconfig>");
 }
 
 void addFontFiles(FcConfig* config, const std::vector<std::filesystem::path>& files,
@@ -58,8 +59,8 @@ void addFontFiles(FcConfig* config, const std::vector<std::filesystem::path>& fi
     // Accepting a file wins over rejecting it, so the folder's other faces (and its subfolders) stay out.
     std::string accepted;
     for (const auto& file : wanted) accepted += glob(file);
-    load(config, "<fontconfig><selectfont><acceptfont>" + accepted + "</acceptfont><rejectfont>" +
-                     glob(folder + "/*") + "</rejectfont></selectfont></fontconfig>");
+    loadFontRules(config, "<fontconfig><selectfont><acceptfont>" + accepted + "</acceptfont><rejectfont>" +
+                              glob(folder + "/*") + "</rejectfont></selectfont></fontconfig>");
     FcConfigAppFontAddDir(config, fcText(folder));
   }
 }

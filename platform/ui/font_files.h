@@ -1,11 +1,15 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 using FcConfig = struct _FcConfig;
 
 namespace platform::ui {
+
+// Adds the rules of a fontconfig document (`<fontconfig>...</fontconfig>`) to `config`.
+bool loadFontRules(FcConfig* config, const std::string& xml);
 
 // Makes `config` read folders through the caches fc-cache writes when Debian installs fonts (and the user's
 // own cache folder), so that a folder with a valid cache is listed without opening its font files.

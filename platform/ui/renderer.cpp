@@ -255,6 +255,7 @@ int pixelsFor(double points, double scale) {
 // by a whole number of pixels: shapes and text come out alike in any band, while a scaled image's filter can
 // differ by a unit or two in a few pixels with the offset, so every raster path draws the same bands and the
 // pixels of `renderPixels` are exactly those of the PNG.
+//
 // Bands of about 128 KB, and at most eight of them: each draws the whole tree again, which a large scale
 // would otherwise repeat for every few rows.
 constexpr std::size_t kBandBytes = 128 * 1024;
@@ -263,6 +264,17 @@ constexpr int kMostBands = 8;
 int bandRowsFor(int width, int height) {
   const int byBytes = static_cast<int>(kBandBytes / (static_cast<std::size_t>(width) * 4));
   return std::clamp(std::max(byBytes, (height + kMostBands - 1) / kMostBands), 1, height);
+}
+
+// The bands of a `width` x `height` picture, top to bottom: `draw(top, rows)` for each until one returns
+// false.
+template <typename DrawBand>
+bool forEachBand(int width, int height, DrawBand draw) {
+  const int bandRows = bandRowsFor(width, height);
+  for (int top = 0; top < height; top += bandRows) {
+    if (!draw(top, std::min(bandRows, height - top))) return false;
+  }
+  return true;
 }
 
 // Rows [top, top + rows) of the picture into `pixels` (cleared, `width` pixels a row).
@@ -284,27 +296,27 @@ codecs::DecodedImage renderPixels(const LayoutResult& result, double scale) {
   image.width = pixelsFor(result.size.width, scale);
   image.height = pixelsFor(result.size.height, scale);
   image.pixels.assign(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height), 0);
-  const int bandRows = bandRowsFor(image.width, image.height);
-  for (int top = 0; top < image.height; top += bandRows) {
+  forEachBand(image.width, image.height, [&](int top, int rows) {
     drawBand(result, scale, image.pixels.data() + static_cast<std::size_t>(top) * image.width, image.width,
-             top, std::min(bandRows, image.height - top));
-  }
+             top, rows);
+    return true;
+  });
   return image;
 }
 
 std::optional<Data> renderPngData(const LayoutResult& result, double scale) {
   const int width = pixelsFor(result.size.width, scale);
   const int height = pixelsFor(result.size.height, scale);
-  const int bandRows = bandRowsFor(width, height);
-  std::vector<std::uint32_t> band(static_cast<std::size_t>(width) * static_cast<std::size_t>(bandRows));
+  std::vector<std::uint32_t> band(static_cast<std::size_t>(width) *
+                                  static_cast<std::size_t>(bandRowsFor(width, height)));
   codecs::PngWriter writer(width, height);
-  for (int top = 0; top < height; top += bandRows) {
-    const int rows = std::min(bandRows, height - top);
+  const bool drawn = forEachBand(width, height, [&](int top, int rows) {
     std::fill(band.begin(), band.end(), 0);
-    if (!drawBand(result, scale, band.data(), width, top, rows)) return std::nullopt;
+    if (!drawBand(result, scale, band.data(), width, top, rows)) return false;
     writer.writeRows(band.data(), rows);
-  }
-  return writer.finish();
+    return true;
+  });
+  return drawn ? writer.finish() : std::nullopt;
 }
 
 std::optional<Data> renderSvgData(const LayoutResult& result) {
