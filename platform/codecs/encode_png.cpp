@@ -80,12 +80,14 @@ PngWriter::PngWriter(int width, int height) : state_(std::make_unique<State>()) 
   s.row.resize(static_cast<std::size_t>(width) * 4);
   s.guarded([&] {
     png_set_write_fn(s.png, &s.out, appendToBuffer, flushNothing);
-    // Level 1 with the SUB filter: the same pixels as Cairo's writer in about a third of the time (measured).
-    // Memory level 6 instead of 8: a quarter of the hash table, the same size of file on the widgets and a
-    // little faster (measured); the window stays at 32 KB (smaller ones cost 2-6% of size).
+    // Level 1 without a row filter: our pictures are flat colour, which deflate finds as long repeats of the
+    // raw rows; a filter turns them into short runs. Measured on every presentation, with and without a photo
+    // cover: 30-40% faster than the SUB filter and 5-30% smaller files. Memory level 6 instead of 8: a
+    // quarter of the hash table, the same size of file on the widgets and a little faster (measured); the
+    // window stays at 32 KB (smaller ones cost 2-6% of size).
     png_set_compression_level(s.png, 1);
     png_set_compression_mem_level(s.png, 6);
-    png_set_filter(s.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_filter(s.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_IHDR(s.png, s.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
                  PNG_FILTER_TYPE_BASE);
