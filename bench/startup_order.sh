@@ -11,7 +11,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 build_dir=$(cd "${1:-$here/../build/release}" && pwd)
-for tool in widget-host widget-host-draw push-media-service app-defaults; do
+for tool in widget-host-timeline widget-host-draw push-media-service app-defaults; do
   [ -x "$build_dir/$tool" ] || { echo "startup_order: $build_dir/$tool not built" >&2; exit 1; }
 done
 command -v valgrind >/dev/null || { echo "startup_order: valgrind is not installed" >&2; exit 1; }
@@ -33,7 +33,7 @@ run() {  # GROUP NAME PROGRAM ARGS...: one request under callgrind, its profile 
   valgrind --tool=callgrind --demangle=no --callgrind-out-file="$work/$group-$name.cg" "$@" >/dev/null 2>&1
 }
 # The requests without drawing first: they are the most frequent and need the fewest pages.
-for command in list timeline snapshot placeholder week; do run 1 "$command" "$build_dir/widget-host" "$command" "${device[@]}"; done
+for command in list timeline snapshot placeholder week; do run 1 "$command" "$build_dir/widget-host-timeline" "$command" "${device[@]}"; done
 run 1 defaults-read "$build_dir/app-defaults" --store "$store" read current_streak
 run 1 defaults-list "$build_dir/app-defaults" --store "$store" list
 run 1 deliver "$build_dir/push-media-service" deliver "$work/payload.apns" --attachments-dir "$work/attachments"

@@ -32,7 +32,7 @@ for zone in "${zones[@]}"; do
   for command in timeline week render; do
     args=("$command" --now 2025-07-15T12:00 --time-zone "$zone" --locale en_US --store "$work/store.sqlite3")
     [ "$command" = render ] && args+=(--family medium --out "$work/medium.png")
-    # widget-host replaces itself with widget-host-draw for a render: both images are counted.
+    # widget-host replaces itself with the program that answers (timeline or draw): both images are counted.
     valgrind --tool=callgrind --trace-children=yes --callgrind-out-file="$work/callgrind.%p.%n" "$program" \
       "${args[@]}" >/dev/null 2>"$work/callgrind.txt"
     instructions=$(awk '/Collected :/ { sum += $4 } END { print sum }' "$work/callgrind.txt")

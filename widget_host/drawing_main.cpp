@@ -1,10 +1,11 @@
 // widget-host-draw: the widget host with the drawing commands (render, layout, preview) beside the timeline
-// ones. widget-host hands it the command lines it does not answer itself, and it hands `serve` (and help) on
-// to widget-host-serve, so that a cold render loads no HTTP server or TLS library.
+// ones. The launcher (widget-host) hands it every command line but the timeline ones, and it hands `serve`
+// (and help) on to widget-host-serve, so that a cold render loads no HTTP server or TLS library.
 #include "platform/host/activity_commands.h"
 #include "platform/host/render_commands.h"
 #include "platform/host/widget_host.h"
 #include "widget_host/host_entry.h"
+#include "widget_host/host_programs.h"
 #include "widget_host/week_command.h"
 
 int main(int argc, char** argv) {

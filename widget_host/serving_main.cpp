@@ -1,5 +1,5 @@
 // widget-host-serve: the widget host with every command, `serve` (the render service over HTTP) included.
-// widget-host and widget-host-draw hand it the command lines they lack, `--help` among them.
+// widget-host-draw hands it the command lines it lacks, `--help` among them.
 #include "platform/host/activity_commands.h"
 #include "platform/host/render_commands.h"
 #include "platform/host/serve_command.h"

@@ -2,10 +2,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <string>
+#include <string_view>
+
 #include "platform/foundation/json.h"
 #include "tests/support/process.h"
 #include "tests/support/raw_store.h"
 #include "tests/support/temp_dir.h"
+#include "widget_host/host_programs.h"
 
 namespace {
 
@@ -203,6 +208,26 @@ TEST(CommandLineHelp, EveryCommandAnswersHelp) {
     EXPECT_EQ(result.status, 0) << program;
     EXPECT_THAT(result.out, HasSubstr("sage")) << program;
   }
+}
+
+// The launcher hands each timeline command to widget-host-timeline, which must answer it itself: alone in a
+// folder, without the drawing program to hand anything on to, it answers each one's help. The launcher alone
+// says which program it cannot start, in one line, with status 70.
+TEST(HostPrograms, TheLauncherHandsTheTimelineCommandsToAProgramThatAnswersThem) {
+  testing_support::TempDir dir;
+  for (const char* program : {widget_host::kTimelineHostProgram, "widget-host"})
+    std::filesystem::copy_file(testing_support::programPath(program), dir / program);
+  const std::string timeline = (dir / widget_host::kTimelineHostProgram).string();
+  for (std::string_view command : widget_host::kTimelineCommands) {
+    const auto result = runProgram(timeline, {std::string(command), "--help"});
+    EXPECT_EQ(result.status, 0) << command << ": " << result.err;
+    EXPECT_THAT(result.out, HasSubstr(std::string(command))) << command;
+  }
+
+  std::filesystem::remove(timeline);
+  const auto alone = runProgram((dir / "widget-host").string(), {"list"});
+  EXPECT_EQ(alone.status, 70);
+  EXPECT_EQ(alone.err, "widget-host: cannot start " + timeline + ": No such file or directory\n");
 }
 
 }  // namespace

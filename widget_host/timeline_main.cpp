@@ -1,8 +1,9 @@
-// widget-host: the widget host as the system starts it for almost every request. It answers list, timeline,
-// snapshot, placeholder and week itself, loading no drawing library, and hands every other command line to
-// widget-host-draw beside it (the same process, replaced), which hands `serve` on to widget-host-serve.
+// widget-host-timeline: the widget host's commands that draw nothing. The launcher (widget-host) hands it
+// list, timeline, snapshot, placeholder and week, which it answers loading no drawing library; any other
+// command line it hands to widget-host-draw beside it (the same process, replaced).
 #include "platform/host/widget_host.h"
 #include "widget_host/host_entry.h"
+#include "widget_host/host_programs.h"
 #include "widget_host/week_command.h"
 
 int main(int argc, char** argv) {
