@@ -185,10 +185,10 @@ void drawImage(cairo_t* cr, const ImageContent& content, const Rect& frame) {
   }
 }
 
-void drawText(cairo_t* cr, const TextContent& text, const Rect& frame) {
-  // A picture drawn in bands draws each line only in the bands it can reach: shaping a line again for every
-  // band would cost more than the band saves. Glyphs may stand out of their line (accents, tall scripts,
-  // emoji), so the reach is two lines' worth above and below.
+void drawText(cairo_t* cr, const TextContent& text, const Rect& frame, TextLineDrawer& lines) {
+  // A picture drawn in bands draws each line only in the bands it can reach (`lines` lays it out once for
+  // all of them). Glyphs may stand out of their line (accents, tall scripts, emoji), so the reach is two
+  // lines' worth above and below.
   double clipTop = 0;
   double clipBottom = 0;
   double left = 0;
@@ -201,13 +201,12 @@ void drawText(cairo_t* cr, const TextContent& text, const Rect& frame) {
       y += text.lineHeight;
       continue;
     }
-    drawTextLine(cr, FontRegistry::shared(), line.text, text.faceDrawn, text.size, frame.x(), y, text.color,
-                 text.rightToLeft);
+    lines.draw(cr, line.text, text.faceDrawn, text.size, frame.x(), y, text.color, text.rightToLeft);
     y += text.lineHeight;
   }
 }
 
-void drawNode(cairo_t* cr, const LayoutNode& node) {
+void drawNode(cairo_t* cr, const LayoutNode& node, TextLineDrawer& lines) {
   if (node.opacity <= 0) return;
   cairo_save(cr);
   if (node.rotation != 0) {
@@ -228,11 +227,11 @@ void drawNode(cairo_t* cr, const LayoutNode& node) {
   if (const auto* shape = std::get_if<ShapeContent>(&node.content)) {
     drawShape(cr, *shape, node.frame);
   } else if (const auto* text = std::get_if<TextContent>(&node.content)) {
-    drawText(cr, *text, node.frame);
+    drawText(cr, *text, node.frame, lines);
   } else if (const auto* image = std::get_if<ImageContent>(&node.content)) {
     drawImage(cr, *image, node.frame);
   }
-  for (const auto& child : node.children) drawNode(cr, child);
+  for (const auto& child : node.children) drawNode(cr, child, lines);
   if (group) {
     cairo_pop_group_to_source(cr);
     cairo_paint_with_alpha(cr, node.opacity);
@@ -240,9 +239,9 @@ void drawNode(cairo_t* cr, const LayoutNode& node) {
   cairo_restore(cr);
 }
 
-void drawResult(cairo_t* cr, const LayoutResult& result) {
+void drawResult(cairo_t* cr, const LayoutResult& result, TextLineDrawer& lines) {
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
-  drawNode(cr, result.root);
+  drawNode(cr, result.root, lines);
 }
 
 int pixelsFor(double points, double scale) {
@@ -278,13 +277,14 @@ bool forEachBand(int width, int height, DrawBand draw) {
 }
 
 // Rows [top, top + rows) of the picture into `pixels` (cleared, `width` pixels a row).
-bool drawBand(const LayoutResult& result, double scale, std::uint32_t* pixels, int width, int top, int rows) {
+bool drawBand(const LayoutResult& result, double scale, TextLineDrawer& lines, std::uint32_t* pixels,
+              int width, int top, int rows) {
   SurfacePtr surface(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels),
                                                          CAIRO_FORMAT_ARGB32, width, rows, width * 4));
   ContextPtr cr(cairo_create(surface.get()));
   cairo_translate(cr.get(), 0, -top);
   cairo_scale(cr.get(), scale, scale);
-  drawResult(cr.get(), result);
+  drawResult(cr.get(), result, lines);
   cairo_surface_flush(surface.get());
   return cairo_status(cr.get()) == CAIRO_STATUS_SUCCESS;
 }
@@ -296,9 +296,10 @@ codecs::DecodedImage renderPixels(const LayoutResult& result, double scale) {
   image.width = pixelsFor(result.size.width, scale);
   image.height = pixelsFor(result.size.height, scale);
   image.pixels.assign(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height), 0);
+  TextLineDrawer lines(FontRegistry::shared());
   forEachBand(image.width, image.height, [&](int top, int rows) {
-    drawBand(result, scale, image.pixels.data() + static_cast<std::size_t>(top) * image.width, image.width,
-             top, rows);
+    drawBand(result, scale, lines, image.pixels.data() + static_cast<std::size_t>(top) * image.width,
+             image.width, top, rows);
     return true;
   });
   return image;
@@ -310,9 +311,10 @@ std::optional<Data> renderPngData(const LayoutResult& result, double scale) {
   std::vector<std::uint32_t> band(static_cast<std::size_t>(width) *
                                   static_cast<std::size_t>(bandRowsFor(width, height)));
   codecs::PngWriter writer(width, height);
+  TextLineDrawer lines(FontRegistry::shared());
   const bool drawn = forEachBand(width, height, [&](int top, int rows) {
     std::fill(band.begin(), band.end(), 0);
-    if (!drawBand(result, scale, band.data(), width, top, rows)) return false;
+    if (!drawBand(result, scale, lines, band.data(), width, top, rows)) return false;
     writer.writeRows(band.data(), rows);
     return true;
   });
@@ -327,7 +329,8 @@ std::optional<Data> renderSvgData(const LayoutResult& result) {
   cairo_svg_surface_set_document_unit(surface.get(), CAIRO_SVG_UNIT_PX);
   {
     ContextPtr cr(cairo_create(surface.get()));
-    drawResult(cr.get(), result);
+    TextLineDrawer lines(FontRegistry::shared());
+    drawResult(cr.get(), result, lines);
   }
   cairo_surface_finish(surface.get());
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
@@ -343,7 +346,8 @@ std::optional<Data> renderPdfData(const LayoutResult& result) {
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_MOD_DATE, "2001-01-01T00:00:00Z");
   {
     ContextPtr cr(cairo_create(surface.get()));
-    drawResult(cr.get(), result);
+    TextLineDrawer lines(FontRegistry::shared());
+    drawResult(cr.get(), result, lines);
   }
   cairo_surface_finish(surface.get());
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
