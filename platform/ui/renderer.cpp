@@ -12,7 +12,6 @@
 #include <string>
 
 #include "platform/codecs/encode_png.h"
-#include "platform/ui/font_registry.h"
 #include "platform/ui/shape_path.h"
 #include "platform/ui/text_drawing.h"
 
@@ -296,7 +295,7 @@ codecs::DecodedImage renderPixels(const LayoutResult& result, double scale) {
   image.width = pixelsFor(result.size.width, scale);
   image.height = pixelsFor(result.size.height, scale);
   image.pixels.assign(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height), 0);
-  TextLineDrawer lines(FontRegistry::shared());
+  TextLineDrawer lines;
   forEachBand(image.width, image.height, [&](int top, int rows) {
     drawBand(result, scale, lines, image.pixels.data() + static_cast<std::size_t>(top) * image.width,
              image.width, top, rows);
@@ -311,7 +310,7 @@ std::optional<Data> renderPngData(const LayoutResult& result, double scale) {
   std::vector<std::uint32_t> band(static_cast<std::size_t>(width) *
                                   static_cast<std::size_t>(bandRowsFor(width, height)));
   codecs::PngWriter writer(width, height);
-  TextLineDrawer lines(FontRegistry::shared());
+  TextLineDrawer lines;
   const bool drawn = forEachBand(width, height, [&](int top, int rows) {
     std::fill(band.begin(), band.end(), 0);
     if (!drawBand(result, scale, lines, band.data(), width, top, rows)) return false;
@@ -329,7 +328,7 @@ std::optional<Data> renderSvgData(const LayoutResult& result) {
   cairo_svg_surface_set_document_unit(surface.get(), CAIRO_SVG_UNIT_PX);
   {
     ContextPtr cr(cairo_create(surface.get()));
-    TextLineDrawer lines(FontRegistry::shared());
+    TextLineDrawer lines;
     drawResult(cr.get(), result, lines);
   }
   cairo_surface_finish(surface.get());
@@ -346,7 +345,7 @@ std::optional<Data> renderPdfData(const LayoutResult& result) {
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_MOD_DATE, "2001-01-01T00:00:00Z");
   {
     ContextPtr cr(cairo_create(surface.get()));
-    TextLineDrawer lines(FontRegistry::shared());
+    TextLineDrawer lines;
     drawResult(cr.get(), result, lines);
   }
   cairo_surface_finish(surface.get());

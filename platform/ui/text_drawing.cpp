@@ -7,8 +7,6 @@
 
 namespace platform::ui {
 
-TextLineDrawer::TextLineDrawer(FontRegistry& registry) : registry_(registry) {}
-
 TextLineDrawer::~TextLineDrawer() {
   for (auto& [key, line] : lines_) g_object_unref(line.layout);
 }
@@ -18,15 +16,16 @@ const TextLineDrawer::Line& TextLineDrawer::line(const std::string& text, const 
   auto key = std::make_tuple(text, face, size, rightToLeft);
   if (auto found = lines_.find(key); found != lines_.end()) return found->second;
 
-  bool fallback = registry_.needsFallback(text, face);
+  FontRegistry& registry = FontRegistry::shared();
+  bool fallback = registry.needsFallback(text, face);
   PangoContext* context =
-      pango_font_map_create_context(fallback ? registry_.fallbackFontMap() : registry_.fontMap());
+      pango_font_map_create_context(fallback ? registry.fallbackFontMap() : registry.fontMap());
   configurePangoContext(context);
   if (fallback) useDeviceLanguage(context);
   // Each line is drawn on its own: it keeps the direction of its paragraph, not that of its first letter.
   pango_context_set_base_dir(context, rightToLeft ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR);
 
-  PangoFontDescription* description = describeFace(registry_, face, size);
+  PangoFontDescription* description = describeFace(registry, face, size);
   Line made;
   made.layout = pango_layout_new(context);
   g_object_unref(context);  // the layout holds its own

@@ -11,15 +11,14 @@ using PangoLayout = struct _PangoLayout;
 
 namespace platform::ui {
 
-class FontRegistry;
-
 // Draws lines of text, laying each one out once: a picture drawn in bands draws a line again in every band it
 // reaches (five of them for a title on a small widget), and Pango's layout of the line and of its face's
 // baseline is most of what drawing it costs. Keep one for one picture: the lines use the device language of
-// the moment they are first drawn.
+// the moment they are first drawn, and the thread's shared font registry, which a picture without text never
+// makes.
 class TextLineDrawer {
  public:
-  explicit TextLineDrawer(FontRegistry& registry);
+  TextLineDrawer() = default;
   ~TextLineDrawer();
   TextLineDrawer(const TextLineDrawer&) = delete;
   TextLineDrawer& operator=(const TextLineDrawer&) = delete;
@@ -36,7 +35,6 @@ class TextLineDrawer {
   };
   const Line& line(const std::string& text, const std::string& face, double size, bool rightToLeft);
 
-  FontRegistry& registry_;
   std::map<std::tuple<std::string, std::string, double, bool>, Line> lines_;
 };
 
