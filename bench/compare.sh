@@ -17,6 +17,13 @@ command -v rsvg-convert >/dev/null || { echo "compare: rsvg-convert missing (lib
 
 # A loopback server for the http cover and the 50 MiB movie.
 source "$here/loopback.sh"
+
+# The programs run from copies, as an installed package's would: a file straight from the linker sits in the
+# page cache in larger blocks, and the kernel maps a whole block around each page a program touches (the same
+# program measured 0.5-1 MB more peak RSS from the build folder than from a copy).
+mkdir "$work/bin"
+cp "$build_dir"/widget-host* "$build_dir/push-media-service" "$build_dir/app-defaults" "$work/bin/"
+build_dir="$work/bin"
 cp "$here/../resources/demo/cover.png" "$work/www/cover.png"
 
 # The yardstick SVG with the two bundle pictures it shows beside it (rsvg reads images from its own folder only).
