@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/foundation/device.h"
+#include "platform/foundation/icu_locale.h"
 #include "platform/foundation/icu_time_zone.h"
 #include "platform/foundation/time_zone.h"
 
@@ -30,7 +31,7 @@ std::optional<UCalendarDaysOfWeek> firstWeekdayKeyword(const icu::Locale& locale
 
 std::unique_ptr<icu::Calendar> makeIcuCalendar(const std::string& timeZoneId, const std::string& localeId) {
   UErrorCode status = U_ZERO_ERROR;
-  const icu::Locale locale = icu::Locale::createCanonical(localeId.c_str());
+  const icu::Locale locale = canonicalLocale(localeId);
   std::unique_ptr<icu::Calendar> calendar(
       icu::Calendar::createInstance(makeIcuTimeZone(timeZoneId).release(), locale, status));
   if (U_FAILURE(status) || !calendar) throw std::runtime_error("cannot make a calendar for " + localeId);

@@ -5,6 +5,7 @@
 #include <unicode/timezone.h>
 
 #include "platform/foundation/device.h"
+#include "platform/foundation/icu_locale.h"
 #include "platform/foundation/icu_time_zone.h"
 
 namespace platform {
@@ -21,7 +22,7 @@ std::string DateFormatter::stringFromDate(Date date) const {
   // Built per call from the settings: the formatter holds plain values, so it can be copied, moved and
   // changed freely, and the ICU object never outlives one request.
   UErrorCode status = U_ZERO_ERROR;
-  const icu::Locale locale = icu::Locale::createCanonical(localeId_.c_str());
+  const icu::Locale locale = canonicalLocale(localeId_);
   icu::SimpleDateFormat format(icu::UnicodeString::fromUTF8(pattern_), locale, status);
   if (U_FAILURE(status)) return {};
   format.adoptTimeZone(makeIcuTimeZone(timeZoneId_).release());

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "platform/foundation/icu_locale.h"
 #include "platform/foundation/tz_database.h"
 
 namespace platform {
@@ -92,7 +93,7 @@ std::string currentLocaleId() { return settings().localeId ? *settings().localeI
 
 bool isKnownLocale(const std::string& id) {
   if (id.empty()) return false;
-  icu::Locale locale = icu::Locale::createCanonical(id.c_str());
+  icu::Locale locale = canonicalLocale(id);
   if (locale.isBogus() || std::string(locale.getLanguage()).empty()) return false;
   // The language among the installed locales: one lookup in the data's index. (Listing the available locales
   // builds every one of them, a few milliseconds of a cold start.)

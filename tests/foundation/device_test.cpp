@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/calendar.h"
+#include "platform/foundation/icu_locale.h"
 #include "tests/support/scoped_environment.h"
 
 namespace platform {
@@ -53,6 +54,15 @@ TEST(Device, TimeZoneComesFromTZOrTZIsRefused) {
     EXPECT_TRUE(isKnownTimeZone(currentTimeZoneId())) << currentTimeZoneId();
     EXPECT_FALSE(timeZoneSettingProblem());
   }
+}
+
+// The fixed locale is taken as it stands, without ICU's canonicalization (which builds its table of locale
+// aliases): that must be what the canonicalization makes of it. Other ids are still canonicalized.
+TEST(Device, TheFixedLocaleIsAlreadyCanonical) {
+  for (const char* id : {"en_US_POSIX", "iw_IL", "en-US"}) {
+    EXPECT_STREQ(canonicalLocale(id).getName(), icu::Locale::createCanonical(id).getName()) << id;
+  }
+  EXPECT_STREQ(canonicalLocale("iw_IL").getName(), "he_IL");
 }
 
 }  // namespace
