@@ -18,12 +18,18 @@ command -v rsvg-convert >/dev/null || { echo "compare: rsvg-convert missing (lib
 # A loopback server for the http cover and the 50 MiB movie.
 source "$here/loopback.sh"
 
-# The programs run from copies, as an installed package's would: a file straight from the linker sits in the
-# page cache in larger blocks, and the kernel maps a whole block around each page a program touches (the same
-# program measured 0.5-1 MB more peak RSS from the build folder than from a copy).
-mkdir "$work/bin"
-cp "$build_dir"/widget-host* "$build_dir/push-media-service" "$build_dir/app-defaults" "$work/bin/"
-build_dir="$work/bin"
+# A file just written (by the linker, or by a copy) sits in the page cache in larger blocks than one read back
+# from disk, and the kernel maps a whole block around each page a program touches: the same program measured
+# 0.5-1 MB more peak RSS straight after it was written. Its pages are dropped from the cache first, so that it
+# is read back as an installed program is.
+sync
+python3 - "$build_dir"/widget-host* "$build_dir/push-media-service" "$build_dir/app-defaults" <<'PY'
+import os, sys
+for path in sys.argv[1:]:
+    fd = os.open(path, os.O_RDONLY)
+    os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+    os.close(fd)
+PY
 cp "$here/../resources/demo/cover.png" "$work/www/cover.png"
 
 # The yardstick SVG with the two bundle pictures it shows beside it (rsvg reads images from its own folder only).
