@@ -6,7 +6,7 @@ name a call's target; a name is written once after its number, "(12) name", and 
 import re
 import sys
 
-PROGRAMS = re.compile(r"/(widget-host(-draw|-serve)?|push-media-service|app-defaults)$")
+PROGRAMS = re.compile(r"/(widget-host(-timeline|-draw|-serve)?|push-media-service|app-defaults)$")
 NAMED = re.compile(r"^c?(ob|fn)=\((\d+)\)(?: (.*))?$")
 
 

@@ -11,9 +11,9 @@
 
 namespace platform::codecs {
 
-// Premultiplied ARGB32 rows as an RGBA PNG, made by libpng at compression level 1 with the SUB filter (the
-// same pixels as Cairo's writer in a third of the time), written as the rows come: a picture drawn in bands
-// never needs all of its pixels at once.
+// Premultiplied ARGB32 rows as an RGBA PNG, made by libpng at compression level 1 without a row filter (the
+// same pixels as Cairo's writer in a fraction of the time), written as the rows come: a picture drawn in
+// bands never needs all of its pixels at once.
 class PngWriter {
  public:
   PngWriter(int width, int height);
