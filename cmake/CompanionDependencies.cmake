@@ -7,7 +7,7 @@ pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 # ICU, SQLite and the C++ runtime, linked from Debian's static archives when COMPANION_STATIC_DEPS is on (the
 # release preset). They are half of the symbol relocations the loader does before `main` of every cold
 # request (libstdc++ 3.3k, ICU 2k, SQLite 1.6k), and nothing else the programs load needs them as shared
-# libraries. Pango, Cairo and GLib stay shared: Debian ships no static Pango.
+# libraries. Pango and GLib stay shared: Debian ships no static Pango.
 option(COMPANION_STATIC_DEPS "Link ICU, SQLite and the C++ runtime statically into the programs" OFF)
 add_library(companion_icu INTERFACE)
 add_library(companion_sqlite INTERFACE)
@@ -24,6 +24,22 @@ if(COMPANION_STATIC_DEPS)
 else()
   target_link_libraries(companion_icu INTERFACE PkgConfig::ICU)
   target_link_libraries(companion_sqlite INTERFACE PkgConfig::SQLITE3)
+endif()
+# Cairo draws every picture; Pango lays the text out through its FreeType font map, so nothing loads Pango's
+# Cairo binding. Debian's static Cairo (with pixman) links without its X11 back ends, which the shared
+# library would load with it: twelve libraries fewer for every cold render (release preset).
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+add_library(companion_cairo INTERFACE)
+if(COMPANION_STATIC_DEPS)
+  foreach(name cairo pixman-1)
+    find_library(COMPANION_${name}_ARCHIVE lib${name}.a REQUIRED)
+  endforeach()
+  pkg_check_modules(CAIRO_SHARED_DEPS REQUIRED IMPORTED_TARGET fontconfig freetype2 libpng16 zlib)
+  target_include_directories(companion_cairo SYSTEM INTERFACE ${CAIRO_INCLUDE_DIRS})
+  target_link_libraries(companion_cairo INTERFACE ${COMPANION_cairo_ARCHIVE} ${COMPANION_pixman-1_ARCHIVE}
+                        PkgConfig::CAIRO_SHARED_DEPS Threads::Threads m)
+else()
+  target_link_libraries(companion_cairo INTERFACE PkgConfig::CAIRO)
 endif()
 # libcurl is loaded at the first transfer (platform/foundation/curl_global.cpp), never linked: only its
 # headers are used at build time.

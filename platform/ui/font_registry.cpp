@@ -1,7 +1,6 @@
 #include "platform/ui/font_registry.h"
 
 #include <fontconfig/fontconfig.h>
-#include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "platform/ui/bundle.h"
 #include "platform/ui/fallback_fonts.h"
 #include "platform/ui/font_files.h"
+#include "platform/ui/pango_setup.h"
 
 namespace platform::ui {
 namespace {
@@ -29,12 +29,6 @@ std::optional<Json> readJson(const std::filesystem::path& path) {
   auto json = parseJson(stringView(*text));
   if (!json) return std::nullopt;
   return std::move(json).value();
-}
-
-PangoFontMap* fontMapOver(FcConfig* config) {
-  PangoFontMap* map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-  if (map) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), config);
-  return map;
 }
 
 // The weight and slant a PostScript name asks for by its style ("GothamSSm-Bold", "X-LightItalic").
@@ -137,7 +131,7 @@ FontRegistry::FontRegistry(const std::filesystem::path& fontsFolder,
   useSystemFontCaches(config_);
   FcConfigSetCurrent(config_);
   addFontFiles(config_, files_);
-  fontMap_ = fontMapOver(config_);
+  fontMap_ = newFontMap(config_);
   bundle_.add(config_);
   // A default face the bundle does not hold (its file is missing) is no default: the first face the bundle
   // has, else none, so that `resolve` turns to the fallback chain at the weight asked for.
@@ -171,7 +165,7 @@ const FontRegistry::Fallback& FontRegistry::fallback() const {
     auto made = std::make_unique<Fallback>();
     FallbackConfig fallbackConfig = makeFallbackConfig(files_, fallbackFolders_);
     made->config = fallbackConfig.config;
-    made->fontMap = fontMapOver(made->config);
+    made->fontMap = newFontMap(made->config);
     made->faces.add(made->config);
     if (!fallbackConfig.chain.empty()) made->firstFamily = fallbackConfig.chain.front();
     fallback_ = std::move(made);

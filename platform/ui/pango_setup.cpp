@@ -1,6 +1,7 @@
 #include "platform/ui/pango_setup.h"
 
-#include <pango/pangocairo.h>
+#include <cairo-ft.h>
+#include <pango/pangoft2.h>
 
 #include <algorithm>
 #include <cctype>
@@ -11,17 +12,40 @@
 
 namespace platform::ui {
 
-void configurePangoContext(PangoContext* context) {
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-  pango_cairo_context_set_font_options(context, options);
-  cairo_font_options_destroy(options);
-  // Pango's default is 96 dpi, which would draw 18 points as 24 pixels.
-  pango_cairo_context_set_resolution(context, 72);
-  pango_context_set_round_glyph_positions(context, FALSE);
+namespace {
+
+// Before fontconfig's defaults: the font map's own rules (the fallback chain's faces by language), then the
+// text options. Pango rounds the glyph positions of a font whose pattern asks for hinting.
+void prepareTextPattern(FcPattern* pattern, gpointer config) {
+  FcConfigSubstitute(static_cast<FcConfig*>(config), pattern, FcMatchPattern);
+  cairo_ft_font_options_substitute(textFontOptions(), pattern);
+  FcPatternDel(pattern, FC_HINTING);
+  FcPatternAddBool(pattern, FC_HINTING, FcFalse);
 }
+
+}  // namespace
+
+const cairo_font_options_t* textFontOptions() {
+  static cairo_font_options_t* const options = [] {
+    cairo_font_options_t* made = cairo_font_options_create();
+    cairo_font_options_set_hint_style(made, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(made, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_antialias(made, CAIRO_ANTIALIAS_GRAY);
+    return made;
+  }();
+  return options;
+}
+
+PangoFontMap* newFontMap(FcConfig* config) {
+  PangoFontMap* map = pango_ft2_font_map_new();
+  // Pango's default is 96 dpi, which would draw 18 points as 24 pixels.
+  pango_ft2_font_map_set_resolution(PANGO_FT2_FONT_MAP(map), 72, 72);
+  pango_fc_font_map_set_default_substitute(PANGO_FC_FONT_MAP(map), prepareTextPattern, config, nullptr);
+  pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), config);
+  return map;
+}
+
+void configurePangoContext(PangoContext* context) { pango_context_set_round_glyph_positions(context, FALSE); }
 
 std::string languageTag(std::string localeId) {
   localeId = localeId.substr(0, localeId.find_first_of(".@"));

@@ -2,15 +2,23 @@
 
 #include <string>
 
+using cairo_font_options_t = struct _cairo_font_options;
+using FcConfig = struct _FcConfig;
 using PangoContext = struct _PangoContext;
+using PangoFontMap = struct _PangoFontMap;
 using PangoFontDescription = struct _PangoFontDescription;
 
 namespace platform::ui {
 
 class FontRegistry;
 
-// Sets a context up for layout numbers that do not depend on the drawing scale: 72 dpi, hinting off, hint
-// metrics off, grey antialiasing, unrounded glyph positions.
+// How text is laid out and drawn at every scale: hinting off, hint metrics off, grey antialiasing.
+const cairo_font_options_t* textFontOptions();
+// A font map over `config` whose fonts are laid out with textFontOptions at 72 dpi; the caller unrefs it.
+// Pango lays the text out (with HarfBuzz); Cairo draws it (line_painter.h), so no Pango-Cairo binding is
+// loaded.
+PangoFontMap* newFontMap(FcConfig* config);
+// Sets a context up for layout numbers that do not depend on the drawing scale: unrounded glyph positions.
 void configurePangoContext(PangoContext* context);
 
 // The device locale as a language tag for Pango and fontconfig ("ja_JP" → "ja", "zh_Hant" → "zh-tw",

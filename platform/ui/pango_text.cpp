@@ -1,7 +1,7 @@
 #include "platform/ui/pango_text.h"
 
 #include <fontconfig/fontconfig.h>
-#include <pango/pangocairo.h>
+#include <pango/pango.h>
 #include <pango/pangofc-font.h>
 
 #include <algorithm>

@@ -1,8 +1,10 @@
 #include "platform/ui/text_drawing.h"
 
-#include <pango/pangocairo.h>
+#include <cairo.h>
+#include <pango/pango.h>
 
 #include "platform/ui/font_registry.h"
+#include "platform/ui/line_painter.h"
 #include "platform/ui/pango_setup.h"
 
 namespace platform::ui {
@@ -45,7 +47,7 @@ void TextLineDrawer::draw(cairo_t* cr, const std::string& text, const std::strin
   const Line& drawn = line(text, face, size, rightToLeft);
   cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.opacity);
   cairo_move_to(cr, x, y + drawn.baseline);
-  pango_cairo_show_layout_line(cr, pango_layout_get_line_readonly(drawn.layout, 0));
+  paintLayoutLine(cr, pango_layout_get_line_readonly(drawn.layout, 0));
 }
 
 }  // namespace platform::ui

@@ -219,12 +219,14 @@ TEST_F(ActivityCommands, DrawingLibrariesLoadOnlyForACommandThatDraws) {
        }) {
     EXPECT_EQ(loadedLibraries(args, drawing), std::vector<std::string>{}) << args[0];
   }
-  // A render loads them, and not the render service's HTTP server with the TLS stack behind it.
+  // A render loads them, and neither the render service's HTTP server with the TLS stack behind it nor
+  // Pango's Cairo binding, which would bring the shared Cairo and its X11 libraries with it.
   const std::string png = (dir_ / "out.png").string();
   const std::vector<std::string> render{"render", "DayStreakWidget", "--family", "small", "--store",
                                         store,    "--out",           png};
   EXPECT_EQ(loadedLibraries(render, drawing), drawing);
-  EXPECT_EQ(loadedLibraries(render, {"libmicrohttpd", "libgnutls"}), std::vector<std::string>{});
+  EXPECT_EQ(loadedLibraries(render, {"libmicrohttpd", "libgnutls", "libpangocairo"}),
+            std::vector<std::string>{});
 }
 
 }  // namespace

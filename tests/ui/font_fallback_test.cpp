@@ -104,12 +104,6 @@ TEST(FontFallback, EmojiSequencesDrawAsOneGlyph) {
   }
 }
 
-TEST(FontFallback, MissingGlyphsAreCounted) {
-  // Private use characters of plane 16 and an unassigned Greek code point: no face of the chain draws them.
-  TextFonts fonts = sharedPangoMeasurer().lineFonts("a\U0010FFFDb\u0378", "Inter-Regular", 17);
-  EXPECT_EQ(fonts.missingGlyphs, 2);
-}
-
 // The vertical extent, in pixel rows, of the ink in columns [from, to) of the picture.
 int inkRows(const codecs::DecodedImage& image, int from, int to) {
   int top = image.height;
@@ -123,6 +117,29 @@ int inkRows(const codecs::DecodedImage& image, int from, int to) {
     }
   }
   return bottom < top ? 0 : bottom - top + 1;
+}
+
+// A character no face has takes room in the line and is drawn as a box taller than the letters beside it,
+// so a reader sees that something is missing.
+TEST(FontFallback, MissingGlyphsAreCountedAndDrawnAsBoxes) {
+  // Private use characters of plane 16 and an unassigned Greek code point: no face of the chain draws them.
+  TextMeasurer& pango = sharedPangoMeasurer();
+  TextFonts fonts = pango.lineFonts("a\U0010FFFDb\u0378", "Inter-Regular", 17);
+  EXPECT_EQ(fonts.missingGlyphs, 2);
+
+  const double size = 20;
+  const double scale = 4;
+  double before = pango.lineWidth("x", "Inter-Regular", size) * scale;
+  double withBox = pango.lineWidth("x\U0010FFFD", "Inter-Regular", size) * scale;
+  ASSERT_GT(withBox - before, 0.3 * size * scale);
+  LayoutResult result =
+      layout(Text::verbatim("x\U0010FFFDx").font(Font::custom("Inter-Regular", size)), {200, 40});
+  codecs::DecodedImage pixels = renderPixels(result, scale);
+  int left = static_cast<int>(ui_test::nodesOfKind(result, LayoutNodeKind::text)[0]->frame.x() * scale);
+  int letter = inkRows(pixels, left, left + static_cast<int>(before));
+  int box = inkRows(pixels, left + static_cast<int>(before) + 1, left + static_cast<int>(withBox) - 1);
+  EXPECT_GT(letter, 0);
+  EXPECT_GT(box, letter * 3 / 2);
 }
 
 // A cut title keeps "…" at its logical end: at the left of a right-to-left paragraph, at the right of a
