@@ -87,6 +87,19 @@ void BM_WritePng510(benchmark::State& state) {
 }
 BENCHMARK(BM_WritePng510)->Unit(benchmark::kMillisecond);
 
+// The same opaque picture through the banded writer, with and without its alpha channel.
+void BM_PngWriter510(benchmark::State& state) {
+  using platform::codecs::PngWriter;
+  auto pixels = renderPixels(layout(tree(), {170, 170}), 3);
+  const auto channels = state.range(0) ? PngWriter::Channels::rgba : PngWriter::Channels::rgb;
+  for (auto _ : state) {
+    PngWriter writer(pixels.width, pixels.height, channels);
+    writer.writeRows(pixels.pixels.data(), pixels.height);
+    benchmark::DoNotOptimize(writer.finish());
+  }
+}
+BENCHMARK(BM_PngWriter510)->ArgName("alpha")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // The lock screen's title row: a cover beside a one-line title that takes the rest of the width, over a
 // second line of text, laid out at the lock screen's size with real (Pango) metrics.
 View titleRow(const std::string& title) {

@@ -15,6 +15,16 @@ void appendToBuffer(png_structp png, png_bytep bytes, png_size_t length) {
 
 void flushNothing(png_structp) {}
 
+// One opaque ARGB32 row as RGB.
+void dropAlpha(const std::uint32_t* source, int width, png_byte* out) {
+  for (int x = 0; x < width; ++x, out += 3) {
+    std::uint32_t pixel = source[x];
+    out[0] = static_cast<png_byte>(pixel >> 16);
+    out[1] = static_cast<png_byte>(pixel >> 8);
+    out[2] = static_cast<png_byte>(pixel);
+  }
+}
+
 // One premultiplied ARGB32 row as RGBA.
 void unpremultiply(const std::uint32_t* source, int width, png_byte* out) {
   for (int x = 0; x < width; ++x) {
@@ -48,6 +58,7 @@ struct PngWriter::State {
   int width = 0;
   int height = 0;
   int rowsWritten = 0;
+  bool alpha = true;
   bool failed = false;
   std::vector<png_byte> row;
   std::vector<std::byte> out;
@@ -66,10 +77,11 @@ struct PngWriter::State {
   }
 };
 
-PngWriter::PngWriter(int width, int height) : state_(std::make_unique<State>()) {
+PngWriter::PngWriter(int width, int height, Channels channels) : state_(std::make_unique<State>()) {
   State& s = *state_;
   s.width = width;
   s.height = height;
+  s.alpha = channels == Channels::rgba;
   s.png = width > 0 && height > 0 ? png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr)
                                   : nullptr;
   if (s.png) s.info = png_create_info_struct(s.png);
@@ -77,7 +89,7 @@ PngWriter::PngWriter(int width, int height) : state_(std::make_unique<State>()) 
     s.failed = true;
     return;
   }
-  s.row.resize(static_cast<std::size_t>(width) * 4);
+  s.row.resize(static_cast<std::size_t>(width) * (s.alpha ? 4 : 3));
   s.guarded([&] {
     png_set_write_fn(s.png, &s.out, appendToBuffer, flushNothing);
     // Level 1 without a row filter: our pictures are flat colour, which deflate finds as long repeats of the
@@ -89,8 +101,8 @@ PngWriter::PngWriter(int width, int height) : state_(std::make_unique<State>()) 
     png_set_compression_mem_level(s.png, 6);
     png_set_filter(s.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_IHDR(s.png, s.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
-                 PNG_FILTER_TYPE_BASE);
+                 s.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
     png_write_info(s.png, s.info);
   });
 }
@@ -102,8 +114,12 @@ PngWriter::~PngWriter() {
 void PngWriter::writeRows(const std::uint32_t* pixels, int rows) {
   State& s = *state_;
   for (int y = 0; y < rows && !s.failed && s.rowsWritten < s.height; ++y, ++s.rowsWritten) {
-    unpremultiply(pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width), s.width,
-                  s.row.data());
+    const std::uint32_t* source = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width);
+    if (s.alpha) {
+      unpremultiply(source, s.width, s.row.data());
+    } else {
+      dropAlpha(source, s.width, s.row.data());
+    }
     s.guarded([&] { png_write_row(s.png, s.row.data()); });
   }
 }
@@ -113,6 +129,12 @@ std::optional<std::vector<std::byte>> PngWriter::finish() {
   if (s.failed || s.rowsWritten != s.height) return std::nullopt;
   if (!s.guarded([&] { png_write_end(s.png, nullptr); })) return std::nullopt;
   return std::move(s.out);
+}
+
+bool allOpaque(const std::uint32_t* pixels, std::size_t count) {
+  std::uint32_t alphas = 0xFF000000u;
+  for (std::size_t i = 0; i < count; ++i) alphas &= pixels[i];
+  return alphas == 0xFF000000u;
 }
 
 std::optional<std::vector<std::byte>> encodePng(const DecodedImage& image) {

@@ -13,10 +13,14 @@ namespace platform::codecs {
 
 // Premultiplied ARGB32 rows as an RGBA PNG, made by libpng at compression level 1 without a row filter (the
 // same pixels as Cairo's writer in a fraction of the time), written as the rows come: a picture drawn in
-// bands never needs all of its pixels at once.
+// bands never needs all of its pixels at once. An opaque picture may be written as RGB: a quarter less to
+// compress (a 510 x 510 widget 2.49 -> 1.89 ms, bench/ui_bench) and a smaller file, the same pixels read
+// back.
 class PngWriter {
  public:
-  PngWriter(int width, int height);
+  enum class Channels { rgba, rgb };
+  // With Channels::rgb every row written must be opaque (allOpaque): alpha is dropped, not blended.
+  PngWriter(int width, int height, Channels channels = Channels::rgba);
   ~PngWriter();
   PngWriter(const PngWriter&) = delete;
   PngWriter& operator=(const PngWriter&) = delete;
@@ -30,6 +34,9 @@ class PngWriter {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+// Whether every one of `count` premultiplied ARGB32 pixels is opaque.
+bool allOpaque(const std::uint32_t* pixels, std::size_t count);
 
 // The PNG of the whole image at once; none for an empty image. `decodeImage` reads it back.
 std::optional<std::vector<std::byte>> encodePng(const DecodedImage& image);

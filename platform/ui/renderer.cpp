@@ -309,15 +309,31 @@ std::optional<Data> renderPngData(const LayoutResult& result, double scale) {
   const int height = pixelsFor(result.size.height, scale);
   std::vector<std::uint32_t> band(static_cast<std::size_t>(width) *
                                   static_cast<std::size_t>(bandRowsFor(width, height)));
-  codecs::PngWriter writer(width, height);
   TextLineDrawer lines;
-  const bool drawn = forEachBand(width, height, [&](int top, int rows) {
-    std::fill(band.begin(), band.end(), 0);
-    if (!drawBand(result, scale, lines, band.data(), width, top, rows)) return false;
-    writer.writeRows(band.data(), rows);
-    return true;
-  });
-  return drawn ? writer.finish() : std::nullopt;
+  // Widgets and lock screens are opaque, and are written without an alpha channel. The first band decides;
+  // a picture whose transparency shows only further down is drawn again from the top with alpha (no
+  // presentation of ours is: the Dynamic Island's transparent corners are in its first band).
+  bool withAlpha = false;
+  for (;;) {
+    std::optional<codecs::PngWriter> writer;
+    bool startAgain = false;
+    const bool drawn = forEachBand(width, height, [&](int top, int rows) {
+      std::fill(band.begin(), band.end(), 0);
+      if (!drawBand(result, scale, lines, band.data(), width, top, rows)) return false;
+      if (!withAlpha && !codecs::allOpaque(band.data(), static_cast<std::size_t>(width) * rows)) {
+        withAlpha = true;
+        startAgain = writer.has_value();
+        if (startAgain) return false;
+      }
+      if (!writer) {
+        writer.emplace(width, height,
+                       withAlpha ? codecs::PngWriter::Channels::rgba : codecs::PngWriter::Channels::rgb);
+      }
+      writer->writeRows(band.data(), rows);
+      return true;
+    });
+    if (!startAgain) return drawn && writer ? writer->finish() : std::nullopt;
+  }
 }
 
 std::optional<Data> renderSvgData(const LayoutResult& result) {

@@ -130,5 +130,35 @@ TEST(Renderer, PngDrawnInBandsHoldsThePixelsOfTheWholeDrawing) {
   }
 }
 
+// An opaque picture is written without an alpha channel; one with transparency keeps it, also when only its
+// last bands show it. Either way the file holds the drawing's pixels.
+TEST(Renderer, PngKeepsAnAlphaChannelOnlyForAPictureWithTransparency) {
+  const Color green = Color::sRGB(0.43, 0.72, 0.45);
+  struct Case {
+    std::string name;
+    View picture;
+    bool alpha;
+  };
+  const Case cases[] = {
+      {"opaque", View(green), false},
+      {"rounded corners", RoundedRectangle(20).fill(green), true},
+      {"clear below",
+       View(green).frame(170, 150).frame(
+           {.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading}),
+       true},
+  };
+  for (const Case& c : cases) {
+    LayoutResult result = layout(c.picture, {170, 170});
+    auto png = renderPngData(result, 3);
+    ASSERT_TRUE(png) << c.name;
+    // The colour type, the last byte but four of the IHDR chunk: 6 is RGBA, 2 is RGB.
+    ASSERT_GT(png->size(), 25u);
+    EXPECT_EQ(static_cast<int>((*png)[25]), c.alpha ? 6 : 2) << c.name;
+    auto decoded = codecs::decodeImage(*png);
+    ASSERT_TRUE(decoded) << c.name;
+    EXPECT_TRUE(decoded->pixels == renderPixels(result, 3).pixels) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace platform::ui
