@@ -27,7 +27,7 @@ else()
 endif()
 # Cairo draws every picture; Pango lays the text out through its FreeType font map, so nothing loads Pango's
 # Cairo binding. Debian's static Cairo (with pixman) links without its X11 back ends, which the shared
-# library would load with it: twelve libraries fewer for every cold render (release preset).
+# library would load with it: 41 -> 28 libraries for the drawing program (release preset).
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 add_library(companion_cairo INTERFACE)
 if(COMPANION_STATIC_DEPS)
