@@ -75,10 +75,9 @@ bool isDrawn(const PangoGlyphInfo& glyph) {
 }
 
 // How many bytes of text each cluster of glyphs shows, for a surface that keeps the text beside the glyphs.
-std::vector<cairo_text_cluster_t> clustersOf(PangoGlyphItem* run, const char* text) {
+std::vector<cairo_text_cluster_t> clustersOf(PangoGlyphItem* run, const char* text, bool backward) {
   std::vector<cairo_text_cluster_t> clusters;
   PangoGlyphItemIter iter;
-  bool backward = (run->item->analysis.level & 1) != 0;
   for (bool more = pango_glyph_item_iter_init_start(&iter, run, text); more;
        more = pango_glyph_item_iter_next_cluster(&iter)) {
     int glyphs = 0;
@@ -110,8 +109,9 @@ void paintRun(cairo_t* cr, PangoGlyphItem* run, const char* text, double x, doub
   if (glyphs.empty()) return;
   cairo_set_scaled_font(cr, scaled);
   if (keepText) {
-    std::vector<cairo_text_cluster_t> clusters = clustersOf(run, text);
-    bool backward = (run->item->analysis.level & 1) != 0;
+    // A right-to-left run's glyphs stand in visual order, its clusters' text backwards.
+    const bool backward = (run->item->analysis.level & 1) != 0;
+    std::vector<cairo_text_cluster_t> clusters = clustersOf(run, text, backward);
     cairo_show_text_glyphs(cr, text + run->item->offset, run->item->length, glyphs.data(),
                            static_cast<int>(glyphs.size()), clusters.data(),
                            static_cast<int>(clusters.size()),

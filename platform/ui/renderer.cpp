@@ -288,6 +288,37 @@ bool drawBand(const LayoutResult& result, double scale, TextLineDrawer& lines, s
   return cairo_status(cr.get()) == CAIRO_STATUS_SUCCESS;
 }
 
+// The picture's PNG, its bands drawn and written one at a time. Without `keepAlpha` the first band decides
+// whether the file has an alpha channel (widgets and lock screens are opaque, and are written as RGB); a
+// picture whose transparency shows only in a later band is drawn again from the top with alpha (no
+// presentation of ours is: the Dynamic Island's transparent corners are in its first band).
+std::optional<Data> writePngBands(const LayoutResult& result, double scale, TextLineDrawer& lines,
+                                  bool keepAlpha) {
+  const int width = pixelsFor(result.size.width, scale);
+  const int height = pixelsFor(result.size.height, scale);
+  std::vector<std::uint32_t> band(static_cast<std::size_t>(width) *
+                                  static_cast<std::size_t>(bandRowsFor(width, height)));
+  std::optional<codecs::PngWriter> writer;
+  bool transparentBelow = false;
+  const bool drawn = forEachBand(width, height, [&](int top, int rows) {
+    std::fill(band.begin(), band.end(), 0);
+    if (!drawBand(result, scale, lines, band.data(), width, top, rows)) return false;
+    const bool opaque = !keepAlpha && codecs::allOpaque(band.data(), static_cast<std::size_t>(width) * rows);
+    if (!writer) {
+      keepAlpha = !opaque;
+      writer.emplace(width, height,
+                     keepAlpha ? codecs::PngWriter::Channels::rgba : codecs::PngWriter::Channels::rgb);
+    } else if (!keepAlpha && !opaque) {
+      transparentBelow = true;
+      return false;
+    }
+    writer->writeRows(band.data(), rows);
+    return true;
+  });
+  if (transparentBelow) return writePngBands(result, scale, lines, true);
+  return drawn && writer ? writer->finish() : std::nullopt;
+}
+
 }  // namespace
 
 codecs::DecodedImage renderPixels(const LayoutResult& result, double scale) {
@@ -305,35 +336,8 @@ codecs::DecodedImage renderPixels(const LayoutResult& result, double scale) {
 }
 
 std::optional<Data> renderPngData(const LayoutResult& result, double scale) {
-  const int width = pixelsFor(result.size.width, scale);
-  const int height = pixelsFor(result.size.height, scale);
-  std::vector<std::uint32_t> band(static_cast<std::size_t>(width) *
-                                  static_cast<std::size_t>(bandRowsFor(width, height)));
   TextLineDrawer lines;
-  // Widgets and lock screens are opaque, and are written without an alpha channel. The first band decides;
-  // a picture whose transparency shows only further down is drawn again from the top with alpha (no
-  // presentation of ours is: the Dynamic Island's transparent corners are in its first band).
-  bool withAlpha = false;
-  for (;;) {
-    std::optional<codecs::PngWriter> writer;
-    bool startAgain = false;
-    const bool drawn = forEachBand(width, height, [&](int top, int rows) {
-      std::fill(band.begin(), band.end(), 0);
-      if (!drawBand(result, scale, lines, band.data(), width, top, rows)) return false;
-      if (!withAlpha && !codecs::allOpaque(band.data(), static_cast<std::size_t>(width) * rows)) {
-        withAlpha = true;
-        startAgain = writer.has_value();
-        if (startAgain) return false;
-      }
-      if (!writer) {
-        writer.emplace(width, height,
-                       withAlpha ? codecs::PngWriter::Channels::rgba : codecs::PngWriter::Channels::rgb);
-      }
-      writer->writeRows(band.data(), rows);
-      return true;
-    });
-    if (!startAgain) return drawn && writer ? writer->finish() : std::nullopt;
-  }
+  return writePngBands(result, scale, lines, false);
 }
 
 std::optional<Data> renderSvgData(const LayoutResult& result) {
