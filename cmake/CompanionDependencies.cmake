@@ -1,4 +1,5 @@
-# Every dependency comes from Debian's packages (scripts/install-deps.sh); nothing is vendored or fetched.
+# Every dependency comes from Debian's packages (scripts/install-deps.sh); nothing is vendored. The release
+# preset alone builds two of them from Debian's own sources (scripts/build-text-stack.sh, below).
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
@@ -7,8 +8,8 @@ pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 # ICU, SQLite and the C++ runtime, linked from Debian's static archives when COMPANION_STATIC_DEPS is on (the
 # release preset). They are half of the symbol relocations the loader does before `main` of every cold
 # request (libstdc++ 3.3k, ICU 2k, SQLite 1.6k), and nothing else the programs load needs them as shared
-# libraries. Pango and GLib stay shared: Debian ships no static Pango.
-option(COMPANION_STATIC_DEPS "Link ICU, SQLite and the C++ runtime statically into the programs" OFF)
+# libraries.
+option(COMPANION_STATIC_DEPS "Link ICU, SQLite, the text stack and the C++ runtime statically" OFF)
 add_library(companion_icu INTERFACE)
 add_library(companion_sqlite INTERFACE)
 if(COMPANION_STATIC_DEPS)
@@ -25,19 +26,66 @@ else()
   target_link_libraries(companion_icu INTERFACE PkgConfig::ICU)
   target_link_libraries(companion_sqlite INTERFACE PkgConfig::SQLITE3)
 endif()
+# companion_static_modules(TARGET MODULE...): an interface target that links the pkg-config modules and
+# everything they need from static archives, wherever Debian ships one (the C library's parts stay shared).
+# The archives are linked as one group: their dependencies run both ways (FreeType and HarfBuzz).
+function(companion_static_modules target)
+  pkg_check_modules(${target}_PC REQUIRED ${ARGN})
+  set(c_library_parts c m dl pthread rt resolv)
+  set(items)
+  foreach(name IN LISTS ${target}_PC_STATIC_LIBRARIES)
+    if(NOT name IN_LIST c_library_parts)
+      find_library(COMPANION_${name}_ARCHIVE lib${name}.a HINTS ${${target}_PC_STATIC_LIBRARY_DIRS})
+    endif()
+    if(name IN_LIST c_library_parts OR NOT COMPANION_${name}_ARCHIVE)
+      list(APPEND items ${name})
+    else()
+      list(APPEND items ${COMPANION_${name}_ARCHIVE})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES items)
+  add_library(${target} INTERFACE)
+  target_include_directories(${target} SYSTEM INTERFACE ${${target}_PC_STATIC_INCLUDE_DIRS})
+  target_compile_options(${target} INTERFACE ${${target}_PC_STATIC_CFLAGS_OTHER})
+  target_link_libraries(${target} INTERFACE "$<LINK_GROUP:RESCAN,${items}>" Threads::Threads)
+endfunction()
+
+# Text: Pango through its FreeType font map, fontconfig, FreeType and HarfBuzz; PNG files for Cairo and the
+# codecs. With COMPANION_STATIC_DEPS all of it is linked statically. Debian ships every archive but Pango's and
+# HarfBuzz's, which scripts/build-text-stack.sh builds (at the first configure) from the sources of the very
+# packages Debian ships. A shared Pango loads 22 libraries (GLib, GIO and theirs) into every cold render; the
+# loader's work on them was a quarter of one.
+if(COMPANION_STATIC_DEPS)
+  set(COMPANION_TEXT_STACK_DIR "${CMAKE_BINARY_DIR}/text-stack" CACHE PATH "Static Pango and HarfBuzz")
+  execute_process(COMMAND "${PROJECT_SOURCE_DIR}/scripts/build-text-stack.sh" "${COMPANION_TEXT_STACK_DIR}"
+                  RESULT_VARIABLE text_stack_result)
+  if(NOT text_stack_result EQUAL 0)
+    message(FATAL_ERROR "scripts/build-text-stack.sh failed (${text_stack_result}); see its output above")
+  endif()
+  set(ENV{PKG_CONFIG_PATH} "${COMPANION_TEXT_STACK_DIR}/lib/pkgconfig:$ENV{PKG_CONFIG_PATH}")
+  companion_static_modules(companion_text pangoft2 fontconfig)
+  companion_static_modules(companion_png libpng16 zlib)
+else()
+  pkg_check_modules(TEXT REQUIRED IMPORTED_TARGET pangoft2 fontconfig)
+  pkg_check_modules(PNG_LIB REQUIRED IMPORTED_TARGET libpng16 zlib)
+  add_library(companion_text INTERFACE)
+  target_link_libraries(companion_text INTERFACE PkgConfig::TEXT)
+  add_library(companion_png INTERFACE)
+  target_link_libraries(companion_png INTERFACE PkgConfig::PNG_LIB)
+endif()
+
 # Cairo draws every picture; Pango lays the text out through its FreeType font map, so nothing loads Pango's
 # Cairo binding. Debian's static Cairo (with pixman) links without its X11 back ends, which the shared
-# library would load with it: 41 -> 28 libraries for the drawing program (release preset).
+# library would load with it.
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 add_library(companion_cairo INTERFACE)
 if(COMPANION_STATIC_DEPS)
   foreach(name cairo pixman-1)
     find_library(COMPANION_${name}_ARCHIVE lib${name}.a REQUIRED)
   endforeach()
-  pkg_check_modules(CAIRO_SHARED_DEPS REQUIRED IMPORTED_TARGET fontconfig freetype2 libpng16 zlib)
   target_include_directories(companion_cairo SYSTEM INTERFACE ${CAIRO_INCLUDE_DIRS})
   target_link_libraries(companion_cairo INTERFACE ${COMPANION_cairo_ARCHIVE} ${COMPANION_pixman-1_ARCHIVE}
-                        PkgConfig::CAIRO_SHARED_DEPS Threads::Threads m)
+                        companion_text companion_png Threads::Threads m)
 else()
   target_link_libraries(companion_cairo INTERFACE PkgConfig::CAIRO)
 endif()

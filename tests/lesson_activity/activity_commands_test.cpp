@@ -202,14 +202,20 @@ TEST_F(ActivityCommands, TransferLibrariesLoadOnlyForAnHttpCover) {
   EXPECT_EQ(server.hits("/cover.png"), 1);
 }
 
-// Cairo, Pango and the font stack behind them (about 35 libraries) are loaded only by a command that draws
-// or measures text: the timeline requests, which the system starts cold most often, map none of them.
+// Cairo, Pango and the font stack behind them are loaded only by a command that draws or measures text: the
+// timeline requests, which the system starts cold most often, map none of them. They come as shared
+// libraries, or linked into the drawing program (release preset); either way only that program has them.
 TEST_F(ActivityCommands, DrawingLibrariesLoadOnlyForACommandThatDraws) {
   const auto store = (dir_ / "store.sqlite3").string();
   platform::UserDefaults::open(streak::appGroupIdentifier(), store,
                                platform::UserDefaults::Access::readWrite);
   const std::vector<std::string> drawing{"libcairo", "libpango", "libfontconfig", "libfreetype",
                                          "libharfbuzz"};
+  // The loader names the program that needs each library it maps.
+  const auto ranDrawingProgram = [](const std::vector<std::string>& args) {
+    const auto run = runProgram("widget-host", args, {"LD_DEBUG=files"});
+    return run.err.find("/widget-host-draw [0]") != std::string::npos;
+  };
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"list"},
            {"timeline", "--store", store},
@@ -218,13 +224,16 @@ TEST_F(ActivityCommands, DrawingLibrariesLoadOnlyForACommandThatDraws) {
            {"week", "--store", store},
        }) {
     EXPECT_EQ(loadedLibraries(args, drawing), std::vector<std::string>{}) << args[0];
+    EXPECT_FALSE(ranDrawingProgram(args)) << args[0];
   }
-  // A render loads them, and neither the render service's HTTP server with the TLS stack behind it nor
-  // Pango's Cairo binding, which would bring the shared Cairo and its X11 libraries with it.
+  // A render runs the drawing program, and neither the render service's HTTP server with the TLS stack behind
+  // it nor Pango's Cairo binding, which would bring the shared Cairo and its X11 libraries with it.
   const std::string png = (dir_ / "out.png").string();
   const std::vector<std::string> render{"render", "DayStreakWidget", "--family", "small", "--store",
                                         store,    "--out",           png};
-  EXPECT_EQ(loadedLibraries(render, drawing), drawing);
+  EXPECT_TRUE(ranDrawingProgram(render));
+  const auto shared = loadedLibraries(render, drawing);
+  EXPECT_TRUE(shared == drawing || shared.empty()) << "only some of the drawing libraries are shared";
   EXPECT_EQ(loadedLibraries(render, {"libmicrohttpd", "libgnutls", "libpangocairo"}),
             std::vector<std::string>{});
 }

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Builds HarfBuzz and Pango as static archives into PREFIX, from the very sources Debian 12 builds its shared
+# libraries from (same versions, same Debian patches), for the release preset:
+#   scripts/build-text-stack.sh PREFIX
+# Debian ships no static Pango or HarfBuzz, and a shared Pango brings 22 shared libraries with it (GLib, GIO
+# and what they need); loading and relocating them is a quarter of a cold render. With these two archives the
+# drawing program links the whole text stack from static archives (Debian ships the rest) and maps the C
+# library only. Each download is checked against the SHA-256 below before anything is unpacked.
+# Idempotent: a finished PREFIX (its stamp names the versions) is left as it is.
+set -euo pipefail
+
+prefix=$(mkdir -p "$1" && cd "$1" && pwd)
+stamp="$prefix/.text-stack"
+versions="harfbuzz 6.0.0+dfsg-3, pango1.0 1.50.12+ds-1"
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$versions" ]; then exit 0; fi
+
+pool=${DEBIAN_POOL:-https://deb.debian.org/debian/pool/main}
+work="$prefix/src"
+rm -rf "$work" "$prefix/include" "$prefix/lib" && mkdir -p "$work"
+cd "$work"
+
+fetch() { # path-in-pool sha256
+  local name
+  name=$(basename "$1")
+  curl -fsSL --retry 3 -o "$name" "$pool/$1"
+  echo "$2  $name" | sha256sum --quiet -c - || { echo "build-text-stack: $name does not match" >&2; exit 1; }
+}
+fetch h/harfbuzz/harfbuzz_6.0.0+dfsg-3.dsc a03b89402656feb6e9b1439f69b55f3cfbd7b1c70a71e18819f0396d1a6fd607
+fetch h/harfbuzz/harfbuzz_6.0.0+dfsg.orig.tar.xz 89266cb363e49b6aa999eda04ca25b0d234a69ad9304679631371f4697652368
+fetch h/harfbuzz/harfbuzz_6.0.0+dfsg-3.debian.tar.xz 0cabb3f1910d66d84967d65e4eaef9aa5b056e4d279ba46444d3f9c3e25a96ac
+fetch p/pango1.0/pango1.0_1.50.12+ds-1.dsc 596e06d288dbdcafcf08fb43201055d6f86a9a66911c7aa28112da781353489b
+fetch p/pango1.0/pango1.0_1.50.12+ds.orig.tar.xz ec19df0570cf87583ebff514968a958c25031a6f47eb39e8eb06530166ffb239
+fetch p/pango1.0/pango1.0_1.50.12+ds-1.debian.tar.xz 40e68995280ba7ea475ef9049bd9beb224e4552987d124507abdc813d5e903d9
+# The signatures of the .dsc files are not checked (no keyring needed): the hashes above pin every byte.
+dpkg-source --no-check -x harfbuzz_6.0.0+dfsg-3.dsc harfbuzz >/dev/null
+dpkg-source --no-check -x pango1.0_1.50.12+ds-1.dsc pango >/dev/null
+
+# Debian's own compiler flags (dpkg-buildflags), position-independent for the programs they go into.
+export CFLAGS="-O2 -fstack-protector-strong -D_FORTIFY_SOURCE=2 -fcf-protection"
+export CXXFLAGS="$CFLAGS"
+export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+# Copies what a build made of the headers, archives and pkg-config files meson would install (meson's own
+# install wants every target built, tests and tools included).
+install_built() {
+  meson introspect --installed "$1" | python3 -c '
+import json, os, shutil, sys
+for built, dest in json.load(sys.stdin).items():
+    wanted = "/include/" in dest or dest.endswith((".a", ".pc"))
+    if wanted and "subset" not in dest and os.path.exists(built):
+        os.makedirs(os.path.dirname(dest), exist_ok=True)
+        shutil.copy2(built, dest)'
+}
+common=(--prefix "$prefix" --libdir lib --buildtype plain --wrap-mode nodownload --default-library static -Db_staticpic=true
+  -Db_ndebug=if-release)
+
+# Graphite is off (Debian turns it on): none of the fonts we draw with carries Graphite tables, and it would be
+# one more library. Unicode data comes from HarfBuzz's own tables either way.
+meson setup harfbuzz/build harfbuzz "${common[@]}" -Dglib=disabled -Dgobject=disabled -Dcairo=disabled \
+  -Dchafa=disabled -Dicu=disabled -Dgraphite2=disabled -Dfreetype=enabled -Dtests=disabled \
+  -Dintrospection=disabled -Ddocs=disabled -Dbenchmark=disabled >/dev/null
+ninja -C harfbuzz/build src/libharfbuzz.a >/dev/null
+install_built harfbuzz/build
+
+meson setup pango/build pango "${common[@]}" -Dintrospection=disabled -Dgtk_doc=false -Dinstall-tests=false \
+  -Dfontconfig=enabled -Dfreetype=enabled -Dlibthai=enabled -Dcairo=disabled -Dxft=disabled \
+  -Dsysprof=disabled >/dev/null
+ninja -C pango/build pango/libpango-1.0.a pango/libpangoft2-1.0.a >/dev/null
+install_built pango/build
+
+rm -rf "$work"
+echo "$versions" >"$stamp"
