@@ -28,7 +28,8 @@ else()
 endif()
 # companion_static_modules(TARGET MODULE...): an interface target that links the pkg-config modules and
 # everything they need from static archives, wherever Debian ships one (the C library's parts stay shared).
-# The archives are linked as one group: their dependencies run both ways (FreeType and HarfBuzz).
+# The archives are linked as one group: without duplicates the list loses the order pkg-config gives it
+# (GLib's archives before their own dependencies).
 function(companion_static_modules target)
   pkg_check_modules(${target}_PC REQUIRED ${ARGN})
   set(c_library_parts c m dl pthread rt resolv)
@@ -38,6 +39,9 @@ function(companion_static_modules target)
       find_library(COMPANION_${name}_ARCHIVE lib${name}.a HINTS ${${target}_PC_STATIC_LIBRARY_DIRS})
     endif()
     if(name IN_LIST c_library_parts OR NOT COMPANION_${name}_ARCHIVE)
+      if(NOT name IN_LIST c_library_parts)
+        message(STATUS "${target}: no lib${name}.a, linked shared where something uses it")
+      endif()
       list(APPEND items ${name})
     else()
       list(APPEND items ${COMPANION_${name}_ARCHIVE})
@@ -47,6 +51,9 @@ function(companion_static_modules target)
   add_library(${target} INTERFACE)
   target_include_directories(${target} SYSTEM INTERFACE ${${target}_PC_STATIC_INCLUDE_DIRS})
   target_compile_options(${target} INTERFACE ${${target}_PC_STATIC_CFLAGS_OTHER})
+  # A shared leftover (GIO asks for libmount, which Debian ships shared only) is mapped only if a linked
+  # object needs it.
+  target_link_options(${target} INTERFACE LINKER:--as-needed)
   target_link_libraries(${target} INTERFACE "$<LINK_GROUP:RESCAN,${items}>" Threads::Threads)
 endfunction()
 
@@ -56,13 +63,14 @@ endfunction()
 # packages Debian ships. A shared Pango loads 22 libraries (GLib, GIO and theirs) into every cold render; the
 # loader's work on them was a quarter of one.
 if(COMPANION_STATIC_DEPS)
-  set(COMPANION_TEXT_STACK_DIR "${CMAKE_BINARY_DIR}/text-stack" CACHE PATH "Static Pango and HarfBuzz")
-  execute_process(COMMAND "${PROJECT_SOURCE_DIR}/scripts/build-text-stack.sh" "${COMPANION_TEXT_STACK_DIR}"
-                  RESULT_VARIABLE text_stack_result)
+  set(text_stack_dir "${CMAKE_BINARY_DIR}/text-stack")
+  set(text_stack_script "${PROJECT_SOURCE_DIR}/scripts/build-text-stack.sh")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${text_stack_script}")
+  execute_process(COMMAND "${text_stack_script}" "${text_stack_dir}" RESULT_VARIABLE text_stack_result)
   if(NOT text_stack_result EQUAL 0)
     message(FATAL_ERROR "scripts/build-text-stack.sh failed (${text_stack_result}); see its output above")
   endif()
-  set(ENV{PKG_CONFIG_PATH} "${COMPANION_TEXT_STACK_DIR}/lib/pkgconfig:$ENV{PKG_CONFIG_PATH}")
+  set(ENV{PKG_CONFIG_PATH} "${text_stack_dir}/lib/pkgconfig:$ENV{PKG_CONFIG_PATH}")
   companion_static_modules(companion_text pangoft2 fontconfig)
   companion_static_modules(companion_png libpng16 zlib)
 else()

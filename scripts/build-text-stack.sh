@@ -5,18 +5,25 @@
 # Debian ships no static Pango or HarfBuzz, and a shared Pango brings 22 shared libraries with it (GLib, GIO
 # and what they need); loading and relocating them is a quarter of a cold render. With these two archives the
 # drawing program links the whole text stack from static archives (Debian ships the rest) and maps the C
-# library only. Each download is checked against the SHA-256 below before anything is unpacked.
-# Idempotent: a finished PREFIX (its stamp names the versions) is left as it is.
-set -euo pipefail
+# library and liburiparser only. Each download is checked against the SHA-256 below before anything is unpacked.
+# Idempotent: a PREFIX finished by this very script (its stamp is the script's hash) is left as it is.
+# PREFIX is the build's own folder: its include/ and lib/ are replaced.
+set -Eeuo pipefail
 
+for tool in curl sha256sum dpkg-source meson ninja python3; do
+  command -v "$tool" >/dev/null || { echo "build-text-stack: needs $tool (scripts/install-deps.sh)" >&2; exit 1; }
+done
 prefix=$(mkdir -p "$1" && cd "$1" && pwd)
 stamp="$prefix/.text-stack"
-versions="harfbuzz 6.0.0+dfsg-3, pango1.0 1.50.12+ds-1"
-if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$versions" ]; then exit 0; fi
+script_hash=$(sha256sum <"$0")
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$script_hash" ]; then exit 0; fi
 
 pool=${DEBIAN_POOL:-https://deb.debian.org/debian/pool/main}
 work="$prefix/src"
-rm -rf "$work" "$prefix/include" "$prefix/lib" && mkdir -p "$work"
+log="$prefix/build.log"
+rm -rf "$work" "$prefix/include" "$prefix/lib" "$stamp" && mkdir -p "$work"
+: >"$log"
+trap 'echo "build-text-stack: failed; the end of $log:" >&2; tail -n 40 "$log" >&2' ERR
 cd "$work"
 
 fetch() { # path-in-pool sha256
@@ -32,11 +39,13 @@ fetch p/pango1.0/pango1.0_1.50.12+ds-1.dsc 596e06d288dbdcafcf08fb43201055d6f86a9
 fetch p/pango1.0/pango1.0_1.50.12+ds.orig.tar.xz ec19df0570cf87583ebff514968a958c25031a6f47eb39e8eb06530166ffb239
 fetch p/pango1.0/pango1.0_1.50.12+ds-1.debian.tar.xz 40e68995280ba7ea475ef9049bd9beb224e4552987d124507abdc813d5e903d9
 # The signatures of the .dsc files are not checked (no keyring needed): the hashes above pin every byte.
-dpkg-source --no-check -x harfbuzz_6.0.0+dfsg-3.dsc harfbuzz >/dev/null
-dpkg-source --no-check -x pango1.0_1.50.12+ds-1.dsc pango >/dev/null
+dpkg-source --no-check -x harfbuzz_6.0.0+dfsg-3.dsc harfbuzz >>"$log" 2>&1
+dpkg-source --no-check -x pango1.0_1.50.12+ds-1.dsc pango >>"$log" 2>&1
 
-# Debian's own compiler flags (dpkg-buildflags), position-independent for the programs they go into.
-export CFLAGS="-O2 -fstack-protector-strong -D_FORTIFY_SOURCE=2 -fcf-protection"
+# Debian's optimisation and hardening flags without debug information, position-independent for the programs
+# they go into; a section per function, so that the startup order can place them (CompanionStartupLayout).
+unset CPPFLAGS LDFLAGS
+export CFLAGS="-O2 -fstack-protector-strong -D_FORTIFY_SOURCE=2 -ffunction-sections"
 export CXXFLAGS="$CFLAGS"
 export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
 # Copies what a build made of the headers, archives and pkg-config files meson would install (meson's own
@@ -50,22 +59,22 @@ for built, dest in json.load(sys.stdin).items():
         os.makedirs(os.path.dirname(dest), exist_ok=True)
         shutil.copy2(built, dest)'
 }
-common=(--prefix "$prefix" --libdir lib --buildtype plain --wrap-mode nodownload --default-library static -Db_staticpic=true
-  -Db_ndebug=if-release)
+common=(--prefix "$prefix" --libdir lib --buildtype plain --wrap-mode nodownload --default-library static
+  -Db_staticpic=true -Db_ndebug=if-release)
 
 # Graphite is off (Debian turns it on): none of the fonts we draw with carries Graphite tables, and it would be
 # one more library. Unicode data comes from HarfBuzz's own tables either way.
 meson setup harfbuzz/build harfbuzz "${common[@]}" -Dglib=disabled -Dgobject=disabled -Dcairo=disabled \
   -Dchafa=disabled -Dicu=disabled -Dgraphite2=disabled -Dfreetype=enabled -Dtests=disabled \
-  -Dintrospection=disabled -Ddocs=disabled -Dbenchmark=disabled >/dev/null
-ninja -C harfbuzz/build src/libharfbuzz.a >/dev/null
+  -Dintrospection=disabled -Ddocs=disabled -Dbenchmark=disabled >>"$log" 2>&1
+ninja -C harfbuzz/build src/libharfbuzz.a >>"$log" 2>&1
 install_built harfbuzz/build
 
 meson setup pango/build pango "${common[@]}" -Dintrospection=disabled -Dgtk_doc=false -Dinstall-tests=false \
   -Dfontconfig=enabled -Dfreetype=enabled -Dlibthai=enabled -Dcairo=disabled -Dxft=disabled \
-  -Dsysprof=disabled >/dev/null
-ninja -C pango/build pango/libpango-1.0.a pango/libpangoft2-1.0.a >/dev/null
+  -Dsysprof=disabled >>"$log" 2>&1
+ninja -C pango/build pango/libpango-1.0.a pango/libpangoft2-1.0.a >>"$log" 2>&1
 install_built pango/build
 
 rm -rf "$work"
-echo "$versions" >"$stamp"
+echo "$script_hash" >"$stamp"
