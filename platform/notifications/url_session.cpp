@@ -16,6 +16,8 @@
 namespace platform::notifications {
 namespace {
 
+constexpr long kDownloadBlockBytes = 100L * 1024;
+
 std::mutex environmentMutex;
 DownloadEnvironment& sharedEnvironment() {
   static DownloadEnvironment environment;
@@ -114,6 +116,9 @@ void runTransfer(const URL& url, const URLSessionConfiguration& configuration,
     api.easySetopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     api.easySetopt(h, CURLOPT_LOW_SPEED_TIME, std::max(1L, timeoutMs / 1000));
     api.easySetopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    // Media runs to tens of megabytes: blocks of 100 KB (curl's own tool reads so much at once) take a sixth
+    // of the reads, polls and file writes that curl's default 16 KB would.
+    api.easySetopt(h, CURLOPT_BUFFERSIZE, kDownloadBlockBytes);
     sendBodyTo(api, h, sink);
     code = api.easyPerform(h);
   }
