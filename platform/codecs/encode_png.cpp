@@ -15,14 +15,16 @@ void appendToBuffer(png_structp png, png_bytep bytes, png_size_t length) {
 
 void flushNothing(png_structp) {}
 
+// An opaque ARGB32 pixel's colour as three bytes.
+void putColour(std::uint32_t pixel, png_byte* out) {
+  out[0] = static_cast<png_byte>(pixel >> 16);
+  out[1] = static_cast<png_byte>(pixel >> 8);
+  out[2] = static_cast<png_byte>(pixel);
+}
+
 // One opaque ARGB32 row as RGB.
 void dropAlpha(const std::uint32_t* source, int width, png_byte* out) {
-  for (int x = 0; x < width; ++x, out += 3) {
-    std::uint32_t pixel = source[x];
-    out[0] = static_cast<png_byte>(pixel >> 16);
-    out[1] = static_cast<png_byte>(pixel >> 8);
-    out[2] = static_cast<png_byte>(pixel);
-  }
+  for (int x = 0; x < width; ++x, out += 3) putColour(source[x], out);
 }
 
 // One premultiplied ARGB32 row as RGBA.
@@ -35,9 +37,7 @@ void unpremultiply(const std::uint32_t* source, int width, png_byte* out) {
     if (alpha == 0xFF) {
       // Opaque pixels, most of a widget, need no division: three divisions per pixel were a quarter of
       // the writer's instructions on a 474 x 474 widget (callgrind).
-      pixelOut[0] = static_cast<png_byte>(pixel >> 16);
-      pixelOut[1] = static_cast<png_byte>(pixel >> 8);
-      pixelOut[2] = static_cast<png_byte>(pixel);
+      putColour(pixel, pixelOut);
       continue;
     }
     auto channel = [&](unsigned shift) {

@@ -155,17 +155,26 @@ TEST_F(ActivityCommands, RenderLayoutFramesAndPreview) {
   EXPECT_NE(html.find("DayStreakWidget"), std::string::npos);
 }
 
-// The libraries among `names` that the dynamic loader mapped for a widget-host run, at start-up or through
-// dlopen, in either half of the host: the loader lists every one under LD_DEBUG=files.
-std::vector<std::string> loadedLibraries(const std::vector<std::string>& args,
-                                         const std::vector<std::string>& names) {
+// What the dynamic loader reports of a widget-host run under LD_DEBUG=files: every library it maps, at
+// start-up or through dlopen, in either half of the host, and the program that needs it.
+std::string loaderLog(const std::vector<std::string>& args) {
   const auto run = runProgram("widget-host", args, {"LD_DEBUG=files"});
   EXPECT_EQ(run.status, 0) << run.err;
+  return run.err;
+}
+
+// The libraries among `names` that a loader log shows mapped.
+std::vector<std::string> librariesIn(const std::string& log, const std::vector<std::string>& names) {
   std::vector<std::string> found;
   for (const std::string& library : names) {
-    if (run.err.find("file=" + library) != std::string::npos) found.push_back(library);
+    if (log.find("file=" + library) != std::string::npos) found.push_back(library);
   }
   return found;
+}
+
+std::vector<std::string> loadedLibraries(const std::vector<std::string>& args,
+                                         const std::vector<std::string>& names) {
+  return librariesIn(loaderLog(args), names);
 }
 
 // The transfer libraries (curl and the TLS, HTTP/2, Kerberos, LDAP and SSH stacks behind it) are loaded only
@@ -212,9 +221,8 @@ TEST_F(ActivityCommands, DrawingLibrariesLoadOnlyForACommandThatDraws) {
   const std::vector<std::string> drawing{"libcairo", "libpango", "libfontconfig", "libfreetype",
                                          "libharfbuzz"};
   // The loader names the program that needs each library it maps.
-  const auto ranDrawingProgram = [](const std::vector<std::string>& args) {
-    const auto run = runProgram("widget-host", args, {"LD_DEBUG=files"});
-    return run.err.find("/widget-host-draw [0]") != std::string::npos;
+  const auto ranDrawingProgram = [](const std::string& log) {
+    return log.find("/widget-host-draw [0]") != std::string::npos;
   };
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"list"},
@@ -223,19 +231,20 @@ TEST_F(ActivityCommands, DrawingLibrariesLoadOnlyForACommandThatDraws) {
            {"placeholder"},
            {"week", "--store", store},
        }) {
-    EXPECT_EQ(loadedLibraries(args, drawing), std::vector<std::string>{}) << args[0];
-    EXPECT_FALSE(ranDrawingProgram(args)) << args[0];
+    const std::string log = loaderLog(args);
+    EXPECT_EQ(librariesIn(log, drawing), std::vector<std::string>{}) << args[0];
+    EXPECT_FALSE(ranDrawingProgram(log)) << args[0];
   }
   // A render runs the drawing program, and neither the render service's HTTP server with the TLS stack behind
   // it nor Pango's Cairo binding, which would bring the shared Cairo and its X11 libraries with it.
   const std::string png = (dir_ / "out.png").string();
   const std::vector<std::string> render{"render", "DayStreakWidget", "--family", "small", "--store",
                                         store,    "--out",           png};
-  EXPECT_TRUE(ranDrawingProgram(render));
-  const auto shared = loadedLibraries(render, drawing);
+  const std::string log = loaderLog(render);
+  EXPECT_TRUE(ranDrawingProgram(log));
+  const auto shared = librariesIn(log, drawing);
   EXPECT_TRUE(shared == drawing || shared.empty()) << "only some of the drawing libraries are shared";
-  EXPECT_EQ(loadedLibraries(render, {"libmicrohttpd", "libgnutls", "libpangocairo"}),
-            std::vector<std::string>{});
+  EXPECT_EQ(librariesIn(log, {"libmicrohttpd", "libgnutls", "libpangocairo"}), std::vector<std::string>{});
 }
 
 }  // namespace
