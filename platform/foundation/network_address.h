@@ -23,6 +23,7 @@ struct RemoteAccessPolicy {
   bool allowFileURLs = true;
   bool publicAddressesOnly = false;
   std::vector<std::string> allowedHosts;
+  std::string extraTrustedRoots;  // PEM roots trusted for https beside the system's (readTrustedRoots)
 };
 // Replaces the process-wide policy; set it before any read starts.
 void setRemoteAccessPolicy(RemoteAccessPolicy policy);

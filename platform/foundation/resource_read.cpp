@@ -14,17 +14,47 @@
 namespace platform {
 namespace {
 
+using Kind = ResourceReadError::Kind;
+
 constexpr long kMaxRedirects = 5;
 constexpr const char* kTooLarge = "resource exceeds the byte limit";
 
-Result<Data, std::string> readLocalFile(const URL& url, const ResourceReadLimits& limits) {
-  if (!url.host().empty() && url.host() != "localhost") return Failure{"file URL names another host"};
+Failure<ResourceReadError> failure(Kind kind, std::string description) {
+  return Failure{ResourceReadError{kind, std::move(description)}};
+}
+
+Result<Data, ResourceReadError> readLocalFile(const URL& url, const ResourceReadLimits& limits) {
+  if (!url.host().empty() && url.host() != "localhost")
+    return failure(Kind::file, "file URL names another host");
   auto read = readWholeFile(url.path(), limits.maxBytes);
   if (!read) {
-    if (read.error().kind == FileReadError::Kind::tooLarge) return Failure{kTooLarge};
-    return Failure{read.error().description};
+    if (read.error().kind == FileReadError::Kind::tooLarge) return failure(Kind::tooLarge, kTooLarge);
+    return failure(Kind::file, read.error().description);
   }
   return std::move(read).value();
+}
+
+// What stopped a transfer, most specific first: our own checks, then curl's code.
+ResourceReadError transferError(CURLcode code, const TransferChecks& checks, const CappedBodySink& sink,
+                                const char* detail) {
+  if (!checks.insecureRedirect.empty()) return {Kind::insecureRedirect, checks.insecureRedirect};
+  if (!checks.tls.fault.empty()) return {Kind::certificate, checks.tls.fault};
+  if (sink.overflowed || code == CURLE_FILESIZE_EXCEEDED) return {Kind::tooLarge, kTooLarge};
+  const std::string line = *detail ? detail : "";
+  switch (code) {
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+      return {Kind::certificate, line};
+    case CURLE_SSL_CONNECT_ERROR:
+      return {Kind::tls, line};
+    case CURLE_OPERATION_TIMEDOUT:
+      return {Kind::timedOut, line};
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return {Kind::unsupported, line};
+    default:
+      return {Kind::transfer, line};
+  }
 }
 
 bool isAllowedHost(const RemoteAccessPolicy& policy, const std::string& host) {
@@ -60,12 +90,12 @@ curl_socket_t openCheckedSocket(void* user, curlsocktype, curl_sockaddr* address
   return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
-Result<Data, std::string> readRemote(const URL& url, const ResourceReadLimits& limits) {
+Result<Data, ResourceReadError> readRemote(const URL& url, const ResourceReadLimits& limits) {
   auto library = loadCurl();
-  if (!library) return Failure{library.error()};
+  if (!library) return failure(Kind::transfer, library.error());
   const CurlLibrary& api = **library;
   CurlEasy curl(api.easyInit(), {&api});
-  if (!curl) return Failure{"cannot start a transfer"};
+  if (!curl) return failure(Kind::transfer, "cannot start a transfer");
   Data data;
   CappedBodySink sink{limits.maxBytes, [&data](std::span<const std::byte> block) {
                         data.insert(data.end(), block.begin(), block.end());
@@ -73,35 +103,49 @@ Result<Data, std::string> readRemote(const URL& url, const ResourceReadLimits& l
                       }};
   const long timeoutMs = std::max(1L, std::lround(limits.timeoutSeconds * 1000.0));
   CURL* h = curl.get();
+  const RemoteAccessPolicy& policy = remoteAccessPolicy();
+  char detail[CURL_ERROR_SIZE] = {};
+  TransferChecks checks;
+  checks.extraTrustedRoots = policy.extraTrustedRoots;
   api.easySetopt(h, CURLOPT_URL, url.absoluteString().c_str());
-  restrictToWebTransfers(api, h, kMaxRedirects);
+  api.easySetopt(h, CURLOPT_ERRORBUFFER, detail);
+  restrictToWebTransfers(api, h, kMaxRedirects, checks);
   api.easySetopt(h, CURLOPT_TIMEOUT_MS, timeoutMs);
   sendBodyTo(api, h, sink);
-  const RemoteAccessPolicy& policy = remoteAccessPolicy();
   AddressGuard guard{&api, h, &policy, {}};
   if (policy.publicAddressesOnly) {
     api.easySetopt(h, CURLOPT_OPENSOCKETFUNCTION, openCheckedSocket);
     api.easySetopt(h, CURLOPT_OPENSOCKETDATA, &guard);
   }
   const CURLcode code = api.easyPerform(h);
-  if (!guard.refusal.empty()) return Failure{guard.refusal};
-  if (sink.overflowed || code == CURLE_FILESIZE_EXCEEDED) return Failure{kTooLarge};
-  if (code != CURLE_OK) return Failure{std::string(api.easyStrerror(code))};
+  if (!guard.refusal.empty()) return failure(Kind::addressPolicy, guard.refusal);
+  if (code != CURLE_OK) {
+    ResourceReadError error = transferError(code, checks, sink, detail);
+    if (error.description.empty()) error.description = api.easyStrerror(code);
+    return Failure{std::move(error)};
+  }
   long status = 0;
   api.easyGetinfo(h, CURLINFO_RESPONSE_CODE, &status);
-  if (status >= 400) return Failure{"http status " + std::to_string(status)};
+  if (status >= 400) return failure(Kind::httpStatus, "the server answered " + std::to_string(status));
   return data;
 }
 
 }  // namespace
 
-Result<Data, std::string> readWholeResource(const URL& url, const ResourceReadLimits& limits) {
+std::string ResourceReadError::reason() const {
+  static constexpr const char* kNames[] = {
+      "address policy", "certificate", "tls",         "insecure redirect", "size cap",
+      "timeout",        "http status", "unsupported", "transfer",          "file"};
+  return std::string(kNames[static_cast<int>(kind)]) + ": " + description;
+}
+
+Result<Data, ResourceReadError> readWholeResource(const URL& url, const ResourceReadLimits& limits) {
   if (url.isFileURL()) {
-    if (!remoteAccessPolicy().allowFileURLs) return Failure{"file URLs are not read here"};
+    if (!remoteAccessPolicy().allowFileURLs) return failure(Kind::unsupported, "file URLs are not read here");
     return readLocalFile(url, limits);
   }
   if (url.scheme() == "http" || url.scheme() == "https") return readRemote(url, limits);
-  return Failure{"unsupported URL scheme \"" + url.scheme() + "\""};
+  return failure(Kind::unsupported, "unsupported URL scheme \"" + url.scheme() + "\"");
 }
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 #include "platform/host/drawing.h"
 #include "platform/ui/bundle.h"
 #include "platform/ui/layout_dump.h"
+#include "platform/ui/remote_image.h"
 
 namespace platform::host {
 namespace {
@@ -295,8 +296,13 @@ Response RenderService::handle(const Request& request) const {
       return timeline(*route.widget);
     case RouteKind::widgetRender:
       return renderWidget(*route.widget, request);
-    default:
-      return renderActivity(*route.widget, request, *body);
+    default: {
+      (void)ui::takeRemoteImageRefusal();  // a refusal of an earlier request on this worker is not this one's
+      Response response = renderActivity(*route.widget, request, *body);
+      if (std::string refusal = ui::takeRemoteImageRefusal(); !refusal.empty())
+        response.logFields.emplace_back("cover_refused", std::move(refusal));
+      return response;
+    }
   }
 }
 

@@ -11,6 +11,8 @@
 #include "platform/foundation/exit_status.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/network_address.h"
+#include "platform/foundation/trusted_roots.h"
+#include "platform/host/render_commands.h"
 #include "platform/host/render_service.h"
 #include "platform/host/widget_host.h"
 #include "platform/http_server/http_server.h"
@@ -31,6 +33,7 @@ struct ServeOptions {
   std::string resources;
   std::vector<std::string> allowedCoverHosts;
   std::size_t coverCacheMegabytes = 32;
+  std::string caFile;
 };
 
 ServeOptions& serveOptions() {
@@ -63,12 +66,23 @@ int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
     }
     ui::Bundle::setMainBundlePath(options.resources);
   }
+  std::string extraRoots;
+  if (!options.caFile.empty()) {
+    auto roots = readTrustedRoots(options.caFile);
+    if (!roots) {
+      std::cerr << "widget-host: " << roots.error() << "\n";
+      return kExitUsage;
+    }
+    extraRoots = std::move(roots).value();
+  }
 
   // Covers come from addresses that clients name: http and https only, and only public addresses unless the
   // operator lists a host, so that no request can make the service read the machine's files or reach its
   // own network.
-  setRemoteAccessPolicy(
-      {.allowFileURLs = false, .publicAddressesOnly = true, .allowedHosts = options.allowedCoverHosts});
+  setRemoteAccessPolicy({.allowFileURLs = false,
+                         .publicAddressesOnly = true,
+                         .allowedHosts = options.allowedCoverHosts,
+                         .extraTrustedRoots = std::move(extraRoots)});
   ui::setRemoteImageCacheBytes(options.coverCacheMegabytes << 20);
 
   // Blocked before any thread starts, so every thread inherits the mask and only sigwait below sees them.
@@ -151,6 +165,7 @@ void addServeCommand() {
              .add_option("--cover-cache-mb", options.coverCacheMegabytes,
                          "Megabytes of decoded covers kept between requests (default 32; 0: none)")
              ->check(CLI::Range(std::size_t{0}, std::size_t{4096}));
+         addCaFileOption(command, options.caFile);
        }});
 }
 

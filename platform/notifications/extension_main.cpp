@@ -14,11 +14,11 @@
 #include "platform/foundation/exit_status.h"
 #include "platform/foundation/file_read.h"
 #include "platform/foundation/json.h"
+#include "platform/foundation/trusted_roots.h"
 #include "platform/foundation/user_paths.h"
 #include "platform/notifications/apns_payload.h"
 #include "platform/notifications/extension_runtime.h"
 #include "platform/notifications/termination_signals.h"
-#include "platform/notifications/trusted_roots.h"
 
 namespace platform::notifications {
 namespace {

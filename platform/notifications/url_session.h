@@ -28,6 +28,7 @@ struct DownloadError {
     cannotConnectToHost = -1004,
     networkConnectionLost = -1005,
     httpTooManyRedirects = -1007,
+    appTransportSecurityRequiresSecureConnection = -1022,
     dataLengthExceedsMaximum = -1103,
     serverCertificateUntrusted = -1202,
     cannotCreateFile = -3000,
@@ -77,8 +78,10 @@ class URLSessionDownloadTask {
   std::atomic<bool> started_{false};
 };
 
-// A download session (`URLSession`) over libcurl: http and https only, also after redirects; TLS certificates
-// and host names verified; bodies go straight to a temporary file, never into memory.
+// A download session (`URLSession`) over libcurl: http and https only, also after redirects, never from https
+// down to http; no proxy from the environment; TLS certificates and host names verified by the platform's
+// rules (tls_rules.h), the system's roots and the environment's extra ones trusted; bodies go straight to a
+// temporary file, never into memory.
 class URLSession {
  public:
   static std::shared_ptr<URLSession> sessionWithConfiguration(URLSessionConfiguration configuration);

@@ -14,6 +14,7 @@
 #include "tests/support/http_server.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/trust_scenarios.h"
 
 namespace {
 
@@ -401,6 +402,55 @@ TEST(ServeCoverTest, AllowedHostsAreReadOnceAndRedirectsAreCheckedAgain) {
   EXPECT_EQ(covers.hits("/elsewhere.png"), 1);
   EXPECT_EQ(covers.hits("/cover.png"), 1);
   EXPECT_EQ(coverShown(base, "file://" COMPANION_SOURCE_DIR "/resources/demo/cover.png"), "NovaluLogoSmall");
+}
+
+// Covers are trusted as the platform trusts them, whatever the system's OpenSSL configuration allows; the
+// access log line of a request whose cover was refused says why.
+TEST(ServeCoverTest, CoversAreTrustedAsThePlatformTrustsThem) {
+  testing_support::TempDir dir;
+  testing_support::TrustScenarios scenarios(dir / "trust",
+                                            readFile(COMPANION_SOURCE_DIR "/resources/demo/cover.png"));
+  BackgroundProcess server("widget-host",
+                           {"serve", "--listen", "127.0.0.1:0", "--workers", "1", "--allow-cover-host",
+                            "127.0.0.1", "--ca-file", scenarios.rootFile().string()},
+                           scenarios.environment());
+  const auto line = server.waitForLine("\"listening\"");
+  ASSERT_TRUE(line) << server.err();
+  const std::string base = (*platform::parseJson(*line))["listening"].get<std::string>();
+  for (const auto& c : scenarios.cases()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(coverShown(base, c.url), c.trusted ? "data" : "NovaluLogoSmall");
+    if (c.trusted) continue;
+    const auto logged = server.waitForLine(c.reason, std::chrono::seconds(10));
+    ASSERT_TRUE(logged) << server.err();
+    const auto fields = platform::parseJson(*logged);
+    ASSERT_TRUE(fields) << *logged;
+    EXPECT_NE(fields->value("cover_refused", std::string()).find(c.reason), std::string::npos) << *logged;
+  }
+}
+
+// A proxy named by the environment is never taken: through one, the address check would see only the proxy,
+// and every inner address would be reachable through it.
+TEST(ServeCoverTest, EnvironmentProxiesAreNotTaken) {
+  const std::string cover = readFile(COMPANION_SOURCE_DIR "/resources/demo/cover.png");
+  testing_support::HttpServer proxy;
+  const std::string inner = "http://10.255.255.1/cover.png";
+  proxy.route(inner, testing_support::HttpResponse::ok(cover, "image/png"));
+  testing_support::HttpServer covers;
+  covers.route("/cover.png", testing_support::HttpResponse::ok(cover, "image/png"));
+  const std::string via = "http://127.0.0.1:" + std::to_string(proxy.port());
+  BackgroundProcess server(
+      "widget-host",
+      {"serve", "--listen", "127.0.0.1:0", "--workers", "1", "--allow-cover-host", "127.0.0.1",
+       "--cover-cache-mb", "0"},
+      {"http_proxy=" + via, "HTTPS_PROXY=" + via, "ALL_PROXY=" + via, "all_proxy=" + via});
+  const auto line = server.waitForLine("\"listening\"");
+  ASSERT_TRUE(line) << server.err();
+  const std::string base = (*platform::parseJson(*line))["listening"].get<std::string>();
+  EXPECT_EQ(coverShown(base, covers.url("/cover.png")), "data");
+  EXPECT_EQ(coverShown(base, inner), "NovaluLogoSmall");
+  EXPECT_EQ(proxy.hits(inner) + proxy.hits(covers.url("/cover.png")), 0);
+  EXPECT_EQ(covers.hits("/cover.png"), 1);
 }
 
 TEST(ServeLifecycleTest, SigtermStopsAcceptingAndExitsZero) {
