@@ -48,7 +48,7 @@ using DownloadCompletion = std::function<void(
 // trusted root certificates (a test's own authority) beside the system's.
 struct DownloadEnvironment {
   std::string temporaryDirectory;  // empty: the system's temporary folder
-  std::string extraTrustedRoots;   // PEM text, checked by readTrustedRoots; empty: the system's roots only
+  std::string extraTrustedRoots;   // PEM text, checked by readTrustedRoots, trusted beside the system's roots
 };
 void setDownloadEnvironment(DownloadEnvironment environment);
 
