@@ -79,7 +79,9 @@ Result<const CurlLibrary*, std::string> openCurl() {
       !resolve(handle, "curl_easy_perform", library.easyPerform) ||
       !resolve(handle, "curl_easy_getinfo", library.easyGetinfo) ||
       !resolve(handle, "curl_easy_strerror", library.easyStrerror) ||
-      !resolve(handle, "curl_easy_cleanup", library.easyCleanup)) {
+      !resolve(handle, "curl_easy_cleanup", library.easyCleanup) ||
+      !resolve(handle, "curl_slist_append", library.slistAppend) ||
+      !resolve(handle, "curl_slist_free_all", library.slistFreeAll)) {
     return Failure{std::string(kCurlSoname) + " lacks an entry point: " + dlerror()};
   }
   if (globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) return Failure{std::string("libcurl's set-up failed")};
@@ -103,8 +105,9 @@ void restrictToWebTransfers(const CurlLibrary& curl, CURL* h, long maxRedirects,
   curl.easySetopt(h, CURLOPT_MAXREDIRS, maxRedirects);
   curl.easySetopt(h, CURLOPT_PREREQFUNCTION, checkBeforeRequest);
   curl.easySetopt(h, CURLOPT_PREREQDATA, &checks);
-  // "" is curl's word for no proxy at all, the environment's included.
+  // "" is curl's word for no proxy at all, the environment's included; nor does NO_PROXY count.
   curl.easySetopt(h, CURLOPT_PROXY, checks.proxy.c_str());
+  curl.easySetopt(h, CURLOPT_NOPROXY, "");
   curl.easySetopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl.easySetopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   curl.easySetopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));

@@ -25,6 +25,8 @@ struct CurlLibrary {
   CURLcode (*easyGetinfo)(CURL*, CURLINFO, ...);
   const char* (*easyStrerror)(CURLcode);
   void (*easyCleanup)(CURL*);
+  curl_slist* (*slistAppend)(curl_slist*, const char*);
+  void (*slistFreeAll)(curl_slist*);
 };
 
 // Loads libcurl and runs its global set-up once for the process (thread-safe; curl's own set-up is not, so

@@ -100,7 +100,8 @@ bool forEachPemCertificate(const OpenSslLibrary& openssl, const std::string& pem
   if (!infos) return false;
   const auto* stack = reinterpret_cast<const OPENSSL_STACK*>(infos);
   for (int i = 0; i < openssl.stackSize(stack); ++i) {
-    if (X509* certificate = static_cast<const X509_INFO*>(openssl.stackValue(stack, i))->x509) use(certificate);
+    if (X509* certificate = static_cast<const X509_INFO*>(openssl.stackValue(stack, i))->x509)
+      use(certificate);
   }
   openssl.stackFree(reinterpret_cast<OPENSSL_STACK*>(infos),
                     reinterpret_cast<OPENSSL_sk_freefunc>(openssl.infoFree));

@@ -49,8 +49,9 @@ bool namesHostInAltName(X509* certificate) {
 
 // The leaf's own rules; empty when it keeps them.
 std::string leafFault(X509* leaf) {
-  if (!namesHostInAltName(leaf)) return "the certificate names its host only in the CommonName, not in a "
-                                        "Subject Alternative Name";
+  if (!namesHostInAltName(leaf))
+    return "the certificate names its host only in the CommonName, not in a "
+           "Subject Alternative Name";
   std::time_t from = kStricterRulesFrom;
   if (openssl->compareTime(openssl->notBefore(leaf), &from) <= 0) return {};
   if (openssl->extensionIndex(leaf, NID_ext_key_usage, -1) < 0 ||
@@ -67,21 +68,21 @@ std::string leafFault(X509* leaf) {
 
 int verifyCertificate(int preverified, X509_STORE_CTX* store) {
   const int depth = openssl->storeErrorDepth(store);
-  const std::string where = depth == 0 ? "the server's certificate" : "a CA certificate (depth " +
-                                                                          std::to_string(depth) + ")";
+  const std::string where =
+      depth == 0 ? "the server's certificate" : "a CA certificate (depth " + std::to_string(depth) + ")";
   if (!preverified) {
     return refuse(store, where + ": " + openssl->verifyErrorText(openssl->storeError(store)));
   }
   X509* certificate = openssl->storeCurrentCert(store);
   const EVP_PKEY* key = openssl->publicKey(certificate);
   if (key && openssl->keyType(key) == EVP_PKEY_RSA && openssl->keyBits(key) < kMinRsaBits) {
-    return refuse(store, where + " has an RSA key of " + std::to_string(openssl->keyBits(key)) +
-                             " bits (" + std::to_string(kMinRsaBits) + " at least)");
+    return refuse(store, where + " has an RSA key of " + std::to_string(openssl->keyBits(key)) + " bits (" +
+                             std::to_string(kMinRsaBits) + " at least)");
   }
   int digest = NID_undef;
   const bool selfSigned = (openssl->extensionFlags(certificate) & EXFLAG_SS) != 0;
-  if (!selfSigned && (!openssl->signatureInfo(certificate, &digest, nullptr, nullptr, nullptr) ||
-                      !isSha2(digest))) {
+  if (!selfSigned &&
+      (!openssl->signatureInfo(certificate, &digest, nullptr, nullptr, nullptr) || !isSha2(digest))) {
     return refuse(store, where + " is not signed with SHA-2");
   }
   if (depth == 0) {
@@ -122,7 +123,8 @@ int checkStapledStatus(SSL* connection, void*) {
 std::string addRoots(SSL_CTX* context, const std::string& pem) {
   X509_STORE* roots = openssl->certificateStore(context);
   // A root the store holds already (the same one in the system's bundle) is no error.
-  const bool read = forEachPemCertificate(*openssl, pem, [&](X509* root) { (void)openssl->storeAddCert(roots, root); });
+  const bool read =
+      forEachPemCertificate(*openssl, pem, [&](X509* root) { (void)openssl->storeAddCert(roots, root); });
   openssl->clearErrors();
   return read ? std::string() : "the extra trusted roots cannot be read";
 }

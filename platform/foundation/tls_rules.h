@@ -20,9 +20,9 @@ struct TlsVerdict {
   std::string fault;
 };
 
-// Applies the rules to a fresh OpenSSL context before its handshake, and adds the PEM roots `extraRoots` to its
-// store beside those already loaded. `verdict` must outlive the context's connections; each handshake must run
-// on the thread that made the context (curl's easy interface does both). One line when it cannot.
+// Applies the rules to a fresh OpenSSL context before its handshake, and adds the PEM roots `extraRoots` to
+// its store beside those already loaded. `verdict` must outlive the context's connections; each handshake
+// must run on the thread that made the context (curl's easy interface does both). One line when it cannot.
 std::string holdPlatformTlsRules(ssl_ctx_st* context, const std::string& extraRoots, TlsVerdict& verdict);
 
 }  // namespace platform

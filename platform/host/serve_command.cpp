@@ -12,6 +12,7 @@
 #include "platform/foundation/json.h"
 #include "platform/foundation/network_address.h"
 #include "platform/foundation/trusted_roots.h"
+#include "platform/foundation/url.h"
 #include "platform/host/render_commands.h"
 #include "platform/host/render_service.h"
 #include "platform/host/widget_host.h"
@@ -34,6 +35,7 @@ struct ServeOptions {
   std::vector<std::string> allowedCoverHosts;
   std::size_t coverCacheMegabytes = 32;
   std::string caFile;
+  std::string coverProxy;
 };
 
 ServeOptions& serveOptions() {
@@ -66,6 +68,14 @@ int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
     }
     ui::Bundle::setMainBundlePath(options.resources);
   }
+  if (!options.coverProxy.empty()) {
+    const auto proxy = URL::fromString(options.coverProxy);
+    if (!proxy || proxy->scheme() != "http" || proxy->host().empty()) {
+      std::cerr << "widget-host: --cover-proxy \"" << options.coverProxy
+                << "\" is not an http://HOST:PORT address\n";
+      return kExitUsage;
+    }
+  }
   std::string extraRoots;
   if (!options.caFile.empty()) {
     auto roots = readTrustedRoots(options.caFile);
@@ -82,7 +92,8 @@ int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
   setRemoteAccessPolicy({.allowFileURLs = false,
                          .publicAddressesOnly = true,
                          .allowedHosts = options.allowedCoverHosts,
-                         .extraTrustedRoots = std::move(extraRoots)});
+                         .extraTrustedRoots = std::move(extraRoots),
+                         .proxy = options.coverProxy});
   ui::setRemoteImageCacheBytes(options.coverCacheMegabytes << 20);
 
   // Blocked before any thread starts, so every thread inherits the mask and only sigwait below sees them.
@@ -166,6 +177,12 @@ void addServeCommand() {
                          "Megabytes of decoded covers kept between requests (default 32; 0: none)")
              ->check(CLI::Range(std::size_t{0}, std::size_t{4096}));
          addCaFileOption(command, options.caFile);
+         command
+             .add_option("--cover-proxy", options.coverProxy,
+                         "An HTTP proxy (http://HOST:PORT) covers are read through; the address check still "
+                         "applies to each cover's own address, resolved here (default: none, whatever "
+                         "http_proxy or ALL_PROXY say)")
+             ->check(notEmpty());
        }});
 }
 

@@ -99,7 +99,8 @@ void NSExtensionMain(int argc, char** argv, const PrincipalClassFactory& princip
   app.add_option(
       "--attachments-dir", attachmentsDir,
       "the attachment store (default ${XDG_DATA_HOME:-~/.local/share}/" + program + "/Attachments)");
-  app.add_option("--ca-file", caFile, "an extra trusted root certificate (PEM) for downloads, beside the system's");
+  app.add_option("--ca-file", caFile,
+                 "an extra trusted root certificate (PEM) for downloads, beside the system's");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

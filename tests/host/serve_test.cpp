@@ -453,6 +453,42 @@ TEST(ServeCoverTest, EnvironmentProxiesAreNotTaken) {
   EXPECT_EQ(covers.hits("/cover.png"), 1);
 }
 
+// Through the proxy the operator names, each cover's own address is checked, resolved here, and the proxy is
+// asked to tunnel to that address: the proxy's being on loopback opens nothing else on loopback.
+TEST(ServeCoverTest, ANamedProxyTunnelsToTheCheckedAddressOnly) {
+  testing_support::TempDir dir;
+  testing_support::ConnectProxy proxy(dir / "proxy.log");
+  testing_support::HttpServer covers;
+  covers.route("/cover.png", testing_support::HttpResponse::ok(
+                                 readFile(COMPANION_SOURCE_DIR "/resources/demo/cover.png"), "image/png"));
+  const std::string port = std::to_string(covers.port());
+  covers.route("/inner.png",
+               testing_support::HttpResponse::redirect("http://127.0.0.1:" + port + "/cover.png"));
+  BackgroundProcess server(
+      "widget-host", {"serve", "--listen", "127.0.0.1:0", "--workers", "1", "--cover-proxy", proxy.url(),
+                      "--allow-cover-host", "localhost", "--cover-cache-mb", "0"});
+  const auto line = server.waitForLine("\"listening\"");
+  ASSERT_TRUE(line) << server.err();
+  const std::string base = (*platform::parseJson(*line))["listening"].get<std::string>();
+
+  EXPECT_EQ(coverShown(base, "http://localhost:" + port + "/cover.png"), "data");
+  EXPECT_EQ(coverShown(base, "http://127.0.0.1:" + port + "/cover.png"), "NovaluLogoSmall");
+  EXPECT_EQ(coverShown(base, "http://localhost:" + port + "/inner.png"), "NovaluLogoSmall");
+  EXPECT_EQ(coverShown(base, "http://10.255.255.1/cover.png"), "NovaluLogoSmall");
+  // The allowed name was tunnelled to the address resolved here; nothing else reached the proxy, and the
+  // redirect to a refused address was not followed.
+  const auto requests = proxy.requests();
+  ASSERT_FALSE(requests.empty());
+  for (const auto& request : requests) {
+    EXPECT_TRUE(request == "CONNECT 127.0.0.1:" + port + " HTTP/1.1" ||
+                request == "CONNECT [::1]:" + port + " HTTP/1.1")
+        << request;
+  }
+  EXPECT_EQ(covers.hits("/cover.png"), 1);
+  EXPECT_EQ(covers.hits("/inner.png"), 1);
+  EXPECT_EQ(runProgram("widget-host", {"serve", "--cover-proxy", "socks5://127.0.0.1:1"}).status, 2);
+}
+
 TEST(ServeLifecycleTest, SigtermStopsAcceptingAndExitsZero) {
   BackgroundProcess server("widget-host", {"serve", "--listen", "127.0.0.1:0", "--workers", "1"});
   const auto line = server.waitForLine("\"listening\"");

@@ -45,6 +45,46 @@ print(server.server_address[1], flush=True)
 server.serve_forever()
 )";
 
+// argv: the log file, which gets each request line.
+constexpr const char* kProxyScript = R"(
+import socket, sys, threading
+log = open(sys.argv[1], "a", buffering=1)
+server = socket.create_server(("127.0.0.1", 0))
+print(server.getsockname()[1], flush=True)
+def pipe(source, sink):
+    try:
+        while data := source.recv(65536):
+            sink.sendall(data)
+    except OSError:
+        pass
+    for end in (source, sink):
+        try:
+            end.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+def handle(client):
+    head = b""
+    while b"\r\n\r\n" not in head:
+        chunk = client.recv(4096)
+        if not chunk:
+            return client.close()
+        head += chunk
+    line = head.split(b"\r\n")[0].decode()
+    log.write(line + "\n")
+    method, target = line.split(" ")[:2]
+    if method != "CONNECT":
+        client.sendall(b"HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\n\r\n")
+        return client.close()
+    host, port = target.rsplit(":", 1)
+    upstream = socket.create_connection((host.strip("[]"), int(port)))
+    client.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
+    threading.Thread(target=pipe, args=(client, upstream), daemon=True).start()
+    pipe(upstream, client)
+while True:
+    connection, _ = server.accept()
+    threading.Thread(target=handle, args=(connection,), daemon=True).start()
+)";
+
 // Every server a test starts ends by itself after this long, also when the test dies first.
 constexpr const char* kServerLifetime = "120";
 
@@ -215,6 +255,21 @@ TlsTestServer::~TlsTestServer() { stopServer(pid_); }
 
 std::string TlsTestServer::url(const std::string& path) const {
   return "https://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+ConnectProxy::ConnectProxy(std::filesystem::path log) : log_(std::move(log)) {
+  pid_ = startServer({"python3", "-c", kProxyScript, log_.string()}, "", port_);
+}
+
+ConnectProxy::~ConnectProxy() { stopServer(pid_); }
+
+std::string ConnectProxy::url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+std::vector<std::string> ConnectProxy::requests() const {
+  std::vector<std::string> lines;
+  std::ifstream in(log_);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
 }
 
 std::string laxOpenSslConfiguration(const std::filesystem::path& file) {

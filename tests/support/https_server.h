@@ -86,6 +86,26 @@ class TlsTestServer {
   std::uint16_t port_ = 0;
 };
 
+// An HTTP proxy on 127.0.0.1 and an ephemeral port that tunnels CONNECT requests (and refuses every other
+// method), noting each request line. Stopped at destruction, and after two minutes whatever happens.
+class ConnectProxy {
+ public:
+  explicit ConnectProxy(std::filesystem::path log);
+  ~ConnectProxy();
+  ConnectProxy(const ConnectProxy&) = delete;
+  ConnectProxy& operator=(const ConnectProxy&) = delete;
+
+  // "http://127.0.0.1:<port>".
+  std::string url() const;
+  // The request lines received so far ("CONNECT 127.0.0.1:8080 HTTP/1.1").
+  std::vector<std::string> requests() const;
+
+ private:
+  std::filesystem::path log_;
+  int pid_ = -1;
+  std::uint16_t port_ = 0;
+};
+
 // An OpenSSL configuration as lax as a system's can be (TLS 1.0, security level 0), written to `file`: what
 // the programs must not follow. Returns "OPENSSL_CONF=<file>".
 std::string laxOpenSslConfiguration(const std::filesystem::path& file);

@@ -38,8 +38,9 @@ TrustScenarios::TrustScenarios(const std::filesystem::path& folder, const std::s
        "key too weak"},
       {"SHA-1", serve(authority_.issue("sha1", {.digest = "sha1"}))->url("/cover.png"), false,
        "digest algorithm too weak"},
-      {"stapled revoked", serve(revoked, {.stapledStatus = authority_.revokedStatus(revoked)})->url("/cover.png"),
-       false, "revoked"},
+      {"stapled revoked",
+       serve(revoked, {.stapledStatus = authority_.revokedStatus(revoked)})->url("/cover.png"), false,
+       "revoked"},
   };
 }
 
