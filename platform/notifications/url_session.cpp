@@ -70,8 +70,10 @@ DownloadError errorFor(const CurlLibrary& curl, CURLcode code, const CappedBodyS
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_INVALIDCERTSTATUS:
-    case CURLE_SSL_CONNECT_ERROR:
       return {E::serverCertificateUntrusted, "The certificate for this server is invalid." + why};
+    case CURLE_SSL_CONNECT_ERROR:
+      return {E::secureConnectionFailed,
+              "An SSL error has occurred and a secure connection to the server cannot be made." + why};
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
     case CURLE_GOT_NOTHING:

@@ -30,6 +30,7 @@ struct DownloadError {
     httpTooManyRedirects = -1007,
     appTransportSecurityRequiresSecureConnection = -1022,
     dataLengthExceedsMaximum = -1103,
+    secureConnectionFailed = -1200,
     serverCertificateUntrusted = -1202,
     cannotCreateFile = -3000,
     cannotWriteToFile = -3003,

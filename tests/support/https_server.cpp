@@ -202,29 +202,32 @@ TestCredential TestCertificateAuthority::issue(const std::string& name, const Le
   const auto request = folder_ / (name + ".csr");
   const auto extensions = folder_ / (name + ".ext");
   std::ofstream(extensions) << (flaws.altName ? "subjectAltName=IP:127.0.0.1\n" : "")
-                            << "extendedKeyUsage=serverAuth\nbasicConstraints=CA:FALSE\n";
+                            << (flaws.serverAuth ? "extendedKeyUsage=serverAuth\n" : "")
+                            << "basicConstraints=CA:FALSE\n";
   std::vector<std::string> newKey{"openssl", "req", "-new", "-newkey", flaws.key, "-nodes"};
   if (flaws.key == "ec") newKey.insert(newKey.end(), {"-pkeyopt", "ec_paramgen_curve:prime256v1"});
   newKey.insert(newKey.end(),
                 {"-keyout", leaf.key.string(), "-out", request.string(), "-subj", "/CN=127.0.0.1"});
   runTool(newKey);
   runTool({"openssl", "x509", "-req", "-in", request.string(), "-CA", root_.certificate.string(), "-CAkey",
-           root_.key.string(), "-set_serial", std::to_string(leaf.serial), "-days", "30", "-" + flaws.digest,
-           "-extfile", extensions.string(), "-out", leaf.certificate.string()});
+           root_.key.string(), "-set_serial", std::to_string(leaf.serial), "-days",
+           std::to_string(flaws.days), "-" + flaws.digest, "-extfile", extensions.string(), "-out",
+           leaf.certificate.string()});
   return leaf;
 }
 
-std::filesystem::path TestCertificateAuthority::revokedStatus(const TestCredential& credential) {
+std::filesystem::path TestCertificateAuthority::status(const TestCredential& credential, bool revoked) {
   const auto stem = credential.certificate.stem().string();
   const auto request = folder_ / (stem + "-ocsp.req");
   const auto index = folder_ / (stem + "-index.txt");
   const auto answer = folder_ / (stem + "-ocsp.der");
   runTool({"openssl", "ocsp", "-issuer", root_.certificate.string(), "-cert", credential.certificate.string(),
            "-no_nonce", "-reqout", request.string()});
-  // The `openssl ca` database: one revoked certificate, by its serial in hex.
+  // The `openssl ca` database: the one certificate, revoked or valid, by its serial in hex.
   char serial[16];
   std::snprintf(serial, sizeof serial, "%04X", credential.serial);
-  std::ofstream(index) << "R\t351231235959Z\t240101000000Z\t" << serial << "\tunknown\t/CN=127.0.0.1\n";
+  std::ofstream(index) << (revoked ? "R" : "V") << "\t351231235959Z\t" << (revoked ? "240101000000Z" : "")
+                       << "\t" << serial << "\tunknown\t/CN=127.0.0.1\n";
   runTool({"openssl", "ocsp", "-index", index.string(), "-rsigner", root_.certificate.string(), "-rkey",
            root_.key.string(), "-CA", root_.certificate.string(), "-reqin", request.string(), "-respout",
            answer.string(), "-ndays", "1"});

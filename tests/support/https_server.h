@@ -40,6 +40,8 @@ struct LeafFlaws {
   bool altName = true;            // false: the address only in the CommonName
   std::string key = "ec";         // an `openssl req -newkey` argument: "ec" (P-256), "rsa:1024", ...
   std::string digest = "sha256";  // the CA's signature hash: "sha1" is too weak
+  bool serverAuth = true;         // false: no extended key usage at all
+  int days = 30;                  // validity: more than 825 is too long
 };
 
 // A private certificate authority made with the `openssl` command in `folder`: a root (P-256, SHA-256), the
@@ -48,10 +50,10 @@ class TestCertificateAuthority {
  public:
   explicit TestCertificateAuthority(std::filesystem::path folder);
   const std::filesystem::path& rootFile() const { return root_.certificate; }
-  // A certificate for 127.0.0.1 (serverAuth, 30 days) with the given flaws.
+  // A certificate for 127.0.0.1 with the given flaws.
   TestCredential issue(const std::string& name, const LeafFlaws& flaws = {});
-  // A signed OCSP answer (DER) saying that `credential`'s certificate is revoked.
-  std::filesystem::path revokedStatus(const TestCredential& credential);
+  // A signed OCSP answer (DER) saying that `credential`'s certificate is revoked, or good.
+  std::filesystem::path status(const TestCredential& credential, bool revoked);
 
  private:
   std::filesystem::path folder_;
