@@ -140,10 +140,13 @@ int printNoSuchKey(const std::string& key, const UserDefaults& defaults) {
 }
 
 std::unique_ptr<UserDefaults> openSuite(const Request& request, UserDefaults::Access access) {
-  return UserDefaults::open(
-      request.group,
-      request.store ? std::filesystem::path(*request.store) : UserDefaults::defaultFile(request.group),
-      access);
+  auto defaults = request.store ? UserDefaults::open(request.group, *request.store, access)
+                                : UserDefaults::open(request.group, UserDefaults::defaultFile(request.group),
+                                                     access, UserDefaults::defaultContainer(request.group));
+  // A store another user prepared, or can write, is refused before anything is read or written: keys
+  // written there would be theirs to read, and values read there theirs to choose.
+  if (auto problem = defaults->untrustedLocation()) throw UsageError{*problem};
+  return defaults;
 }
 
 // Reading creates nothing: `read` and `list` (and `delete`'s look-up) open the suite read-only, where a
