@@ -1,5 +1,7 @@
 #include "platform/notifications/extension_main.h"
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <atomic>
 #include <cerrno>
@@ -28,10 +30,13 @@ namespace {
 constexpr std::streamsize kStdinReadLimit = 64 * 1024;
 
 std::string defaultAttachmentsDirectory(const std::string& program) {
+  if (auto home = userDataHome()) return (*home / program / "Attachments").string();
+  // No home at all: a folder of this user's own in the temporary folder. Anyone may have made it first, so
+  // the store's ownership check refuses it then rather than delivering into someone else's folder.
   std::error_code ec;
-  std::filesystem::path base = userDataHome().value_or(std::filesystem::temp_directory_path(ec));
+  std::filesystem::path base = std::filesystem::temp_directory_path(ec);
   if (base.empty()) base = "/tmp";
-  return (base / program / "Attachments").string();
+  return (base / (program + "-" + std::to_string(::geteuid())) / "Attachments").string();
 }
 
 [[noreturn]] void failUsage(const std::string& program, const std::string& message) {
