@@ -29,7 +29,8 @@ bool writeAll(int fd, std::span<const std::byte> bytes) {
 }
 
 // `name` in the folder open at `folder`; `shown` names the target in messages.
-std::optional<std::string> writeInFolder(int folder, const std::string& name, const std::filesystem::path& shown,
+std::optional<std::string> writeInFolder(int folder, const std::string& name,
+                                         const std::filesystem::path& shown,
                                          std::span<const std::byte> bytes) {
   struct stat existing {};
   if (::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(existing.st_mode) &&
@@ -39,7 +40,8 @@ std::optional<std::string> writeInFolder(int folder, const std::string& name, co
   // A name no one can guess, so that no one can have put anything there first; O_EXCL and O_NOFOLLOW would
   // refuse whatever they had.
   const std::string partial = "." + randomUUIDString() + ".part";
-  const int fd = ::openat(folder, partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const int fd =
+      ::openat(folder, partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return failure("cannot create a file beside", shown);
   const bool written = writeAll(fd, bytes);
   const int writeErrno = errno;
@@ -70,22 +72,25 @@ std::optional<std::string> writeFileReplacing(const std::filesystem::path& path,
 }
 
 Result<OutputFolder, std::string> OutputFolder::open(const std::filesystem::path& folder) {
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) return Failure{"cannot create \"" + folder.string() + "\": " + error.message()};
+  // Judged before anything is created: a dangling link of theirs would have the folder made where it points.
   struct stat link {};
   if (::lstat(folder.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && !isTrustedOwner(link.st_uid))
     return Failure{"\"" + folder.string() + "\" is a link that belongs to another user"};
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return Failure{"cannot create \"" + folder.string() + "\": " + error.message()};
   UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd) return Failure{failure("cannot open the folder", folder)};
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return Failure{failure("cannot examine", folder)};
   if (!isTrustedOwner(info.st_uid))
-    return Failure{"\"" + folder.string() + "\" belongs to another user (uid " + std::to_string(info.st_uid) + ")"};
+    return Failure{"\"" + folder.string() + "\" belongs to another user (uid " + std::to_string(info.st_uid) +
+                   ")"};
   return OutputFolder(std::move(fd), folder);
 }
 
-std::optional<std::string> OutputFolder::write(const std::string& name, std::span<const std::byte> bytes) const {
+std::optional<std::string> OutputFolder::write(const std::string& name,
+                                               std::span<const std::byte> bytes) const {
   if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
     return "\"" + name + "\" is not a file name";
   return writeInFolder(fd_.get(), name, path_ / name, bytes);

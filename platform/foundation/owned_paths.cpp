@@ -30,14 +30,17 @@ std::optional<std::string> notPrivate(int fd, const std::filesystem::path& path)
   return problemWith(info, path);
 }
 
-std::optional<std::string> notPrivateChain(const std::filesystem::path& file, const std::filesystem::path& top) {
+std::optional<std::string> notPrivateChain(const std::filesystem::path& file,
+                                           const std::filesystem::path& top) {
   struct stat info {};
   if (::lstat(file.c_str(), &info) == 0) {
     if (S_ISLNK(info.st_mode)) return "\"" + file.string() + "\" is a symbolic link";
     if (auto problem = problemWith(info, file)) return problem;
   }
   const std::filesystem::path last = top.lexically_normal();
-  for (std::filesystem::path folder = file.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+  // A bare file name lives in the current folder, which is checked like any other.
+  for (std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : "."; !folder.empty();
+       folder = folder.parent_path()) {
     if (::stat(folder.c_str(), &info) == 0) {
       if (auto problem = problemWith(info, folder)) return problem;
     }

@@ -17,7 +17,8 @@ std::optional<std::string> notPrivate(int fd, const std::filesystem::path& path)
 // Why `file` or one of its folders up to and including `top` is not the user's own; none when each is (a
 // part that does not exist yet passes: it will be created private). `file` itself must not be a symbolic
 // link, whoever owns it.
-std::optional<std::string> notPrivateChain(const std::filesystem::path& file, const std::filesystem::path& top);
+std::optional<std::string> notPrivateChain(const std::filesystem::path& file,
+                                           const std::filesystem::path& top);
 
 // Creates `folder` and the folders above it that are missing, each 0700 whatever the umask; why it failed,
 // or none.

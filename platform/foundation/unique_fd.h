@@ -6,7 +6,8 @@
 
 namespace platform {
 
-// A file descriptor closed when the value goes; move-only, so that a class holding one needs no special members.
+// A file descriptor closed when the value goes; move-only, so that a class holding one needs no special
+// members.
 class UniqueFd {
  public:
   UniqueFd() = default;

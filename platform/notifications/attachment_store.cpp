@@ -50,7 +50,8 @@ Result<StagedAttachment, std::string> AttachmentStore::stage(const std::filesyst
   if (file.fd < 0) {
     // A file system without unnamed files: a hidden name as unguessable as the download's.
     file.hiddenName = "." + randomUUIDString() + ".staged";
-    file.fd = ::openat(fd_.get(), file.hiddenName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    file.fd = ::openat(fd_.get(), file.hiddenName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                       0600);
   }
   if (file.fd < 0) {
     ::close(in);
@@ -75,7 +76,8 @@ std::optional<std::string> AttachmentStore::commit(StagedAttachment& file) const
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", file.fd);
     linked = ::linkat(AT_FDCWD, self, fd_.get(), file.name.c_str(), AT_SYMLINK_FOLLOW);
     // Without /proc, the descriptor itself (a privilege the kernel grants to some callers only).
-    if (linked != 0 && errno == ENOENT) linked = ::linkat(file.fd, "", fd_.get(), file.name.c_str(), AT_EMPTY_PATH);
+    if (linked != 0 && errno == ENOENT)
+      linked = ::linkat(file.fd, "", fd_.get(), file.name.c_str(), AT_EMPTY_PATH);
   } else {
     linked = ::linkat(fd_.get(), file.hiddenName.c_str(), fd_.get(), file.name.c_str(), 0);
   }
@@ -84,10 +86,11 @@ std::optional<std::string> AttachmentStore::commit(StagedAttachment& file) const
     error = failure("cannot name " + (path_ / file.name).string());
   } else {
     // The name must lead to the file written, not to one swapped in under it.
-    struct stat written {}, named {};
+    struct stat written {
+    }, named{};
     if (::fstat(file.fd, &written) != 0 ||
-        ::fstatat(fd_.get(), file.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || written.st_dev != named.st_dev ||
-        written.st_ino != named.st_ino) {
+        ::fstatat(fd_.get(), file.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        written.st_dev != named.st_dev || written.st_ino != named.st_ino) {
       error = (path_ / file.name).string() + " is not the file that was written";
     }
   }

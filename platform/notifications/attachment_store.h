@@ -29,7 +29,8 @@ class AttachmentStore {
 
   // Copies the regular file `source` into a new 0600 file of the store, then removes `source` (a move that
   // never crosses into a name another user could know).
-  Result<StagedAttachment, std::string> stage(const std::filesystem::path& source, const std::string& name) const;
+  Result<StagedAttachment, std::string> stage(const std::filesystem::path& source,
+                                              const std::string& name) const;
   // Gives the staged file its name; never replaces an existing file. Why it failed, or none; the file is
   // closed (and a hidden one removed) either way.
   std::optional<std::string> commit(StagedAttachment& file) const;

@@ -13,7 +13,8 @@ bool asOtherUser(const std::function<bool()>& action) {
   const pid_t child = ::fork();
   if (child < 0) return false;
   if (child == 0) {
-    const bool dropped = ::setgroups(0, nullptr) == 0 && ::setresgid(kOtherUserId, kOtherUserId, kOtherUserId) == 0 &&
+    const bool dropped = ::setgroups(0, nullptr) == 0 &&
+                         ::setresgid(kOtherUserId, kOtherUserId, kOtherUserId) == 0 &&
                          ::setresuid(kOtherUserId, kOtherUserId, kOtherUserId) == 0;
     ::_exit(dropped && action() ? 0 : 1);
   }

@@ -35,7 +35,9 @@ std::string contents(const fs::path& file) {
   return text.str();
 }
 
-int lineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+int lineCount(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
 
 unsigned modeOf(const fs::path& path) {
   struct stat info {};
@@ -68,8 +70,9 @@ TEST_F(LocalUsersTest, OutputsReplaceALinkPlantedAtTheirNameAndNeverFollowIt) {
   for (const char* name : {"out.png", "out.svg", "out.pdf"}) {
     const fs::path out = shared_ / name;
     ASSERT_TRUE(asOtherUser([&] { return ::symlink(victim_.c_str(), out.c_str()) == 0; }));
-    const auto render = runProgram("widget-host", {"render", "DayStreakWidget", "--family", "small", "--store",
-                                                   (dir_ / "none.sqlite3").string(), "--out", out.string()});
+    const auto render =
+        runProgram("widget-host", {"render", "DayStreakWidget", "--family", "small", "--store",
+                                   (dir_ / "none.sqlite3").string(), "--out", out.string()});
     EXPECT_EQ(render.status, 0) << name << ": " << render.err;
     EXPECT_EQ(contents(victim_), "precious") << name;
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out))) << name << " replaces the link";
@@ -96,8 +99,10 @@ TEST_F(LocalUsersTest, OutputsRefuseAFifoAndFoldersAnotherUserOwns) {
            ::symlink(victim_.c_str(), (theirs / "index.html").c_str()) == 0 &&
            ::symlink(mine.c_str(), linked.c_str()) == 0;
   }));
-  const fs::path attributes = dir_ / "attributes.json", state = dir_ / "state.json", before = dir_ / "before.json";
-  std::ofstream(attributes) << R"({"book_id":"b","book_title":"T","did_hit_streak_today":true,"current_streak":2})";
+  const fs::path attributes = dir_ / "attributes.json", state = dir_ / "state.json",
+                 before = dir_ / "before.json";
+  std::ofstream(attributes)
+      << R"({"book_id":"b","book_title":"T","did_hit_streak_today":true,"current_streak":2})";
   std::ofstream(state) << R"({"progress":0.6})";
   std::ofstream(before) << R"({"progress":0.1})";
   struct Case {
@@ -136,8 +141,7 @@ TEST_F(LocalUsersTest, AStoreAnotherUserPreparedIsRefusedAndReadsAsAbsent) {
     return !ec && fd >= 0 && ::fchmod(fd, 0666) == 0 && ::close(fd) == 0;
   }));
   const std::vector<std::string> environment{"APP_GROUP_CONTAINERS=" + root.string()};
-  const auto write =
-      runProgram("app-defaults", {"write", "secret_key", "-string", "s3cret"}, environment);
+  const auto write = runProgram("app-defaults", {"write", "secret_key", "-string", "s3cret"}, environment);
   EXPECT_EQ(write.status, 2);
   EXPECT_EQ(lineCount(write.err), 1) << write.err;
   EXPECT_THAT(write.err, HasSubstr("belongs to another user"));
@@ -145,9 +149,9 @@ TEST_F(LocalUsersTest, AStoreAnotherUserPreparedIsRefusedAndReadsAsAbsent) {
 
   // The attacker fills the store with a streak of their choosing; the victim's widget does not show it.
   ASSERT_TRUE(asOtherUser([&] {
-    testing_support::writeStoreWithSql(
-        store, "CREATE TABLE defaults (key TEXT PRIMARY KEY, kind TEXT, value);"
-               "INSERT INTO defaults VALUES ('current_streak', 'integer', 9999);");
+    testing_support::writeStoreWithSql(store,
+                                       "CREATE TABLE defaults (key TEXT PRIMARY KEY, kind TEXT, value);"
+                                       "INSERT INTO defaults VALUES ('current_streak', 'integer', 9999);");
     return true;
   }));
   const auto widget = timeline({}, environment);
@@ -171,9 +175,11 @@ TEST_F(LocalUsersTest, AStoreOthersCanWriteOrThatIsALinkIsRefused) {
     fs::path store;
     std::string verdict;
   };
-  for (const Case& c : {Case{openStore, "can be written by other users (mode 666)"},
-                        Case{linkStore, "is a symbolic link"}, Case{shared_ / "store.sqlite3", "can be written"}}) {
-    const auto write = runProgram("app-defaults", {"--store", c.store.string(), "write", "k", "-integer", "1"});
+  for (const Case& c :
+       {Case{openStore, "can be written by other users (mode 666)"}, Case{linkStore, "is a symbolic link"},
+        Case{shared_ / "store.sqlite3", "can be written"}}) {
+    const auto write =
+        runProgram("app-defaults", {"--store", c.store.string(), "write", "k", "-integer", "1"});
     EXPECT_EQ(write.status, 2) << c.store;
     EXPECT_THAT(write.err, HasSubstr(c.verdict)) << c.store;
     const auto widget = timeline({"--store", c.store.string()});
@@ -191,7 +197,8 @@ TEST_F(LocalUsersTest, StoresWeCreateAreTheUsersAloneWhateverTheUmask) {
                                 {"APP_GROUP_CONTAINERS=" + root.string()});
   ::umask(saved);
   ASSERT_EQ(write.status, 0) << write.err;
-  const fs::path container = root / group(), store = container / "Library/Preferences" / (group() + ".sqlite3");
+  const fs::path container = root / group(),
+                 store = container / "Library/Preferences" / (group() + ".sqlite3");
   for (const fs::path& folder : {root, container, container / "Library", container / "Library/Preferences"})
     EXPECT_EQ(modeOf(folder), 0700u) << folder;
   for (const char* suffix : {"", "-wal", "-shm"}) EXPECT_EQ(modeOf(store.string() + suffix), 0600u) << suffix;
@@ -224,7 +231,8 @@ TEST_F(LocalUsersTest, HostileSchemasReadAsUnreadableAtOnce) {
     EXPECT_EQ(streakShown(widget), 0) << c.verdict;
     EXPECT_THAT(widget.err, HasSubstr(c.verdict));
     for (const std::vector<std::string>& command :
-         {std::vector<std::string>{"list"}, std::vector<std::string>{"write", "current_streak", "-integer", "3"}}) {
+         {std::vector<std::string>{"list"},
+          std::vector<std::string>{"write", "current_streak", "-integer", "3"}}) {
       std::vector<std::string> args{"--store", store.string()};
       args.insert(args.end(), command.begin(), command.end());
       const auto result = runProgram("app-defaults", args);
