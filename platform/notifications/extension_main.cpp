@@ -101,9 +101,10 @@ void NSExtensionMain(int argc, char** argv, const PrincipalClassFactory& princip
   app.add_flag("--verbose", verbose, "say on stderr why the content was delivered unaltered");
   app.add_option("--time-limit", timeLimit,
                  "seconds before serviceExtensionTimeWillExpire (default 30, at most a day)");
-  app.add_option(
-      "--attachments-dir", attachmentsDir,
-      "the attachment store (default ${XDG_DATA_HOME:-~/.local/share}/" + program + "/Attachments)");
+  app.add_option("--attachments-dir", attachmentsDir,
+                 "the attachment store, the user's alone: owned by them, writable by no one else (default "
+                 "${XDG_DATA_HOME:-~/.local/share}/" +
+                     program + "/Attachments)");
   app.add_option("--ca-file", caFile, "an extra trusted root certificate (PEM) for downloads");
   try {
     app.parse(argc, argv);

@@ -222,8 +222,8 @@ int run(int argc, char** argv) {
   app.require_subcommand(1);
   app.failure_message(CLI::FailureMessage::simple);
   app.footer(
-      "Exit status: 0 done, 1 the store failed, 2 bad input (nothing is changed), 3 key not found (read, "
-      "delete).");
+      "Exit status: 0 done, 1 the store failed, 2 bad input or a store another user could change (nothing is "
+      "changed), 3 key not found (read, delete).");
   Request request;
   app.add_option("--store", request.store,
                  "The suite's file (default: <container>/Library/Preferences/<group>.sqlite3)")
