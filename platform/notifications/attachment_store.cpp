@@ -1,6 +1,7 @@
 #include "platform/notifications/attachment_store.h"
 
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,10 +18,11 @@ namespace {
 
 std::string failure(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-// Copies all of `in` to `out` inside the kernel.
+// Copies all of `in` to `out` inside the kernel. sendfile, not copy_file_range: the download folder and the
+// store are often on different file systems, which copy_file_range refuses on current kernels.
 bool copyAll(int in, int out) {
   for (;;) {
-    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+    const ssize_t n = ::sendfile(out, in, nullptr, 1 << 30);
     if (n == 0) return true;
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;

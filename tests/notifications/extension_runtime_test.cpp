@@ -12,6 +12,7 @@
 #include "platform/notifications/url_session.h"
 #include "tests/support/media_fixtures.h"
 #include "tests/support/other_user.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -191,6 +192,9 @@ TEST_F(ExtensionRuntimeTest, AStoreAnotherUserOwnsOrCanWriteIsRefusedAndTheConte
 }
 
 TEST_F(ExtensionRuntimeTest, StagedAttachmentsHaveNoNameOthersCouldTakeAndAreTheUsersAlone) {
+  // Downloads on another file system than the store, as a tmpfs /tmp and a home on disk are.
+  const testing_support::ScopedEnvironment tmpdir(
+      "TMPDIR", fs::is_directory("/dev/shm") ? std::optional<std::string>("/dev/shm") : std::nullopt);
   ExtensionRuntime runtime(settings());
   const fs::path downloaded = fs::path(runtime.temporaryDirectory()) / "cover.tmp.png";
   std::ofstream(downloaded, std::ios::binary) << media_fixtures::png();
