@@ -118,6 +118,13 @@ TEST(TextLayout, ScalesDownBeforeTruncating) {
   // A minimum scale factor of 1 never shrinks (the lock-screen title).
   TextLayoutResult kept = layoutText(measurer, {"Hello world", "Fake", 10, 1, 1}, {30.0, std::nullopt});
   EXPECT_EQ(kept.size, 10);
+  // Twelve ideographs are twelve break opportunities, not one word 120 wide: at full size they wrap into
+  // three lines of 50, where treating them as one word shrank them to size 10 on two.
+  TextLayoutResult ideographs =
+      layoutText(measurer, {"我们每天学习一点点新东西", "Fake", 20, 3, 0.5}, {50.0, std::nullopt});
+  EXPECT_EQ(ideographs.size, 20);
+  EXPECT_EQ(ideographs.lines.size(), 3u);
+  EXPECT_FALSE(ideographs.truncated);
 }
 
 // Re-laying out at the size a text chose gives the same lines: parents place what they measured.
