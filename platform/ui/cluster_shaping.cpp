@@ -184,7 +184,8 @@ int brokenClusters(PangoLayout* layout) {
     bool colour = isColourFont(font);
     for (int i = 0; i < run.glyphs->num_glyphs; ++i) {
       PangoGlyph glyph = run.glyphs->glyphs[i].glyph;
-      std::size_t at = clusterAt[static_cast<std::size_t>(run.item->offset + run.glyphs->log_clusters[i])];
+      std::size_t at = clusterAt[static_cast<std::size_t>(run.item->offset) +
+                                 static_cast<std::size_t>(run.glyphs->log_clusters[i])];
       if (hasDotted && glyph == dotted) {
         std::string_view cluster = text.substr(clusters[at].start, clusters[at].end - clusters[at].start);
         if (cluster.find("\u25CC") == std::string_view::npos) broken[at] = true;

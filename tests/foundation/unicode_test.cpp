@@ -76,12 +76,9 @@ TEST(LineBreakOpportunities, FollowTheUnicodeRulesNotSpaces) {
     std::vector<std::string> pieces;
   };
   const Case cases[] = {
-      {"Your Streak", {"Your ", "Streak"}},
-      {"well-known", {"well-", "known"}},
-      {"学习中文", {"学", "习", "中", "文"}},
-      {"สวัสดีตอนเช้า", {"สวัสดี", "ตอน", "เช้า"}},
-      {"one\ntwo", {"one\n", "two"}},
-      {"", {""}},
+      {"Your Streak", {"Your ", "Streak"}},   {"well-known", {"well-", "known"}},
+      {"学习中文", {"学", "习", "中", "文"}}, {"สวัสดีตอนเช้า", {"สวัสดี", "ตอน", "เช้า"}},
+      {"one\ntwo", {"one\n", "two"}},         {"", {""}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> pieces;

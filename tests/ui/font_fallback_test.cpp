@@ -117,7 +117,9 @@ int inkRows(const codecs::DecodedImage& image, int from, int to) {
   int bottom = -1;
   for (int y = 0; y < image.height; ++y) {
     for (int x = std::max(0, from); x < std::min(image.width, to); ++x) {
-      if ((image.pixels[static_cast<std::size_t>(y * image.width + x)] >> 24) > 96) {
+      std::size_t at =
+          static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x);
+      if ((image.pixels[at] >> 24) > 96) {
         top = std::min(top, y);
         bottom = std::max(bottom, y);
       }
