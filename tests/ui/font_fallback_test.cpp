@@ -359,8 +359,9 @@ TEST(FontFallback, EveryClusterDrawsWholeInOneFace) {
 }
 
 // The weekday letters of every locale ICU knows (its narrow standalone names, and the first character of the
-// full names), laid out on a device of that locale: wherever a Noto face covers them, no cluster is broken.
-TEST(FontFallback, WeekdayLettersOfEveryLocaleDrawWhole) {
+// full names), and as titles its full weekday and month names, real words in every script CLDR writes, laid
+// out on a device of that locale: wherever a Noto face covers them, no cluster is broken.
+TEST(FontFallback, WeekdayLettersAndNamesOfEveryLocaleDrawWhole) {
   std::map<std::string, std::set<std::string>> lettersByLocale;
   int32_t count = 0;
   const icu::Locale* locales = icu::Locale::getAvailableLocales(count);
@@ -376,7 +377,14 @@ TEST(FontFallback, WeekdayLettersOfEveryLocaleDrawWhole) {
     for (int32_t d = 1; d < days; ++d) letters.insert(narrow[d].toUTF8String(utf8.erase()));
     const icu::UnicodeString* full =
         symbols.getWeekdays(days, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::WIDE);
-    for (int32_t d = 1; d < days; ++d) letters.insert(firstGrapheme(full[d].toUTF8String(utf8.erase())));
+    for (int32_t d = 1; d < days; ++d) {
+      letters.insert(full[d].toUTF8String(utf8.erase()));
+      letters.insert(firstGrapheme(utf8));
+    }
+    int32_t months = 0;
+    const icu::UnicodeString* monthNames =
+        symbols.getMonths(months, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::WIDE);
+    for (int32_t m = 0; m < months; ++m) letters.insert(monthNames[m].toUTF8String(utf8.erase()));
   }
   ASSERT_GT(lettersByLocale.size(), 500u);
   std::size_t drawn = 0;
@@ -391,7 +399,7 @@ TEST(FontFallback, WeekdayLettersOfEveryLocaleDrawWhole) {
       EXPECT_EQ(fonts.brokenClusters, 0) << locale << ": " << letter;
     }
   }
-  EXPECT_GT(drawn, 3000u);
+  EXPECT_GT(drawn, 10000u);
 }
 
 // Urdu draws in Nastaliq, at the weight asked, on lines tall enough for it: Urdu text anywhere (its own
