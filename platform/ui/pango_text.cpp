@@ -50,19 +50,21 @@ std::string PangoTextMeasurer::resolveFace(const std::string& faceAsked) {
   return registry_.resolve(faceAsked);
 }
 
+PangoLayout* PangoTextMeasurer::fallbackLayout() {
+  if (!fallbackLayout_) {
+    fallbackContext_ = pango_font_map_create_context(registry_.fallbackFontMap());
+    configurePangoContext(fallbackContext_);
+    fallbackLayout_ = pango_layout_new(fallbackContext_);
+  }
+  useDeviceLanguage(fallbackContext_);
+  return fallbackLayout_;
+}
+
 PangoLayout* PangoTextMeasurer::prepare(std::string_view text, const std::string& face, double size,
                                         std::optional<double> maxWidth, int* widened) {
   PangoLayout* layout = layout_;
   bool fallback = registry_.needsFallback(text, face);
-  if (fallback) {
-    if (!fallbackLayout_) {
-      fallbackContext_ = pango_font_map_create_context(registry_.fallbackFontMap());
-      configurePangoContext(fallbackContext_);
-      fallbackLayout_ = pango_layout_new(fallbackContext_);
-    }
-    useDeviceLanguage(fallbackContext_);
-    layout = fallbackLayout_;
-  }
+  if (fallback) layout = fallbackLayout();
   PangoFontDescription* description = describeFace(registry_, face, size);
   pango_layout_set_font_description(layout, description);
   pango_font_description_free(description);
@@ -98,10 +100,9 @@ double PangoTextMeasurer::textLineHeight(std::string_view text, const std::strin
   auto key = std::make_tuple(face + '\n' + faces.languageFamily, size, deviceLanguageTag());
   if (auto found = lineHeights_.find(key); found != lineHeights_.end()) return found->second;
   // Nastaliq reaches far above and below Naskh: the line holds both the face's extent and the family's.
-  prepare(faces.languageSample, face, size, std::nullopt);
-  LineExtent own = lineExtent(fallbackLayout_, registry_, face, size, "", "X");
+  LineExtent own = lineExtent(fallbackLayout(), registry_, face, size, "", "X");
   LineExtent asked =
-      lineExtent(fallbackLayout_, registry_, face, size, faces.languageFamily, faces.languageSample);
+      lineExtent(fallbackLayout(), registry_, face, size, faces.languageFamily, faces.languageSample);
   double needed = std::max(own.ascent, asked.ascent) + std::max(own.descent, asked.descent);
   lineHeights_[key] = needed;
   return needed;

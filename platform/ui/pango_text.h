@@ -36,13 +36,13 @@ class PangoTextMeasurer : public TextMeasurer {
  private:
   // The layout that holds `text` for measuring: the bundle's own map's when the face covers the text, else
   // the one with the fallback chain (made on first need).
+  // The layout of the fallback map (made on first need), in the device's language.
+  PangoLayout* fallbackLayout();
   // A text the chain draws keeps each grapheme cluster in one face (cluster_shaping.h); `widened` gets how
   // much wider its emoji became when shaped again.
   PangoLayout* prepare(std::string_view text, const std::string& face, double size,
                        std::optional<double> maxWidth, int* widened = nullptr);
   void rememberWidth(std::string_view line, const std::string& face, double size, double width);
-  // The line height and baseline of the family a language asks for (Nastaliq), at `size`.
-  double languageLineHeight(const std::string& family, const std::string& face, double size);
 
   FontRegistry& registry_;
   std::mutex mutex_;
