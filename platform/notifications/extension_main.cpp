@@ -105,7 +105,8 @@ void NSExtensionMain(int argc, char** argv, const PrincipalClassFactory& princip
                  "the attachment store, the user's alone: owned by them, writable by no one else (default "
                  "${XDG_DATA_HOME:-~/.local/share}/" +
                      program + "/Attachments)");
-  app.add_option("--ca-file", caFile, "an extra trusted root certificate (PEM) for downloads, beside the system's");
+  app.add_option("--ca-file", caFile,
+                 "an extra trusted root certificate (PEM) for downloads, beside the system's");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
