@@ -169,6 +169,20 @@ Result<DrawTarget, Refusal> drawTargetFor(const RenderOptions& options) {
   return target;
 }
 
+Result<std::map<std::string, DefaultsValue>, Refusal> storedValuesFromJson(const Json& body) {
+  std::map<std::string, DefaultsValue> values;
+  if (auto streak = body.find("current_streak"); streak != body.end()) {
+    auto number = jsonInt64(*streak);
+    if (!number) return refused("current_streak must be an integer", "current_streak");
+    values["current_streak"] = *number;
+  }
+  if (auto days = body.find("completed_streaks"); days != body.end()) {
+    if (!days->is_array()) return refused("completed_streaks must be an array", "completed_streaks");
+    values["completed_streaks"] = dataFromString(days->dump());
+  }
+  return values;
+}
+
 Result<Json, Refusal> providerAnswer(const std::vector<WidgetConfiguration>& widgets, const std::string& kind,
                                      std::string_view request) {
   const WidgetConfiguration* widget = widgetOfKind(widgets, kind);

@@ -6,6 +6,7 @@
 #include <any>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "platform/foundation/exit_status.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/result.h"
+#include "platform/foundation/user_defaults.h"
 #include "platform/host/render_commands.h"
 #include "platform/ui/environment.h"
 #include "platform/ui/layout.h"
@@ -42,6 +44,11 @@ struct DeviceInputs {
 };
 // `base` with the inputs applied; `now` is read in the zone given, else in the device's current zone.
 Result<DeviceSettings, Refusal> deviceSettingsFor(const DeviceInputs& inputs, DeviceSettings base);
+
+// The shared store's values a widget is drawn with, as a render request's body carries them: "current_streak"
+// an integer, "completed_streaks" the array the store keeps as data. Absent keys read as absent, as in the
+// store; the refusal's key is the JSON key at fault.
+Result<std::map<std::string, DefaultsValue>, Refusal> storedValuesFromJson(const Json& body);
 
 enum class DrawingFormat { png, svg, pdf };
 // "png", "svg" or "pdf".

@@ -125,24 +125,6 @@ Result<Json, Response> jsonBody(const Request& request) {
   return std::move(*json);
 }
 
-// The shared store's values a widget request carries, in the store's record format: "current_streak" an
-// integer, "completed_streaks" the array the store keeps as data. Absent keys read as absent, as in the
-// store.
-Result<std::map<std::string, DefaultsValue>, Response> storedValues(const Json& body) {
-  std::map<std::string, DefaultsValue> values;
-  if (auto streak = body.find("current_streak"); streak != body.end()) {
-    auto number = jsonInt64(*streak);
-    if (!number) return Failure{badInput("current_streak must be an integer", "current_streak")};
-    values["current_streak"] = *number;
-  }
-  if (auto days = body.find("completed_streaks"); days != body.end()) {
-    if (!days->is_array())
-      return Failure{badInput("completed_streaks must be an array", "completed_streaks")};
-    values["completed_streaks"] = dataFromString(days->dump());
-  }
-  return values;
-}
-
 std::string parameter(const Request& request, std::string_view name) {
   return request.queryValue(name).value_or("");
 }
@@ -286,8 +268,8 @@ Response RenderService::handle(const Request& request) const {
   const ScopedDeviceSettings device(*settings);
   std::map<std::string, DefaultsValue> values;
   if (route.kind != RouteKind::activityRender) {
-    auto stored = storedValues(*body);
-    if (!stored) return stored.error();
+    auto stored = storedValuesFromJson(*body);
+    if (!stored) return refusalResponse(stored.error());
     values = std::move(*stored);
   }
   const UserDefaults::ScopedValues store(std::move(values));

@@ -1,0 +1,22 @@
+#pragma once
+
+// What a golden folder was drawn with: the build's version, every font file's hash and the tz database's
+// release. Pictures that differ under a different fingerprint are explained by it before any pixel is.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/json.h"
+
+namespace platform::host {
+
+// The fingerprint of this build drawing with the bundle at `bundle`: its Fonts/ files and the font files its
+// Fonts/substitutions.json names ("fontFiles").
+Json currentFingerprint(const std::filesystem::path& bundle);
+
+// One line per part that differs from `recorded` to `current` ("font /usr/.../Inter-Regular.otf changed"),
+// in a fixed order: version, tz release, fonts.
+std::vector<std::string> fingerprintChanges(const Json& recorded, const Json& current);
+
+}  // namespace platform::host

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/widgets/widget.h"
+
+namespace platform::host {
+
+// `widget-host goldens record|verify --cases FILE --goldens DIR`: snapshot tests of a matrix of
+// presentations, drawn in this process by the path `render` and the render service take (drawing.h).
+struct GoldensOptions {
+  std::string mode;  // "record" or "verify"
+  std::string casesFile;
+  std::string goldens;
+  std::string only;      // shell wildcards over case names
+  std::string failures;  // where a failure's actual and diff pictures go; default <goldens>-failures
+  std::string junit;
+  std::string report;
+  std::string resources;
+  bool recordMissing = false;
+};
+
+void addGoldensCommand();
+
+// 0 every case matches (or was recorded), 1 a mismatch or a missing golden, 2 bad input.
+int runGoldens(const std::vector<widgets::WidgetConfiguration>& widgets, const GoldensOptions& options);
+
+}  // namespace platform::host
