@@ -13,7 +13,7 @@ packages=(
   fonts-inter fonts-roboto-slab
   fontconfig fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji fonts-dejavu-core
   python3 openssl time curl librsvg2-bin
-  meson dpkg-dev
+  meson dpkg-dev libxml2-dev
 )
 
 missing=()

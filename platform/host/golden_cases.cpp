@@ -43,6 +43,8 @@ Result<GoldenTolerance, std::string> toleranceFrom(const Json& json, GoldenToler
                                                    const std::string& where) {
   if (json.is_null()) return base;
   if (!json.is_object()) return Failure{where + ": tolerance must be an object"};
+  // An allowance named here replaces both inherited ones: "pixels": 10 means ten, not ten or the ratio's.
+  if (json.contains("pixels") || json.contains("ratio")) base.pixels = 0, base.ratio = 0;
   for (const auto& [key, value] : json.items()) {
     if (key == "channel" && value.is_number_integer() && value.get<int>() >= 0 && value.get<int>() <= 255) {
       base.channel = value.get<int>();
@@ -60,20 +62,22 @@ Result<GoldenTolerance, std::string> toleranceFrom(const Json& json, GoldenToler
 
 // The values of each axis: the presentation's own where it names the axis, else the file's.
 Result<std::map<std::string, std::vector<Json>>, std::string> axesFor(const Json& fileAxes, const Json& own,
-                                                                     const std::string& where) {
+                                                                      const std::string& where) {
   std::map<std::string, std::vector<Json>> axes;
   for (const Json* source : {&fileAxes, &own}) {
     if (source->is_null()) continue;
     if (!source->is_object()) return Failure{where + ": axes must be an object"};
     for (const auto& [key, values] : source->items()) {
       if (std::find(axisNames().begin(), axisNames().end(), key) == axisNames().end())
-        return Failure{where + ": unknown axis \"" + key + "\" (devices, locales, timeZones, instants, scales)"};
+        return Failure{where + ": unknown axis \"" + key +
+                       "\" (devices, locales, timeZones, instants, scales)"};
       if (!values.is_array()) return Failure{where + ": axis \"" + key + "\" must be an array"};
       std::vector<Json> list;
       for (const auto& value : values) {
         const bool ok = key == "scales" ? (value.is_number() && value.get<double>() > 0) : value.is_string();
-        if (!ok) return Failure{where + ": axis \"" + key + "\" holds " + value.dump() + ", not a " +
-                                (key == "scales" ? "positive number" : "text")};
+        if (!ok)
+          return Failure{where + ": axis \"" + key + "\" holds " + value.dump() + ", not a " +
+                         (key == "scales" ? "positive number" : "text")};
         list.push_back(value);
       }
       axes[key] = std::move(list);
@@ -94,9 +98,9 @@ Result<std::vector<GoldenCase>, std::string> expand(const Json& entry, const Jso
                                                     const GoldenTolerance& fileTolerance, std::size_t index) {
   const std::string where = "presentations[" + std::to_string(index) + "]";
   if (!entry.is_object()) return Failure{where + " must be an object"};
-  static const std::vector<std::string> known = {"kind",  "family", "presentation", "label",
-                                                 "store", "attributes", "state", "previousState",
-                                                 "frames", "axes", "tolerance"};
+  static const std::vector<std::string> known = {"kind",   "family",     "presentation", "label",
+                                                 "store",  "attributes", "state",        "previousState",
+                                                 "frames", "axes",       "tolerance"};
   for (const auto& [key, value] : entry.items()) {
     if (std::find(known.begin(), known.end(), key) == known.end())
       return Failure{where + ": unknown key \"" + key + "\""};
@@ -157,10 +161,14 @@ Result<std::vector<GoldenCase>, std::string> expand(const Json& entry, const Jso
             }
             for (const auto& part : parts) one.name += (one.name.empty() ? "" : "-") + namePart(part);
             one.parameters = {{"kind", one.kind}, {"presentationIndex", index}};
-            for (const auto& [key, value] : std::map<std::string, std::string>{
-                     {"family", one.family}, {"presentation", one.presentation}, {"label", label},
-                     {"device", one.device}, {"locale", one.locale}, {"timeZone", one.timeZone},
-                     {"instant", one.instant}})
+            for (const auto& [key, value] :
+                 std::map<std::string, std::string>{{"family", one.family},
+                                                    {"presentation", one.presentation},
+                                                    {"label", label},
+                                                    {"device", one.device},
+                                                    {"locale", one.locale},
+                                                    {"timeZone", one.timeZone},
+                                                    {"instant", one.instant}})
               if (!value.empty()) one.parameters[key] = value;
             if (one.scale) one.parameters["scale"] = *one.scale;
             cases.push_back(std::move(one));

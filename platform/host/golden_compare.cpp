@@ -69,8 +69,8 @@ std::string describeComparison(const PixelComparison& comparison, const codecs::
     return "the size is " + std::to_string(actual.width) + "x" + std::to_string(actual.height) +
            ", the golden's " + std::to_string(golden.width) + "x" + std::to_string(golden.height);
   }
-  std::string line = std::to_string(comparison.differing) + " of " + std::to_string(comparison.total) +
-                     " pixels differ";
+  std::string line =
+      std::to_string(comparison.differing) + " of " + std::to_string(comparison.total) + " pixels differ";
   if (const auto& box = comparison.box) {
     line += " in x " + std::to_string(box->left) + "-" + std::to_string(box->right) + ", y " +
             std::to_string(box->top) + "-" + std::to_string(box->bottom);

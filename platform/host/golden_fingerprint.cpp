@@ -53,7 +53,8 @@ Json currentFingerprint(const std::filesystem::path& bundle) {
 
 std::vector<std::string> fingerprintChanges(const Json& recorded, const Json& current) {
   std::vector<std::string> changes;
-  for (const auto& [key, what] : {std::pair{"version", "build version"}, {"tzRelease", "tz database release"}}) {
+  for (const auto& [key, what] :
+       {std::pair{"version", "build version"}, {"tzRelease", "tz database release"}}) {
     const std::string before = textOr(recorded, key), now = textOr(current, key);
     if (before != now) changes.push_back(std::string(what) + " " + before + " -> " + now);
   }

@@ -96,8 +96,8 @@ std::string htmlReport(const std::vector<GoldenCaseResult>& results, const std::
   for (const auto& note : notes) html << "<p class=\"none\">" << escapedMarkup(note) << "</p>\n";
   for (const auto& result : results) {
     html << "<section class=\"case" << (result.failed() ? " failed" : "") << "\"><h2>"
-         << escapedMarkup(result.name) << " — " << escapedMarkup(result.status) << "</h2>\n<p class=\"params\">"
-         << escapedMarkup(result.parameters.dump()) << "</p>\n";
+         << escapedMarkup(result.name) << " — " << escapedMarkup(result.status)
+         << "</h2>\n<p class=\"params\">" << escapedMarkup(result.parameters.dump()) << "</p>\n";
     for (const auto& picture : result.pictures) {
       if (picture.passed) continue;
       // The first figure flips between golden and actual on a click: small moves show better in place.

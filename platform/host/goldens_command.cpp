@@ -68,7 +68,8 @@ Result<std::vector<Picture>, Refusal> drawCase(const std::vector<WidgetConfigura
       layouts.push_back(std::move(*laidOut));
     } else {
       auto previous = decodeActivityValue(activity->decodeState, one.previousState);
-      if (!previous) return refused("the previous state does not decode: " + previous.error(), "previousState");
+      if (!previous)
+        return refused("the previous state does not decode: " + previous.error(), "previousState");
       auto frames =
           transitionFrames(*activity, *attributes, *previous, *laidOut, *presentation, *target, one.frames);
       if (!frames) return Failure{frames.error()};
@@ -102,8 +103,8 @@ std::filesystem::path failuresFolder(const GoldensOptions& options) {
 
 // Compares one picture with its golden; a failure keeps the three pictures for the report and writes the
 // actual and the diff beside each other into `failures`.
-GoldenPictureResult verifyPicture(const Picture& picture, const Data& goldenBytes, const GoldenTolerance& tolerance,
-                                  const OutputFolder& failures) {
+GoldenPictureResult verifyPicture(const Picture& picture, const Data& goldenBytes,
+                                  const GoldenTolerance& tolerance, const OutputFolder& failures) {
   GoldenPictureResult result{picture.file, true, {}, {}, {}, {}};
   auto golden = codecs::decodeImage(goldenBytes);
   auto actual = codecs::decodeImage(picture.png);
@@ -115,8 +116,8 @@ GoldenPictureResult verifyPicture(const Picture& picture, const Data& goldenByte
     const long allowed = tolerance.allowedOf(comparison.total);
     if (comparison.sameSize && comparison.differing <= allowed) return result;
     result.passed = false;
-    result.line = describeComparison(comparison, *golden, *actual) + " (" + std::to_string(allowed) +
-                  " allowed)";
+    result.line =
+        describeComparison(comparison, *golden, *actual) + " (" + std::to_string(allowed) + " allowed)";
     if (comparison.diff) {
       if (auto diff = codecs::encodePng(*comparison.diff)) result.diff = std::move(*diff);
     }
@@ -144,8 +145,7 @@ std::vector<std::string> fingerprintNotes(const std::filesystem::path& goldens, 
   if (!recorded || !recorded->is_object())
     return {std::string(kFingerprintFile) + " of the goldens is not a JSON object"};
   std::vector<std::string> notes;
-  for (const auto& change : fingerprintChanges(*recorded, current))
-    notes.push_back("fingerprint: " + change);
+  for (const auto& change : fingerprintChanges(*recorded, current)) notes.push_back("fingerprint: " + change);
   return notes;
 }
 
@@ -168,7 +168,8 @@ void addGoldensCommand() {
          command.add_option("mode", options.mode, "record (write goldens) or verify (compare with them)")
              ->required()
              ->check(CLI::IsMember({"record", "verify"}));
-         command.add_option("--cases", options.casesFile, "The cases file (JSON; see the README)")->required();
+         command.add_option("--cases", options.casesFile, "The cases file (JSON; see the README)")
+             ->required();
          command.add_option("--goldens", options.goldens, "The golden folder")->required()->check(notEmpty());
          command.add_option("--only", options.only, "Only the cases whose names match (wildcards * and ?)");
          command.add_flag("--record-missing", options.recordMissing,
@@ -176,7 +177,8 @@ void addGoldensCommand() {
          command.add_option("--failures", options.failures,
                             "verify: where a failure's actual and diff pictures go (default DIR-failures)");
          command.add_option("--junit", options.junit, "Also write the results as JUnit XML to this file");
-         command.add_option("--report", options.report, "Also write an HTML report (index.html) into this folder");
+         command.add_option("--report", options.report,
+                            "Also write an HTML report (index.html) into this folder");
          command.add_option("--resources", options.resources, "Bundle folder with Assets/, Fonts/, strings/");
        }});
 }
@@ -188,7 +190,8 @@ int runGoldens(const std::vector<WidgetConfiguration>& widgets, const GoldensOpt
   for (const auto& one : *cases) {
     if (options.only.empty() || goldenNameMatches(options.only, one.name)) chosen.push_back(&one);
   }
-  if (chosen.empty()) return refuse("--only \"" + options.only + "\" matches no case of " + options.casesFile);
+  if (chosen.empty())
+    return refuse("--only \"" + options.only + "\" matches no case of " + options.casesFile);
   RenderOptions bundleOptions;
   bundleOptions.resources = options.resources;
   if (auto target = drawTargetFor(bundleOptions); !target) return refuse(target.error().message);
@@ -214,7 +217,8 @@ int runGoldens(const std::vector<WidgetConfiguration>& widgets, const GoldensOpt
     for (const auto& picture : *pictures) {
       auto golden = record ? Result<Data, FileReadError>(Failure{FileReadError{}})
                            : readWholeFile(goldens->path() / picture.file, kGoldenFileCap);
-      if (record || (!golden && golden.error().kind == FileReadError::Kind::notFound && options.recordMissing)) {
+      if (record ||
+          (!golden && golden.error().kind == FileReadError::Kind::notFound && options.recordMissing)) {
         if (auto error = goldens->write(picture.file, picture.png)) return refuse(*error, kExitFailure);
         if (!record) result.status = "recorded";
         recordedAny = true;
@@ -258,8 +262,9 @@ int runGoldens(const std::vector<WidgetConfiguration>& widgets, const GoldensOpt
     if (auto error = folder->write("index.html", dataFromString(htmlReport(results, notes))))
       return refuse(*error, kExitFailure);
   }
-  std::cout << results.size() << (record ? " cases recorded" : " cases verified, " + std::to_string(failed) +
-                                                                  " failed") << "\n";
+  std::cout << results.size()
+            << (record ? " cases recorded" : " cases verified, " + std::to_string(failed) + " failed")
+            << "\n";
   return failed > 0 ? kExitFailure : kExitOk;
 }
 
