@@ -1,8 +1,12 @@
 #include "platform/host/goldens_command.h"
 
 #include <CLI/CLI.hpp>
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <iostream>
+#include <mutex>
+#include <thread>
 
 #include "platform/codecs/encode_png.h"
 #include "platform/foundation/device.h"
@@ -37,8 +41,9 @@ struct Picture {
 
 // The case's pictures as `render` draws them: the device's clock, zone and locale, and for a widget the
 // store's values, set on this thread for the drawing only. A transition draws one picture per frame.
+// The bundle was fixed once, before the workers started: it is the process's, not a thread's.
 Result<std::vector<Picture>, Refusal> drawCase(const std::vector<WidgetConfiguration>& widgets,
-                                               const GoldenCase& one, const std::string& resources) {
+                                               const GoldenCase& one) {
   auto settings = deviceSettingsFor({one.instant, one.timeZone, one.locale}, deviceSettings());
   if (!settings) return Failure{settings.error()};
   const ScopedDeviceSettings device(*settings);
@@ -47,7 +52,6 @@ Result<std::vector<Picture>, Refusal> drawCase(const std::vector<WidgetConfigura
   options.family = one.family;
   options.device = one.device;
   options.scale = one.scale;
-  options.resources = resources;
   if (!one.presentation.empty()) options.presentation = one.presentation;
   auto target = drawTargetFor(options);
   if (!target) return Failure{target.error()};
@@ -149,6 +153,70 @@ std::vector<std::string> fingerprintNotes(const std::filesystem::path& goldens, 
   return notes;
 }
 
+// What every case of a run shares; the failures folder is opened by the first failure.
+struct RunContext {
+  const std::vector<WidgetConfiguration>& widgets;
+  const GoldensOptions& options;
+  bool record;
+  const OutputFolder& goldens;
+  std::mutex failuresLock;
+  std::optional<Result<OutputFolder, std::string>> failures;
+
+  Result<const OutputFolder*, std::string> failuresFolderOpened() {
+    const std::lock_guard lock(failuresLock);
+    if (!failures) failures = OutputFolder::open(failuresFolder(options));
+    if (!*failures) return Failure{failures->error()};
+    return &failures->value();
+  }
+};
+
+// Draws one case and records or verifies each of its pictures; a refusal is bad input (or a write that
+// failed) and ends the run.
+Result<GoldenCaseResult, Refusal> runCase(const GoldenCase& one, RunContext& context) {
+  const auto start = std::chrono::steady_clock::now();
+  auto pictures = drawCase(context.widgets, one);
+  if (!pictures) return refused(one.name + ": " + pictures.error().message, "cases", pictures.error().status);
+  GoldenCaseResult result{one.name, one.parameters, context.record ? "recorded" : "match", 0, {}};
+  for (const auto& picture : *pictures) {
+    auto golden = context.record ? Result<Data, FileReadError>(Failure{FileReadError{}})
+                                 : readWholeFile(context.goldens.path() / picture.file, kGoldenFileCap);
+    const bool missing = !golden && golden.error().kind == FileReadError::Kind::notFound;
+    if (context.record || (missing && context.options.recordMissing)) {
+      if (auto error = context.goldens.write(picture.file, picture.png))
+        return refused(*error, "goldens", kExitFailure);
+      result.status = "recorded";
+      result.pictures.push_back({picture.file, true, {}, {}, {}, {}});
+      continue;
+    }
+    if (!golden) {
+      result.status = "missing";
+      result.pictures.push_back({picture.file, false, golden.error().description, {}, picture.png, {}});
+      continue;
+    }
+    auto failures = context.failuresFolderOpened();
+    if (!failures) return refused(failures.error(), "failures", kExitFailure);
+    auto compared = verifyPicture(picture, *golden, one.tolerance, **failures);
+    if (!compared.passed && result.status != "missing") result.status = "mismatch";
+    result.pictures.push_back(std::move(compared));
+  }
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return result;
+}
+
+// Runs `work` for 0..count-1 on `workers` threads, each taking the next index: every thread keeps its own
+// fonts, text measurer, device settings and store values (all thread-local), as the render service's
+// workers do.
+void runOnWorkers(std::size_t count, unsigned workers, const std::function<void(std::size_t)>& work) {
+  std::atomic<std::size_t> next = 0;
+  auto loop = [&] {
+    for (std::size_t k = next++; k < count; k = next++) work(k);
+  };
+  const std::size_t threads = std::min<std::size_t>(std::max(1u, workers), count);
+  std::vector<std::jthread> pool;
+  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(loop);
+  loop();
+}
+
 bool writeOutput(const std::string& path, const std::string& text) {
   if (auto error = writeFileReplacing(path, dataFromString(text))) {
     refuse(*error, kExitFailure);
@@ -180,6 +248,8 @@ void addGoldensCommand() {
          command.add_option("--report", options.report,
                             "Also write an HTML report (index.html) into this folder");
          command.add_option("--resources", options.resources, "Bundle folder with Assets/, Fonts/, strings/");
+         command.add_option("--workers", options.workers, "Threads that draw (default: one per core)")
+             ->check(CLI::Range(1, 256));
        }});
 }
 
@@ -200,50 +270,26 @@ int runGoldens(const std::vector<WidgetConfiguration>& widgets, const GoldensOpt
 
   auto goldens = OutputFolder::open(options.goldens);
   if (!goldens) return refuse(goldens.error(), kExitFailure);
-  std::optional<OutputFolder> failures;
   std::vector<std::string> notes;
   if (!record) {
     notes = fingerprintNotes(goldens->path(), fingerprint);
     for (const auto& note : notes) std::cerr << "widget-host: " << note << "\n";
   }
 
+  RunContext context{widgets, options, record, *goldens, {}, {}};
+  std::vector<std::optional<Result<GoldenCaseResult, Refusal>>> outcomes(chosen.size());
+  const unsigned workers =
+      options.workers > 0 ? options.workers : std::max(1u, std::thread::hardware_concurrency());
+  runOnWorkers(chosen.size(), workers, [&](std::size_t k) { outcomes[k] = runCase(*chosen[k], context); });
   std::vector<GoldenCaseResult> results;
   bool recordedAny = false;
-  for (const GoldenCase* one : chosen) {
-    const auto start = std::chrono::steady_clock::now();
-    auto pictures = drawCase(widgets, *one, options.resources);
-    if (!pictures) return refuse(one->name + ": " + pictures.error().message, pictures.error().status);
-    GoldenCaseResult result{one->name, one->parameters, record ? "recorded" : "match", 0, {}};
-    for (const auto& picture : *pictures) {
-      auto golden = record ? Result<Data, FileReadError>(Failure{FileReadError{}})
-                           : readWholeFile(goldens->path() / picture.file, kGoldenFileCap);
-      if (record ||
-          (!golden && golden.error().kind == FileReadError::Kind::notFound && options.recordMissing)) {
-        if (auto error = goldens->write(picture.file, picture.png)) return refuse(*error, kExitFailure);
-        if (!record) result.status = "recorded";
-        recordedAny = true;
-        result.pictures.push_back({picture.file, true, {}, {}, {}, {}});
-        continue;
-      }
-      if (!golden) {
-        result.status = "missing";
-        result.pictures.push_back({picture.file, false, golden.error().description, {}, picture.png, {}});
-        continue;
-      }
-      if (!failures) {
-        auto opened = OutputFolder::open(failuresFolder(options));
-        if (!opened) return refuse(opened.error(), kExitFailure);
-        failures = std::move(*opened);
-      }
-      auto compared = verifyPicture(picture, *golden, one->tolerance, *failures);
-      if (!compared.passed && result.status != "missing") result.status = "mismatch";
-      result.pictures.push_back(std::move(compared));
+  for (auto& outcome : outcomes) {
+    if (!*outcome) return refuse(outcome->error().message, outcome->error().status);
+    GoldenCaseResult& result = **outcome;
+    for (const auto& picture : result.pictures) {
+      if (!picture.passed) std::cout << "FAIL " << picture.file << ": " << picture.line << "\n";
     }
-    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (result.failed()) {
-      for (const auto& picture : result.pictures)
-        if (!picture.passed) std::cout << "FAIL " << picture.file << ": " << picture.line << "\n";
-    }
+    recordedAny = recordedAny || result.status == "recorded";
     results.push_back(std::move(result));
   }
   // Written when anything was recorded, so that the folder says what its pictures were drawn with; a verify

@@ -19,6 +19,7 @@ struct GoldensOptions {
   std::string report;
   std::string resources;
   bool recordMissing = false;
+  unsigned workers = 0;  // 0: one per core
 };
 
 void addGoldensCommand();

@@ -28,20 +28,21 @@ const std::string kMedium = "DayStreakWidget-medium-iphone-6.1-en_US-Europe_Berl
 
 // One widget and one activity presentation, on one device, zone, locale and instant.
 Json casesWith(int streak) {
-  return Json{
-      {"axes",
-       {{"devices", {"iphone-6.1"}},
-        {"locales", {"en_US"}},
-        {"timeZones", {"Europe/Berlin"}},
-        {"instants", {"2026-12-16T09:00:00Z"}}}},
-      {"presentations",
-       {{{"kind", "DayStreakWidget"}, {"family", "medium"}, {"store", {{"current_streak", streak}}}},
-        {{"kind", "FinishLessonActivityAttributes"},
-         {"presentation", "lock-screen"},
-         {"attributes",
-          {{"book_id", "b1"}, {"book_title", "Small Habits"}, {"did_hit_streak_today", true},
-           {"current_streak", streak}}},
-         {"state", {{"progress", 0.6}}}}}}};
+  return Json{{"axes",
+               {{"devices", {"iphone-6.1"}},
+                {"locales", {"en_US"}},
+                {"timeZones", {"Europe/Berlin"}},
+                {"instants", {"2026-12-16T09:00:00Z"}}}},
+              {"presentations",
+               {{{"kind", "DayStreakWidget"}, {"family", "medium"}, {"store", {{"current_streak", streak}}}},
+                {{"kind", "FinishLessonActivityAttributes"},
+                 {"presentation", "lock-screen"},
+                 {"attributes",
+                  {{"book_id", "b1"},
+                   {"book_title", "Small Habits"},
+                   {"did_hit_streak_today", true},
+                   {"current_streak", streak}}},
+                 {"state", {{"progress", 0.6}}}}}}};
 }
 
 std::string readFile(const std::filesystem::path& path) {
@@ -107,8 +108,8 @@ class GoldensProgramTest : public ::testing::Test {
 
   testing_support::ProcessResult goldens(const std::string& mode, const std::string& cases,
                                          std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {"goldens", mode, "--cases", (dir_ / cases).string(), "--goldens",
-                                     (dir_ / "goldens").string()};
+    std::vector<std::string> args = {
+        "goldens", mode, "--cases", (dir_ / cases).string(), "--goldens", (dir_ / "goldens").string()};
     args.insert(args.end(), extra.begin(), extra.end());
     return runProgram("widget-host", args, {"TZ=UTC", "LANG=C.UTF-8"});
   }
@@ -126,7 +127,8 @@ std::vector<double> streakTextBox(const testing_support::TempDir& dir, int strea
                                         "Europe/Berlin", "--locale", "en_US", "--store", store.string()});
   std::vector<double> box;
   std::function<void(const Json&)> find = [&](const Json& node) {
-    const bool streakText = node.is_object() && node.value("kind", "") == "text" && node["text"].is_string() &&
+    const bool streakText = node.is_object() && node.value("kind", "") == "text" &&
+                            node["text"].is_string() &&
                             node["text"].get<std::string>() == std::to_string(streak) + " Days";
     if (streakText) {
       for (const auto& value : node["frame"]) box.push_back(value.get<double>() * kScale);
@@ -147,7 +149,8 @@ TEST_F(GoldensProgramTest, AChangedStreakFailsWithADiffBoxOverTheNumber) {
   auto verified = goldens("verify", "changed.json");
   EXPECT_EQ(verified.status, 1) << verified.err;
   // "FAIL <file>: N of M pixels differ in x L-R, y T-B (A allowed); see <actual>, <diff>"
-  const std::regex line("FAIL " + kMedium + R"(\.png: (\d+) of \d+ pixels differ in x (\d+)-(\d+), y (\d+)-(\d+))");
+  const std::regex line("FAIL " + kMedium +
+                        R"(\.png: (\d+) of \d+ pixels differ in x (\d+)-(\d+), y (\d+)-(\d+))");
   std::smatch match;
   ASSERT_TRUE(std::regex_search(verified.out, match, line)) << verified.out;
   EXPECT_GT(std::stol(match[1]), 100);
@@ -227,6 +230,27 @@ TEST_F(GoldensProgramTest, AMissingGoldenFailsUnlessRecordMissingAndOnlyPicksCas
   EXPECT_NE(bad.err.find("DayStreakWidget-medium-iphone-1-"), std::string::npos) << bad.err;
 }
 
+// The committed example, recorded on one worker and verified on three: each worker draws with its own fonts,
+// and every picture (transition frames included) matches to the byte.
+TEST_F(GoldensProgramTest, WorkersDrawTheBytesOneWorkerDraws) {
+  const auto example =
+      std::filesystem::path(std::getenv("COMPANION_SOURCE_DIR")) / "resources/demo/goldens.json";
+  auto recorded = runProgram("widget-host", {"goldens", "record", "--cases", example.string(), "--goldens",
+                                             (dir_ / "one").string(), "--workers", "1"});
+  ASSERT_EQ(recorded.status, 0) << recorded.err;
+  ASSERT_EQ(runProgram("widget-host", {"goldens", "record", "--cases", example.string(), "--goldens",
+                                       (dir_ / "three").string(), "--workers", "3"})
+                .status,
+            0);
+  std::size_t pictures = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_ / "one")) {
+    if (entry.path().extension() != ".png") continue;
+    ++pictures;
+    EXPECT_EQ(readFile(entry.path()), readFile(dir_ / "three" / entry.path().filename())) << entry.path();
+  }
+  EXPECT_EQ(pictures, 11u);  // 9 cases, one of them a transition of 3 frames
+}
+
 // A bundle whose substitutions point at a copy of a face: changing that file is named before any pixel.
 TEST_F(GoldensProgramTest, AChangedFontFileIsNamedByTheFingerprint) {
   const auto bundle = dir_ / "bundle";
@@ -254,7 +278,8 @@ TEST_F(GoldensProgramTest, JunitOutputParsesAndTheReportHoldsThePictures) {
   changed["presentations"][0]["store"]["current_streak"] = 13;
   writeCases("changed.json", changed);
   const auto junit = dir_ / "junit.xml";
-  auto verified = goldens("verify", "changed.json", {"--junit", junit.string(), "--report", (dir_ / "report").string()});
+  auto verified =
+      goldens("verify", "changed.json", {"--junit", junit.string(), "--report", (dir_ / "report").string()});
   EXPECT_EQ(verified.status, 1);
 
   const std::string text = readFile(junit);
