@@ -63,6 +63,10 @@ int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
     }
     ui::Bundle::setMainBundlePath(options.resources);
   }
+  if (const auto& problem = ui::Bundle::main()->catalogueProblem()) {
+    std::cerr << "widget-host: " << *problem << "\n";
+    return kExitUsage;
+  }
 
   // Covers come from addresses that clients name: http and https only, and only public addresses unless the
   // operator lists a host, so that no request can make the service read the machine's files or reach its

@@ -25,6 +25,10 @@ struct OperatingSystemVersion {
   friend auto operator<=>(const OperatingSystemVersion&, const OperatingSystemVersion&) = default;
 };
 
+// Which way a layout runs: the running localization's script decides (right to left for Arabic, Hebrew,
+// Persian, Urdu, ...).
+enum class LayoutDirection { leftToRight, rightToLeft };
+
 // Values that flow down the view tree: set by a host at the root, changed by modifiers for everything
 // beneath. A key type `K` with `using Value = ...;` and `static Value defaultValue();` adds a value of its
 // own (the widget layer adds the widget family this way).
@@ -33,7 +37,9 @@ struct EnvironmentValues {
   std::optional<Color> foregroundColor;  // none: black (the light-mode primary colour)
   std::optional<int> lineLimit;          // none: unlimited; values below 1 act as 1
   double minimumScaleFactor = 1;         // texts may shrink to this fraction before truncating
-  std::string locale;                    // empty: the device's locale
+  std::string locale;                    // empty: the current locale (the localization's, device's region)
+  std::string localization;              // empty: the running localization (localization.h)
+  std::optional<LayoutDirection> layoutDirection;  // none: the localization's; read at the root only
   double displayScale = 3;               // pixels per point of the device
   OperatingSystemVersion systemVersion;
   EdgeInsets safeAreaInsets;                   // widgets have none; `ignoresSafeArea` expands into these
@@ -51,8 +57,12 @@ struct EnvironmentValues {
     extras_[std::type_index(typeid(Key))] = std::move(value);
   }
 
-  // The locale id in force: `locale`, else the device's.
+  // The locale id in force: `locale`, else the current one.
   std::string effectiveLocale() const;
+  // The localization whose strings are shown: `localization`, else the running one.
+  std::string effectiveLocalization() const;
+  // `layoutDirection`, else right to left exactly when the localization's language is written so.
+  LayoutDirection effectiveLayoutDirection() const;
   // The measurer in force: `textMeasurer`, else the default one (text_measurer.h).
   TextMeasurer& measurer() const;
   // The bundle in force: `bundle`, else the main bundle.

@@ -15,7 +15,7 @@ using platform::Date;
 class DeviceAt {
  public:
   DeviceAt(const std::string& zone, const std::string& locale, const std::string& now = "2026-03-25T12:00") {
-    platform::setDeviceSettings({platform::parseISO8601(now, zone), zone, locale});
+    platform::setDeviceSettings({platform::parseISO8601(now, zone), zone, locale, {}});
   }
   ~DeviceAt() { platform::setDeviceSettings({}); }
 };
@@ -161,7 +161,7 @@ TEST(CurrentWeekDates, ReadsTheCalendarItIsGivenAndTheDeviceClock) {
   ASSERT_EQ(sundayFirst.size(), 7u);
   EXPECT_EQ(sundayFirst[1], mondayFirst[0]);
 
-  platform::setDeviceSettings({at("2026-04-01T12:00", "Europe/Berlin"), "Europe/Berlin", "de_DE"});
+  platform::setDeviceSettings({at("2026-04-01T12:00", "Europe/Berlin"), "Europe/Berlin", "de_DE", {}});
   EXPECT_EQ(currentWeekDates(Calendar::current()).front(), at("2026-03-30T00:00", "Europe/Berlin"));
 }
 
