@@ -129,6 +129,12 @@ TEST_F(ServeTest, AnswersAreByteIdenticalToTheCommandLine) {
        {"layout", "--store", store, "--family", "medium", "--scale", "2", "--now", "2024-03-29T20:00:00",
         "--time-zone", "Pacific/Apia", "--locale", "fr_FR"},
        "application/json"},
+      {widget + "render?family=medium&format=layout&now=2024-03-29T20:00:00&time-zone=Africa/Cairo"
+                "&locale=en_EG&languages=he,ar",
+       kStoredValues,
+       {"layout", "--store", store, "--family", "medium", "--now", "2024-03-29T20:00:00", "--time-zone",
+        "Africa/Cairo", "--locale", "en_EG", "--languages", "he,ar"},
+       "application/json"},
       {activity + "?presentation=lock-screen", activityBody(),
        cli({"render", "FinishLessonActivityAttributes", "--presentation", "lock-screen", "OUT.png"},
            activityFiles),
@@ -215,6 +221,7 @@ TEST_F(ServeTest, RefusalsAreJsonWithTheCommandLinesMessages) {
   const Case cases[] = {
       {post(render + "?time-zone=Mars/Base"), 400, "time-zone", "", {"layout", "--time-zone", "Mars/Base"}},
       {post(render + "?locale=xx_XX"), 400, "locale", "", {"layout", "--locale", "xx_XX"}},
+      {post(render + "?languages=en,zz"), 400, "languages", "", {"layout", "--languages", "en,zz"}},
       {post(render + "?now=yesterday"), 400, "now", "", {"layout", "--now", "yesterday"}},
       {post(render + "?family=large"), 400, "family", "", {"layout", "--family", "large"}},
       {post(render + "?device=pager"), 400, "device", "", {"layout", "--device", "pager"}},
