@@ -57,7 +57,8 @@ const CurrentLocale& currentLocale() {
   // Matching is rare (a new request's settings, a new bundle); the lock is held through it so a bundle
   // changing meanwhile is never half seen.
   std::lock_guard lock(state.mutex);
-  std::string key = std::to_string(state.generation) + '\n' + device + '\n' + joined(deviceSettings().languages);
+  std::string key =
+      std::to_string(state.generation) + '\n' + device + '\n' + joined(deviceSettings().languages);
   if (key != memory.key) {
     const std::vector<std::string> preferred = preferredLanguages();
     memory.localization = matchLocalization(preferred, state.localizations);
@@ -83,9 +84,10 @@ std::string matchLocalization(const std::vector<std::string>& preferred, const A
   for (const auto& name : app.available) supported.push_back(canonicalLocale(name));
   std::vector<icu::Locale> desired;
   for (const auto& name : preferred) desired.push_back(canonicalLocale(name));
-  icu::LocaleMatcher matcher =
-      icu::LocaleMatcher::Builder().setSupportedLocales(supported.begin(), supported.end()).setNoDefaultLocale().build(
-          status);
+  icu::LocaleMatcher matcher = icu::LocaleMatcher::Builder()
+                                   .setSupportedLocales(supported.begin(), supported.end())
+                                   .setNoDefaultLocale()
+                                   .build(status);
   if (U_SUCCESS(status) && !desired.empty()) {
     icu::Locale::RangeIterator<std::vector<icu::Locale>::iterator> range(desired.begin(), desired.end());
     icu::LocaleMatcher::Result result = matcher.getBestMatchResult(range, status);
@@ -123,7 +125,8 @@ std::string localeForLocalization(const std::string& localization, const std::st
     icu::LocaleBuilder plain;
     plain.setLanguage(language.getLanguage()).setRegion(device.getCountry());
     const icu::Locale plainLocale = plain.build(ignored);
-    const std::unique_ptr<icu::NumberingSystem> own(icu::NumberingSystem::createInstance(plainLocale, ignored));
+    const std::unique_ptr<icu::NumberingSystem> own(
+        icu::NumberingSystem::createInstance(plainLocale, ignored));
     if (U_FAILURE(ignored) || !own || std::string(own->getName()) != numbers)
       builder.setUnicodeLocaleKeyword("nu", "");
   }
@@ -193,7 +196,8 @@ std::string localizedInteger(long long number, const std::string& localeId) {
   std::string plain = std::to_string(number);
   if (digits.empty()) return plain;
   std::string out;
-  for (char c : plain) out += c >= '0' && c <= '9' ? digits[static_cast<std::size_t>(c - '0')] : std::string(1, c);
+  for (char c : plain)
+    out += c >= '0' && c <= '9' ? digits[static_cast<std::size_t>(c - '0')] : std::string(1, c);
   return out;
 }
 

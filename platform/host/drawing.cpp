@@ -95,7 +95,8 @@ Result<std::vector<std::string>, std::string> languageList(const std::string& te
     item.erase(0, item.find_first_not_of(' '));
     item.erase(item.find_last_not_of(' ') + 1);
     if (item.empty() || !isKnownLocale(item))
-      return Failure{"--languages \"" + text + "\": \"" + item + "\" is not a language such as en, ar or zh-Hant"};
+      return Failure{"--languages \"" + text + "\": \"" + item +
+                     "\" is not a language such as en, ar or zh-Hant"};
     out.push_back(std::move(item));
     if (out.size() > kMaxLanguages) return Failure{"--languages names more than 32 languages"};
     start = end + 1;

@@ -80,9 +80,9 @@ const std::vector<std::string_view>& parametersOf(RouteKind kind) {
   static const std::vector<std::string_view> timeline = {"now", "time-zone", "locale", "languages"};
   static const std::vector<std::string_view> widget = {"now",   "time-zone",  "locale", "languages", "device",
                                                        "scale", "os-version", "family", "format"};
-  static const std::vector<std::string_view> activity = {"now",          "time-zone", "locale", "languages",
-                                                         "device",       "scale",     "os-version",
-                                                         "presentation", "format",    "frames"};
+  static const std::vector<std::string_view> activity = {"now",    "time-zone", "locale",     "languages",
+                                                         "device", "scale",     "os-version", "presentation",
+                                                         "format", "frames"};
   static const std::vector<std::string_view> none;
   switch (kind) {
     case RouteKind::timeline:
@@ -277,10 +277,9 @@ Response RenderService::handle(const Request& request) const {
   if (auto unknown = unknownParameter(request, route.kind)) return *unknown;
   auto body = jsonBody(request);
   if (!body) return body.error();
-  auto settings = deviceSettingsFor(
-      {parameter(request, "now"), parameter(request, "time-zone"), parameter(request, "locale"),
-       parameter(request, "languages")},
-      deviceSettings());
+  auto settings = deviceSettingsFor({parameter(request, "now"), parameter(request, "time-zone"),
+                                     parameter(request, "locale"), parameter(request, "languages")},
+                                    deviceSettings());
   if (!settings) return refusalResponse(settings.error());
 
   // The request's own clock, zone, locale and stored values, on this thread only.

@@ -147,7 +147,8 @@ void addServeCommand() {
              .add_option("--drain", options.drainSeconds,
                          "Seconds SIGTERM waits for requests in flight (default 10)")
              ->check(CLI::Range(0.0, 3600.0));
-         command.add_option("--resources", options.resources, "Bundle folder with Assets/, Fonts/, Localizable.xcstrings");
+         command.add_option("--resources", options.resources,
+                            "Bundle folder with Assets/, Fonts/, Localizable.xcstrings");
          command.add_option("--allow-cover-host", options.allowedCoverHosts,
                             "A host name or address covers may come from although it is not public "
                             "(loopback, private, link-local); repeat for more");

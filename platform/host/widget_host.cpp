@@ -9,8 +9,8 @@
 
 #include "platform/foundation/debug_log.h"
 #include "platform/foundation/device.h"
-#include "platform/foundation/localization.h"
 #include "platform/foundation/json.h"
+#include "platform/foundation/localization.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/host/drawing.h"
 #include "platform/host/sibling_program.h"
@@ -99,8 +99,9 @@ struct DeviceFlags {
     command->add_option("--time-zone", timeZone, "IANA time-zone id (default: TZ or the system's)");
     command->add_option("--locale", locale,
                         "Locale id such as en_US or ar_EG: region, calendar, keywords (default: LANG)");
-    command->add_option("--languages", languages,
-                        "Preferred languages in order, such as en,ar or zh-Hant-TW,ja (default: the locale's)")
+    command
+        ->add_option("--languages", languages,
+                     "Preferred languages in order, such as en,ar or zh-Hant-TW,ja (default: the locale's)")
         ->check(notEmpty());
     command->add_option("--store", store, "The shared defaults file (default: the app group's container)")
         ->check(notEmpty());

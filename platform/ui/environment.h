@@ -37,10 +37,11 @@ struct EnvironmentValues {
   std::optional<Color> foregroundColor;  // none: black (the light-mode primary colour)
   std::optional<int> lineLimit;          // none: unlimited; values below 1 act as 1
   double minimumScaleFactor = 1;         // texts may shrink to this fraction before truncating
-  std::string locale;                    // empty: the current locale (the localization's, device's region)
-  std::string localization;              // empty: the running localization (localization.h)
-  std::optional<LayoutDirection> layoutDirection;  // none: the localization's; read at the root only
+  std::string locale;                    // empty: the current locale (localization.h)
+  std::string localization;              // empty: the running localization
   double displayScale = 3;               // pixels per point of the device
+  // None: the localization's direction. Read at the root of a layout, which it mirrors as a whole.
+  std::optional<LayoutDirection> layoutDirection;
   OperatingSystemVersion systemVersion;
   EdgeInsets safeAreaInsets;                   // widgets have none; `ignoresSafeArea` expands into these
   std::shared_ptr<TextMeasurer> textMeasurer;  // none: the default measurer (Pango's over the bundle's fonts)

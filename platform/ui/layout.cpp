@@ -27,7 +27,8 @@ LayoutResult layout(const View& view, Size size, const EnvironmentValues& enviro
   LayoutResult result;
   result.size = size;
   result.root = view.node().place(alignedRect(container, chosen, Alignment::center), proposal, context);
-  result.localization = {preferredLanguages(), environment.effectiveLocalization(), environment.effectiveLocale(),
+  result.localization = {preferredLanguages(), environment.effectiveLocalization(),
+                         environment.effectiveLocale(),
                          environment.effectiveLayoutDirection() == LayoutDirection::rightToLeft};
   if (result.localization.rightToLeft) mirrorForRightToLeft(result.root, size.width);
   if (const auto* link = firstLink(result.root)) result.link = *link;

@@ -61,7 +61,8 @@ Result<StringCatalog, std::string> StringCatalog::parse(std::string_view text) {
     auto& languages = catalog.strings_[key];
     for (const auto& [language, unit] : localizations->items()) {
       const std::string at = place + ".localizations." + language;
-      if (!isLanguageName(language)) return Failure{place + ".localizations: " + quoted(language) + " is no language"};
+      if (!isLanguageName(language))
+        return Failure{place + ".localizations: " + quoted(language) + " is no language"};
       if (!unit.is_object()) return Failure{at + ": not an object"};
       Translation translation;
       if (unit.contains("stringUnit")) {
@@ -77,7 +78,8 @@ Result<StringCatalog, std::string> StringCatalog::parse(std::string_view text) {
             const std::string variantPlace = at + ".variations.plural." + category;
             bool known = false;
             for (std::string_view name : kPluralCategories) known = known || name == category;
-            if (!known) return Failure{variantPlace + ": not a plural category (zero, one, two, few, many, other)"};
+            if (!known)
+              return Failure{variantPlace + ": not a plural category (zero, one, two, few, many, other)"};
             if (!variant.is_object()) return Failure{variantPlace + ": not an object"};
             auto value = unitValue(variant, variantPlace);
             if (!value) return Failure{value.error()};

@@ -98,12 +98,12 @@ TEST(Localization, PluralCategoriesAndDigitsOfTheLocale) {
     const char* digits;
   };
   const Case cases[] = {
-      {"ar_EG", 0, "zero", "٠"},   {"ar_EG", 1, "one", "١"},       {"ar_EG", 2, "two", "٢"},
-      {"ar_EG", 3, "few", "٣"},    {"ar_EG", 11, "many", "١١"},    {"ar_EG", 100, "other", "١٠٠"},
-      {"ru_RU", 0, "many", "0"},   {"ru_RU", 21, "one", "21"},     {"ru_RU", 3, "few", "3"},
-      {"he_IL", 2, "two", "2"},    {"ja_JP", 1, "other", "1"},     {"fa_IR", 12, "other", "۱۲"},
+      {"ar_EG", 0, "zero", "٠"},    {"ar_EG", 1, "one", "١"},      {"ar_EG", 2, "two", "٢"},
+      {"ar_EG", 3, "few", "٣"},     {"ar_EG", 11, "many", "١١"},   {"ar_EG", 100, "other", "١٠٠"},
+      {"ru_RU", 0, "many", "0"},    {"ru_RU", 21, "one", "21"},    {"ru_RU", 3, "few", "3"},
+      {"he_IL", 2, "two", "2"},     {"ja_JP", 1, "other", "1"},    {"fa_IR", 12, "other", "۱۲"},
       {"en_US", -3, "other", "-3"}, {"ar_EG", -12, "many", "-١٢"}, {"ar_AE", 12, "many", "12"},
-      {"hi_IN", 1, "one", "1"},    {"bn_BD", 5, "other", "৫"},     {"my_MM", 7, "other", "၇"},
+      {"hi_IN", 1, "one", "1"},     {"bn_BD", 5, "other", "৫"},    {"my_MM", 7, "other", "၇"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(pluralCategory(c.locale, c.number), c.category) << c.locale << " " << c.number;
@@ -112,8 +112,10 @@ TEST(Localization, PluralCategoriesAndDigitsOfTheLocale) {
 }
 
 TEST(Localization, RightToLeftLanguages) {
-  for (const char* language : {"ar", "he", "fa", "ur", "ar-EG", "yi"}) EXPECT_TRUE(isRightToLeftLanguage(language));
-  for (const char* language : {"en", "de", "zh-Hant", "ja", "hi", "en-EG"}) EXPECT_FALSE(isRightToLeftLanguage(language));
+  for (const char* language : {"ar", "he", "fa", "ur", "ar-EG", "yi"})
+    EXPECT_TRUE(isRightToLeftLanguage(language));
+  for (const char* language : {"en", "de", "zh-Hant", "ja", "hi", "en-EG"})
+    EXPECT_FALSE(isRightToLeftLanguage(language));
 }
 
 }  // namespace

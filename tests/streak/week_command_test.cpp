@@ -74,9 +74,10 @@ TEST(WeekCommand, FollowsTheRunningLocalization) {
     const char* saturday;
     const char* sunday;
   };
-  const Case cases[] = {{{}, "س", "ح"}, {{"--languages", "sw,ar"}, "س", "ح"}, {{"--languages", "sw"}, "S", "S"}};
+  const Case cases[] = {
+      {{}, "س", "ح"}, {{"--languages", "sw,ar"}, "س", "ح"}, {{"--languages", "sw"}, "S", "S"}};
   for (const Case& c : cases) {
-    std::vector<std::string> args{"week",    "--now",   "2026-03-25T12:00", "--time-zone", "Africa/Cairo",
+    std::vector<std::string> args{"week",     "--now", "2026-03-25T12:00", "--time-zone", "Africa/Cairo",
                                   "--locale", "ar_EG", "--store",          store};
     args.insert(args.end(), c.languages.begin(), c.languages.end());
     const auto result = runProgram("widget-host", args);

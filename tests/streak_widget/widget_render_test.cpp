@@ -209,7 +209,8 @@ TEST(WidgetHostRender, ResourcesFolderReplacesTheBundle) {
                         bundle / "Fonts");
   // A team's catalogue: English and German only, so a French device runs in English, the development
   // language.
-  std::ofstream(bundle / "Localizable.xcstrings") << R"({"sourceLanguage": "en", "version": "1.0", "strings": {
+  std::ofstream(bundle / "Localizable.xcstrings")
+      << R"({"sourceLanguage": "en", "version": "1.0", "strings": {
     "Your Streak": {"localizations": {"en": {"stringUnit": {"state": "translated", "value": "Streak!"}},
                                       "de": {"stringUnit": {"state": "translated", "value": "Serie!"}}}},
     "%lld Days": {"comment": "count", "localizations": {"en": {"variations": {"plural": {
@@ -317,8 +318,7 @@ TEST(WidgetHostRender, RefusesBadRequestsWithStatus2) {
 // An Arabic localization lays both sizes out mirrored: the logo on the left, the strip from the right.
 TEST(StreakWidgetRightToLeft, BothSizesMirrorTheirLeftToRightTwins) {
   const testing_support::ArabicTwinBundle bundle;
-  const StreakEntry entry{
-      at("2026-03-25T18:00"), 2, {StreakDateModel{at("2026-03-23T20:00"), false}}};
+  const StreakEntry entry{at("2026-03-25T18:00"), 2, {StreakDateModel{at("2026-03-23T20:00"), false}}};
   for (WidgetFamily family : {WidgetFamily::systemSmall, WidgetFamily::systemMedium}) {
     WidgetPresentation presentation;
     presentation.family = family;
@@ -328,8 +328,7 @@ TEST(StreakWidgetRightToLeft, BothSizesMirrorTheirLeftToRightTwins) {
       platform::DeviceSettings settings = platform::deviceSettings();
       settings.languages = {language};
       platform::setDeviceSettings(settings);
-      laidOut[language] =
-          platform::widgets::layoutWidgetContent(dayStreakWidgetContent(entry), presentation);
+      laidOut[language] = platform::widgets::layoutWidgetContent(dayStreakWidgetContent(entry), presentation);
     }
     EXPECT_FALSE(laidOut["en"].localization.rightToLeft);
     ASSERT_TRUE(laidOut["ar"].localization.rightToLeft);

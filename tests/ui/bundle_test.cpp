@@ -39,7 +39,8 @@ class BundleTest : public ::testing::Test {
     // A valid PNG header that claims 100000 × 100000 pixels: refused before anything is allocated.
     std::string bomb("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x06\0\0\0\0\0\0\0", 33);
     writeText(dir_.path() / "Assets" / "bomb@3x.png", bomb);
-    writeText(dir_.path() / "Localizable.xcstrings", R"({"sourceLanguage": "en", "version": "1.0", "strings": {
+    writeText(dir_.path() / "Localizable.xcstrings",
+              R"({"sourceLanguage": "en", "version": "1.0", "strings": {
       "Your Streak": {"localizations": {"de": {"stringUnit": {"state": "translated", "value": "Deine Serie"}}}},
       "%lld": {"localizations": {"ar": {"stringUnit": {"state": "translated", "value": "%lld"}}}},
       "%lld Days": {"localizations": {
@@ -126,7 +127,8 @@ TEST_F(BundleTest, StringsFromTheCatalogueByLocalizationAndPlural) {
       {"de", "de_DE", Text("%lld Days", 5), "5 Tage"},
       {"de", "de_DE", Text("Unknown key"), "Unknown key"},
       {"fr", "fr_FR", Text("Your Streak"), "Your Streak"},  // no French: the key, no other language
-      {"de_DE", "de_DE", Text("Your Streak"), "Your Streak"},  // the lookup takes the localization's name only
+      {"de_DE", "de_DE", Text("Your Streak"),
+       "Your Streak"},  // the lookup takes the localization's name only
       {"en", "en_US", Text("%lld", -3), "-3"},
       {"en", "en_US", Text("%lld", 1234), "1234"},
       {"ar", "ar_EG", Text("%lld Days", 0), "لا أيام"},
