@@ -68,6 +68,24 @@ const CurrentLocale& currentLocale() {
   return memory;
 }
 
+// The common case without the matcher (whose data costs a cold start about 2 ms): the first preferred
+// language's own language is a localization and no other localization shares it (en-US with {en, ar, de}),
+// where the matcher can only answer that one.
+std::optional<std::string> soleLocalizationOfFirstLanguage(const std::vector<std::string>& preferred,
+                                                           const AppLocalizations& app) {
+  if (preferred.empty()) return std::nullopt;
+  const std::string& first = preferred.front();
+  const std::string language = first.substr(0, first.find_first_of("-_"));
+  std::optional<std::string> found;
+  for (const auto& name : app.available) {
+    if (name == language)
+      found = name;
+    else if (name.substr(0, name.find_first_of("-_")) == language)
+      return std::nullopt;
+  }
+  return found;
+}
+
 }  // namespace
 
 void setAppLocalizations(AppLocalizations localizations) {
@@ -79,6 +97,7 @@ void setAppLocalizations(AppLocalizations localizations) {
 
 std::string matchLocalization(const std::vector<std::string>& preferred, const AppLocalizations& app) {
   if (app.available.empty()) return preferred.empty() ? std::string("en") : preferred.front();
+  if (auto obvious = soleLocalizationOfFirstLanguage(preferred, app)) return *obvious;
   UErrorCode status = U_ZERO_ERROR;
   std::vector<icu::Locale> supported;
   for (const auto& name : app.available) supported.push_back(canonicalLocale(name));
