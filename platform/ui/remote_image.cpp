@@ -2,6 +2,7 @@
 
 #include <list>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -13,22 +14,32 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// What a failure kept in the cache costs beside its key: a list node, an index node, an empty pointer.
+constexpr std::size_t kFailureOverheadBytes = 128;
+
 class RemoteImageCache {
  public:
-  std::shared_ptr<const codecs::DecodedImage> find(const std::string& key) {
+  // The image kept for `key`; an empty pointer for a failure kept; none when nothing (alive) is kept.
+  std::optional<std::shared_ptr<const codecs::DecodedImage>> find(const std::string& key) {
     std::lock_guard lock(mutex_);
     auto found = index_.find(key);
-    if (found == index_.end()) return nullptr;
-    if (Clock::now() - found->second->stored > kRemoteImageLifetime) {
+    if (found == index_.end()) return std::nullopt;
+    const auto lifetime = found->second->image
+                              ? std::chrono::duration_cast<Clock::duration>(kRemoteImageLifetime)
+                              : std::chrono::duration_cast<Clock::duration>(kFailedRemoteImageLifetime);
+    if (Clock::now() - found->second->stored > lifetime) {
       remove(found->second);
-      return nullptr;
+      return std::nullopt;
     }
     entries_.splice(entries_.begin(), entries_, found->second);
     return found->second->image;
   }
 
+  // Keeps `image`, or the failure when it is empty. A failure is counted as its key and a list entry's
+  // overhead, so failures share the byte bound with images.
   void store(const std::string& key, std::shared_ptr<const codecs::DecodedImage> image) {
-    const std::size_t size = image->pixels.size() * sizeof(std::uint32_t);
+    const std::size_t size =
+        image ? image->pixels.size() * sizeof(std::uint32_t) : key.size() + kFailureOverheadBytes;
     std::lock_guard lock(mutex_);
     if (size > capacity_) return;
     if (auto found = index_.find(key); found != index_.end()) remove(found->second);
@@ -74,15 +85,7 @@ RemoteImageCache& cache() {
   return *value;
 }
 
-}  // namespace
-
-std::shared_ptr<const codecs::DecodedImage> loadRemoteImage(const URL& url, const RemoteImageLimits& limits) {
-  const bool cached = cache().enabled();
-  const std::string key =
-      url.absoluteString() + '\n' + std::to_string(limits.maxBytes) + '\n' + std::to_string(limits.maxPixels);
-  if (cached) {
-    if (auto image = cache().find(key)) return image;
-  }
+std::shared_ptr<const codecs::DecodedImage> readAndDecode(const URL& url, const RemoteImageLimits& limits) {
   // The reader enforces the byte cap while reading (not only from a declared length), so an endless or
   // oversized body stops at the cap.
   const auto read =
@@ -92,7 +95,19 @@ std::shared_ptr<const codecs::DecodedImage> loadRemoteImage(const URL& url, cons
       std::span<const std::byte>(*read),
       {.maxBytes = static_cast<std::size_t>(limits.maxBytes), .maxPixels = limits.maxPixels});
   if (!decoded) return nullptr;
-  auto image = std::make_shared<const codecs::DecodedImage>(std::move(*decoded));
+  return std::make_shared<const codecs::DecodedImage>(std::move(*decoded));
+}
+
+}  // namespace
+
+std::shared_ptr<const codecs::DecodedImage> loadRemoteImage(const URL& url, const RemoteImageLimits& limits) {
+  const bool cached = cache().enabled();
+  const std::string key =
+      url.absoluteString() + '\n' + std::to_string(limits.maxBytes) + '\n' + std::to_string(limits.maxPixels);
+  if (cached) {
+    if (auto image = cache().find(key)) return *image;
+  }
+  auto image = readAndDecode(url, limits);
   if (cached) cache().store(key, image);
   return image;
 }
