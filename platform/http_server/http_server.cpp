@@ -628,9 +628,10 @@ void Server::stop() {
     impl.waitForFlight(std::chrono::milliseconds(1000));
   }
   MHD_stop_daemon(impl.daemon);
-  impl.sweep.reset();
-  impl.watch.reset();
+  // Workers first: one that has just answered still tells the deadline watch.
   impl.pool.reset();
+  impl.watch.reset();
+  impl.sweep.reset();
 }
 
 }  // namespace platform::http
