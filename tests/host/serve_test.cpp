@@ -215,6 +215,9 @@ TEST_F(ServeTest, RefusalsAreJsonWithTheCommandLinesMessages) {
   const Case cases[] = {
       {post(render + "?time-zone=Mars/Base"), 400, "time-zone", "", {"layout", "--time-zone", "Mars/Base"}},
       {post(render + "?locale=xx_XX"), 400, "locale", "", {"layout", "--locale", "xx_XX"}},
+      // Invented variants and scripts: each distinct name would stay in ICU's caches.
+      {post(render + "?locale=en_US_X1"), 400, "locale", "", {"layout", "--locale", "en_US_X1"}},
+      {post(render + "?locale=sr_Abcd_RS"), 400, "locale", "", {"layout", "--locale", "sr_Abcd_RS"}},
       {post(render + "?now=yesterday"), 400, "now", "", {"layout", "--now", "yesterday"}},
       {post(render + "?family=large"), 400, "family", "", {"layout", "--family", "large"}},
       {post(render + "?device=pager"), 400, "device", "", {"layout", "--device", "pager"}},
