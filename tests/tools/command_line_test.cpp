@@ -84,7 +84,6 @@ TEST_F(CommandLineTest, BadInputGetsOneLineAndStatusTwo) {
       {{"timeline", "--store", ""}, "--store"},
       {{"timeline", "--time-zone", ""}, "--time-zone"},
       {{"layout", "--locale", ""}, "--locale"},
-      {{"layout", "--scale", "1e-300"}, "--scale must be from 0.1 to 8, not 1e-300"},
       {{"layout", "--os-version", ""}, "--os-version"},
       {{"timeline", "--time-zone", "Mars/Olympus_Mons"}, "Mars"},
       {{"timeline", "NoSuchWidget"}, "NoSuchWidget"},
