@@ -72,14 +72,25 @@ try:
         connection.sendall(f"POST {path} HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
                            f"Content-Length: {len(transition)}\r\n\r\n".encode() + transition)
         readers.append(connection)
-    time.sleep(20)
+    def metric(name):
+        with urllib.request.urlopen(f"http://{host}:{port}/metrics", timeout=30) as reply:
+            text = reply.read().decode()
+        return sum(float(line.split()[-1]) for line in text.splitlines() if line.startswith(name))
+
+    # Until all 30 are answered (or refused at their deadline), up to two minutes.
+    answered = "widget_host_http_requests_total{route=\"/v1/activities/FinishLessonActivityAttributes/render\""
+    for _ in range(240):
+        if metric(answered) >= 30:
+            break
+        time.sleep(0.5)
     peak = rss_kb()
+    waiting = metric("widget_host_http_answer_bytes_waiting")
     refused = post(path, transition)[0]
     for connection in readers:
         connection.close()
     time.sleep(2)
-    print(f"30 clients not reading the largest transition: {peak} kB while they wait "
-          f"(a new one got {refused}), {rss_kb()} kB after they left")
+    print(f"30 clients not reading the largest transition: {peak} kB while {waiting / 2**20:.1f} MB of answers "
+          f"wait (a new one got {refused}), {rss_kb()} kB after they left")
 
     slow = []
     for _ in range(600):
