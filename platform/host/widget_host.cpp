@@ -98,8 +98,9 @@ struct DeviceFlags {
         ->check(notEmpty());
     command->add_option("--time-zone", timeZone, "IANA time-zone id (default: TZ or the system's)")
         ->check(notEmpty());
-    command->add_option("--locale", locale,
-                        "Locale id such as en_US or ar_EG: region, calendar, keywords (default: LANG)")
+    command
+        ->add_option("--locale", locale,
+                     "Locale id such as en_US or ar_EG: region, calendar, keywords (default: LANG)")
         ->check(notEmpty());
     command
         ->add_option("--languages", languages,
