@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 
 #include "platform/foundation/iso8601.h"
 #include "platform/foundation/json.h"
@@ -84,6 +85,26 @@ double longestAnimation(const ui::LayoutNode& node) {
   return longest;
 }
 
+// "en, ar,zh-Hant-TW": each a language ICU knows, at most a phone's worth of them.
+Result<std::vector<std::string>, std::string> languageList(const std::string& text) {
+  constexpr std::size_t kMaxLanguages = 32;
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = std::min(text.find(',', start), text.size());
+    std::string item = text.substr(start, end - start);
+    item.erase(0, item.find_first_not_of(' '));
+    item.erase(item.find_last_not_of(' ') + 1);
+    if (item.empty() || !isKnownLocale(item))
+      return Failure{"--languages \"" + text + "\": \"" + item +
+                     "\" is not a language such as en, ar or zh-Hant"};
+    out.push_back(std::move(item));
+    if (out.size() > kMaxLanguages) return Failure{"--languages names more than 32 languages"};
+    start = end + 1;
+  }
+  return out;
+}
+
 }  // namespace
 
 Result<DeviceSettings, Refusal> deviceSettingsFor(const DeviceInputs& inputs, DeviceSettings base) {
@@ -98,6 +119,13 @@ Result<DeviceSettings, Refusal> deviceSettingsFor(const DeviceInputs& inputs, De
   if (!inputs.locale.empty()) {
     if (!isKnownLocale(inputs.locale)) return refused("unknown locale \"" + inputs.locale + "\"", "locale");
     base.localeId = inputs.locale;
+    // A new locale without languages: its own language is the one preferred (as LANG's is by default).
+    if (inputs.languages.empty()) base.languages.clear();
+  }
+  if (!inputs.languages.empty()) {
+    auto languages = languageList(inputs.languages);
+    if (!languages) return refused(languages.error(), "languages");
+    base.languages = std::move(*languages);
   }
   if (!inputs.now.empty()) {
     // Read in the zone just chosen: a local time without an offset means local to the device.
@@ -146,9 +174,13 @@ Result<DrawTarget, Refusal> drawTargetFor(const RenderOptions& options) {
     target.scale = profile->scale;
   }
   if (options.scale) {
-    // Beyond 8× a widget is tens of megapixels: a typing error, not a display.
-    if (!(*options.scale > 0 && *options.scale <= 8)) {
-      return refused("--scale must be above 0 and at most 8, not " + std::to_string(*options.scale), "scale");
+    // Beyond 8× a widget is tens of megapixels: a typing error, not a display. Below 0.1× the small widget
+    // is under 20 pixels wide and text has no pixel left to draw on (a scale of 1e-300 made no picture at
+    // all).
+    if (!(*options.scale >= 0.1 && *options.scale <= 8)) {
+      char given[32];
+      std::snprintf(given, sizeof given, "%g", *options.scale);
+      return refused(std::string("--scale must be from 0.1 to 8, not ") + given, "scale");
     }
     target.scale = *options.scale;
   }
@@ -166,6 +198,7 @@ Result<DrawTarget, Refusal> drawTargetFor(const RenderOptions& options) {
     }
     ui::Bundle::setMainBundlePath(options.resources);
   }
+  if (const auto& problem = ui::Bundle::main()->catalogueProblem()) return refused(*problem, "resources");
   return target;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/foundation/device.h"
 #include "platform/foundation/file_read.h"
 #include "platform/foundation/json.h"
+#include "platform/foundation/unicode.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/host/drawing.h"
 #include "platform/ui/bundle.h"
@@ -78,11 +79,12 @@ Response bytesResponse(const Data& bytes, std::string_view contentType) {
 
 // The query parameters each route reads; any other is a mistake worth naming ("timezone" for "time-zone").
 const std::vector<std::string_view>& parametersOf(RouteKind kind) {
-  static const std::vector<std::string_view> timeline = {"now", "time-zone", "locale"};
-  static const std::vector<std::string_view> widget = {"now",   "time-zone",  "locale", "device",
+  static const std::vector<std::string_view> timeline = {"now", "time-zone", "locale", "languages"};
+  static const std::vector<std::string_view> widget = {"now",   "time-zone",  "locale", "languages", "device",
                                                        "scale", "os-version", "family", "format"};
-  static const std::vector<std::string_view> activity = {
-      "now", "time-zone", "locale", "device", "scale", "os-version", "presentation", "format", "frames"};
+  static const std::vector<std::string_view> activity = {"now",    "time-zone", "locale",     "languages",
+                                                         "device", "scale",     "os-version", "presentation",
+                                                         "format", "frames"};
   static const std::vector<std::string_view> none;
   switch (kind) {
     case RouteKind::timeline:
@@ -96,11 +98,21 @@ const std::vector<std::string_view>& parametersOf(RouteKind kind) {
   }
 }
 
-std::optional<Response> unknownParameter(const Request& request, RouteKind kind) {
+// The query as the command line takes its flags: each parameter known, given once, with a value that is
+// UTF-8 text without NUL and not empty (an empty value is a slip, not a request for the default).
+std::optional<Response> queryProblem(const Request& request, RouteKind kind) {
   const auto& known = parametersOf(kind);
-  for (const auto& [name, value] : request.query) {
+  for (std::size_t i = 0; i < request.query.size(); ++i) {
+    const auto& [name, value] = request.query[i];
+    if (!isValidUtf8(name)) return badInput("a parameter's name is not UTF-8 text", name);
     if (std::find(known.begin(), known.end(), name) == known.end())
       return badInput("unknown parameter \"" + name + "\"", name);
+    for (std::size_t j = 0; j < i; ++j) {
+      if (request.query[j].first == name) return badInput(name + " is given more than once", name);
+    }
+    if (!isValidUtf8(value)) return badInput("the value of " + name + " is not UTF-8 text", name);
+    if (value.find('\0') != std::string::npos) return badInput("the value of " + name + " holds a NUL", name);
+    if (value.empty()) return badInput(name + " has an empty value", name);
   }
   return std::nullopt;
 }
@@ -256,12 +268,12 @@ Response RenderService::handle(const Request& request) const {
     response.body = metricsText_ ? metricsText_() : "";
     return response;
   }
-  if (auto unknown = unknownParameter(request, route.kind)) return *unknown;
+  if (auto problem = queryProblem(request, route.kind)) return *problem;
   auto body = jsonBody(request);
   if (!body) return body.error();
-  auto settings = deviceSettingsFor(
-      {parameter(request, "now"), parameter(request, "time-zone"), parameter(request, "locale")},
-      deviceSettings());
+  auto settings = deviceSettingsFor({parameter(request, "now"), parameter(request, "time-zone"),
+                                     parameter(request, "locale"), parameter(request, "languages")},
+                                    deviceSettings());
   if (!settings) return refusalResponse(settings.error());
 
   // The request's own clock, zone, locale and stored values, on this thread only.
@@ -336,10 +348,17 @@ Response RenderService::renderActivity(const WidgetConfiguration& widget, const 
   if (!body.contains("previousState"))
     return badInput("frames need the previous state: give \"previousState\" in the body", "previousState");
   if (!*format || **format != DrawingFormat::png) return badInput("frames are drawn as png only", "format");
+  const int frameCountAsked = *frames > 0 ? *frames : RenderOptions{}.frames;
+  if (frameCountAsked * target->scale * target->scale > kMaxServedFrameArea) {
+    return badInput("frames × scale² must be at most " +
+                        std::to_string(static_cast<int>(kMaxServedFrameArea)) +
+                        " (60 frames at scale 3, 8 at scale 8)",
+                    "frames");
+  }
   auto previous = decodedMember(body, "previousState", activity.decodeState, "previous state");
   if (!previous) return previous.error();
-  auto pictures = transitionFrames(activity, *attributes, *previous, *laidOut, *presentation, *target,
-                                   *frames > 0 ? *frames : RenderOptions{}.frames);
+  auto pictures =
+      transitionFrames(activity, *attributes, *previous, *laidOut, *presentation, *target, frameCountAsked);
   if (!pictures) return refusalResponse(pictures.error());
   std::vector<Data> encoded;
   for (const auto& frame : *pictures) {

@@ -1,5 +1,8 @@
 #include "platform/host/serve_command.h"
 
+#include <malloc.h>
+#include <sys/resource.h>
+
 #include <CLI/CLI.hpp>
 #include <atomic>
 #include <csignal>
@@ -37,6 +40,9 @@ struct ServeOptions {
   std::size_t coverCacheMegabytes = 32;
   std::string caFile;
   std::string coverProxy;
+  unsigned maxConnections = 4096;
+  unsigned maxConnectionsPerClient = 128;
+  std::size_t waitingAnswersMegabytes = 64;
 };
 
 ServeOptions& serveOptions() {
@@ -54,6 +60,25 @@ void logJson(const Json& line) {
   std::fflush(stderr);
 }
 
+// Descriptors kept for everything but client connections: the listening socket, the epoll set, fonts and
+// files the workers open, curl's sockets for covers.
+constexpr rlim_t kReservedDescriptors = 256;
+
+// Raises the soft limit on open descriptors to the hard one (a few thousand slow clients need one each) and
+// returns how many connections fit under it.
+unsigned connectionsThatFit(unsigned wanted) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return wanted;
+  if (limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+    getrlimit(RLIMIT_NOFILE, &limit);
+  }
+  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted + kReservedDescriptors) return wanted;
+  return static_cast<unsigned>(
+      limit.rlim_cur > 2 * kReservedDescriptors ? limit.rlim_cur - kReservedDescriptors : limit.rlim_cur / 2);
+}
+
 int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
   const ServeOptions& options = serveOptions();
   auto address = http::ListenAddress::parse(options.listen);
@@ -69,6 +94,10 @@ int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
       return kExitUsage;
     }
     ui::Bundle::setMainBundlePath(options.resources);
+  }
+  if (const auto& problem = ui::Bundle::main()->catalogueProblem()) {
+    std::cerr << "widget-host: " << *problem << "\n";
+    return kExitUsage;
   }
   if (!options.coverProxy.empty()) {
     const auto proxy = URL::fromString(options.coverProxy);
@@ -97,6 +126,9 @@ int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
                          .extraTrustedRoots = std::move(extraRoots),
                          .proxy = options.coverProxy});
   ui::setRemoteImageCacheBytes(options.coverCacheMegabytes << 20);
+  // Answers and frames of a megabyte or more come from their own mappings and go back to the system when
+  // freed; glibc's moving threshold would otherwise keep them in the heap after the first few.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
 
   // Blocked before any thread starts, so every thread inherits the mask and only sigwait below sees them.
   sigset_t stopSignals;
@@ -117,6 +149,9 @@ int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
   limits.readTimeout = milliseconds(options.readTimeoutSeconds);
   limits.idleTimeoutSeconds = options.idleTimeoutSeconds;
   limits.drainTimeout = milliseconds(options.drainSeconds);
+  limits.maxConnections = connectionsThatFit(options.maxConnections);
+  limits.maxConnectionsPerClient = options.maxConnectionsPerClient;
+  limits.maxWaitingAnswerBytes = options.waitingAnswersMegabytes << 20;
   auto started = http::Server::start(
       *address, limits,
       [service](std::string_view method, std::string_view path) { return service->classify(method, path); },
@@ -128,7 +163,10 @@ int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
   }
   std::unique_ptr<http::Server> running = std::move(started).value();
   server->store(running.get());
-  logJson({{"listening", running->url()}, {"workers", limits.workers}, {"queue", limits.queueCapacity}});
+  logJson({{"listening", running->url()},
+           {"workers", limits.workers},
+           {"queue", limits.queueCapacity},
+           {"max_connections", limits.maxConnections}});
 
   int signal = 0;
   sigwait(&stopSignals, &signal);
@@ -180,7 +218,8 @@ void addServeCommand() {
              .add_option("--drain", options.drainSeconds,
                          "Seconds SIGTERM waits for requests in flight (default 10)")
              ->check(CLI::Range(0.0, 3600.0));
-         command.add_option("--resources", options.resources, "Bundle folder with Assets/, Fonts/, strings/");
+         command.add_option("--resources", options.resources,
+                            "Bundle folder with Assets/, Fonts/, Localizable.xcstrings");
          command.add_option("--allow-cover-host", options.allowedCoverHosts,
                             "A host name or address covers may come from although it is not public "
                             "(loopback, private, link-local); repeat for more");
@@ -195,6 +234,18 @@ void addServeCommand() {
                          "applies to each cover's own address, resolved here (default: none, whatever "
                          "http_proxy or ALL_PROXY say)")
              ->check(notEmpty());
+         command
+             .add_option("--max-connections", options.maxConnections,
+                         "Connections open at once (default 4096, lowered to fit the descriptor limit)")
+             ->check(CLI::Range(1u, 1'000'000u));
+         command
+             .add_option("--max-connections-per-client", options.maxConnectionsPerClient,
+                         "Connections one client address may hold open (default 128; 0: no cap)")
+             ->check(CLI::Range(0u, 1'000'000u));
+         command
+             .add_option("--max-waiting-answers-mb", options.waitingAnswersMegabytes,
+                         "Megabytes of answers not yet read by their clients; 503 beyond (default 64)")
+             ->check(CLI::Range(std::size_t{1}, std::size_t{65536}));
        }});
 }
 
