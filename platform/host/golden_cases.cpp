@@ -17,7 +17,8 @@ constexpr std::size_t kCasesFileCap = 8u << 20;
 // The axes a case expands along, each a list of texts (scales of numbers). Absent or empty: one value, the
 // command line's default.
 const std::vector<std::string>& axisNames() {
-  static const std::vector<std::string> names = {"devices", "locales", "timeZones", "instants", "scales"};
+  static const std::vector<std::string> names = {"devices",   "locales",  "languages",
+                                                 "timeZones", "instants", "scales"};
   return names;
 }
 
@@ -70,7 +71,7 @@ Result<std::map<std::string, std::vector<Json>>, std::string> axesFor(const Json
     for (const auto& [key, values] : source->items()) {
       if (std::find(axisNames().begin(), axisNames().end(), key) == axisNames().end())
         return Failure{where + ": unknown axis \"" + key +
-                       "\" (devices, locales, timeZones, instants, scales)"};
+                       "\" (devices, locales, languages, timeZones, instants, scales)"};
       if (!values.is_array()) return Failure{where + ": axis \"" + key + "\" must be an array"};
       std::vector<Json> list;
       for (const auto& value : values) {
@@ -139,40 +140,42 @@ Result<std::vector<GoldenCase>, std::string> expand(const Json& entry, const Jso
   std::vector<GoldenCase> cases;
   for (const Json& device : (*axes)["devices"])
     for (const Json& locale : (*axes)["locales"])
-      for (const Json& zone : (*axes)["timeZones"])
-        for (const Json& instant : (*axes)["instants"])
-          for (const Json& scale : (*axes)["scales"]) {
-            GoldenCase one = base;
-            std::vector<std::string> parts = {one.kind};
-            for (const std::string& part : {one.family, one.presentation, label})
-              if (!part.empty()) parts.push_back(part);
-            auto take = [&](const Json& value, std::string& field) {
-              if (value.is_null()) return;
-              field = value.get<std::string>();
-              parts.push_back(field);
-            };
-            take(device, one.device);
-            take(locale, one.locale);
-            take(zone, one.timeZone);
-            take(instant, one.instant);
-            if (!scale.is_null()) {
-              one.scale = scale.get<double>();
-              parts.push_back(scaleText(*one.scale));
+      for (const Json& languages : (*axes)["languages"])
+        for (const Json& zone : (*axes)["timeZones"])
+          for (const Json& instant : (*axes)["instants"])
+            for (const Json& scale : (*axes)["scales"]) {
+              GoldenCase one = base;
+              std::vector<std::string> parts = {one.kind};
+              for (const std::string& part : {one.family, one.presentation, label})
+                if (!part.empty()) parts.push_back(part);
+              auto take = [&](const Json& value, std::string& field) {
+                if (value.is_null()) return;
+                field = value.get<std::string>();
+                parts.push_back(field);
+              };
+              take(device, one.device);
+              take(locale, one.locale);
+              take(languages, one.languages);
+              take(zone, one.timeZone);
+              take(instant, one.instant);
+              if (!scale.is_null()) {
+                one.scale = scale.get<double>();
+                parts.push_back(scaleText(*one.scale));
+              }
+              for (const auto& part : parts) one.name += (one.name.empty() ? "" : "-") + namePart(part);
+              one.parameters = {{"kind", one.kind}, {"presentationIndex", index}};
+              for (const auto& [key, value] :
+                   std::map<std::string, std::string>{{"family", one.family},
+                                                      {"presentation", one.presentation},
+                                                      {"label", label},
+                                                      {"device", one.device},
+                                                      {"locale", one.locale},
+                                                      {"timeZone", one.timeZone},
+                                                      {"instant", one.instant}})
+                if (!value.empty()) one.parameters[key] = value;
+              if (one.scale) one.parameters["scale"] = *one.scale;
+              cases.push_back(std::move(one));
             }
-            for (const auto& part : parts) one.name += (one.name.empty() ? "" : "-") + namePart(part);
-            one.parameters = {{"kind", one.kind}, {"presentationIndex", index}};
-            for (const auto& [key, value] :
-                 std::map<std::string, std::string>{{"family", one.family},
-                                                    {"presentation", one.presentation},
-                                                    {"label", label},
-                                                    {"device", one.device},
-                                                    {"locale", one.locale},
-                                                    {"timeZone", one.timeZone},
-                                                    {"instant", one.instant}})
-              if (!value.empty()) one.parameters[key] = value;
-            if (one.scale) one.parameters["scale"] = *one.scale;
-            cases.push_back(std::move(one));
-          }
   return cases;
 }
 

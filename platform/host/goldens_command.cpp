@@ -44,7 +44,7 @@ struct Picture {
 // The bundle was fixed once, before the workers started: it is the process's, not a thread's.
 Result<std::vector<Picture>, Refusal> drawCase(const std::vector<WidgetConfiguration>& widgets,
                                                const GoldenCase& one) {
-  auto settings = deviceSettingsFor({one.instant, one.timeZone, one.locale}, deviceSettings());
+  auto settings = deviceSettingsFor({one.instant, one.timeZone, one.locale, one.languages}, deviceSettings());
   if (!settings) return Failure{settings.error()};
   const ScopedDeviceSettings device(*settings);
   RenderOptions options;

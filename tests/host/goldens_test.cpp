@@ -55,19 +55,21 @@ std::string readFile(const std::filesystem::path& path) {
 TEST(GoldenCasesTest, NamesComeFromTheParametersInAxisOrder) {
   auto cases = parseGoldenCases(R"({"axes": {"devices": ["iphone-6.1", "iphone-se"], "scales": [2]},
     "presentations": [
-      {"kind": "DayStreakWidget", "family": "small", "axes": {"timeZones": ["America/New_York"]}},
+      {"kind": "DayStreakWidget", "family": "small",
+       "axes": {"timeZones": ["America/New_York"], "languages": ["ar,en"]}},
       {"kind": "FinishLessonActivityAttributes", "presentation": "minimal", "label": "late",
        "attributes": {}, "state": {}, "axes": {"instants": ["2026-12-16T21:30:00+01:00"]}}]})");
   ASSERT_TRUE(cases) << cases.error();
   std::vector<std::string> names;
   for (const auto& one : *cases) names.push_back(one.name);
   EXPECT_EQ(names, (std::vector<std::string>{
-                       "DayStreakWidget-small-iphone-6.1-America_New_York-2x",
-                       "DayStreakWidget-small-iphone-se-America_New_York-2x",
+                       "DayStreakWidget-small-iphone-6.1-ar_en-America_New_York-2x",
+                       "DayStreakWidget-small-iphone-se-ar_en-America_New_York-2x",
                        "FinishLessonActivityAttributes-minimal-late-iphone-6.1-2026-12-16T213000_0100-2x",
                        "FinishLessonActivityAttributes-minimal-late-iphone-se-2026-12-16T213000_0100-2x"}));
   EXPECT_EQ((*cases)[2].instant, "2026-12-16T21:30:00+01:00");
   EXPECT_EQ((*cases)[0].scale, 2.0);
+  EXPECT_EQ((*cases)[0].languages, "ar,en");
 }
 
 TEST(GoldenCasesTest, ToleranceIsSetPerFileAndPerPresentation) {
@@ -84,8 +86,8 @@ TEST(GoldenCasesTest, BadFilesAreOneLineNamingTheFault) {
   const std::vector<std::pair<std::string, std::string>> table = {
       {R"({"presentations": [{"kind": "A", "family": "small"}, {"kind": "A", "family": "small"}]})",
        "two cases are named \"A-small\": presentations[0] and presentations[1]; give one a \"label\""},
-      {R"({"presentations": [{"kind": "A", "axes": {"languages": ["ar"]}}]})",
-       "presentations[0]: unknown axis \"languages\""},
+      {R"({"presentations": [{"kind": "A", "axes": {"appearances": ["dark"]}}]})",
+       "presentations[0]: unknown axis \"appearances\""},
       {R"({"presentations": [{"kind": "A", "frames": 3}]})", "with a previousState"},
       {R"({"presentations": [{"kind": "A", "tolerance": {"channel": 300}}]})", "channel (0-255)"},
       {R"({"presentations": [{"family": "small"}]})", "presentations[0] has no kind"},
@@ -248,7 +250,7 @@ TEST_F(GoldensProgramTest, WorkersDrawTheBytesOneWorkerDraws) {
     ++pictures;
     EXPECT_EQ(readFile(entry.path()), readFile(dir_ / "three" / entry.path().filename())) << entry.path();
   }
-  EXPECT_EQ(pictures, 11u);  // 9 cases, one of them a transition of 3 frames
+  EXPECT_EQ(pictures, 12u);  // 10 cases, one of them a transition of 3 frames
 }
 
 // A bundle whose substitutions point at a copy of a face: changing that file is named before any pixel.
