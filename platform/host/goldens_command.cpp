@@ -105,10 +105,10 @@ std::filesystem::path failuresFolder(const GoldensOptions& options) {
   return goldens.parent_path() / (goldens.filename().string() + "-failures");
 }
 
-// Compares one picture with its golden; a failure keeps the three pictures for the report and writes the
-// actual and the diff beside each other into `failures`.
+// Compares one picture with its golden; a failure writes the actual and the diff beside each other into
+// `failures` and, for a report (`keep`), holds the three pictures until it is written.
 GoldenPictureResult verifyPicture(const Picture& picture, const Data& goldenBytes,
-                                  const GoldenTolerance& tolerance, const OutputFolder& failures) {
+                                  const GoldenTolerance& tolerance, const OutputFolder& failures, bool keep) {
   GoldenPictureResult result{picture.file, true, {}, {}, {}, {}};
   auto golden = codecs::decodeImage(goldenBytes);
   auto actual = codecs::decodeImage(picture.png);
@@ -126,18 +126,24 @@ GoldenPictureResult verifyPicture(const Picture& picture, const Data& goldenByte
       if (auto diff = codecs::encodePng(*comparison.diff)) result.diff = std::move(*diff);
     }
   }
-  result.golden = goldenBytes;
-  result.actual = picture.png;
   const std::string stem = picture.file.substr(0, picture.file.size() - 4);
-  std::string written;
-  if (auto error = failures.write(stem + ".actual.png", result.actual)) {
-    std::cerr << "widget-host: " << *error << "\n";
-  } else {
-    written = (failures.path() / (stem + ".actual.png")).string();
+  std::vector<std::string> written;
+  for (const auto& [name, bytes] :
+       {std::pair{stem + ".actual.png", &picture.png}, {stem + ".diff.png", &result.diff}}) {
+    if (bytes->empty()) continue;
+    if (auto error = failures.write(name, *bytes)) {
+      std::cerr << "widget-host: " << *error << "\n";
+    } else {
+      written.push_back((failures.path() / name).string());
+    }
   }
-  if (!result.diff.empty() && !failures.write(stem + ".diff.png", result.diff))
-    written += ", " + (failures.path() / (stem + ".diff.png")).string();
-  if (!written.empty()) result.line += "; see " + written;
+  for (std::size_t k = 0; k < written.size(); ++k) result.line += (k == 0 ? "; see " : ", ") + written[k];
+  if (keep) {
+    result.golden = goldenBytes;
+    result.actual = picture.png;
+  } else {
+    result.diff.clear();
+  }
   return result;
 }
 
@@ -190,12 +196,18 @@ Result<GoldenCaseResult, Refusal> runCase(const GoldenCase& one, RunContext& con
     }
     if (!golden) {
       result.status = "missing";
-      result.pictures.push_back({picture.file, false, golden.error().description, {}, picture.png, {}});
+      result.pictures.push_back({picture.file,
+                                 false,
+                                 golden.error().description,
+                                 {},
+                                 context.options.report.empty() ? Data() : picture.png,
+                                 {}});
       continue;
     }
     auto failures = context.failuresFolderOpened();
     if (!failures) return refused(failures.error(), "failures", kExitFailure);
-    auto compared = verifyPicture(picture, *golden, one.tolerance, **failures);
+    auto compared =
+        verifyPicture(picture, *golden, one.tolerance, **failures, !context.options.report.empty());
     if (!compared.passed && result.status != "missing") result.status = "mismatch";
     result.pictures.push_back(std::move(compared));
   }
