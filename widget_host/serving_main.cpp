@@ -1,6 +1,7 @@
 // widget-host-serve: the widget host with every command, `serve` (the render service over HTTP) included.
 // widget-host-draw hands it the command lines it lacks, `--help` among them.
 #include "platform/host/activity_commands.h"
+#include "platform/host/activity_push_commands.h"
 #include "platform/host/render_commands.h"
 #include "platform/host/serve_command.h"
 #include "widget_host/host_entry.h"
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
   platform::host::addRenderCommands();
   widget_host::addWeekCommand();
   platform::host::addPreviewCommand();
+  platform::host::addActivityPushCommand();
   platform::host::addServeCommand();
   return widget_host::runHost(argc, argv);
 }

@@ -82,11 +82,12 @@ ui::EnvironmentValues activityEnvironment(const DrawTarget& target);
 using ActivityDecoder = std::function<widgets::ActivityDecoded(const Json&)>;
 Result<std::any, std::string> decodeActivityValue(const ActivityDecoder& decode, const Json& json);
 
-// One presentation of an activity for decoded attributes and state, laid out on the target's device.
+// One presentation of an activity for decoded attributes and state, laid out on the target's device;
+// `isStale` reaches the views through their context.
 Result<ui::LayoutResult, Refusal> drawActivity(const widgets::ActivityDescription& activity,
                                                const std::any& attributes, const std::any& state,
                                                widgets::ActivityPresentation presentation,
-                                               const DrawTarget& target);
+                                               const DrawTarget& target, bool isStale = false);
 // The `count` frames of the change from `previousState` to the drawn `current`: the first at the change,
 // the last at the end of the longest animation.
 Result<std::vector<ui::LayoutResult>, Refusal> transitionFrames(const widgets::ActivityDescription& activity,
