@@ -75,7 +75,8 @@ int runValidate(const WidgetConfiguration& widget, const PushOptions& options) {
 
 int writeMoment(const ui::LayoutResult& layout, const ActivityMoment& moment, const std::string& path,
                 double scale) {
-  if (std::filesystem::path(path).extension() != ".json") return writeDrawing(layout, path, scale) ? kExitOk : kExitFailure;
+  if (std::filesystem::path(path).extension() != ".json")
+    return writeDrawing(layout, path, scale) ? kExitOk : kExitFailure;
   std::ofstream out(path, std::ios::binary);
   out << activityMomentLayoutText(layout, moment);
   out.close();  // a full disk shows only when the buffer goes out
@@ -127,27 +128,33 @@ int runActivityPush(const std::vector<WidgetConfiguration>& widgets) {
 void addPushOptions(CLI::App& command) {
   PushOptions& options = pushOptions();
   command.require_subcommand(1);
-  command.add_option("--kind", options.kind,
-                     "The Live Activity's attributes type (default: the bundle's, FinishLessonActivityAttributes)");
+  command.add_option(
+      "--kind", options.kind,
+      "The Live Activity's attributes type (default: the bundle's, FinishLessonActivityAttributes)");
   CLI::App* validate =
-      command.add_subcommand("validate", "Checks one payload as the phone would; prints the verdict as JSON "
-                                         "(exit 0 accepted, 1 dropped, 2 not a payload)");
+      command.add_subcommand("validate",
+                             "Checks one payload as the phone would; prints the verdict as JSON "
+                             "(exit 0 accepted, 1 dropped, 2 not a payload)");
   validate->fallthrough();
   validate->add_option("file", options.files, "The payload's JSON file, or - for standard input")
       ->required()
       ->expected(1);
   validate->add_option("--topic", options.topic, "The request's apns-topic header, checked when given");
-  validate->add_option("--push-type", options.pushType, "The request's apns-push-type header, checked when given");
+  validate->add_option("--push-type", options.pushType,
+                       "The request's apns-push-type header, checked when given");
   options.validate = validate;
 
   CLI::App* replay = command.add_subcommand(
-      "replay", "Applies payloads in the order given as the phone would; prints the state at each --at as JSON");
+      "replay",
+      "Applies payloads in the order given as the phone would; prints the state at each --at as JSON");
   replay->fallthrough();
-  replay->add_option("files", options.files, "The payloads' JSON files, in the order they arrive")->required();
+  replay->add_option("files", options.files, "The payloads' JSON files, in the order they arrive")
+      ->required();
   replay->add_option("--at", options.instants, "An instant: ISO 8601 or seconds since 1970 (repeatable)")
       ->required();
   RenderOptions& drawing = options.drawing;
-  replay->add_option("--out", drawing.out, "Draws the one --at moment: .png, .svg, .pdf, or .json (layout dump)");
+  replay->add_option("--out", drawing.out,
+                     "Draws the one --at moment: .png, .svg, .pdf, or .json (layout dump)");
   replay->add_option("--presentation", drawing.presentation,
                      "lock-screen (default), expanded, compact-leading, compact-trailing or minimal");
   replay->add_option("--device", drawing.device, "Device profile (default: the first)");

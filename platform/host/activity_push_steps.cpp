@@ -11,7 +11,8 @@ namespace platform::host {
 
 using namespace widgets;
 
-Result<ActivityPushVerdict, Refusal> validateActivityPush(const WidgetConfiguration& widget, std::string_view text,
+Result<ActivityPushVerdict, Refusal> validateActivityPush(const WidgetConfiguration& widget,
+                                                          std::string_view text,
                                                           const ActivityPushHeaders& headers) {
   if (!widget.activity()) return refused(widget.kind() + " is not a Live Activity", "kind");
   auto verdict = checkActivityPush(text, *widget.activity(), widget.kind(), headers);
@@ -49,8 +50,9 @@ Result<Date, Refusal> instantFromText(std::string_view text) {
     return Date::unixTimestamp(seconds);
   auto date = parseISO8601(text, currentTimeZoneId());
   if (!date) {
-    return refused("--at \"" + std::string(text) + "\" is neither seconds since 1970 nor an ISO 8601 date and time",
-                   "at");
+    return refused(
+        "--at \"" + std::string(text) + "\" is neither seconds since 1970 nor an ISO 8601 date and time",
+        "at");
   }
   return *date;
 }
@@ -63,8 +65,8 @@ Result<std::optional<ui::LayoutResult>, Refusal> drawActivityMoment(const Widget
   auto target = drawTargetFor(options);
   if (!target) return Failure{target.error()};
   if (!moment.shown()) return std::optional<ui::LayoutResult>();
-  auto laidOut =
-      drawActivity(*widget.activity(), moment.attributes, moment.state, *presentation, *target, moment.isStale);
+  auto laidOut = drawActivity(*widget.activity(), moment.attributes, moment.state, *presentation, *target,
+                              moment.isStale);
   if (!laidOut) return Failure{laidOut.error()};
   return std::optional<ui::LayoutResult>(std::move(laidOut).value());
 }

@@ -20,9 +20,9 @@
 namespace platform::host {
 
 // The verdict on one payload for the activity `widget`; a refusal (status 2) for text that is not a payload.
-Result<widgets::ActivityPushVerdict, Refusal> validateActivityPush(const widgets::WidgetConfiguration& widget,
-                                                                   std::string_view text,
-                                                                   const widgets::ActivityPushHeaders& headers);
+Result<widgets::ActivityPushVerdict, Refusal> validateActivityPush(
+    const widgets::WidgetConfiguration& widget, std::string_view text,
+    const widgets::ActivityPushHeaders& headers);
 // The verdict as printed: indented JSON and a newline.
 std::string activityPushVerdictText(const widgets::ActivityPushVerdict& verdict);
 
@@ -43,9 +43,9 @@ Result<Date, Refusal> instantFromText(std::string_view text);
 
 // The presentation of the activity at `moment`; none when nothing is shown then (no activity yet, or
 // dismissed).
-Result<std::optional<ui::LayoutResult>, Refusal> drawActivityMoment(const widgets::WidgetConfiguration& widget,
-                                                                    const widgets::ActivityMoment& moment,
-                                                                    const RenderOptions& options);
+Result<std::optional<ui::LayoutResult>, Refusal> drawActivityMoment(
+    const widgets::WidgetConfiguration& widget, const widgets::ActivityMoment& moment,
+    const RenderOptions& options);
 // The layout dump of a drawn moment with `isStale` beside the frames, as printed.
 std::string activityMomentLayoutText(const ui::LayoutResult& layout, const widgets::ActivityMoment& moment);
 // The note for a moment with nothing shown.

@@ -10,9 +10,11 @@
 #include "platform/foundation/file_read.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/user_defaults.h"
+#include "platform/host/activity_push_routes.h"
 #include "platform/host/drawing.h"
 #include "platform/ui/bundle.h"
 #include "platform/ui/layout_dump.h"
+#include "platform/widgets/activity_push.h"
 
 namespace platform::host {
 namespace {
@@ -21,7 +23,7 @@ using namespace widgets;
 using http::Request;
 using http::Response;
 
-enum class RouteKind { health, metrics, timeline, widgetRender, activityRender, none };
+enum class RouteKind { health, metrics, timeline, widgetRender, activityRender, activityPushes, none };
 
 struct Route {
   RouteKind kind = RouteKind::none;
@@ -39,6 +41,13 @@ Route routeOf(std::string_view path, const std::vector<WidgetConfiguration>& wid
     const std::size_t end = std::min(path.find('/', start), path.size());
     parts.push_back(path.substr(start, end - start));
     start = end + 1;
+  }
+  if (parts.size() == 5 && parts[0] == "v1" && parts[1] == "activities" && parts[3] == "pushes" &&
+      (parts[4] == "validate" || parts[4] == "replay")) {
+    const WidgetConfiguration* widget = widgetOfKind(widgets, std::string(parts[2]));
+    if (!widget || !widget->activity()) return {};
+    return {RouteKind::activityPushes, widget,
+            "/v1/activities/" + widget->kind() + "/pushes/" + std::string(parts[4])};
   }
   if (parts.size() != 4 || parts[0] != "v1") return {};
   const WidgetConfiguration* widget = widgetOfKind(widgets, std::string(parts[2]));
@@ -243,6 +252,8 @@ http::RouteInfo RenderService::classify(std::string_view, std::string_view path)
       return {route.label, kWidgetBodyCap, true};
     case RouteKind::activityRender:
       return {route.label, kActivityBodyCap, true};
+    case RouteKind::activityPushes:
+      return {route.label, widgets::kMaxActivityPushFileBytes, true};
     case RouteKind::none:
       break;
   }
@@ -273,6 +284,8 @@ Response RenderService::handle(const Request& request) const {
     response.body = metricsText_ ? metricsText_() : "";
     return response;
   }
+  if (route.kind == RouteKind::activityPushes)
+    return answerActivityPushes(*route.widget, route.label.substr(route.label.rfind('/') + 1), request);
   if (auto unknown = unknownParameter(request, route.kind)) return *unknown;
   auto body = jsonBody(request);
   if (!body) return body.error();

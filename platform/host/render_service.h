@@ -9,6 +9,7 @@
 //   POST /v1/widgets/KIND/render           ?family=&format=png|svg|pdf|layout: the picture or the layout dump
 //   POST /v1/activities/KIND/render        ?presentation=&format=&frames=N: a Live Activity presentation, or
 //                                          the N frames of its transition as multipart/mixed PNG parts
+//   POST /v1/activities/KIND/pushes/...     validate, replay: Live Activity pushes (activity_push_routes.h)
 //
 // Every drawing route takes the command line's device parameters: now, time-zone, locale, device, scale,
 // os-version. A widget's body holds the store's values ({"current_streak": 5, "completed_streaks": [...]});

@@ -9,9 +9,9 @@ namespace platform::widgets {
 namespace {
 
 // The keys of "aps" the phone reads for a Live Activity; any other is passed over.
-constexpr std::array<std::string_view, 9> kApsKeys = {
-    "timestamp",       "event", "content-state",   "stale-date", "dismissal-date",
-    "relevance-score", "alert", "attributes-type", "attributes"};
+constexpr std::array<std::string_view, 9> kApsKeys = {"timestamp",  "event",           "content-state",
+                                                      "stale-date", "dismissal-date",  "relevance-score",
+                                                      "alert",      "attributes-type", "attributes"};
 
 // Seconds since 1970 of 2001-01-01: a date before it is most likely counted from 2001, the platform's own
 // reference date, which a date inside a content state uses.
@@ -25,7 +25,9 @@ constexpr std::string_view kTopicSuffix = ".push-type.liveactivity";
 
 class Checker {
  public:
-  void drop(std::string key, std::string reason) { problems_.push_back({std::move(key), std::move(reason), true}); }
+  void drop(std::string key, std::string reason) {
+    problems_.push_back({std::move(key), std::move(reason), true});
+  }
   void warn(std::string key, std::string reason) {
     problems_.push_back({std::move(key), std::move(reason), false});
   }
@@ -84,7 +86,8 @@ std::optional<ActivityPushEvent> eventOf(const Json& aps, Checker& check) {
     check.drop("aps.event", "required key is missing (start, update or end)");
     return std::nullopt;
   }
-  for (ActivityPushEvent event : {ActivityPushEvent::start, ActivityPushEvent::update, ActivityPushEvent::end}) {
+  for (ActivityPushEvent event :
+       {ActivityPushEvent::start, ActivityPushEvent::update, ActivityPushEvent::end}) {
     if (found->is_string() && found->get<std::string>() == eventName(event)) return event;
   }
   check.drop("aps.event", "expected start, update or end, found " + Checker::shortForm(*found));
@@ -102,7 +105,8 @@ void checkContentState(const Json& aps, const ActivityDescription& activity, Act
   const std::size_t encoded = found->dump().size();
   if (encoded > kMaxActivityPushBytes) {
     check.drop("aps.content-state", "encodes to " + std::to_string(encoded) + " bytes, more than the " +
-                                        std::to_string(kMaxActivityPushBytes) + " an activity's state may take");
+                                        std::to_string(kMaxActivityPushBytes) +
+                                        " an activity's state may take");
     return;
   }
   auto decoded = activity.decodeState(*found);
@@ -118,8 +122,8 @@ void checkStart(const Json& aps, const ActivityDescription& activity, std::strin
                 ActivityPush& push, Checker& check) {
   auto type = aps.find("attributes-type");
   if (type == aps.end()) {
-    check.drop("aps.attributes-type", "a start must name the attributes type, \"" + std::string(attributesType) +
-                                          "\"");
+    check.drop("aps.attributes-type",
+               "a start must name the attributes type, \"" + std::string(attributesType) + "\"");
   } else if (!type->is_string() || type->get<std::string>() != attributesType) {
     check.drop("aps.attributes-type", "expected \"" + std::string(attributesType) + "\", found " +
                                           Checker::shortForm(*type) + ": no activity of that type exists");
@@ -164,7 +168,8 @@ void checkOptionalKeys(const Json& root, const Json& aps, ActivityPushEvent even
     const bool known = std::find(kApsKeys.begin(), kApsKeys.end(), key) != kApsKeys.end();
     const bool startOnly = key == "attributes-type" || key == "attributes";
     if (!known) check.warn("aps." + key, "ignored: not a key a Live Activity reads");
-    if (startOnly && event != ActivityPushEvent::start) check.warn("aps." + key, "ignored: only a start reads it");
+    if (startOnly && event != ActivityPushEvent::start)
+      check.warn("aps." + key, "ignored: only a start reads it");
   }
   for (const auto& [key, value] : root.items()) {
     if (key != "aps") check.warn(key, "ignored: a Live Activity reads only \"aps\"");
@@ -228,8 +233,9 @@ Result<ActivityPushVerdict, std::string> checkActivityPush(std::string_view text
 Json activityPushVerdictJson(const ActivityPushVerdict& verdict) {
   Json problems = Json::array();
   for (const auto& problem : verdict.problems) {
-    problems.push_back(
-        {{"key", problem.key}, {"effect", problem.drops ? "dropped" : "warning"}, {"reason", problem.reason}});
+    problems.push_back({{"key", problem.key},
+                        {"effect", problem.drops ? "dropped" : "warning"},
+                        {"reason", problem.reason}});
   }
   Json out = {{"verdict", verdict.accepted() ? "accepted" : "dropped"}, {"problems", problems}};
   out["event"] = verdict.event ? Json(eventName(*verdict.event)) : Json();

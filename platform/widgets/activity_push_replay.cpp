@@ -41,7 +41,8 @@ ActivityPushReplay::ActivityPushReplay(const std::vector<ActivityPushVerdict>& p
       outcomes_.push_back({"dropped", problem ? problem->key + ": " + problem->reason : "", std::nullopt});
       continue;
     }
-    const Date arrival = lastArrival ? std::max(*lastArrival, verdict.push->timestamp) : verdict.push->timestamp;
+    const Date arrival =
+        lastArrival ? std::max(*lastArrival, verdict.push->timestamp) : verdict.push->timestamp;
     lastArrival = arrival;
     endAtTheLimitBefore(arrival);
     outcomes_.push_back({"applied", "", arrival});
@@ -59,8 +60,9 @@ void ActivityPushReplay::apply(const ActivityPush& push, std::size_t index, Date
   };
   if (push.event == ActivityPushEvent::start) {
     if (!steps_.empty()) {
-      return ignore("an activity was already started; another start begins a second activity, which this "
-                    "replay does not follow");
+      return ignore(
+          "an activity was already started; another start begins a second activity, which this "
+          "replay does not follow");
     }
     Step step;
     step.from = step.startedAt = arrival;
@@ -126,7 +128,9 @@ ActivityMoment ActivityPushReplay::at(Date instant) const {
   moment.contentStateJson = step.contentStateJson;
   moment.setBy = step.setBy;
   moment.isStale = step.staleDate && instant >= *step.staleDate;
-  moment.phase = step.endedAt ? ActivityPhase::ended : moment.isStale ? ActivityPhase::stale : ActivityPhase::active;
+  moment.phase = step.endedAt     ? ActivityPhase::ended
+                 : moment.isStale ? ActivityPhase::stale
+                                  : ActivityPhase::active;
   return moment;
 }
 

@@ -41,7 +41,9 @@ struct ActivityMoment {
   std::optional<Date> endedAt;
   std::optional<Date> dismissedAt;
 
-  bool shown() const { return phase == ActivityPhase::active || phase == ActivityPhase::stale || phase == ActivityPhase::ended; }
+  bool shown() const {
+    return phase == ActivityPhase::active || phase == ActivityPhase::stale || phase == ActivityPhase::ended;
+  }
 };
 
 // What became of one payload once the whole sequence has arrived.
