@@ -17,7 +17,7 @@ using http::Request;
 using http::Response;
 
 constexpr std::array<std::string_view, 5> kValidateParameters = {"now", "time-zone", "locale", "topic",
-                                                                  "push-type"};
+                                                                 "push-type"};
 constexpr std::array<std::string_view, 9> kReplayParameters = {
     "now", "time-zone", "locale", "at", "presentation", "format", "device", "scale", "os-version"};
 
@@ -32,7 +32,8 @@ Response textResponse(std::string text) {
 }
 
 template <std::size_t N>
-std::optional<Response> unknownParameter(const Request& request, const std::array<std::string_view, N>& known) {
+std::optional<Response> unknownParameter(const Request& request,
+                                         const std::array<std::string_view, N>& known) {
   for (const auto& [name, value] : request.query) {
     if (std::find(known.begin(), known.end(), name) == known.end())
       return Response::error(400, "unknown parameter \"" + name + "\"", name);
@@ -49,8 +50,8 @@ bool isJsonBody(const Request& request) {
 }
 
 Response validate(const WidgetConfiguration& widget, const Request& request) {
-  auto verdict =
-      validateActivityPush(widget, request.body, {request.queryValue("topic"), request.queryValue("push-type")});
+  auto verdict = validateActivityPush(widget, request.body,
+                                      {request.queryValue("topic"), request.queryValue("push-type")});
   if (!verdict) return refusal(verdict.error());
   return textResponse(activityPushVerdictText(*verdict));
 }
@@ -111,7 +112,8 @@ Response replay(const WidgetConfiguration& widget, const Request& request) {
   }
   if (instants.empty()) return Response::error(400, "give at least one instant: at=T", "at");
   const bool draws = request.queryValue("presentation") || request.queryValue("format");
-  if (draws && instants.size() != 1) return Response::error(400, "a drawing shows one moment: give exactly one at", "at");
+  if (draws && instants.size() != 1)
+    return Response::error(400, "a drawing shows one moment: give exactly one at", "at");
   auto sequence = replayActivityPushes(widget, payloads);
   if (!sequence) return refusal(sequence.error());
   if (!draws) return textResponse(activityReplayText(*sequence, instants));
@@ -120,17 +122,18 @@ Response replay(const WidgetConfiguration& widget, const Request& request) {
 
 }  // namespace
 
-Response answerActivityPushes(const WidgetConfiguration& widget, std::string_view action, const Request& request) {
+Response answerActivityPushes(const WidgetConfiguration& widget, std::string_view action,
+                              const Request& request) {
   const bool validating = action == "validate";
   auto unknown = validating ? unknownParameter(request, kValidateParameters)
                             : unknownParameter(request, kReplayParameters);
   if (unknown) return *unknown;
   if (!request.body.empty() && !isJsonBody(request))
     return Response::error(415, "the body must be application/json", "content-type");
-  auto settings = deviceSettingsFor({request.queryValue("now").value_or(""),
-                                     request.queryValue("time-zone").value_or(""),
-                                     request.queryValue("locale").value_or("")},
-                                    deviceSettings());
+  auto settings =
+      deviceSettingsFor({request.queryValue("now").value_or(""), request.queryValue("time-zone").value_or(""),
+                         request.queryValue("locale").value_or("")},
+                        deviceSettings());
   if (!settings) return refusal(settings.error());
   // The request's own clock, zone and locale, on this thread only.
   const ScopedDeviceSettings device(*settings);

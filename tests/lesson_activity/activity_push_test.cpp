@@ -1,5 +1,7 @@
 // Live Activity pushes for the lesson activity: which payloads the phone drops or accepts, and a replayed
 // sequence across the stale, end, dismissal and time-limit boundaries.
+#include "platform/widgets/activity_push.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,7 +10,6 @@
 #include "lesson_activity/finish_lesson_activity_live_activity.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/json.h"
-#include "platform/widgets/activity_push.h"
 #include "platform/widgets/activity_push_replay.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
@@ -37,7 +38,8 @@ std::string at(double seconds) { return std::to_string(static_cast<long long>(se
 std::string start(double time, const std::string& more = "", bool alert = true) {
   return payload(R"("event":"start","timestamp":)" + at(time) +
                  R"(,"content-state":{"progress":0.1},"attributes-type":"FinishLessonActivityAttributes",)" +
-                 (alert ? R"("alert":{"title":"t","body":"b"},)" : "") + R"("attributes":)" + kAttributes + more);
+                 (alert ? R"("alert":{"title":"t","body":"b"},)" : "") + R"("attributes":)" + kAttributes +
+                 more);
 }
 std::string update(double time, double progress, const std::string& more = "") {
   return payload(R"("event":"update","timestamp":)" + at(time) + R"(,"content-state":{"progress":)" +
@@ -63,17 +65,20 @@ TEST(ActivityPushValidation, PayloadsThePhoneDropsOrAcceptsWithTheReason) {
   const std::string big(4100, ' ');
   const Case cases[] = {
       // Dropped: the data does not decode (with the decoder's own line), the wrong type, the wire rules.
-      {update(kStart, 0).replace(update(kStart, 0).find("0.000000"), 8, "\"half\""), true, "aps.content-state",
-       "does not decode: key \"progress\": expected a number, found \"half\""},
+      {update(kStart, 0).replace(update(kStart, 0).find("0.000000"), 8, "\"half\""), true,
+       "aps.content-state", "does not decode: key \"progress\": expected a number, found \"half\""},
       {payload(R"("event":"update","timestamp":1765731600,"content-state":{"Progress":0.5})"), true,
        "aps.content-state", "key \"progress\": required key is missing"},
-      {payload(R"("event":"update","timestamp":1765731600)"), true, "aps.content-state", "required key is missing"},
+      {payload(R"("event":"update","timestamp":1765731600)"), true, "aps.content-state",
+       "required key is missing"},
       {start(kStart).replace(start(kStart).find("true"), 4, "1"), true, "aps.attributes",
        "key \"did_hit_streak_today\": expected true or false, found 1"},
-      {start(kStart).replace(start(kStart).find("\"FinishLessonActivityAttributes\""), 32, "\"LessonAttributes\""),
-       true, "aps.attributes-type", "expected \"FinishLessonActivityAttributes\", found \"LessonAttributes\""},
-      {payload(R"("event":"pause","timestamp":1765731600,"content-state":{"progress":0.5})"), true, "aps.event",
-       "expected start, update or end, found \"pause\""},
+      {start(kStart).replace(start(kStart).find("\"FinishLessonActivityAttributes\""), 32,
+                             "\"LessonAttributes\""),
+       true, "aps.attributes-type",
+       "expected \"FinishLessonActivityAttributes\", found \"LessonAttributes\""},
+      {payload(R"("event":"pause","timestamp":1765731600,"content-state":{"progress":0.5})"), true,
+       "aps.event", "expected start, update or end, found \"pause\""},
       {payload(R"("event":"update","content-state":{"progress":0.5})"), true, "aps.timestamp",
        "required key is missing"},
       {update(kStart, 0.5, R"(,"stale-date":"2025-12-14T18:00:00Z")"), true, "aps.stale-date",
@@ -178,8 +183,7 @@ class ActivityPushReplayTest : public ::testing::Test {
 
 TEST_F(ActivityPushReplayTest, OrderStaleEndAndDismissalBoundaries) {
   const auto replay = replayOf({
-      start(kStart),
-      update(kStart + 600, 0.4),
+      start(kStart), update(kStart + 600, 0.4),
       update(kStart + 1200, 0.7, R"(,"stale-date":)" + at(kStart + 1500)),
       update(kStart + 900, 0.5),  // arrives after the one above: older, ignored
       end(kStart + 1800, R"(,"content-state":{"progress":1},"dismissal-date":)" + at(kStart + 1800 + 3600)),
@@ -199,10 +203,14 @@ TEST_F(ActivityPushReplayTest, OrderStaleEndAndDismissalBoundaries) {
     bool isStale;
   };
   const Moment moments[] = {
-      {-1, ActivityPhase::none, -1, false},          {0, ActivityPhase::active, 0.1, false},
-      {1199, ActivityPhase::active, 0.4, false},     {1499, ActivityPhase::active, 0.7, false},
-      {1500, ActivityPhase::stale, 0.7, true},       {1799, ActivityPhase::stale, 0.7, true},
-      {1800, ActivityPhase::ended, 1, false},        {1800 + 3599, ActivityPhase::ended, 1, false},
+      {-1, ActivityPhase::none, -1, false},
+      {0, ActivityPhase::active, 0.1, false},
+      {1199, ActivityPhase::active, 0.4, false},
+      {1499, ActivityPhase::active, 0.7, false},
+      {1500, ActivityPhase::stale, 0.7, true},
+      {1799, ActivityPhase::stale, 0.7, true},
+      {1800, ActivityPhase::ended, 1, false},
+      {1800 + 3599, ActivityPhase::ended, 1, false},
       {1800 + 3600, ActivityPhase::dismissed, -1, false},
   };
   for (const Moment& m : moments) {
@@ -219,7 +227,8 @@ TEST_F(ActivityPushReplayTest, DismissalRulesAndTheSystemsTimeLimits) {
     std::string dismissal;
     double removedAfterEnd;
   };
-  const Case cases[] = {{"", 4 * 3600}, {at(kStart + 60), 0}, {at(kStart + 100), 0}, {at(kStart + 100 + 9 * 3600), 4 * 3600}};
+  const Case cases[] = {
+      {"", 4 * 3600}, {at(kStart + 60), 0}, {at(kStart + 100), 0}, {at(kStart + 100 + 9 * 3600), 4 * 3600}};
   for (const Case& c : cases) {
     const std::string more = c.dismissal.empty() ? "" : R"(,"dismissal-date":)" + c.dismissal;
     const auto replay = replayOf({start(kStart), end(kStart + 100, more)});
@@ -249,7 +258,9 @@ TEST_F(ActivityPushReplayTest, DismissalRulesAndTheSystemsTimeLimits) {
 
   // Dropped payloads change nothing; updates before any start are ignored.
   std::vector<ActivityPushVerdict> verdicts;
-  const auto sequence = replayOf({update(kStart, 0.3), start(kStart + 10), update(kStart + 20, 0.5, ",\"stale-date\":\"x\"")}, &verdicts);
+  const auto sequence =
+      replayOf({update(kStart, 0.3), start(kStart + 10), update(kStart + 20, 0.5, ",\"stale-date\":\"x\"")},
+               &verdicts);
   EXPECT_EQ(sequence.outcomes()[0].outcome, "ignored");
   EXPECT_EQ(sequence.outcomes()[2].outcome, "dropped");
   EXPECT_EQ(progressAt(sequence, kStart + 30), 0.1);
@@ -262,7 +273,8 @@ TEST_F(ActivityPushReplayTest, DismissalRulesAndTheSystemsTimeLimits) {
 TEST(ActivityPushCommands, DemoSequenceReplaysAndDrawsAMoment) {
   testing_support::TempDir dir;
   std::vector<std::string> args{"activity-push", "replay"};
-  for (const char* name : {"1-start.json", "2-update.json", "3-update.json", "4-update-late.json", "5-end.json"})
+  for (const char* name :
+       {"1-start.json", "2-update.json", "3-update.json", "4-update-late.json", "5-end.json"})
     args.push_back(COMPANION_SOURCE_DIR "/resources/demo/pushes/" + std::string(name));
   const auto drawAt = [&](const std::string& instant, const std::string& out) {
     std::vector<std::string> line = args;
