@@ -37,8 +37,9 @@ std::string sequenceBody() {
 class ActivityPushServeTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    server_ = new testing_support::BackgroundProcess(
-        "widget-host", {"serve", "--listen", "127.0.0.1:0", "--workers", "2"}, {"TZ=UTC", "LANG=en_US.UTF-8"});
+    server_ = new testing_support::BackgroundProcess("widget-host",
+                                                     {"serve", "--listen", "127.0.0.1:0", "--workers", "2"},
+                                                     {"TZ=UTC", "LANG=en_US.UTF-8"});
     const auto line = server_->waitForLine("\"listening\"");
     ASSERT_TRUE(line) << server_->err();
     base_ = (*platform::parseJson(*line))["listening"].get<std::string>();
@@ -68,10 +69,15 @@ TEST_F(ActivityPushServeTest, AnswersAreByteIdenticalToTheCommandLine) {
     return args;
   };
   const Case cases[] = {
-      {kRoute + "validate", readFile(kPushes + "1-start.json"), {"validate", kPushes + "1-start.json"}, 0,
+      {kRoute + "validate",
+       readFile(kPushes + "1-start.json"),
+       {"validate", kPushes + "1-start.json"},
+       0,
        "application/json"},
-      {kRoute + "validate?push-type=alert&topic=com.example.app", readFile(kPushes + "5-end.json"),
-       {"validate", kPushes + "5-end.json", "--push-type", "alert", "--topic", "com.example.app"}, 1,
+      {kRoute + "validate?push-type=alert&topic=com.example.app",
+       readFile(kPushes + "5-end.json"),
+       {"validate", kPushes + "5-end.json", "--push-type", "alert", "--topic", "com.example.app"},
+       1,
        "application/json"},
       {kRoute + "replay?at=2025-12-14T18:00:00&at=1765733300&at=2025-12-14T20:00:00Z&time-zone=Europe/Berlin",
        sequenceBody(),
@@ -93,14 +99,16 @@ TEST_F(ActivityPushServeTest, AnswersAreByteIdenticalToTheCommandLine) {
       args.push_back(out.string());
     }
     args.insert(args.begin() + 2, {"--time-zone", "UTC"});
-    if (std::find(c.cli.begin(), c.cli.end(), "--time-zone") != c.cli.end()) args.erase(args.begin() + 2, args.begin() + 4);
+    if (std::find(c.cli.begin(), c.cli.end(), "--time-zone") != c.cli.end())
+      args.erase(args.begin() + 2, args.begin() + 4);
     const auto expected = runProgram("widget-host", args);
     ASSERT_EQ(expected.status, c.cliStatus) << expected.err;
     const auto reply = httpPostJson(base_ + c.target, c.body);
     ASSERT_EQ(reply.status, 200) << c.target << "\n" << reply.body;
     EXPECT_EQ(reply.contentType, c.contentType) << c.target;
     const std::string wanted = out.empty() ? expected.out : readFile(out);
-    EXPECT_TRUE(reply.body == wanted) << c.target << ": " << reply.body << "\nthe CLI gave:\n" << wanted.substr(0, 2000);
+    EXPECT_TRUE(reply.body == wanted) << c.target << ": " << reply.body << "\nthe CLI gave:\n"
+                                      << wanted.substr(0, 2000);
   }
 }
 

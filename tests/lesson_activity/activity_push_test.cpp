@@ -233,7 +233,8 @@ TEST_F(ActivityPushReplayTest, DismissalRulesAndTheSystemsTimeLimits) {
     const std::string more = c.dismissal.empty() ? "" : R"(,"dismissal-date":)" + c.dismissal;
     const auto replay = replayOf({start(kStart), end(kStart + 100, more)});
     const double removal = kStart + 100 + c.removedAfterEnd;
-    EXPECT_EQ(phaseAt(replay, removal - 1), c.removedAfterEnd ? ActivityPhase::ended : ActivityPhase::active)
+    EXPECT_EQ(phaseAt(replay, removal - 1),
+              c.removedAfterEnd > 0 ? ActivityPhase::ended : ActivityPhase::active)
         << c.dismissal;
     EXPECT_EQ(phaseAt(replay, removal), ActivityPhase::dismissed) << c.dismissal;
   }
