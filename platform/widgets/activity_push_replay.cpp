@@ -59,10 +59,11 @@ void ActivityPushReplay::apply(const ActivityPush& push, std::size_t index, Date
     outcome.reason = std::move(reason);
   };
   if (push.event == ActivityPushEvent::start) {
-    if (!steps_.empty()) {
+    // Once the running activity has ended, the replay follows the new one.
+    if (!steps_.empty() && !steps_.back().endedAt) {
       return ignore(
-          "an activity was already started; another start begins a second activity, which this "
-          "replay does not follow");
+          "an activity is running; another start begins a second activity, which this replay does not "
+          "follow");
     }
     Step step;
     step.from = step.startedAt = arrival;

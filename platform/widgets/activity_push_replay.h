@@ -5,11 +5,12 @@
 // order given is the order of arrival.
 //
 // The phone's rules (platform-notes, section 12): a start begins the activity; an update older than the last
-// one applied is ignored, and so is anything after the end; an end is accepted with a past timestamp and may
-// leave the content state as it is. An ended activity stays on the lock screen up to 4 hours: until its
-// dismissal date when that is sooner, and not at all when the date is at or before the end. From its stale
-// date on the activity is stale. The system ends an activity 8 hours after it started and removes it 12
-// hours after it started, whatever the pushes say.
+// one applied is ignored, and so is an update or end after the end; an end is accepted with a past timestamp
+// and may leave the content state as it is. A start while an activity runs begins a second one, which the
+// replay does not follow; a start after the end begins the activity followed from then on. An ended activity
+// stays on the lock screen up to 4 hours: until its dismissal date when that is sooner, and not at all when
+// the date is at or before the end. From its stale date on the activity is stale. The system ends an
+// activity 8 hours after it started and removes it 12 hours after it started, whatever the pushes say.
 
 #include <any>
 #include <cstddef>

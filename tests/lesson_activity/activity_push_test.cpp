@@ -257,6 +257,13 @@ TEST_F(ActivityPushReplayTest, DismissalRulesAndTheSystemsTimeLimits) {
   EXPECT_EQ(phaseAt(longRun, kStart + 11.5 * 3600 - 1), ActivityPhase::ended);
   EXPECT_EQ(phaseAt(longRun, kStart + 11.5 * 3600), ActivityPhase::dismissed);
 
+  // A start while the activity runs is not followed; one after the end is.
+  const auto restarted = replayOf({start(kStart), start(kStart + 10), end(kStart + 20), start(kStart + 30)});
+  EXPECT_EQ(restarted.outcomes()[1].outcome, "ignored");
+  EXPECT_EQ(restarted.outcomes()[3].outcome, "applied");
+  EXPECT_EQ(phaseAt(restarted, kStart + 25), ActivityPhase::ended);
+  EXPECT_EQ(phaseAt(restarted, kStart + 30), ActivityPhase::active);
+
   // Dropped payloads change nothing; updates before any start are ignored.
   std::vector<ActivityPushVerdict> verdicts;
   const auto sequence =
