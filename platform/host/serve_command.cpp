@@ -1,5 +1,8 @@
 #include "platform/host/serve_command.h"
 
+#include <malloc.h>
+#include <sys/resource.h>
+
 #include <CLI/CLI.hpp>
 #include <atomic>
 #include <csignal>
@@ -11,6 +14,9 @@
 #include "platform/foundation/exit_status.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/network_address.h"
+#include "platform/foundation/trusted_roots.h"
+#include "platform/foundation/url.h"
+#include "platform/host/render_commands.h"
 #include "platform/host/render_service.h"
 #include "platform/host/widget_host.h"
 #include "platform/http_server/http_server.h"
@@ -32,6 +38,11 @@ struct ServeOptions {
   std::string resources;
   std::vector<std::string> allowedCoverHosts;
   std::size_t coverCacheMegabytes = 32;
+  std::string caFile;
+  std::string coverProxy;
+  unsigned maxConnections = 4096;
+  unsigned maxConnectionsPerClient = 128;
+  std::size_t waitingAnswersMegabytes = 64;
 };
 
 ServeOptions& serveOptions() {
@@ -47,6 +58,25 @@ void logJson(const Json& line) {
   const std::string text = line.dump() + "\n";
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
+}
+
+// Descriptors kept for everything but client connections: the listening socket, the epoll set, fonts and
+// files the workers open, curl's sockets for covers.
+constexpr rlim_t kReservedDescriptors = 256;
+
+// Raises the soft limit on open descriptors to the hard one (a few thousand slow clients need one each) and
+// returns how many connections fit under it.
+unsigned connectionsThatFit(unsigned wanted) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return wanted;
+  if (limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+    getrlimit(RLIMIT_NOFILE, &limit);
+  }
+  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted + kReservedDescriptors) return wanted;
+  return static_cast<unsigned>(
+      limit.rlim_cur > 2 * kReservedDescriptors ? limit.rlim_cur - kReservedDescriptors : limit.rlim_cur / 2);
 }
 
 int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
@@ -65,13 +95,36 @@ int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
     }
     ui::Bundle::setMainBundlePath(options.resources);
   }
+  if (!options.coverProxy.empty()) {
+    const auto proxy = URL::fromString(options.coverProxy);
+    if (!proxy || proxy->scheme() != "http" || proxy->host().empty()) {
+      std::cerr << "widget-host: --cover-proxy \"" << options.coverProxy
+                << "\" is not an http://HOST:PORT address\n";
+      return kExitUsage;
+    }
+  }
+  std::string extraRoots;
+  if (!options.caFile.empty()) {
+    auto roots = readTrustedRoots(options.caFile);
+    if (!roots) {
+      std::cerr << "widget-host: " << roots.error() << "\n";
+      return kExitUsage;
+    }
+    extraRoots = std::move(roots).value();
+  }
 
   // Covers come from addresses that clients name: http and https only, and only public addresses unless the
   // operator lists a host, so that no request can make the service read the machine's files or reach its
   // own network.
-  setRemoteAccessPolicy(
-      {.allowFileURLs = false, .publicAddressesOnly = true, .allowedHosts = options.allowedCoverHosts});
+  setRemoteAccessPolicy({.allowFileURLs = false,
+                         .publicAddressesOnly = true,
+                         .allowedHosts = options.allowedCoverHosts,
+                         .extraTrustedRoots = std::move(extraRoots),
+                         .proxy = options.coverProxy});
   ui::setRemoteImageCacheBytes(options.coverCacheMegabytes << 20);
+  // Answers and frames of a megabyte or more come from their own mappings and go back to the system when
+  // freed; glibc's moving threshold would otherwise keep them in the heap after the first few.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
 
   // Blocked before any thread starts, so every thread inherits the mask and only sigwait below sees them.
   sigset_t stopSignals;
@@ -92,6 +145,9 @@ int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
   limits.readTimeout = milliseconds(options.readTimeoutSeconds);
   limits.idleTimeoutSeconds = options.idleTimeoutSeconds;
   limits.drainTimeout = milliseconds(options.drainSeconds);
+  limits.maxConnections = connectionsThatFit(options.maxConnections);
+  limits.maxConnectionsPerClient = options.maxConnectionsPerClient;
+  limits.maxWaitingAnswerBytes = options.waitingAnswersMegabytes << 20;
   auto started = http::Server::start(
       *address, limits,
       [service](std::string_view method, std::string_view path) { return service->classify(method, path); },
@@ -103,7 +159,10 @@ int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
   }
   std::unique_ptr<http::Server> running = std::move(started).value();
   server->store(running.get());
-  logJson({{"listening", running->url()}, {"workers", limits.workers}, {"queue", limits.queueCapacity}});
+  logJson({{"listening", running->url()},
+           {"workers", limits.workers},
+           {"queue", limits.queueCapacity},
+           {"max_connections", limits.maxConnections}});
 
   int signal = 0;
   sigwait(&stopSignals, &signal);
@@ -163,6 +222,25 @@ void addServeCommand() {
              .add_option("--cover-cache-mb", options.coverCacheMegabytes,
                          "Megabytes of decoded covers kept between requests (default 32; 0: none)")
              ->check(CLI::Range(std::size_t{0}, std::size_t{4096}));
+         addCaFileOption(command, options.caFile);
+         command
+             .add_option("--cover-proxy", options.coverProxy,
+                         "An HTTP proxy (http://HOST:PORT) covers are read through; the address check still "
+                         "applies to each cover's own address, resolved here (default: none, whatever "
+                         "http_proxy or ALL_PROXY say)")
+             ->check(notEmpty());
+         command
+             .add_option("--max-connections", options.maxConnections,
+                         "Connections open at once (default 4096, lowered to fit the descriptor limit)")
+             ->check(CLI::Range(1u, 1'000'000u));
+         command
+             .add_option("--max-connections-per-client", options.maxConnectionsPerClient,
+                         "Connections one client address may hold open (default 128; 0: no cap)")
+             ->check(CLI::Range(0u, 1'000'000u));
+         command
+             .add_option("--max-waiting-answers-mb", options.waitingAnswersMegabytes,
+                         "Megabytes of answers not yet read by their clients; 503 beyond (default 64)")
+             ->check(CLI::Range(std::size_t{1}, std::size_t{65536}));
        }});
 }
 
