@@ -7,6 +7,7 @@
 
 #include "platform/foundation/device.h"
 #include "platform/foundation/json.h"
+#include "platform/foundation/unicode.h"
 #include "platform/host/activity_push_steps.h"
 
 namespace platform::host {
@@ -31,12 +32,23 @@ Response textResponse(std::string text) {
   return response;
 }
 
+// The query as the other routes take it: each parameter known and given once ("at" may repeat), its name and
+// value UTF-8 text without NUL, the value not empty.
 template <std::size_t N>
-std::optional<Response> unknownParameter(const Request& request,
-                                         const std::array<std::string_view, N>& known) {
-  for (const auto& [name, value] : request.query) {
+std::optional<Response> queryProblem(const Request& request, const std::array<std::string_view, N>& known) {
+  for (std::size_t i = 0; i < request.query.size(); ++i) {
+    const auto& [name, value] = request.query[i];
+    if (!isValidUtf8(name)) return Response::error(400, "a parameter's name is not UTF-8 text", name);
     if (std::find(known.begin(), known.end(), name) == known.end())
       return Response::error(400, "unknown parameter \"" + name + "\"", name);
+    for (std::size_t j = 0; j < i && name != "at"; ++j) {
+      if (request.query[j].first == name)
+        return Response::error(400, name + " is given more than once", name);
+    }
+    if (!isValidUtf8(value)) return Response::error(400, "the value of " + name + " is not UTF-8 text", name);
+    if (value.find('\0') != std::string::npos)
+      return Response::error(400, "the value of " + name + " holds a NUL", name);
+    if (value.empty()) return Response::error(400, name + " has an empty value", name);
   }
   return std::nullopt;
 }
@@ -125,9 +137,9 @@ Response replay(const WidgetConfiguration& widget, const Request& request) {
 Response answerActivityPushes(const WidgetConfiguration& widget, std::string_view action,
                               const Request& request) {
   const bool validating = action == "validate";
-  auto unknown = validating ? unknownParameter(request, kValidateParameters)
-                            : unknownParameter(request, kReplayParameters);
-  if (unknown) return *unknown;
+  auto problem =
+      validating ? queryProblem(request, kValidateParameters) : queryProblem(request, kReplayParameters);
+  if (problem) return *problem;
   if (!request.body.empty() && !isJsonBody(request))
     return Response::error(415, "the body must be application/json", "content-type");
   auto settings =

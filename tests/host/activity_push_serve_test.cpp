@@ -130,6 +130,8 @@ TEST_F(ActivityPushServeTest, NothingShownRefusalsAndCaps) {
       {kRoute + "replay?at=1&at=2&format=png", sequenceBody(), 400, "exactly one at"},
       {kRoute + "replay?at=1", "[{\"aps\":{}},[]]", 400, "payload 2: not a payload"},
       {kRoute + "replay?at=1", "{}", 400, "JSON array"},
+      {kRoute + "validate?topic=a&topic=b", "{}", 400, "given more than once"},
+      {kRoute + "validate?push-type=", "{}", 400, "empty value"},
       {kRoute + "validate", std::string(70 * 1024, ' '), 413, ""},
       {"/v1/activities/DayStreakWidget/pushes/validate", "{}", 404, ""},
   };
