@@ -95,6 +95,10 @@ int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
     }
     ui::Bundle::setMainBundlePath(options.resources);
   }
+  if (const auto& problem = ui::Bundle::main()->catalogueProblem()) {
+    std::cerr << "widget-host: " << *problem << "\n";
+    return kExitUsage;
+  }
   if (!options.coverProxy.empty()) {
     const auto proxy = URL::fromString(options.coverProxy);
     if (!proxy || proxy->scheme() != "http" || proxy->host().empty()) {
@@ -214,7 +218,8 @@ void addServeCommand() {
              .add_option("--drain", options.drainSeconds,
                          "Seconds SIGTERM waits for requests in flight (default 10)")
              ->check(CLI::Range(0.0, 3600.0));
-         command.add_option("--resources", options.resources, "Bundle folder with Assets/, Fonts/, strings/");
+         command.add_option("--resources", options.resources,
+                            "Bundle folder with Assets/, Fonts/, Localizable.xcstrings");
          command.add_option("--allow-cover-host", options.allowedCoverHosts,
                             "A host name or address covers may come from although it is not public "
                             "(loopback, private, link-local); repeat for more");
