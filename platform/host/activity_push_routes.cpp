@@ -17,10 +17,11 @@ using namespace widgets;
 using http::Request;
 using http::Response;
 
-constexpr std::array<std::string_view, 5> kValidateParameters = {"now", "time-zone", "locale", "topic",
-                                                                 "push-type"};
-constexpr std::array<std::string_view, 9> kReplayParameters = {
-    "now", "time-zone", "locale", "at", "presentation", "format", "device", "scale", "os-version"};
+constexpr std::array<std::string_view, 6> kValidateParameters = {"now",       "time-zone", "locale",
+                                                                 "languages", "topic",     "push-type"};
+constexpr std::array<std::string_view, 10> kReplayParameters = {
+    "now",          "time-zone", "locale", "languages", "at",
+    "presentation", "format",    "device", "scale",     "os-version"};
 
 Response refusal(const Refusal& refusal) {
   return Response::error(refusal.status == kExitUsage ? 400 : 500, refusal.message, refusal.key);
@@ -142,10 +143,10 @@ Response answerActivityPushes(const WidgetConfiguration& widget, std::string_vie
   if (problem) return *problem;
   if (!request.body.empty() && !isJsonBody(request))
     return Response::error(415, "the body must be application/json", "content-type");
-  auto settings =
-      deviceSettingsFor({request.queryValue("now").value_or(""), request.queryValue("time-zone").value_or(""),
-                         request.queryValue("locale").value_or("")},
-                        deviceSettings());
+  auto settings = deviceSettingsFor(
+      {request.queryValue("now").value_or(""), request.queryValue("time-zone").value_or(""),
+       request.queryValue("locale").value_or(""), request.queryValue("languages").value_or("")},
+      deviceSettings());
   if (!settings) return refusal(settings.error());
   // The request's own clock, zone and locale, on this thread only.
   const ScopedDeviceSettings device(*settings);

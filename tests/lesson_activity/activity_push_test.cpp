@@ -163,7 +163,12 @@ TEST(ActivityPushValidation, CommandLineExitStatusesAndStandardInput) {
 class ActivityPushReplayTest : public ::testing::Test {
  protected:
   const platform::ScopedDeviceSettings utc_{settings_};
-  static inline const platform::DeviceSettings settings_{std::nullopt, "UTC", "en_US"};
+  static inline const platform::DeviceSettings settings_ = [] {
+    platform::DeviceSettings settings;
+    settings.timeZoneId = "UTC";
+    settings.localeId = "en_US";
+    return settings;
+  }();
 
   static ActivityPushReplay replayOf(const std::vector<std::string>& texts,
                                      std::vector<ActivityPushVerdict>* verdicts = nullptr) {
