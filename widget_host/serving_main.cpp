@@ -3,6 +3,7 @@
 #include "platform/host/activity_commands.h"
 #include "platform/host/render_commands.h"
 #include "platform/host/serve_command.h"
+#include "platform/host/sign_command.h"
 #include "widget_host/host_entry.h"
 #include "widget_host/week_command.h"
 
@@ -12,5 +13,6 @@ int main(int argc, char** argv) {
   widget_host::addWeekCommand();
   platform::host::addPreviewCommand();
   platform::host::addServeCommand();
+  platform::host::addSignCommand();
   return widget_host::runHost(argc, argv);
 }
