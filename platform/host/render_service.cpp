@@ -283,43 +283,44 @@ Response RenderService::handle(const Request& request) const {
     return response;
   }
   if (auto unknown = unknownParameter(request, route.kind)) return *unknown;
-  std::optional<Result<Json, Response>> body;
-  {
-    const StepTimer decoding(steps_, DrawingStep::decode);
-    body.emplace(jsonBody(request));
-  }
-  if (!*body) return body->error();
-  const auto answer = [&](int& freshSeconds) -> Response {
-    auto settings = deviceSettingsFor(
-        {parameter(request, "now"), parameter(request, "time-zone"), parameter(request, "locale")},
-        deviceSettings());
-    if (!settings) return refusalResponse(settings.error());
-
-    // The request's own clock, zone, locale and stored values, on this thread only.
-    const ScopedDeviceSettings device(*settings);
-    std::map<std::string, DefaultsValue> values;
-    if (route.kind != RouteKind::activityRender) {
-      const StepTimer decoding(steps_, DrawingStep::decode);
-      auto stored = storedValues(**body);
-      if (!stored) return stored.error();
-      values = std::move(*stored);
-    }
-    const UserDefaults::ScopedValues store(std::move(values));
-    switch (route.kind) {
-      case RouteKind::timeline:
-        return timeline(*route.widget);
-      case RouteKind::widgetRender:
-        freshSeconds = secondsToNextEntry(*route.widget);
-        return renderWidget(*route.widget, request);
-      default:
-        return renderActivity(*route.widget, request, **body);
-    }
-  };
+  // Parsed before the answer cache is asked: the tag is made of the parsed body.
+  auto body = jsonBody(request);
+  if (!body) return body.error();
   int freshSeconds = kActivityMaxAge;
-  if (!draws) return answer(freshSeconds);
+  if (!draws) return answer(request, body, freshSeconds);
   const bool timeFixed = !parameter(request, "now").empty() || deviceSettings().fixedNow.has_value();
-  return answerCaching({request, **body, route.label, timeFixed, options_.fingerprint}, cache_.get(),
-                       [&] { return answer(freshSeconds); }, [&] { return freshSeconds; });
+  return answerCaching({request, *body, route.label, timeFixed, options_.fingerprint}, cache_.get(),
+                       [&] { return answer(request, body, freshSeconds); }, [&] { return freshSeconds; });
+}
+
+Response RenderService::answer(const Request& request, const Result<Json, Response>& body,
+                               int& freshSeconds) const {
+  const Route route = routeOf(request.path, widgets_);
+  auto settings = deviceSettingsFor(
+      {parameter(request, "now"), parameter(request, "time-zone"), parameter(request, "locale")},
+      deviceSettings());
+  if (!settings) return refusalResponse(settings.error());
+
+  // The request's own clock, zone, locale and stored values, on this thread only.
+  const ScopedDeviceSettings device(*settings);
+  std::map<std::string, DefaultsValue> values;
+  if (route.kind != RouteKind::activityRender) {
+    std::optional<StepTimer> decoding;
+    if (route.kind == RouteKind::widgetRender) decoding.emplace(steps_, DrawingStep::decode);
+    auto stored = storedValues(*body);
+    if (!stored) return stored.error();
+    values = std::move(*stored);
+  }
+  const UserDefaults::ScopedValues store(std::move(values));
+  switch (route.kind) {
+    case RouteKind::timeline:
+      return timeline(*route.widget);
+    case RouteKind::widgetRender:
+      freshSeconds = secondsToNextEntry(*route.widget);
+      return renderWidget(*route.widget, request);
+    default:
+      return renderActivity(*route.widget, request, *body);
+  }
 }
 
 Response RenderService::drawing(const ui::LayoutResult& layout, DrawingFormat format, double scale) const {

@@ -67,6 +67,10 @@ class RenderService {
   http::Response renderActivity(const widgets::WidgetConfiguration& widget, const http::Request& request,
                                 const Json& body) const;
 
+  // The answer to a checked request whose body is `body`: drawn, or the timeline; `freshSeconds` gets how
+  // long a widget's picture stays right when its time is not fixed.
+  http::Response answer(const http::Request& request, const Result<Json, http::Response>& body,
+                        int& freshSeconds) const;
   http::Response drawing(const ui::LayoutResult& layout, DrawingFormat format, double scale) const;
   std::optional<Data> encodedDrawing(const ui::LayoutResult& layout, DrawingFormat format, double scale) const;
   int secondsToNextEntry(const widgets::WidgetConfiguration& widget) const;
