@@ -38,7 +38,8 @@ http::Response notModified(const std::string& tag, const std::string& cacheContr
 bool namesRemoteResource(const Json& body) {
   if (body.is_string()) return body.get_ref<const std::string&>().find("://") != std::string::npos;
   if (body.is_structured()) {
-    return std::any_of(body.begin(), body.end(), [](const Json& member) { return namesRemoteResource(member); });
+    return std::any_of(body.begin(), body.end(),
+                       [](const Json& member) { return namesRemoteResource(member); });
   }
   return false;
 }

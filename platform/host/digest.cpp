@@ -27,7 +27,9 @@ Sha256::Sha256() : context_(EVP_MD_CTX_new()) {
 
 Sha256::~Sha256() { EVP_MD_CTX_free(contextOf(context_)); }
 
-void Sha256::add(std::string_view bytes) { EVP_DigestUpdate(contextOf(context_), bytes.data(), bytes.size()); }
+void Sha256::add(std::string_view bytes) {
+  EVP_DigestUpdate(contextOf(context_), bytes.data(), bytes.size());
+}
 
 void Sha256::addField(std::string_view bytes) {
   const std::string length = std::to_string(bytes.size()) + ":";

@@ -29,7 +29,8 @@ void DrawingStepMetrics::add(DrawingStep step, double seconds) {
 std::string DrawingStepMetrics::text(const std::string& prefix) const {
   std::lock_guard lock(mutex_);
   const std::string name = prefix + "drawing_step_seconds";
-  std::string out = "# HELP " + name + " Time of each step of a drawing answer (decode, layout, draw, encode).\n";
+  std::string out =
+      "# HELP " + name + " Time of each step of a drawing answer (decode, layout, draw, encode).\n";
   out += "# TYPE " + name + " histogram\n";
   for (std::size_t s = 0; s < steps_.size(); ++s) {
     const Histogram& histogram = steps_[s];

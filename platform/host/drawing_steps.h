@@ -1,8 +1,9 @@
 #pragma once
 
 // How long each step of a drawing answer takes, for /metrics, once per drawn answer: decode (the stored
-// values, or the activity's attributes and state, from the parsed body), layout, draw and encode. PNG is drawn and compressed band by band, and the two are timed apart; SVG and
-// PDF are written by Cairo as it draws, so all of theirs counts as draw.
+// values, or the activity's attributes and state, from the parsed body), layout, draw and encode. PNG is
+// drawn and compressed band by band, and the two are timed apart; SVG and PDF are written by Cairo as it
+// draws, so all of theirs counts as draw.
 
 #include <array>
 #include <chrono>

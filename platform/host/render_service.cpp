@@ -10,15 +10,15 @@
 
 #include "platform/foundation/device.h"
 #include "platform/foundation/file_read.h"
+#include "platform/foundation/iso8601.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/user_defaults.h"
-#include "platform/foundation/iso8601.h"
 #include "platform/host/answer_caching.h"
 #include "platform/host/drawing.h"
 #include "platform/host/signed_get.h"
-#include "platform/ui/renderer.h"
 #include "platform/ui/bundle.h"
 #include "platform/ui/layout_dump.h"
+#include "platform/ui/renderer.h"
 
 namespace platform::host {
 namespace {
@@ -289,8 +289,9 @@ Response RenderService::handle(const Request& request) const {
   int freshSeconds = kActivityMaxAge;
   if (!draws) return answer(request, body, freshSeconds);
   const bool timeFixed = !parameter(request, "now").empty() || deviceSettings().fixedNow.has_value();
-  return answerCaching({request, *body, route.label, timeFixed, options_.fingerprint}, cache_.get(),
-                       [&] { return answer(request, body, freshSeconds); }, [&] { return freshSeconds; });
+  return answerCaching(
+      {request, *body, route.label, timeFixed, options_.fingerprint}, cache_.get(),
+      [&] { return answer(request, body, freshSeconds); }, [&] { return freshSeconds; });
 }
 
 Response RenderService::answer(const Request& request, const Result<Json, Response>& body,
@@ -350,7 +351,9 @@ int RenderService::secondsToNextEntry(const WidgetConfiguration& widget) const {
   const Date now = Date::now();
   for (const auto& entry : (*answer)["entries"]) {
     const auto date = parseISO8601(entry.value("date", ""), currentTimeZoneId());
-    if (date && *date > now) return static_cast<int>(std::ceil(date->timeIntervalSinceReferenceDate() - now.timeIntervalSinceReferenceDate()));
+    if (date && *date > now)
+      return static_cast<int>(
+          std::ceil(date->timeIntervalSinceReferenceDate() - now.timeIntervalSinceReferenceDate()));
   }
   return kShortMaxAge;
 }

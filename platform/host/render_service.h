@@ -25,9 +25,9 @@
 
 #include "platform/foundation/json_fwd.h"
 #include "platform/host/answer_cache.h"
+#include "platform/host/drawing.h"
 #include "platform/host/drawing_steps.h"
 #include "platform/host/url_signing.h"
-#include "platform/host/drawing.h"
 #include "platform/http_server/http_server.h"
 #include "platform/widgets/widget.h"
 
@@ -72,7 +72,8 @@ class RenderService {
   http::Response answer(const http::Request& request, const Result<Json, http::Response>& body,
                         int& freshSeconds) const;
   http::Response drawing(const ui::LayoutResult& layout, DrawingFormat format, double scale) const;
-  std::optional<Data> encodedDrawing(const ui::LayoutResult& layout, DrawingFormat format, double scale) const;
+  std::optional<Data> encodedDrawing(const ui::LayoutResult& layout, DrawingFormat format,
+                                     double scale) const;
   int secondsToNextEntry(const widgets::WidgetConfiguration& widget) const;
   std::string serviceMetricsText() const;
 

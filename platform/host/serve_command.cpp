@@ -8,10 +8,10 @@
 #include <iostream>
 #include <thread>
 
+#include "platform/foundation/device.h"
 #include "platform/foundation/exit_status.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/network_address.h"
-#include "platform/foundation/device.h"
 #include "platform/host/content_fingerprint.h"
 #include "platform/host/render_service.h"
 #include "platform/host/widget_host.h"

@@ -43,11 +43,11 @@ int runSign() {
   QueryParameters extra;
   if (options.expiresIn || options.expiresAt) {
     // The real clock, as the service checks it: `--now` fixes what is drawn, not when a URL ends.
-    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
-    extra.emplace_back(kExpiryParameter, std::to_string(options.expiresAt ? *options.expiresAt
-                                                                          : now + *options.expiresIn));
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    extra.emplace_back(kExpiryParameter,
+                       std::to_string(options.expiresAt ? *options.expiresAt : now + *options.expiresIn));
   }
   if (!options.bodyFile.empty()) {
     auto body = readWholeFile(options.bodyFile, kWidgetBodyCap);
@@ -65,29 +65,28 @@ int runSign() {
 }  // namespace
 
 void addSignCommand() {
-  addHostCommand({"sign", "Prints a signed GET URL of the render service's drawing routes",
-                  [](const std::vector<widgets::WidgetConfiguration>&) { return runSign(); },
-                  [](CLI::App& command) {
-                    SignOptions& options = signOptions();
-                    command
-                        .add_option("url", options.url,
-                                    "The URL to sign: http://HOST/v1/widgets/KIND/render?... or the path alone")
-                        ->required()
-                        ->check(notEmpty());
-                    command
-                        .add_option("--key-file", options.keyFile,
-                                    "The service's --signing-key-file (\"ID SECRET\" a line)")
-                        ->required()
-                        ->check(notEmpty());
-                    command.add_option("--key-id", options.keyId, "The key to sign with (default: the first)");
-                    auto* in = command.add_option("--expires-in", options.expiresIn,
-                                                  "Seconds from now after which the URL is refused");
-                    in->check(CLI::Range(std::int64_t{1}, std::int64_t{10} * 365 * 86400));
-                    command.add_option("--expires-at", options.expiresAt, "Unix seconds the URL ends at")
-                        ->excludes(in);
-                    command.add_option("--body", options.bodyFile,
-                                       "A JSON file to carry as the request's body (data=)");
-                  }});
+  addHostCommand(
+      {"sign", "Prints a signed GET URL of the render service's drawing routes",
+       [](const std::vector<widgets::WidgetConfiguration>&) { return runSign(); },
+       [](CLI::App& command) {
+         SignOptions& options = signOptions();
+         command
+             .add_option("url", options.url,
+                         "The URL to sign: http://HOST/v1/widgets/KIND/render?... or the path alone")
+             ->required()
+             ->check(notEmpty());
+         command
+             .add_option("--key-file", options.keyFile,
+                         "The service's --signing-key-file (\"ID SECRET\" a line)")
+             ->required()
+             ->check(notEmpty());
+         command.add_option("--key-id", options.keyId, "The key to sign with (default: the first)");
+         auto* in = command.add_option("--expires-in", options.expiresIn,
+                                       "Seconds from now after which the URL is refused");
+         in->check(CLI::Range(std::int64_t{1}, std::int64_t{10} * 365 * 86400));
+         command.add_option("--expires-at", options.expiresAt, "Unix seconds the URL ends at")->excludes(in);
+         command.add_option("--body", options.bodyFile, "A JSON file to carry as the request's body (data=)");
+       }});
 }
 
 }  // namespace platform::host

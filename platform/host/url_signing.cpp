@@ -17,8 +17,8 @@ constexpr std::size_t kMaxKeyFileBytes = 64 * 1024;
 constexpr std::size_t kMinSecretBytes = 32;
 
 bool isUnreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '.' || c == '_' || c == '~';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
 }
 
 bool isKeyIdCharacter(unsigned char c) { return isUnreserved(c) && c != '~'; }
@@ -179,8 +179,7 @@ std::optional<SignatureProblem> checkSignature(const SigningKeys& keys, std::str
     const auto [end, error] = std::from_chars(expiry->data(), expiry->data() + expiry->size(), seconds);
     if (error != std::errc() || end != expiry->data() + expiry->size())
       return SignatureProblem{"exp must be Unix seconds", std::string(kExpiryParameter)};
-    const auto nowSeconds =
-        std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+    const auto nowSeconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
     if (nowSeconds >= seconds) return SignatureProblem{"the URL expired", std::string(kExpiryParameter)};
   }
   return std::nullopt;
@@ -210,7 +209,8 @@ Result<std::string, std::string> signUrl(std::string_view url, const SigningKey&
       const std::size_t equals = pair.find('=');
       auto name = percentDecoded(pair.substr(0, equals));
       auto value = percentDecoded(equals == std::string_view::npos ? "" : pair.substr(equals + 1));
-      if (!name || !value) return Failure{"the query has a malformed escape in \"" + std::string(pair) + "\""};
+      if (!name || !value)
+        return Failure{"the query has a malformed escape in \"" + std::string(pair) + "\""};
       if (*name == kSignatureParameter || *name == kKeyIdParameter) continue;
       query.emplace_back(std::move(*name), std::move(*value));
     }
@@ -221,8 +221,9 @@ Result<std::string, std::string> signUrl(std::string_view url, const SigningKey&
   }
   query.emplace_back(kKeyIdParameter, key.id);
   const std::string signature = urlSignature(key, path, query);
-  return std::string(origin) + std::string(path) + "?" + joinedQuery(sortedWithout(query, kSignatureParameter)) + "&" +
-         std::string(kSignatureParameter) + "=" + signature;
+  return std::string(origin) + std::string(path) + "?" +
+         joinedQuery(sortedWithout(query, kSignatureParameter)) + "&" + std::string(kSignatureParameter) +
+         "=" + signature;
 }
 
 }  // namespace platform::host

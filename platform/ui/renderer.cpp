@@ -1,13 +1,12 @@
 #include "platform/ui/renderer.h"
 
-#include <chrono>
-
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <memory>

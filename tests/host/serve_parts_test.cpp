@@ -112,7 +112,8 @@ TEST(AnswerCachingTest, EntityTagListsAndRemoteResources) {
   const std::string tag = "\"abc\"";
   for (const char* header : {"\"abc\"", "W/\"abc\"", " \"x\" , \"abc\" ", "*"})
     EXPECT_TRUE(matchesEntityTag(header, tag)) << header;
-  for (const char* header : {"\"abcd\"", "abc", "\"x\"", ""}) EXPECT_FALSE(matchesEntityTag(header, tag)) << header;
+  for (const char* header : {"\"abcd\"", "abc", "\"x\"", ""})
+    EXPECT_FALSE(matchesEntityTag(header, tag)) << header;
   EXPECT_TRUE(namesRemoteResource(platform::Json::parse(R"({"a":{"cover":["https://x/y.png"]}})")));
   EXPECT_FALSE(namesRemoteResource(platform::Json::parse(R"({"a":{"title":"a:b"},"n":3})")));
 }

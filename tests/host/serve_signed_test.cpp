@@ -23,7 +23,8 @@ using testing_support::runProgram;
 
 const std::string kNewSecret = "6f1d0c0e9b7a4c2f8e3d5a1b7c9e0f2a4b6d8e0f1a3c5e7a9b1d3f5a7c9e1b3d";
 const std::string kOldSecret = "0a1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f60718293a4b5c6d7e8f9";
-const std::string kValues = R"({"current_streak": 7, "completed_streaks": [{"date": 733017600, "isStreakFreeze": false}]})";
+const std::string kValues =
+    R"({"current_streak": 7, "completed_streaks": [{"date": 733017600, "isStreakFreeze": false}]})";
 const std::string kActivity =
     R"({"attributes":{"book_id":"b1","book_title":"Small Habits","did_hit_streak_today":true,"current_streak":3},"state":{"progress":0.5}})";
 const std::string kSmallPng = "/v1/widgets/DayStreakWidget/render?family=small&format=png";
@@ -49,8 +50,8 @@ class ServeSignedTest : public ::testing::Test {
     std::ofstream(*dir_ / "values.json") << kValues;
     std::ofstream(*dir_ / "activity.json") << kActivity;
     server_ = new BackgroundProcess("widget-host",
-                                    {"serve", "--listen", "127.0.0.1:0", "--workers", "2", "--signing-key-file",
-                                     keys(), "--answer-cache-mb", "1"},
+                                    {"serve", "--listen", "127.0.0.1:0", "--workers", "2",
+                                     "--signing-key-file", keys(), "--answer-cache-mb", "1"},
                                     {"TZ=UTC", "LANG=en_US.UTF-8"});
     base_ = baseOf(*server_);
     ASSERT_FALSE(base_.empty()) << server_->err();
@@ -118,9 +119,8 @@ TEST_F(ServeSignedTest, SignedGetsDrawWhatPostsDrawAndEverythingElseIs403) {
       {"signature of another key", otherKey, "sig"},
       {"unknown key", std::regex_replace(good, std::regex("kid=new"), "kid=gone"), "kid"},
       {"changed parameter", std::regex_replace(good, std::regex("family=small"), "family=medium"), "sig"},
-      {"changed path", std::regex_replace(good, std::regex("DayStreakWidget/render"),
-                                          "DayStreakWidget/render/"),
-       ""},
+      {"changed path",
+       std::regex_replace(good, std::regex("DayStreakWidget/render"), "DayStreakWidget/render/"), ""},
       {"expired", sign(kSmallPng + now, {"--expires-at", "1700000000"}), "exp"},
   };
   for (const auto& c : cases) {
@@ -154,16 +154,17 @@ TEST_F(ServeSignedTest, EntityTagsAnswer304AndSayHowLongAnAnswerStaysFresh) {
             tag);
   EXPECT_NE(httpPostJson(fixed, R"({"current_streak": 8})").header("etag"), tag);
 
-  for (const std::string& header :
-       std::vector<std::string>{"If-None-Match: " + tag, "If-None-Match: \"x\", W/" + tag, "If-None-Match: *"}) {
+  for (const std::string& header : std::vector<std::string>{
+           "If-None-Match: " + tag, "If-None-Match: \"x\", W/" + tag, "If-None-Match: *"}) {
     const auto again = httpCall(HttpCall("POST", fixed, kValues, {"Content-Type: application/json", header}));
     EXPECT_EQ(again.status, 304) << header;
     EXPECT_EQ(again.body, "") << header;
     EXPECT_EQ(again.header("etag"), tag) << header;
   }
-  EXPECT_EQ(httpCall(HttpCall("POST", fixed, kValues, {"Content-Type: application/json", "If-None-Match: \"x\""}))
-                .status,
-            200);
+  EXPECT_EQ(
+      httpCall(HttpCall("POST", fixed, kValues, {"Content-Type: application/json", "If-None-Match: \"x\""}))
+          .status,
+      200);
 
   // Without a fixed now the picture follows the clock: tagged by its bytes, fresh until the next entry.
   const auto live = httpPostJson(base_ + kSmallPng, kValues);
@@ -171,8 +172,9 @@ TEST_F(ServeSignedTest, EntityTagsAnswer304AndSayHowLongAnAnswerStaysFresh) {
   const std::string control = live.header("cache-control");
   ASSERT_EQ(control.rfind("public, max-age=", 0), 0u) << control;
   EXPECT_LE(std::stoi(control.substr(16)), 300) << control;
-  const auto unchanged = httpCall(HttpCall("POST", base_ + kSmallPng, kValues,
-                                           {"Content-Type: application/json", "If-None-Match: " + live.header("etag")}));
+  const auto unchanged =
+      httpCall(HttpCall("POST", base_ + kSmallPng, kValues,
+                        {"Content-Type: application/json", "If-None-Match: " + live.header("etag")}));
   // The clock may have crossed midnight between the two; then the bytes and the tag changed.
   EXPECT_TRUE(unchanged.status == 304 || unchanged.header("etag") != live.header("etag"));
 }
@@ -200,14 +202,15 @@ TEST_F(ServeSignedTest, RepeatsComeFromTheAnswerCacheByteIdenticalAndWithinItsBo
     char now[64];
     std::snprintf(now, sizeof now, "&now=2024-06-%02dT10:00:00Z&scale=3", (day - 1) % 30 + 1);
     const std::string family = day > 30 ? "medium" : "small";
-    ASSERT_EQ(httpPostJson(base_ + "/v1/widgets/DayStreakWidget/render?format=png&family=" + family + now,
-                           kValues)
-                  .status,
-              200);
+    ASSERT_EQ(
+        httpPostJson(base_ + "/v1/widgets/DayStreakWidget/render?format=png&family=" + family + now, kValues)
+            .status,
+        200);
   }
   const auto full = httpGet(base_ + "/metrics").body;
   EXPECT_GT(metric(full, "widget_host_answer_cache_bytes"), 512 * 1024) << full;
-  EXPECT_LE(metric(full, "widget_host_answer_cache_bytes"), metric(full, "widget_host_answer_cache_max_bytes"));
+  EXPECT_LE(metric(full, "widget_host_answer_cache_bytes"),
+            metric(full, "widget_host_answer_cache_max_bytes"));
   EXPECT_EQ(metric(full, "widget_host_answer_cache_max_bytes"), 1 << 20);
 }
 
@@ -229,7 +232,8 @@ TEST(ServeSignedKeysTest, GetDrawingRoutesAreOffWithoutKeysAndOpenKeyFilesAreRef
   ::chmod((dir / "short").c_str(), 0600);
   const auto shortKey = runProgram("widget-host", {"sign", "/x", "--key-file", (dir / "short").string()});
   EXPECT_EQ(shortKey.status, 2);
-  EXPECT_NE(shortKey.err.find("line 1: the secret is shorter than 32 bytes"), std::string::npos) << shortKey.err;
+  EXPECT_NE(shortKey.err.find("line 1: the secret is shorter than 32 bytes"), std::string::npos)
+      << shortKey.err;
   EXPECT_EQ(shortKey.err.find("tooshort"), std::string::npos);
   const auto help = runProgram("widget-host", {"sign", "--help"});
   EXPECT_EQ(help.status, 0);
