@@ -13,6 +13,9 @@ Result<http::Request, http::Response> requestOfSignedGet(const http::Request& ge
   http::Request request = get;
   request.method = "POST";
   request.query.clear();
+  // Only what the signature covers is read: a body sent with the GET is not.
+  request.body.clear();
+  request.contentType.clear();
   for (const auto& [name, value] : get.query) {
     if (name == kSignatureParameter || name == kKeyIdParameter || name == kExpiryParameter) continue;
     if (name == kDataParameter) {

@@ -101,6 +101,13 @@ TEST_F(ServeSignedTest, SignedGetsDrawWhatPostsDrawAndEverythingElseIs403) {
                                            {"--body", file("activity.json")}));
   EXPECT_EQ(signedActivity.body, activity.body);
 
+  // A body sent with a GET is not signed, so it is not read: the empty store is drawn.
+  const auto unsignedBody =
+      httpCall(HttpCall("GET", sign(kSmallPng + now), kValues, {"Content-Type: application/json"}));
+  ASSERT_EQ(unsignedBody.status, 200) << unsignedBody.body;
+  EXPECT_EQ(unsignedBody.body, httpPostJson(base_ + kSmallPng + now, "").body);
+  EXPECT_NE(unsignedBody.body, posted.body);
+
   // A URL signed with the older key still holds (rotation); one with a future expiry too.
   EXPECT_EQ(httpGet(sign(kSmallPng + now, {"--key-id", "old"})).status, 200);
   EXPECT_EQ(httpGet(sign(kSmallPng + now, {"--expires-in", "3600"})).status, 200);
