@@ -33,13 +33,14 @@ struct Route {
   RouteKind kind = RouteKind::none;
   const WidgetConfiguration* widget = nullptr;
   std::string label = "other";
+  std::string format;  // named by the path: "render.png" (a picture's name, for e-mail clients and CDNs)
 };
 
 // "/v1/widgets/KIND/timeline", "/v1/widgets/KIND/render", "/v1/activities/KIND/render" for a KIND of the
 // bundle of the right sort; anything else is no route.
 Route routeOf(std::string_view path, const std::vector<WidgetConfiguration>& widgets) {
-  if (path == "/healthz") return {RouteKind::health, nullptr, "/healthz"};
-  if (path == "/metrics") return {RouteKind::metrics, nullptr, "/metrics"};
+  if (path == "/healthz") return {RouteKind::health, nullptr, "/healthz", ""};
+  if (path == "/metrics") return {RouteKind::metrics, nullptr, "/metrics", ""};
   std::vector<std::string_view> parts;
   for (std::size_t start = 1; start <= path.size();) {
     const std::size_t end = std::min(path.find('/', start), path.size());
@@ -47,16 +48,21 @@ Route routeOf(std::string_view path, const std::vector<WidgetConfiguration>& wid
     start = end + 1;
   }
   if (parts.size() != 4 || parts[0] != "v1") return {};
+  std::string format;
+  if (parts[3].starts_with("render.") && drawingFormatNamed(parts[3].substr(7))) {
+    format = std::string(parts[3].substr(7));
+    parts[3] = "render";
+  }
   const WidgetConfiguration* widget = widgetOfKind(widgets, std::string(parts[2]));
   if (!widget) return {};
   const std::string label = "/" + std::string(parts[0]) + "/" + std::string(parts[1]) + "/" + widget->kind() +
                             "/" + std::string(parts[3]);
   if (parts[1] == "widgets" && !widget->activity()) {
-    if (parts[3] == "timeline") return {RouteKind::timeline, widget, label};
-    if (parts[3] == "render") return {RouteKind::widgetRender, widget, label};
+    if (parts[3] == "timeline") return {RouteKind::timeline, widget, label, ""};
+    if (parts[3] == "render") return {RouteKind::widgetRender, widget, label, format};
   }
   if (parts[1] == "activities" && widget->activity() && parts[3] == "render")
-    return {RouteKind::activityRender, widget, label};
+    return {RouteKind::activityRender, widget, label, format};
   return {};
 }
 
@@ -256,14 +262,15 @@ Response RenderService::handle(const Request& request) const {
   const Route route = routeOf(request.path, widgets_);
   if (route.kind == RouteKind::none) return Response::error(404, "no such route", "path");
   const bool draws = route.kind == RouteKind::widgetRender || route.kind == RouteKind::activityRender;
-  if (draws && request.method == "GET" && options_.signingKeys) {
+  // HEAD as GET: the server sends the headers only, as link previews and CDNs ask.
+  if (draws && (request.method == "GET" || request.method == "HEAD") && options_.signingKeys) {
     // Expiry is read against the real clock: a request's `now` only says what to draw.
     auto opened = requestOfSignedGet(request, *options_.signingKeys, std::chrono::system_clock::now());
     if (!opened) return opened.error();
     return handle(*opened);
   }
   const bool read = route.kind == RouteKind::health || route.kind == RouteKind::metrics;
-  const char* allowed = read ? "GET, HEAD" : (draws && options_.signingKeys ? "GET, POST" : "POST");
+  const char* allowed = read ? "GET, HEAD" : (draws && options_.signingKeys ? "GET, HEAD, POST" : "POST");
   if (read ? (request.method != "GET" && request.method != "HEAD") : request.method != "POST") {
     Response response =
         Response::error(405, request.method + " is not allowed here (" + allowed + ")", "method");
@@ -281,6 +288,13 @@ Response RenderService::handle(const Request& request) const {
     response.contentType = "text/plain; version=0.0.4";
     response.body = (metricsText_ ? metricsText_() : "") + serviceMetricsText();
     return response;
+  }
+  if (!route.format.empty()) {
+    if (request.queryValue("format")) return badInput("the path names the format already", "format");
+    Request named = request;
+    named.path.resize(named.path.size() - route.format.size() - 1);
+    named.query.emplace_back("format", route.format);
+    return handle(named);
   }
   if (auto unknown = unknownParameter(request, route.kind)) return *unknown;
   // Parsed before the answer cache is asked: the tag is made of the parsed body.

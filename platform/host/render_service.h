@@ -9,7 +9,8 @@
 //   POST /v1/widgets/KIND/render           ?family=&format=png|svg|pdf|layout: the picture or the layout dump
 //   POST /v1/activities/KIND/render        ?presentation=&format=&frames=N: a Live Activity presentation, or
 //                                          the N frames of its transition as multipart/mixed PNG parts
-//   GET  of both render routes             the same, from a signed URL (signed_get.h), when keys are set
+//   GET  of both render routes             the same, from a signed URL (signed_get.h), when keys are set;
+//                                          HEAD too; "render.png" (.svg, .pdf) names the format
 //
 // Every drawing route takes the command line's device parameters: now, time-zone, locale, device, scale,
 // os-version. A widget's body holds the store's values ({"current_streak": 5, "completed_streaks": [...]});

@@ -101,6 +101,18 @@ TEST_F(ServeSignedTest, SignedGetsDrawWhatPostsDrawAndEverythingElseIs403) {
                                            {"--body", file("activity.json")}));
   EXPECT_EQ(signedActivity.body, activity.body);
 
+  // The format may be the path's extension, as a picture's name.
+  const auto named = httpGet(
+      sign("/v1/widgets/DayStreakWidget/render.png?family=small" + now, {"--body", file("values.json")}));
+  EXPECT_EQ(named.body, posted.body);
+  EXPECT_EQ(httpGet(sign("/v1/widgets/DayStreakWidget/render.png?format=png&family=small" + now)).status,
+            400);
+
+  const auto head = httpCall(HttpCall("HEAD", good));
+  EXPECT_EQ(head.status, 200);
+  EXPECT_EQ(head.body, "");
+  EXPECT_EQ(head.header("etag"), got.header("etag"));
+
   // A body sent with a GET is not signed, so it is not read: the empty store is drawn.
   const auto unsignedBody =
       httpCall(HttpCall("GET", sign(kSmallPng + now), kValues, {"Content-Type: application/json"}));
