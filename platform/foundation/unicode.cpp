@@ -3,10 +3,13 @@
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/uscript.h>
+#include <unicode/utext.h>
 #include <unicode/utf8.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 
 namespace platform {
@@ -156,6 +159,89 @@ bool isValidUtf8(std::string_view text) {
     if (c < 0) return false;
   }
   return true;
+}
+
+namespace {
+
+// A break iterator over UTF-8 in place, whose boundaries are byte offsets. Iterators are slow to make (ICU
+// loads their rules and dictionaries), so each thread keeps one per kind and locale.
+class Utf8Breaks {
+ public:
+  Utf8Breaks(icu::BreakIterator* iterator, std::string_view utf8) : iterator_(iterator) {
+    UErrorCode status = U_ZERO_ERROR;
+    text_ = utext_openUTF8(nullptr, utf8.data(), static_cast<int64_t>(utf8.size()), &status);
+    if (U_SUCCESS(status) && iterator_) iterator_->setText(text_, status);
+    if (U_FAILURE(status)) iterator_ = nullptr;
+  }
+  ~Utf8Breaks() { utext_close(text_); }
+  Utf8Breaks(const Utf8Breaks&) = delete;
+  Utf8Breaks& operator=(const Utf8Breaks&) = delete;
+
+  std::vector<std::size_t> boundaries() {
+    std::vector<std::size_t> out;
+    if (!iterator_) return out;
+    iterator_->first();
+    for (int32_t at = iterator_->next(); at != icu::BreakIterator::DONE; at = iterator_->next())
+      out.push_back(static_cast<std::size_t>(at));
+    return out;
+  }
+
+ private:
+  icu::BreakIterator* iterator_;
+  UText* text_ = nullptr;
+};
+
+enum class BreakKind { character, line };
+
+icu::BreakIterator* threadIterator(BreakKind kind, const std::string& localeId) {
+  thread_local std::map<std::pair<BreakKind, std::string>, std::unique_ptr<icu::BreakIterator>> iterators;
+  auto& slot = iterators[{kind, localeId}];
+  if (!slot) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale locale = icu::Locale::createCanonical(localeId.c_str());
+    slot.reset(kind == BreakKind::line ? icu::BreakIterator::createLineInstance(locale, status)
+                                       : icu::BreakIterator::createCharacterInstance(locale, status));
+    if (U_FAILURE(status)) slot.reset();
+  }
+  return slot.get();
+}
+
+UScriptCode scriptOf(std::string_view cluster) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(cluster.data());
+  const auto length = static_cast<std::int32_t>(cluster.size());
+  UScriptCode found = USCRIPT_COMMON;
+  for (std::int32_t i = 0; i < length;) {
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0) continue;
+    UErrorCode status = U_ZERO_ERROR;
+    UScriptCode script = uscript_getScript(c, &status);
+    if (U_FAILURE(status)) continue;
+    if (script != USCRIPT_COMMON && script != USCRIPT_INHERITED) return script;
+    if (script == USCRIPT_INHERITED) found = script;
+  }
+  return found;
+}
+
+}  // namespace
+
+std::vector<GraphemeCluster> graphemeClusters(std::string_view utf8) {
+  std::vector<GraphemeCluster> clusters;
+  Utf8Breaks breaks(threadIterator(BreakKind::character, "root"), utf8);
+  std::size_t start = 0;
+  for (std::size_t end : breaks.boundaries()) {
+    UScriptCode script = scriptOf(utf8.substr(start, end - start));
+    clusters.push_back({start, end, uscript_getShortName(script), uscript_getName(script)});
+    start = end;
+  }
+  return clusters;
+}
+
+std::vector<std::size_t> lineBreakOpportunities(std::string_view utf8, const std::string& localeId) {
+  Utf8Breaks breaks(threadIterator(BreakKind::line, localeId), utf8);
+  std::vector<std::size_t> out = breaks.boundaries();
+  if (out.empty() || out.back() != utf8.size()) out.push_back(utf8.size());
+  return out;
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -39,5 +40,21 @@ bool drawsGlyph(char32_t c);
 // Whether a character shows as colour emoji by default (Emoji_Presentation, skin tones and flag letters
 // included) or asks for it (the emoji variation selector U+FE0F).
 bool asksForEmoji(char32_t c);
+
+// A user-perceived character (extended grapheme cluster) of a UTF-8 text: its bytes, and the ISO 15924 code
+// of the script of its first letter or mark with one ("Taml"); "Zyyy" when it has none (digits, spaces,
+// punctuation, emoji), "Zinh" for a lone mark.
+struct GraphemeCluster {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  std::string_view script;      // static storage
+  std::string_view scriptName;  // Unicode's long name of the script ("Tamil", "Canadian_Aboriginal")
+};
+std::vector<GraphemeCluster> graphemeClusters(std::string_view utf8);
+
+// The byte offsets at which a line may end by the Unicode line-breaking rules (UAX #14, with ICU's
+// dictionaries for Thai, Lao, Khmer and Burmese, and its tailoring for `localeId`'s language): between two
+// ideographs, after the space of a word, never inside "Day" or inside a cluster. The text's end is the last.
+std::vector<std::size_t> lineBreakOpportunities(std::string_view utf8, const std::string& localeId);
 
 }  // namespace platform

@@ -19,6 +19,20 @@ constexpr std::pair<const char*, const char*> kCjkFaces[] = {
     {"ja", "Noto Sans CJK JP"},    {"ko", "Noto Sans CJK KR"},
 };
 
+// Faces a language asks for, kept in the configuration although they add no character to the chain.
+struct LanguageFace {
+  const char* language;
+  const char* script;
+  const char* family;
+  const char* sample;
+};
+constexpr LanguageFace kLanguageFaces[] = {{"ur", "Arab", "Noto Nastaliq Urdu", "\u06D2"}};
+
+bool isLanguageFace(std::string_view family) {
+  return std::any_of(std::begin(kLanguageFaces), std::end(kLanguageFaces),
+                     [&](const LanguageFace& face) { return family == face.family; });
+}
+
 int cjkOrder(std::string_view family) {
   for (std::size_t i = 0; i < std::size(kCjkFaces); ++i)
     if (family == kCjkFaces[i].second) return static_cast<int>(i);
@@ -57,6 +71,16 @@ std::string rules(const std::vector<std::string>& chain) {
     if (!present.count(family)) continue;
     xml += "<match target=\"pattern\"><test name=\"lang\"><string>" + std::string(language) +
            "</string></test>" + familyEdit(family) + "</match>";
+  }
+  // Both faces of Noto Nastaliq Urdu claim the regular weight (OS/2 class 400), so fontconfig would hand
+  // either one to any weight: the style name tells them apart (Semibold and above take the Bold face).
+  for (const LanguageFace& face : kLanguageFaces) {
+    for (bool bold : {false, true}) {
+      xml += std::string("<match target=\"pattern\"><test name=\"family\"><string>") + face.family +
+             "</string></test><test name=\"weight\" compare=\"" + (bold ? "more_eq" : "less") +
+             "\"><const>demibold</const></test><edit name=\"style\" mode=\"assign\"><string>" +
+             (bold ? "Bold" : "Regular") + "</string></edit></match>";
+    }
   }
   xml += "<match target=\"pattern\">";
   for (const auto& family : chain) xml += familyEdit(family);
@@ -122,10 +146,12 @@ FallbackConfig makeFallbackConfig(const std::vector<std::filesystem::path>& bund
   std::vector<std::string> families;
   for (const auto& [family, characters] : coverage) families.push_back(family);
   std::vector<std::string> chain;
+  std::vector<FallbackFamily> kept;
   std::string rejected;
   FcCharSet* covered = FcCharSetCreate();
   for (const auto& family : orderFallbackFamilies(std::move(families))) {
     bool cjk = fallbackRank(family) == 3;
+    if (isLanguageFace(family)) continue;
     if (!cjk && FcCharSetIsSubset(coverage[family], covered)) {
       rejected += "<pattern><patelt name=\"family\"><string>" + escapedMarkup(family) +
                   "</string></patelt></pattern>";
@@ -133,8 +159,15 @@ FallbackConfig makeFallbackConfig(const std::vector<std::filesystem::path>& bund
     }
     FcCharSetMerge(covered, coverage[family], nullptr);
     chain.push_back(family);
+    kept.push_back({family, FcCharSetCopy(coverage[family])});
   }
   FcCharSetDestroy(covered);
+  std::vector<LanguageFamily> languageFamilies;
+  for (const LanguageFace& face : kLanguageFaces) {
+    if (auto found = coverage.find(face.family); found != coverage.end())
+      languageFamilies.push_back(
+          {face.language, face.script, face.sample, {face.family, FcCharSetCopy(found->second)}});
+  }
   for (const auto& [family, characters] : coverage) FcCharSetDestroy(characters);
   if (!rejected.empty())
     loadFontRules(config, "<fontconfig><selectfont><rejectfont>" + rejected +
@@ -146,7 +179,7 @@ FallbackConfig makeFallbackConfig(const std::vector<std::filesystem::path>& bund
       FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(folder.c_str()));
   }
   loadFontRules(config, rules(chain));
-  return {config, std::move(chain)};
+  return {config, std::move(chain), std::move(kept), std::move(languageFamilies)};
 }
 
 }  // namespace platform::ui

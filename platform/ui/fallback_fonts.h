@@ -6,6 +6,7 @@
 #include <vector>
 
 using FcConfig = struct _FcConfig;
+using FcCharSet = struct _FcCharSet;
 
 namespace platform::ui {
 
@@ -18,10 +19,29 @@ int fallbackRank(std::string_view family);
 // The families of the chain in their order, from the families found in the fallback folders.
 std::vector<std::string> orderFallbackFamilies(std::vector<std::string> families);
 
-// A font configuration with the fallback chain, and the chain's families in order.
+// A family of the fallback configuration and the characters its faces cover (owned by the configuration's
+// maker, freed with FcCharSetDestroy).
+struct FallbackFamily {
+  std::string family;
+  FcCharSet* coverage = nullptr;
+};
+
+// A face a language asks for in a script where the chain's own face would draw it otherwise: Urdu is written
+// in Nastaliq, the rest of the Arabic script in Naskh.
+struct LanguageFamily {
+  std::string language;  // a language subtag ("ur")
+  std::string script;    // ISO 15924 ("Arab")
+  std::string sample;    // a letter the face draws, to measure its lines by
+  FallbackFamily face;
+};
+
+// A font configuration with the fallback chain, the chain's families in order, and the faces kept for the
+// languages that ask for them.
 struct FallbackConfig {
   FcConfig* config = nullptr;
   std::vector<std::string> chain;
+  std::vector<FallbackFamily> families;  // the chain's, in its order
+  std::vector<LanguageFamily> languageFamilies;
 };
 
 // A font configuration of `bundleFiles` with the faces of `folders` behind them: the folders are read through

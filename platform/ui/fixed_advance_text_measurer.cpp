@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "platform/foundation/unicode.h"
 #include "platform/ui/text_measurer.h"
 
@@ -20,52 +22,47 @@ TextFonts FixedAdvanceTextMeasurer::lineFonts(std::string_view line, const std::
 
 std::vector<LineRange> FixedAdvanceTextMeasurer::breakLines(std::string_view text, const std::string& face,
                                                             double size, std::optional<double> maxWidth) {
+  auto isBreakSpace = [](char c) { return c == ' ' || c == '\n' || c == '\r'; };
+  auto nextCodePoint = [&](std::size_t at) {
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+    return at;
+  };
+  auto fits = [&](std::size_t from, std::size_t to) {
+    return !maxWidth || lineWidth(text.substr(from, to - from), face, size) <= *maxWidth + 1e-9;
+  };
+  // Greedy over the Unicode line-break opportunities, as Pango breaks: add pieces while the line without its
+  // trailing spaces fits; a lone piece too wide is cut between code points.
   std::vector<LineRange> lines;
-  std::size_t paragraphStart = 0;
-  while (true) {
-    std::size_t paragraphEnd = text.find('\n', paragraphStart);
-    if (paragraphEnd == std::string_view::npos) paragraphEnd = text.size();
-    // Greedy: add words while the line without its trailing spaces fits; a lone word too wide is cut.
-    std::size_t lineStart = paragraphStart;
-    std::size_t position = paragraphStart;
-    while (position < paragraphEnd || lineStart == paragraphStart) {
-      std::size_t lineEnd = lineStart;
-      std::size_t cursor = lineStart;
-      while (cursor < paragraphEnd) {
-        std::size_t wordEnd = cursor;
-        while (wordEnd < paragraphEnd && text[wordEnd] == ' ') ++wordEnd;
-        while (wordEnd < paragraphEnd && text[wordEnd] != ' ') ++wordEnd;
-        std::size_t visibleEnd = wordEnd;
-        if (maxWidth &&
-            lineWidth(text.substr(lineStart, visibleEnd - lineStart), face, size) > *maxWidth + 1e-9) {
-          if (lineEnd == lineStart) {
-            // A single word wider than the line: break inside it, one code point at a time.
-            std::size_t cut = lineStart;
-            while (cut < wordEnd) {
-              std::size_t next = cut + 1;
-              while (next < wordEnd && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
-              if (cut > lineStart &&
-                  lineWidth(text.substr(lineStart, next - lineStart), face, size) > *maxWidth + 1e-9)
-                break;
-              cut = next;
-            }
-            lineEnd = cut;
-          }
-          break;
-        }
-        lineEnd = wordEnd;
-        cursor = wordEnd;
-      }
-      if (lineEnd == lineStart) lineEnd = paragraphEnd;  // empty paragraph
+  std::size_t lineStart = 0;
+  std::size_t lineEnd = 0;
+  bool open = false;  // the line holds a piece
+  std::size_t pieceStart = 0;
+  bool endsWithNewline = false;
+  for (std::size_t opportunity : lineBreakOpportunities(text, "en_US_POSIX")) {
+    std::size_t visibleEnd = opportunity;
+    while (visibleEnd > pieceStart && isBreakSpace(text[visibleEnd - 1])) --visibleEnd;
+    if (open && !fits(lineStart, visibleEnd)) {
       lines.push_back({lineStart, lineEnd});
-      position = lineEnd;
-      while (position < paragraphEnd && text[position] == ' ') ++position;
-      lineStart = position;
-      if (position >= paragraphEnd) break;
+      lineStart = pieceStart;
     }
-    if (paragraphEnd >= text.size()) break;
-    paragraphStart = paragraphEnd + 1;
+    while (lineStart < visibleEnd && !fits(lineStart, visibleEnd)) {
+      std::size_t cut = std::min(nextCodePoint(lineStart), visibleEnd);  // at least one code point a line
+      while (cut < visibleEnd && fits(lineStart, nextCodePoint(cut))) cut = nextCodePoint(cut);
+      lines.push_back({lineStart, cut});
+      lineStart = cut;
+    }
+    lineEnd = visibleEnd;
+    open = true;
+    endsWithNewline = opportunity > pieceStart && text[opportunity - 1] == '\n';
+    if (endsWithNewline) {
+      lines.push_back({lineStart, lineEnd});
+      lineStart = lineEnd = opportunity;
+      open = false;
+    }
+    pieceStart = opportunity;
   }
+  if (open || endsWithNewline || lines.empty()) lines.push_back({lineStart, lineEnd});
   return lines;
 }
 

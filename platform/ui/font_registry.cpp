@@ -98,6 +98,15 @@ struct FontRegistry::Fallback {
   PangoFontMap* fontMap = nullptr;
   FontFaceIndex faces;
   std::string firstFamily;  // the chain's first family, which draws everything when the bundle has no face
+  std::vector<FallbackFamily> families;
+  std::vector<LanguageFamily> languageFamilies;
+  Fallback() = default;
+  Fallback(const Fallback&) = delete;
+  Fallback& operator=(const Fallback&) = delete;
+  ~Fallback() {
+    for (auto& family : families) FcCharSetDestroy(family.coverage);
+    for (auto& family : languageFamilies) FcCharSetDestroy(family.face.coverage);
+  }
 };
 
 FontRegistry::FontRegistry(const std::filesystem::path& fontsFolder,
@@ -168,12 +177,20 @@ const FontRegistry::Fallback& FontRegistry::fallback() const {
     made->fontMap = newFontMap(made->config);
     made->faces.add(made->config);
     if (!fallbackConfig.chain.empty()) made->firstFamily = fallbackConfig.chain.front();
+    made->families = std::move(fallbackConfig.families);
+    made->languageFamilies = std::move(fallbackConfig.languageFamilies);
     fallback_ = std::move(made);
   });
   return *fallback_;
 }
 
 PangoFontMap* FontRegistry::fallbackFontMap() const { return fallback().fontMap; }
+
+const std::vector<FallbackFamily>& FontRegistry::fallbackFamilies() const { return fallback().families; }
+
+const std::vector<LanguageFamily>& FontRegistry::languageFamilies() const {
+  return fallback().languageFamilies;
+}
 
 std::string FontRegistry::resolve(const std::string& faceAsked) const {
   if (bundle_.find(faceAsked)) return faceAsked;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ui/fallback_fonts.h"
+
 using PangoFontMap = struct _PangoFontMap;
 using FcConfig = struct _FcConfig;
 using FcCharSet = struct _FcCharSet;
@@ -82,6 +84,11 @@ class FontRegistry {
   const std::vector<FontFace>& faces() const { return bundle_.faces(); }
   // Whether `face` lacks a glyph for a character of `text`, or `text` asks for colour emoji.
   bool needsFallback(std::string_view text, const std::string& face) const;
+  // The characters a face of the bundle covers; none for a face the bundle lacks.
+  const FcCharSet* bundleCoverage(const std::string& face) const { return bundle_.coverage(face).charset; }
+  // The fallback chain's families in order, and the faces languages ask for (building the chain).
+  const std::vector<FallbackFamily>& fallbackFamilies() const;
+  const std::vector<LanguageFamily>& languageFamilies() const;
   // The map of the bundle's faces alone.
   PangoFontMap* fontMap() const { return fontMap_; }
   // The map of the bundle's faces with the fallback chain behind them; built on the first call.

@@ -79,6 +79,7 @@ Json nodeJson(const LayoutNode& node, double parentOpacity) {
       runs.push_back({{"text", run.text}, {"font", {{"drawn", run.face}, {"file", run.file}}}});
     out["runs"] = std::move(runs);
     out["missingGlyphs"] = text->fonts.missingGlyphs;
+    out["brokenClusters"] = text->fonts.brokenClusters;
     out["color"] = hexString(text->color);
   } else if (const auto* image = std::get_if<ImageContent>(&node.content)) {
     out["image"] = image->source;

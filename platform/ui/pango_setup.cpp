@@ -79,15 +79,20 @@ std::string languageTag(std::string localeId) {
   return region.empty() ? parts[0] : parts[0] + "-" + region;
 }
 
-void useDeviceLanguage(PangoContext* context) {
+const std::string& deviceLanguageTag() {
   thread_local std::string lastLocale;
-  thread_local PangoLanguage* lastLanguage = nullptr;
+  thread_local std::string lastTag;
   std::string locale = currentLocaleId();
-  if (!lastLanguage || locale != lastLocale) {
-    lastLanguage = pango_language_from_string(languageTag(locale).c_str());
+  if (lastTag.empty() || locale != lastLocale) {
+    lastTag = languageTag(locale);
     lastLocale = std::move(locale);
   }
-  if (pango_context_get_language(context) != lastLanguage) pango_context_set_language(context, lastLanguage);
+  return lastTag;
+}
+
+void useDeviceLanguage(PangoContext* context) {
+  PangoLanguage* language = pango_language_from_string(deviceLanguageTag().c_str());
+  if (pango_context_get_language(context) != language) pango_context_set_language(context, language);
 }
 
 PangoFontDescription* describeFace(FontRegistry& registry, const std::string& face, double size) {
@@ -101,6 +106,21 @@ PangoFontDescription* describeFace(FontRegistry& registry, const std::string& fa
   }
   pango_font_description_set_absolute_size(description, size * PANGO_SCALE);
   return description;
+}
+
+LineExtent lineExtent(PangoLayout* layout, FontRegistry& registry, const std::string& face, double size,
+                      const std::string& family, const std::string& sample) {
+  PangoFontDescription* description = describeFace(registry, face, size);
+  if (!family.empty()) pango_font_description_set_family(description, family.c_str());
+  pango_layout_set_font_description(layout, description);
+  pango_font_description_free(description);
+  pango_layout_set_attributes(layout, nullptr);
+  pango_layout_set_width(layout, -1);
+  pango_layout_set_text(layout, sample.data(), static_cast<int>(sample.size()));
+  PangoRectangle logical;
+  pango_layout_get_extents(layout, nullptr, &logical);
+  double baseline = static_cast<double>(pango_layout_get_baseline(layout)) / PANGO_SCALE;
+  return {baseline, static_cast<double>(logical.height) / PANGO_SCALE - baseline};
 }
 
 }  // namespace platform::ui

@@ -7,6 +7,7 @@ using FcConfig = struct _FcConfig;
 using PangoContext = struct _PangoContext;
 using PangoFontMap = struct _PangoFontMap;
 using PangoFontDescription = struct _PangoFontDescription;
+using PangoLayout = struct _PangoLayout;
 
 namespace platform::ui {
 
@@ -25,11 +26,23 @@ void configurePangoContext(PangoContext* context);
 // "de_DE" → "de-de"): it picks the CJK face of the locale (Japanese kanji differ from Chinese hanzi), and the
 // sample language of each other script.
 std::string languageTag(std::string localeId);
+// The device locale's tag (languageTag of the current locale), made once per locale and thread.
+const std::string& deviceLanguageTag();
 // Gives a context of the fallback chain the language of the device's locale, when that changed. Contexts of
 // the bundle's faces alone keep Pango's default: their text needs no face chosen by language.
 void useDeviceLanguage(PangoContext* context);
 
 // The Pango description of a face of `registry` at `size` points; the caller frees it.
 PangoFontDescription* describeFace(FontRegistry& registry, const std::string& face, double size);
+
+// How far a line of `sample` reaches above and below its baseline, in points, laid out by `layout` in
+// `family` (empty: the layout's own description) at the weight and size of `face`. Leaves `layout` holding
+// `sample` with no attributes.
+struct LineExtent {
+  double ascent = 0;
+  double descent = 0;
+};
+LineExtent lineExtent(PangoLayout* layout, FontRegistry& registry, const std::string& face, double size,
+                      const std::string& family, const std::string& sample);
 
 }  // namespace platform::ui

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/ui/cluster_shaping.h"
 #include "platform/ui/font_registry.h"
 #include "platform/ui/pango_setup.h"
 
@@ -16,7 +17,9 @@ namespace {
 // Keys of the break cache: everything the breaks depend on, the text last.
 std::string breakKey(std::string_view text, const std::string& face, double size,
                      std::optional<double> maxWidth) {
-  std::string key = face;
+  std::string key = deviceLanguageTag();
+  key.push_back('\0');
+  key += face;
   key.push_back('\0');
   double numbers[2] = {size, maxWidth.value_or(-1)};
   key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
@@ -47,30 +50,38 @@ std::string PangoTextMeasurer::resolveFace(const std::string& faceAsked) {
   return registry_.resolve(faceAsked);
 }
 
-PangoLayout* PangoTextMeasurer::prepare(std::string_view text, const std::string& face, double size,
-                                        std::optional<double> maxWidth) {
-  PangoLayout* layout = layout_;
-  if (registry_.needsFallback(text, face)) {
-    if (!fallbackLayout_) {
-      fallbackContext_ = pango_font_map_create_context(registry_.fallbackFontMap());
-      configurePangoContext(fallbackContext_);
-      fallbackLayout_ = pango_layout_new(fallbackContext_);
-    }
-    useDeviceLanguage(fallbackContext_);
-    layout = fallbackLayout_;
+PangoLayout* PangoTextMeasurer::fallbackLayout() {
+  if (!fallbackLayout_) {
+    fallbackContext_ = pango_font_map_create_context(registry_.fallbackFontMap());
+    configurePangoContext(fallbackContext_);
+    fallbackLayout_ = pango_layout_new(fallbackContext_);
   }
+  useDeviceLanguage(fallbackContext_);
+  return fallbackLayout_;
+}
+
+PangoLayout* PangoTextMeasurer::prepare(std::string_view text, const std::string& face, double size,
+                                        std::optional<double> maxWidth, int* widened) {
+  PangoLayout* layout = layout_;
+  bool fallback = registry_.needsFallback(text, face);
+  if (fallback) layout = fallbackLayout();
   PangoFontDescription* description = describeFace(registry_, face, size);
   pango_layout_set_font_description(layout, description);
   pango_font_description_free(description);
   pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
   pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
   pango_layout_set_width(layout, maxWidth ? static_cast<int>(*maxWidth * PANGO_SCALE) : -1);
+  if (fallback) {
+    keepClustersWhole(layout, registry_, face, deviceLanguageTag());
+    int grew = reshapeSplitEmoji(layout);
+    if (widened) *widened = grew;
+  }
   return layout;
 }
 
 double PangoTextMeasurer::lineHeight(const std::string& face, double size) {
   std::lock_guard lock(mutex_);
-  auto key = std::make_pair(face, size);
+  auto key = std::make_tuple(face, size, deviceLanguageTag());
   if (auto found = lineHeights_.find(key); found != lineHeights_.end()) return found->second;
   PangoLayout* layout = prepare("X", face, size, std::nullopt);
   PangoRectangle logical;
@@ -80,12 +91,30 @@ double PangoTextMeasurer::lineHeight(const std::string& face, double size) {
   return height;
 }
 
+double PangoTextMeasurer::textLineHeight(std::string_view text, const std::string& face, double size) {
+  double height = lineHeight(face, size);
+  if (!registry_.needsFallback(text, face)) return height;
+  ClusterFaces faces = clusterFaces(text, registry_, face, deviceLanguageTag());
+  if (faces.languageFamily.empty()) return height;
+  std::lock_guard lock(mutex_);
+  auto key = std::make_tuple(face + '\n' + faces.languageFamily, size, deviceLanguageTag());
+  if (auto found = lineHeights_.find(key); found != lineHeights_.end()) return found->second;
+  // Nastaliq reaches far above and below Naskh: the line holds both the face's extent and the family's.
+  LineExtent own = lineExtent(fallbackLayout(), registry_, face, size, "", "X");
+  LineExtent asked =
+      lineExtent(fallbackLayout(), registry_, face, size, faces.languageFamily, faces.languageSample);
+  double needed = std::max(own.ascent, asked.ascent) + std::max(own.descent, asked.descent);
+  lineHeights_[key] = needed;
+  return needed;
+}
+
 std::vector<LineRange> PangoTextMeasurer::breakLines(std::string_view text, const std::string& face,
                                                      double size, std::optional<double> maxWidth) {
   std::lock_guard lock(mutex_);
   std::string key = breakKey(text, face, size, maxWidth);
   if (auto found = breaks_.find(key); found != breaks_.end()) return found->second;
-  PangoLayout* layout = prepare(text, face, size, maxWidth);
+  int widened = 0;
+  PangoLayout* layout = prepare(text, face, size, maxWidth, &widened);
   std::vector<LineRange> lines;
   int count = pango_layout_get_line_count(layout);
   for (int i = 0; i < count; ++i) {
@@ -98,7 +127,7 @@ std::vector<LineRange> PangoTextMeasurer::breakLines(std::string_view text, cons
     // infinite proposal (a stack learning its flexibility) is shaped once, not twice.
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
-    rememberWidth(text, face, size, static_cast<double>(logical.width) / PANGO_SCALE);
+    rememberWidth(text, face, size, static_cast<double>(logical.width + widened) / PANGO_SCALE);
   }
   if (breakBytes_ + key.size() > kMaxBreakBytes) {
     breaks_.clear();
@@ -111,12 +140,13 @@ std::vector<LineRange> PangoTextMeasurer::breakLines(std::string_view text, cons
 
 double PangoTextMeasurer::lineWidth(std::string_view line, const std::string& face, double size) {
   std::lock_guard lock(mutex_);
-  auto key = std::make_tuple(std::string(line), face, size);
+  auto key = std::make_tuple(std::string(line), face, size, deviceLanguageTag());
   if (auto found = widths_.find(key); found != widths_.end()) return found->second;
-  PangoLayout* layout = prepare(line, face, size, std::nullopt);
+  int widened = 0;
+  PangoLayout* layout = prepare(line, face, size, std::nullopt, &widened);
   PangoRectangle logical;
   pango_layout_get_extents(layout, nullptr, &logical);
-  double width = static_cast<double>(logical.width) / PANGO_SCALE;
+  double width = static_cast<double>(logical.width + widened) / PANGO_SCALE;
   rememberWidth(line, face, size, width);
   return width;
 }
@@ -124,7 +154,7 @@ double PangoTextMeasurer::lineWidth(std::string_view line, const std::string& fa
 void PangoTextMeasurer::rememberWidth(std::string_view line, const std::string& face, double size,
                                       double width) {
   if (widths_.size() > 4096) widths_.clear();
-  widths_[std::make_tuple(std::string(line), face, size)] = width;
+  widths_[std::make_tuple(std::string(line), face, size, deviceLanguageTag())] = width;
 }
 
 TextFonts PangoTextMeasurer::lineFonts(std::string_view line, const std::string& face, double size) {
@@ -167,6 +197,7 @@ TextFonts PangoTextMeasurer::lineFonts(std::string_view line, const std::string&
     fonts.append({{std::move(run)}, 0});
   }
   fonts.missingGlyphs = pango_layout_get_unknown_glyphs_count(layout);
+  fonts.brokenClusters = brokenClusters(layout);
   return fonts;
 }
 

@@ -27,6 +27,7 @@ class PangoTextMeasurer : public TextMeasurer {
 
   std::string resolveFace(const std::string& faceAsked) override;
   double lineHeight(const std::string& face, double size) override;
+  double textLineHeight(std::string_view text, const std::string& face, double size) override;
   std::vector<LineRange> breakLines(std::string_view text, const std::string& face, double size,
                                     std::optional<double> maxWidth) override;
   double lineWidth(std::string_view line, const std::string& face, double size) override;
@@ -35,8 +36,12 @@ class PangoTextMeasurer : public TextMeasurer {
  private:
   // The layout that holds `text` for measuring: the bundle's own map's when the face covers the text, else
   // the one with the fallback chain (made on first need).
+  // The layout of the fallback map (made on first need), in the device's language.
+  PangoLayout* fallbackLayout();
+  // A text the chain draws keeps each grapheme cluster in one face (cluster_shaping.h); `widened` gets how
+  // much wider its emoji became when shaped again.
   PangoLayout* prepare(std::string_view text, const std::string& face, double size,
-                       std::optional<double> maxWidth);
+                       std::optional<double> maxWidth, int* widened = nullptr);
   void rememberWidth(std::string_view line, const std::string& face, double size, double width);
 
   FontRegistry& registry_;
@@ -45,10 +50,12 @@ class PangoTextMeasurer : public TextMeasurer {
   PangoLayout* layout_ = nullptr;
   PangoContext* fallbackContext_ = nullptr;
   PangoLayout* fallbackLayout_ = nullptr;
-  std::map<std::tuple<std::string, std::string, double>, double> widths_;
-  std::map<std::pair<std::string, double>, double> lineHeights_;
-  // Breaks found, by face, size, width and text: a text is broken again at every scale step, by both passes
-  // of a Live Activity and by every render of the same entry in a process.
+  // Every cache keys on the device's language too: it picks the fallback faces (CJK by locale, Nastaliq in
+  // Urdu) and so the widths and breaks.
+  std::map<std::tuple<std::string, std::string, double, std::string>, double> widths_;
+  std::map<std::tuple<std::string, double, std::string>, double> lineHeights_;
+  // Breaks found, by language, face, size, width and text: a text is broken again at every scale step, by
+  // both passes of a Live Activity and by every render of the same entry in a process.
   std::unordered_map<std::string, std::vector<LineRange>> breaks_;
   std::size_t breakBytes_ = 0;
 };

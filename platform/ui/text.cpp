@@ -101,6 +101,7 @@ class TextNode final : public ViewNode {
     result.size = font.size;
     result.lineLimit = env.lineLimit;
     result.minimumScaleFactor = env.minimumScaleFactor;
+    result.localeId = env.effectiveLocale();
     return result;
   }
 

@@ -3,6 +3,9 @@
 #include <cairo.h>
 #include <pango/pango.h>
 
+#include <algorithm>
+
+#include "platform/ui/cluster_shaping.h"
 #include "platform/ui/font_registry.h"
 #include "platform/ui/line_painter.h"
 #include "platform/ui/pango_setup.h"
@@ -39,6 +42,19 @@ const TextLineDrawer::Line& TextLineDrawer::line(const std::string& text, const 
   pango_layout_set_text(made.layout, "X", 1);
   made.baseline = static_cast<double>(pango_layout_get_baseline(made.layout)) / PANGO_SCALE;
   pango_layout_set_text(made.layout, text.data(), static_cast<int>(text.size()));
+  if (fallback) {
+    ClusterFaces faces = keepClustersWhole(made.layout, registry, face, deviceLanguageTag());
+    reshapeSplitEmoji(made.layout);
+    if (!faces.languageFamily.empty()) {
+      // The line's height holds the taller family (PangoTextMeasurer::textLineHeight): its baseline lies
+      // lower by as much as it reaches higher.
+      PangoLayout* sample = pango_layout_new(pango_layout_get_context(made.layout));
+      made.baseline = std::max(
+          made.baseline,
+          lineExtent(sample, registry, face, size, faces.languageFamily, faces.languageSample).ascent);
+      g_object_unref(sample);
+    }
+  }
   return lines_.emplace(std::move(key), made).first->second;
 }
 

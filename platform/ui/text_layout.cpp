@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 
+#include "platform/foundation/unicode.h"
+
 namespace platform::ui {
 namespace {
 
@@ -46,7 +48,11 @@ class TextLayouter {
 
   TextLayoutResult run() {
     if (request_.text.empty())
-      return {{}, request_.size, measurer_.lineHeight(request_.face, request_.size), {}, false};
+      return {{},
+              request_.size,
+              measurer_.textLineHeight(request_.text, request_.face, request_.size),
+              {},
+              false};
     Attempt nominal = attempt(1);
     if (nominal.fits) return finish(nominal, 1, false);
     // Pressure order: scale down (to the floor) before truncating.
@@ -78,7 +84,7 @@ class TextLayouter {
   Attempt attempt(double scale) {
     double size = request_.size * scale;
     Attempt result;
-    result.lineHeight = measurer_.lineHeight(request_.face, size);
+    result.lineHeight = measurer_.textLineHeight(request_.text, request_.face, size);
     result.maxLines = lineLimit_;
     if (maxHeight_ && result.lineHeight > 0) {
       double byHeight = std::floor((*maxHeight_ + kSlack) / result.lineHeight);
@@ -135,20 +141,17 @@ class TextLayouter {
     return breakStart(text.size());
   }
 
-  // A word wider than the proposal is broken inside itself, which scaling should avoid first.
+  // A piece between two line-break opportunities (a word; one ideograph of an unspaced Chinese line) wider
+  // than the proposal is broken inside itself, which scaling should avoid first.
   double widestWord(double size) {
     if (!maxWidth_) return 0;
     if (!widestWordAtNominal_) {
       double widest = 0;
       std::string_view text = request_.text;
       std::size_t start = 0;
-      while (start < text.size()) {
-        while (start < text.size() && isSpace(text[start])) ++start;
-        std::size_t end = start;
-        while (end < text.size() && !isSpace(text[end])) ++end;
-        if (end > start)
-          widest = std::max(
-              widest, measurer_.lineWidth(text.substr(start, end - start), request_.face, request_.size));
+      for (std::size_t end : lineBreakOpportunities(text, request_.localeId)) {
+        std::string_view word = trimRight(text.substr(start, end - start));
+        if (!word.empty()) widest = std::max(widest, measurer_.lineWidth(word, request_.face, request_.size));
         start = end;
       }
       widestWordAtNominal_ = widest;

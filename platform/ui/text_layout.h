@@ -17,6 +17,7 @@ struct TextRequest {
   double size = 17;
   std::optional<int> lineLimit;
   double minimumScaleFactor = 1;
+  std::string localeId = "en_US_POSIX";  // whose line-breaking conventions apply
 };
 
 // The lines a text shows for one proposal and the size they take.
@@ -28,9 +29,11 @@ struct TextLayoutResult {
   bool truncated = false;
 };
 
-// Lays out a text for a proposal, applying the platform's pressure order: wrap at word boundaries; if the
-// lines still exceed the line limit or the proposed height (or a word is wider than the proposed width),
-// shrink towards the minimum scale factor; then truncate the last visible line with "…".
+// Lays out a text for a proposal, applying the platform's pressure order: wrap where the Unicode
+// line-breaking rules allow (between words, between ideographs, between Thai words by dictionary); if the
+// lines still exceed the line limit or the proposed height (or a piece between two break opportunities is
+// wider than the width), shrink towards the minimum scale factor; then truncate the last visible line with
+// "…".
 TextLayoutResult layoutText(TextMeasurer& measurer, const TextRequest& request, const ProposedSize& proposal);
 
 }  // namespace platform::ui

@@ -34,6 +34,11 @@ class TextMeasurer {
   virtual std::string resolveFace(const std::string& faceAsked) = 0;
   // The distance between the tops of two lines of `face` at `size` points.
   virtual double lineHeight(const std::string& face, double size) = 0;
+  // The distance between the tops of two lines of `text`: the face's, or taller where the text's language
+  // asks for a face with taller lines (Urdu in Nastaliq).
+  virtual double textLineHeight(std::string_view /*text*/, const std::string& face, double size) {
+    return lineHeight(face, size);
+  }
   // Breaks `text` into lines no wider than `maxWidth` (none: only at newlines), at word boundaries where a
   // word fits and inside a word where it does not.
   virtual std::vector<LineRange> breakLines(std::string_view text, const std::string& face, double size,

@@ -18,6 +18,7 @@ void TextFonts::append(const TextFonts& next, std::string_view separator) {
     pending.clear();
   }
   missingGlyphs += next.missingGlyphs;
+  brokenClusters += next.brokenClusters;
 }
 
 }  // namespace platform::ui

@@ -20,6 +20,9 @@ struct TextRun {
 struct TextFonts {
   std::vector<TextRun> runs;
   int missingGlyphs = 0;
+  // Grapheme clusters drawn broken: with a dotted circle the text does not hold, split across faces, or as
+  // an emoji sequence fallen apart.
+  int brokenClusters = 0;
 
   // Adds `next` after these runs, `separator` between them (the newline between two lines); a face that
   // goes on stays one run.

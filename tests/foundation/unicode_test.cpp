@@ -54,5 +54,42 @@ TEST(EscapingControlCharacters, ControlsAndBrokenBytesBecomeVisibleEscapes) {
   }
 }
 
+// Clusters keep a base with its marks and a whole emoji sequence, and name the script of their letter.
+TEST(GraphemeClusters, BaseAndMarksAndEmojiSequencesStayWhole) {
+  std::string text = "பு 👨‍👩‍👧!";
+  std::vector<GraphemeCluster> clusters = graphemeClusters(text);
+  ASSERT_EQ(clusters.size(), 4u);
+  EXPECT_EQ(text.substr(clusters[0].start, clusters[0].end), "பு");
+  EXPECT_EQ(clusters[0].script, "Taml");
+  EXPECT_EQ(clusters[0].scriptName, "Tamil");
+  EXPECT_EQ(clusters[1].script, "Zyyy");
+  EXPECT_EQ(text.substr(clusters[2].start, clusters[2].end - clusters[2].start), "👨‍👩‍👧");
+  EXPECT_EQ(clusters[3].end, text.size());
+  EXPECT_TRUE(graphemeClusters("").empty());
+}
+
+// Line breaks by the Unicode rules: after spaces and hyphens, between ideographs, between Thai words by
+// dictionary, never inside a word; the text's end is always the last opportunity.
+TEST(LineBreakOpportunities, FollowTheUnicodeRulesNotSpaces) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> pieces;
+  };
+  const Case cases[] = {
+      {"Your Streak", {"Your ", "Streak"}},   {"well-known", {"well-", "known"}},
+      {"学习中文", {"学", "习", "中", "文"}}, {"สวัสดีตอนเช้า", {"สวัสดี", "ตอน", "เช้า"}},
+      {"one\ntwo", {"one\n", "two"}},         {"", {""}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    for (std::size_t end : lineBreakOpportunities(c.text, "en_US")) {
+      pieces.push_back(c.text.substr(start, end - start));
+      start = end;
+    }
+    EXPECT_EQ(pieces, c.pieces) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace platform

@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
+#include <unicode/dtfmtsym.h>
+#include <unicode/locid.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 
+#include "platform/foundation/device.h"
 #include "platform/foundation/json.h"
+#include "platform/foundation/unicode.h"
 #include "platform/ui/fallback_fonts.h"
 #include "platform/ui/font_registry.h"
 #include "platform/ui/layout.h"
@@ -110,7 +117,9 @@ int inkRows(const codecs::DecodedImage& image, int from, int to) {
   int bottom = -1;
   for (int y = 0; y < image.height; ++y) {
     for (int x = std::max(0, from); x < std::min(image.width, to); ++x) {
-      if ((image.pixels[static_cast<std::size_t>(y * image.width + x)] >> 24) > 96) {
+      std::size_t at =
+          static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x);
+      if ((image.pixels[at] >> 24) > 96) {
         top = std::min(top, y);
         bottom = std::max(bottom, y);
       }
@@ -266,6 +275,175 @@ TEST(TextMeasure, AbsurdOrNonFiniteMeasuresAreOurFault) {
       EXPECT_NE(std::string(error.what()).find("\"Deep Work\""), std::string::npos) << error.what();
     }
   }
+}
+
+// Titles in every script the Noto faces cover, each grapheme cluster drawn whole by one face: no dotted
+// circle where a base and its marks landed in two faces, no emoji sequence fallen apart after any script.
+TEST(FontFallback, EveryClusterDrawsWholeInOneFace) {
+  const char* const titles[] = {
+      "பலவகை வண்ணம் புத்தகம்",
+      "ಕನ್ನಡ ಸಾಹಿತ್ಯ",
+      "മലയാളം കഥകൾ",
+      "తెలుగు కథలు",
+      "ગુજરાતી વાર્તા",
+      "ਪੰਜਾਬੀ ਕਹਾਣੀਆਂ",
+      "বাংলা উপন্যাস",
+      "ଓଡ଼ିଆ ଗଳ୍ପ",
+      "සිංහල නවකතා",
+      "मराठी कादंबरी",
+      "नेपाली उपन्यास",
+      "ខ្មែរ ការអាន",
+      "ພາສາລາວ",
+      "မြန်မာစာ",
+      "བོད་ཡིག",
+      "ꦧꦱꦗꦮ",
+      "ᬅᬓ᭄ᬱᬭᬩᬮᬶ",
+      "ᮘᮞ ᮞᮥᮔ᮪ᮓ",
+      "ᨅᨔ ᨕᨘᨁᨗ",
+      "ꤊꤢꤛꤢ꤭ ꤜꤟꤤ꤬",
+      "ᥖᥭᥰ ᥖᥬᥳ",
+      "ᦺᦑᦟᦹᧉ",
+      "ꪼꪕꪒꪾ",
+      "ᨲᩫ᩠ᨾᩮᩬᩥᨦ",
+      "𑄌𑄋𑄴𑄟𑄳𑄦",
+      "ꯃꯤꯇꯩ ꯃꯌꯦꯛ",
+      "ᱥᱟᱱᱛᱟᱲᱤ",
+      "ߒߞߏ",
+      "𞤆𞤵𞤤𞤢𞤪",
+      "ⵜⴰⵎⴰⵣⵉⵖⵜ",
+      "ᏣᎳᎩ",
+      "ᐃᓄᒃᑎᑐᑦ",
+      "ꕙꔤ",
+      "ދިވެހި",
+      "ܣܘܪܝܝܐ",
+      "ئۇيغۇرچە",
+      "پښتو کتابونه",
+      "کتاب‌های فارسی",
+      "שָׁלוֹם עוֹלָם",
+      "ፍቅር እስከ መቃብር",
+      "ქართული",
+      "Հայերեն",
+      "Ελληνικά",
+      "Tiếng Việt",
+      "ꓡꓲꓢꓳ",
+      "ꆈꌠꁱꂷ",
+      "ᠮᠣᠩᠭᠣᠯ",
+      "𐌲𐌿𐍄𐌹𐍃𐌺",
+      "ᚠᚢᚦᚨᚱᚲ",
+      "ខ្មែរ 👨‍👩‍👧 🇰🇭 👍🏽",
+      "தமிழ் 🏳️‍🌈",
+      "ဗမာ 👩🏾‍💻",
+      "ꦗꦮ 🇯🇵",
+      "عربي 👍🏽",
+      "हिन्दी 👨‍👩‍👧",
+  };
+  TextMeasurer& pango = sharedPangoMeasurer();
+  for (const char* title : titles) {
+    for (const char* face : {"Inter-Regular", "Inter-Bold"}) {
+      TextFonts fonts = pango.lineFonts(title, face, 17);
+      EXPECT_EQ(fonts.brokenClusters, 0) << title << " in " << face;
+      EXPECT_EQ(fonts.missingGlyphs, 0) << title << " in " << face;
+    }
+  }
+  // Tamil letters that Noto Sans Grantha also has stay with their vowel signs in Noto Sans Tamil.
+  TextFonts tamil = pango.lineFonts("பலவகை வண்ணம்", "Inter-Regular", 17);
+  ASSERT_EQ(tamil.runs.size(), 1u);
+  EXPECT_EQ(tamil.runs[0].face, "NotoSansTamil-Regular");
+  // An emoji after Khmer is as wide as on its own: one glyph, not a family of three.
+  double khmer = pango.lineWidth("ខ្មែរ", "Inter-Regular", 20);
+  for (const char* emoji : {"👨‍👩‍👧", "🇰🇭", "👍🏽"}) {
+    double alone = pango.lineWidth(emoji, "Inter-Regular", 20);
+    EXPECT_NEAR(pango.lineWidth(std::string("ខ្មែរ") + emoji, "Inter-Regular", 20), khmer + alone, 0.5)
+        << emoji;
+  }
+}
+
+// The weekday letters of every locale ICU knows (its narrow standalone names, and the first character of the
+// full names), and as titles its full weekday and month names, real words in every script CLDR writes, laid
+// out on a device of that locale: wherever a Noto face covers them, no cluster is broken.
+TEST(FontFallback, WeekdayLettersAndNamesOfEveryLocaleDrawWhole) {
+  std::map<std::string, std::set<std::string>> lettersByLocale;
+  int32_t count = 0;
+  const icu::Locale* locales = icu::Locale::getAvailableLocales(count);
+  for (int32_t i = 0; i < count; ++i) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::DateFormatSymbols symbols(locales[i], status);
+    if (U_FAILURE(status)) continue;
+    std::set<std::string>& letters = lettersByLocale[locales[i].getName()];
+    int32_t days = 0;
+    const icu::UnicodeString* narrow =
+        symbols.getWeekdays(days, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::NARROW);
+    std::string utf8;
+    for (int32_t d = 1; d < days; ++d) letters.insert(narrow[d].toUTF8String(utf8.erase()));
+    const icu::UnicodeString* full =
+        symbols.getWeekdays(days, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::WIDE);
+    for (int32_t d = 1; d < days; ++d) {
+      letters.insert(full[d].toUTF8String(utf8.erase()));
+      letters.insert(firstGrapheme(utf8));
+    }
+    int32_t months = 0;
+    const icu::UnicodeString* monthNames =
+        symbols.getMonths(months, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::WIDE);
+    for (int32_t m = 0; m < months; ++m) letters.insert(monthNames[m].toUTF8String(utf8.erase()));
+  }
+  ASSERT_GT(lettersByLocale.size(), 500u);
+  std::size_t drawn = 0;
+  for (const auto& [locale, letters] : lettersByLocale) {
+    DeviceSettings device;
+    device.localeId = locale;
+    ScopedDeviceSettings scope(device);
+    for (const auto& letter : letters) {
+      TextFonts fonts = sharedPangoMeasurer().lineFonts(letter, "Inter-Bold", 12);
+      if (fonts.missingGlyphs > 0) continue;  // no Noto face covers it
+      ++drawn;
+      EXPECT_EQ(fonts.brokenClusters, 0) << locale << ": " << letter;
+    }
+  }
+  EXPECT_GT(drawn, 10000u);
+}
+
+// Urdu draws in Nastaliq, at the weight asked, on lines tall enough for it: Urdu text anywhere (its own
+// letters tell it), and any Arabic-script text on an Urdu device; Arabic elsewhere stays in Naskh. Measures
+// follow the device's language, not what was measured before under another.
+TEST(FontFallback, UrduDrawsInNastaliqWithTheLineHeightItNeeds) {
+  TextMeasurer& pango = sharedPangoMeasurer();
+  auto faceOf = [&](const char* text, const char* face) {
+    return pango.lineFonts(text, face, 17).runs.at(0).face;
+  };
+  EXPECT_EQ(faceOf("کہانیاں", "Inter-Regular"), "NotoNastaliqUrdu-Regular");
+  EXPECT_EQ(faceOf("کہانیاں", "Inter-Bold"), "NotoNastaliqUrdu-Bold");
+  EXPECT_EQ(faceOf("اردو", "Inter-Regular"), "NotoSansArabic-Regular");
+  double naskhWidth = pango.lineWidth("اردو", "Inter-Regular", 17);
+  double latinLine = pango.lineHeight("Inter-Regular", 17);
+  {
+    DeviceSettings device;
+    device.localeId = "ur_PK";
+    ScopedDeviceSettings urdu(device);
+    EXPECT_EQ(faceOf("اردو", "Inter-Regular"), "NotoNastaliqUrdu-Regular");
+    EXPECT_NE(pango.lineWidth("اردو", "Inter-Regular", 17), naskhWidth);
+    LayoutResult result = layout(Text::verbatim("اردو").font(Font::custom("GothamSSm-Book", 17)), {300, 200});
+    const LayoutNode& node = *ui_test::nodesOfKind(result, LayoutNodeKind::text).at(0);
+    EXPECT_GT(node.frame.height(), 1.5 * latinLine);
+    // The ink stays inside the text's frame: nothing drawn above or below it.
+    const double scale = 2;
+    codecs::DecodedImage pixels = renderPixels(result, scale);
+    EXPECT_GT(inkRows(pixels, 0, pixels.width), 0);
+    EXPECT_LE(inkRows(pixels, 0, pixels.width), std::ceil(node.frame.height() * scale) + 1);
+  }
+  EXPECT_EQ(pango.lineWidth("اردو", "Inter-Regular", 17), naskhWidth);
+}
+
+// An unspaced Chinese title wraps between ideographs at full size rather than shrinking as one long word.
+TEST(FontFallback, UnspacedChineseWrapsInsteadOfShrinking) {
+  const std::string title = "我们每天学习一点点新东西";
+  double wide = sharedPangoMeasurer().lineWidth(title, "Inter-Regular", 17);
+  View view =
+      Text::verbatim(title).font(Font::custom("GothamSSm-Book", 17)).lineLimit(3).minimumScaleFactor(0.5);
+  LayoutResult result = layout(view, {wide / 2.5, 200});
+  const auto& text = onlyText(result);
+  EXPECT_EQ(text.size, 17);
+  EXPECT_EQ(text.lines.size(), 3u);
+  EXPECT_EQ(text.fonts.brokenClusters, 0);
 }
 
 }  // namespace

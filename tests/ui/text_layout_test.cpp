@@ -64,6 +64,29 @@ TEST(TextLayout, WrapLimitScaleTruncate) {
       {"very narrow: ellipsis only", "Hello", {4.0, std::nullopt}, 1, 1, "\u2026", {5, 12}},
       {"empty text is empty", "", {100.0, 100.0}, std::nullopt, 1, "", {0, 0}},
       {"explicit newline with limit", "one\ntwo", ProposedSize::unspecified(), 1, 1, "one\u2026", {20, 12}},
+      // Lines break where the Unicode line-breaking rules allow, not only at spaces: an unspaced Chinese or
+      // Thai line wraps at full size instead of counting as one word too wide and shrinking.
+      {"unspaced ideographs wrap at full size",
+       "我们每天学习一点点新东西",
+       {25.0, std::nullopt},
+       3,
+       0.5,
+       "我们每天学\n习一点点新\n东西",
+       {25, 36}},
+      {"unspaced Thai wraps between words",
+       "สวัสดีตอนเช้า",
+       {40.0, std::nullopt},
+       3,
+       0.5,
+       "สวัสดี\nตอนเช้า",
+       {35, 24}},
+      {"a hyphen is a break opportunity",
+       "well-known",
+       {30.0, std::nullopt},
+       2,
+       0.5,
+       "well-\nknown",
+       {25, 24}},
   };
   FixedAdvanceTextMeasurer measurer;
   for (const auto& c : cases) {
@@ -95,6 +118,13 @@ TEST(TextLayout, ScalesDownBeforeTruncating) {
   // A minimum scale factor of 1 never shrinks (the lock-screen title).
   TextLayoutResult kept = layoutText(measurer, {"Hello world", "Fake", 10, 1, 1}, {30.0, std::nullopt});
   EXPECT_EQ(kept.size, 10);
+  // Twelve ideographs are twelve break opportunities, not one word 120 wide: at full size they wrap into
+  // three lines of 50, where treating them as one word shrank them to size 10 on two.
+  TextLayoutResult ideographs =
+      layoutText(measurer, {"我们每天学习一点点新东西", "Fake", 20, 3, 0.5}, {50.0, std::nullopt});
+  EXPECT_EQ(ideographs.size, 20);
+  EXPECT_EQ(ideographs.lines.size(), 3u);
+  EXPECT_FALSE(ideographs.truncated);
 }
 
 // Re-laying out at the size a text chose gives the same lines: parents place what they measured.
