@@ -108,6 +108,6 @@ requests=$(awk '/requests in/ {print $1}' "$work/wrk.txt")
 non2xx=$(awk '/Non-2xx/ {print $NF}' "$work/wrk.txt")
 socket_errors=$(awk -F'[ ,]+' '/Socket errors/ {print $4 + $6 + $8 + $10}' "$work/wrk.txt")
 cat "$work/wrk.txt"
-served=$(cat "$work"/replica-*.log | grep -c '"status":200' || true)
-echo "== $requests requests through HAProxy, ${non2xx:-0} non-2xx, ${socket_errors:-0} socket errors; replicas logged $served answers 200"
+served=$(cat "$work"/replica-*.log | grep -c '"route":"/v1/widgets/DayStreakWidget/render","status":200' || true)
+echo "== $requests requests through HAProxy, ${non2xx:-0} non-2xx, ${socket_errors:-0} socket errors; replicas logged $served drawn answers 200"
 [ "${non2xx:-0}" = 0 ] && [ "${socket_errors:-0}" = 0 ]
