@@ -2,7 +2,7 @@
 
 #include <png.h>
 
-#include <fstream>
+#include "platform/foundation/file_write.h"
 
 namespace platform::codecs {
 namespace {
@@ -146,9 +146,7 @@ std::optional<std::vector<std::byte>> encodePng(const DecodedImage& image) {
 bool writePng(const DecodedImage& image, const std::filesystem::path& path) {
   const auto bytes = encodePng(image);
   if (!bytes) return false;
-  std::ofstream file(path, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-  return static_cast<bool>(file.flush());
+  return !writeFileReplacing(path, *bytes);
 }
 
 }  // namespace platform::codecs

@@ -1,17 +1,23 @@
 #include "platform/foundation/user_defaults.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <limits>
 #include <stdexcept>
 #include <thread>
 
 #include "platform/foundation/debug_log.h"
+#include "platform/foundation/owned_paths.h"
 #include "platform/foundation/url.h"
 #include "platform/foundation/user_paths.h"
 
@@ -26,6 +32,57 @@ constexpr const char* kSchema =
 
 // A writer waits this long for a reader (and the other way round) before giving up.
 constexpr int kBusyTimeoutMs = 2000;
+
+// The CPU time one read or write may take. A store of a few keys is read in well under a millisecond; a
+// table another program filled without bound must not hold the widget at full CPU. Counted in CPU time, not
+// wall time, so that waiting for a writer (above) and a busy machine do not use it up.
+constexpr std::chrono::nanoseconds kOperationBudget = std::chrono::milliseconds(500);
+// How many virtual-machine steps run between two looks at the budget (a step takes nanoseconds).
+constexpr int kProgressSteps = 10000;
+
+std::chrono::nanoseconds threadCpuTime() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// Why the file's schema is not one this code reads safely; none when it is, or when there is no `defaults`
+// table yet. The table must be an ordinary table with the three columns of kSchema: a view (or a virtual
+// table) of that name runs whatever query its author wrote on every read, and a trigger runs on every write.
+std::optional<std::string> hostileSchema(sqlite3* db) {
+  sqlite3_stmt* stmt = nullptr;
+  std::optional<std::string> problem;
+  if (sqlite3_prepare_v2(db,
+                         "SELECT type, name, coalesce(sql, '') FROM sqlite_schema "
+                         "WHERE name = 'defaults' OR type = 'trigger'",
+                         -1, &stmt, nullptr) != SQLITE_OK) {
+    return std::nullopt;  // not a database at all: the reads say so
+  }
+  while (!problem && sqlite3_step(stmt) == SQLITE_ROW) {
+    const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    const std::string sql = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
+    if (type == "trigger")
+      problem = "the store holds a trigger";
+    else if (type != "table" || !sql.starts_with("CREATE TABLE"))
+      problem = "\"defaults\" is a " + type + ", not a table";
+  }
+  sqlite3_finalize(stmt);
+  if (problem) return problem;
+  if (sqlite3_prepare_v2(db, "SELECT name, hidden FROM pragma_table_xinfo('defaults')", -1, &stmt, nullptr) !=
+      SQLITE_OK)
+    return std::nullopt;
+  std::string columns;
+  bool generated = false;
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    columns += (columns.empty() ? "" : ",") +
+               std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    generated = generated || sqlite3_column_int(stmt, 1) != 0;
+  }
+  sqlite3_finalize(stmt);
+  if (!columns.empty() && (columns != "key,kind,value" || generated))
+    return "the table \"defaults\" has the columns (" + columns + "), not (key, kind, value)";
+  return std::nullopt;
+}
 
 // While a writer commits, a read-only connection's step was seen to fail with SQLITE_BUSY at once, busy
 // timeout or not; wait and retry up to the same timeout instead of reporting an absent value.
@@ -85,7 +142,22 @@ std::optional<DefaultsValue> readValue(sqlite3_stmt* stmt, int first = 0) {
 
 struct UserDefaults::Connection {
   sqlite3* db = nullptr;
+  // The CPU time this thread may spend on the current operation (see kOperationBudget).
+  std::chrono::nanoseconds budgetEnd{};
   ~Connection() { sqlite3_close_v2(db); }
+
+  // Another user's SQL stays data: functions and virtual tables named in the schema do not run, and every
+  // statement is interrupted once the operation has used up its budget.
+  void guard() {
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_progress_handler(db, kProgressSteps, &Connection::overBudget, this);
+    startOperation();
+  }
+  void startOperation() { budgetEnd = threadCpuTime() + kOperationBudget; }
+  static int overBudget(void* self) {
+    return threadCpuTime() > static_cast<Connection*>(self)->budgetEnd ? 1 : 0;
+  }
 };
 
 std::string UserDefaults::notAStore(const Connection& c) const {
@@ -102,14 +174,20 @@ bool UserDefaults::isValidSuiteName(const std::string& suiteName) {
   return true;
 }
 
-std::filesystem::path UserDefaults::defaultFile(const std::string& groupId) {
+std::filesystem::path UserDefaults::defaultContainer(const std::string& groupId) {
   std::filesystem::path root;
   if (const char* containers = std::getenv("APP_GROUP_CONTAINERS"); containers && *containers) {
     root = containers;
   } else {
-    root = userDataHome().value_or(std::filesystem::path(".") / ".local/share") / "app-groups";
+    // Never relative to the current folder: a user without a home gets Debian's home of such users, which
+    // does not exist (the store then reads as absent and cannot be written).
+    root = userDataHome().value_or(std::filesystem::path("/nonexistent/.local/share")) / "app-groups";
   }
-  return root / groupId / "Library" / "Preferences" / (groupId + ".sqlite3");
+  return root / groupId;
+}
+
+std::filesystem::path UserDefaults::defaultFile(const std::string& groupId) {
+  return defaultContainer(groupId) / "Library" / "Preferences" / (groupId + ".sqlite3");
 }
 
 namespace {
@@ -127,17 +205,27 @@ void UserDefaults::setFileOverride(std::optional<std::filesystem::path> file) {
 
 std::unique_ptr<UserDefaults> UserDefaults::suite(const std::string& suiteName, Access access) {
   if (!isValidSuiteName(suiteName)) return nullptr;
-  return open(suiteName, fileOverride() ? *fileOverride() : defaultFile(suiteName), access);
+  if (fileOverride()) return open(suiteName, *fileOverride(), access);
+  return open(suiteName, defaultFile(suiteName), access, defaultContainer(suiteName));
 }
 
 std::unique_ptr<UserDefaults> UserDefaults::open(const std::string& suiteName,
-                                                 const std::filesystem::path& file, Access access) {
+                                                 const std::filesystem::path& file, Access access,
+                                                 std::filesystem::path privateFrom) {
   if (!isValidSuiteName(suiteName)) return nullptr;
-  return std::unique_ptr<UserDefaults>(new UserDefaults(file, access));
+  return std::unique_ptr<UserDefaults>(new UserDefaults(file, access, std::move(privateFrom)));
 }
 
-UserDefaults::UserDefaults(std::filesystem::path file, Access access)
-    : file_(std::move(file)), access_(access) {}
+UserDefaults::UserDefaults(std::filesystem::path file, Access access, std::filesystem::path privateFrom)
+    : file_(std::move(file)), access_(access), privateFrom_(std::move(privateFrom)) {
+  if (privateFrom_.empty()) privateFrom_ = file_.has_parent_path() ? file_.parent_path() : ".";
+}
+
+std::optional<std::string> UserDefaults::untrustedLocation() const {
+  auto problem = notPrivateChain(file_, privateFrom_);
+  if (problem) return "refusing the store " + file_.string() + ": " + *problem;
+  return std::nullopt;
+}
 
 UserDefaults::~UserDefaults() = default;
 
@@ -160,36 +248,67 @@ bool needsImmutableRead(const std::filesystem::path& file) {
 }  // namespace
 
 UserDefaults::Connection* UserDefaults::connection() const {
-  if (connection_) return connection_.get();
-  auto connection = std::make_unique<Connection>();
-  std::error_code ec;
-  const auto status = std::filesystem::status(file_, ec);
-  // SQLite opens the file blocking: a FIFO (or a device) under the store's name would hang the process.
-  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-    const std::string problem = file_.string() + " is not a regular file";
+  if (!connection_) connection_ = openConnection();
+  if (connection_) connection_->startOperation();
+  return connection_.get();
+}
+
+void UserDefaults::createPrivateFile() const {
+  if (auto problem = createPrivateFolders(file_.has_parent_path() ? file_.parent_path() : "."))
+    throw std::runtime_error(*problem);
+  // Folders made meanwhile by someone else, or a link planted at the name, are refused before SQLite sees it.
+  if (auto problem = untrustedLocation()) throw std::runtime_error(*problem);
+  // SQLite would create the file with the umask's mode; the app group's data is the user's own. Its -wal and
+  // -shm files take the main file's mode.
+  const int fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    const bool modeSet = ::fchmod(fd, 0600) == 0;
+    ::close(fd);
+    if (!modeSet) throw std::runtime_error("cannot set the mode of " + file_.string());
+  } else if (errno != EEXIST) {
+    throw std::runtime_error("cannot create " + file_.string() + ": " + std::strerror(errno));
+  }
+}
+
+std::unique_ptr<UserDefaults::Connection> UserDefaults::openConnection() const {
+  const auto refuse = [&](const std::string& problem) -> std::unique_ptr<Connection> {
     if (access_ == Access::readWrite) throw std::runtime_error(problem);
     noteUnreadable(problem);
     return nullptr;
-  }
+  };
+  if (auto problem = untrustedLocation()) return refuse(*problem);
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(file_, ec);
+  // SQLite opens the file blocking: a FIFO (or a device) under the store's name would hang the process.
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    return refuse(file_.string() + " is not a regular file");
+  auto connection = std::make_unique<Connection>();
+  // No-follow: a link put at the name after the check above is refused by SQLite itself.
   if (access_ == Access::readOnly) {
     if (!std::filesystem::exists(status)) return nullptr;  // not written yet: an empty suite
     int rc = SQLITE_OK;
     if (needsImmutableRead(file_)) {
       rc = sqlite3_open_v2((URL::fileURLWithPath(file_.string()).absoluteString() + "?immutable=1").c_str(),
-                           &connection->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+                           &connection->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW,
+                           nullptr);
     } else {
-      rc = sqlite3_open_v2(file_.c_str(), &connection->db, SQLITE_OPEN_READONLY, nullptr);
+      rc = sqlite3_open_v2(file_.c_str(), &connection->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW,
+                           nullptr);
     }
-    if (rc != SQLITE_OK) {
-      noteUnreadable("cannot open " + file_.string() + ": " + sqlite3_errmsg(connection->db));
-      return nullptr;
-    }
+    if (rc != SQLITE_OK)
+      return refuse("cannot open " + file_.string() + ": " + sqlite3_errmsg(connection->db));
+    connection->guard();
+    if (auto problem = hostileSchema(connection->db)) return refuse(file_.string() + ": " + *problem);
   } else {
-    if (!file_.parent_path().empty()) std::filesystem::create_directories(file_.parent_path());
-    if (sqlite3_open_v2(file_.c_str(), &connection->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+    createPrivateFile();
+    if (sqlite3_open_v2(file_.c_str(), &connection->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW,
                         nullptr) != SQLITE_OK) {
       throw std::runtime_error("cannot open " + file_.string() + ": " + sqlite3_errmsg(connection->db));
     }
+    connection->guard();
+    // Checked before the first change to the file: a store that is refused is left as it was.
+    if (auto problem = hostileSchema(connection->db))
+      throw std::runtime_error(file_.string() + ": " + *problem);
     sqlite3_busy_timeout(connection->db, kBusyTimeoutMs);
     char* error = nullptr;
     // WAL lets readers go on while a writer commits. Its -wal and -shm files are kept when the writer closes,
@@ -204,8 +323,7 @@ UserDefaults::Connection* UserDefaults::connection() const {
     }
   }
   sqlite3_busy_timeout(connection->db, kBusyTimeoutMs);
-  connection_ = std::move(connection);
-  return connection_.get();
+  return connection;
 }
 
 UserDefaults::ScopedValues::ScopedValues(std::map<std::string, DefaultsValue> values)

@@ -39,11 +39,19 @@ class UserDefaults {
 
   // The suite `suiteName` of the app group, stored at `file`. None for an invalid suite name (empty, the
   // global domain, or a name that could leave the container).
+  //
+  // The file and every folder from its own up to `privateFrom` (default: the file's folder) must belong to
+  // the user (or root) and be writable by no one else, and the file must not be a symbolic link: a store
+  // another user prepared or can write is refused (a reader finds it unreadable, a writer throws). Folders
+  // the writer creates are 0700 and the file 0600, whatever the umask.
   static std::unique_ptr<UserDefaults> open(const std::string& suiteName, const std::filesystem::path& file,
-                                            Access access = Access::readOnly);
-  // Where the suite of the app group `groupId` lives: <root>/<group>/Library/Preferences/<group>.sqlite3 with
-  // <root> from APP_GROUP_CONTAINERS, else ${XDG_DATA_HOME:-~/.local/share}/app-groups.
+                                            Access access = Access::readOnly,
+                                            std::filesystem::path privateFrom = {});
+  // Where the suite of the app group `groupId` lives: <container>/Library/Preferences/<group>.sqlite3.
   static std::filesystem::path defaultFile(const std::string& groupId);
+  // The app group's container, <root>/<group>, with <root> from APP_GROUP_CONTAINERS, else
+  // ${XDG_DATA_HOME:-~/.local/share}/app-groups (~ from the passwd entry when HOME is unset).
+  static std::filesystem::path defaultContainer(const std::string& groupId);
   static bool isValidSuiteName(const std::string& suiteName);
   // The suite `suiteName` at its usual file, or at the file a host set for the whole process (--store).
   static std::unique_ptr<UserDefaults> suite(const std::string& suiteName, Access access = Access::readOnly);
@@ -68,6 +76,8 @@ class UserDefaults {
   // Why the suite cannot be read, when its file exists but is not a readable store; none when it can be read
   // or does not exist yet. For tools that must tell a broken store from an empty one.
   std::optional<std::string> readProblem() const;
+  // Why the store's file or folders cannot be trusted (see `open`); none when they can.
+  std::optional<std::string> untrustedLocation() const;
 
   // Writer side (Access::readWrite only). Each call is one transaction; it throws on failure.
   void set(const std::string& key, const DefaultsValue& value);
@@ -91,16 +101,20 @@ class UserDefaults {
   };
 
  private:
-  UserDefaults(std::filesystem::path file, Access access);
+  UserDefaults(std::filesystem::path file, Access access, std::filesystem::path privateFrom);
   struct Connection;
   // Opens the file on first need; a reader whose file does not exist yet sees an empty suite.
   Connection* connection() const;
+  // Opens and checks the file; throws for a writer, notes the problem for a reader.
+  std::unique_ptr<Connection> openConnection() const;
+  void createPrivateFile() const;
   std::optional<DefaultsValue> readObject(const std::string& key, std::int64_t maxBytes) const;
   std::string notAStore(const Connection& c) const;
   void noteUnreadable(const std::string& problem) const;
 
   std::filesystem::path file_;
   Access access_;
+  std::filesystem::path privateFrom_;
   mutable std::unique_ptr<Connection> connection_;
   mutable std::string problem_;  // the first reason a read found nothing to read
 };

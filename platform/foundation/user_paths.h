@@ -5,8 +5,9 @@
 
 namespace platform {
 
-// The user's data folder as the XDG base-directory rules give it: $XDG_DATA_HOME, else $HOME/.local/share;
-// none when neither variable is set (each caller picks its own fallback).
+// The user's data folder as the XDG base-directory rules give it: $XDG_DATA_HOME, else $HOME/.local/share,
+// else the passwd entry's home/.local/share; always absolute (a relative variable is ignored). None only when
+// the user has no passwd entry with an absolute home (each caller picks its own fallback).
 std::optional<std::filesystem::path> userDataHome();
 
 }  // namespace platform

@@ -3,10 +3,10 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 
 #include "platform/foundation/file_read.h"
+#include "platform/foundation/file_write.h"
 #include "platform/foundation/json.h"
 #include "platform/host/drawing.h"
 #include "platform/host/widget_host.h"
@@ -66,18 +66,19 @@ int writeTransitionFrames(const ActivityDescription& activity, const std::any& a
   auto frames = transitionFrames(activity, attributes, *previousState, currentResult, presentation, target,
                                  options.frames);
   if (!frames) return report(frames.error());
-  std::error_code folderError;
-  std::filesystem::create_directories(options.out, folderError);
-  if (folderError) {
-    std::cerr << "widget-host: cannot make the folder \"" << options.out << "\": " << folderError.message()
-              << "\n";
+  auto folder = OutputFolder::open(options.out);
+  if (!folder) {
+    std::cerr << "widget-host: " << folder.error() << "\n";
     return kExitFailure;
   }
   for (std::size_t k = 0; k < frames->size(); ++k) {
     char name[32];
     std::snprintf(name, sizeof name, "frame-%03zu.png", k);
-    if (!ui::renderPng((*frames)[k], std::filesystem::path(options.out) / name, target.scale)) {
-      std::cerr << "widget-host: cannot write " << (std::filesystem::path(options.out) / name) << "\n";
+    const auto bytes = ui::renderPngData((*frames)[k], target.scale);
+    std::optional<std::string> error =
+        bytes ? folder->write(name, *bytes) : "cannot draw " + (folder->path() / name).string();
+    if (error) {
+      std::cerr << "widget-host: " << *error << "\n";
       return kExitFailure;
     }
   }
@@ -122,11 +123,8 @@ int runActivityRender(const std::vector<WidgetConfiguration>& widgets, const Ren
       std::cout << dump << "\n";
       return kExitOk;
     }
-    std::ofstream out(options.out, std::ios::binary);
-    out << dump << "\n";
-    out.close();  // a full disk shows only when the buffer goes out
-    if (!out) {
-      std::cerr << "widget-host: cannot write \"" << options.out << "\"\n";
+    if (auto error = writeFileReplacing(options.out, dataFromString(dump + "\n"))) {
+      std::cerr << "widget-host: " << *error << "\n";
       return kExitFailure;
     }
     return kExitOk;

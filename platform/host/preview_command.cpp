@@ -1,8 +1,8 @@
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
+#include "platform/foundation/file_write.h"
 #include "platform/foundation/markup.h"
 #include "platform/host/activity_commands.h"
 #include "platform/host/widget_host.h"
@@ -36,10 +36,28 @@ std::string points(double value) {
   return text;
 }
 
+// The gallery's folder, and whether a picture could not be written into it.
+struct Gallery {
+  OutputFolder folder;
+  bool writeFailed = false;
+
+  // Writes the picture `file`; false (with one line on stderr) when it could not be drawn or written.
+  bool writePicture(const std::string& file, const ui::LayoutResult& laidOut, double scale) {
+    const auto bytes = ui::renderPngData(laidOut, scale);
+    if (!bytes) return false;
+    if (auto error = folder.write(file, *bytes)) {
+      std::cerr << "widget-host: " << *error << "\n";
+      writeFailed = true;
+      return false;
+    }
+    return true;
+  }
+};
+
 // Images are shown at their point sizes (the PNGs hold `scale` pixels per point, so they stay sharp).
-bool writeIndex(const std::filesystem::path& folder, const std::vector<GallerySection>& sections,
-                const DrawingSetup& setup) {
-  std::ofstream html(folder / "index.html", std::ios::binary);
+std::optional<std::string> writeIndex(const OutputFolder& folder, const std::vector<GallerySection>& sections,
+                                      const DrawingSetup& setup) {
+  std::ostringstream html;
   html << "<!doctype html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>widget-host "
           "preview</title>\n"
        << "<style>body{font-family:sans-serif;background:#d9d9de;margin:24px}"
@@ -67,12 +85,11 @@ bool writeIndex(const std::filesystem::path& folder, const std::vector<GallerySe
     html << "</div>\n";
   }
   html << "</body></html>\n";
-  return static_cast<bool>(html);
+  return folder.write("index.html", dataFromString(html.str()));
 }
 
 std::optional<GallerySection> activitySection(const WidgetConfiguration& widget, const RenderOptions& options,
-                                              const DrawingSetup& setup,
-                                              const std::filesystem::path& folder) {
+                                              const DrawingSetup& setup, Gallery& gallery) {
   const std::filesystem::path demo = ui::Bundle::mainBundlePath() / "demo";
   const std::string attributesFile =
       options.attributesFile.empty() ? (demo / "attributes.json").string() : options.attributesFile;
@@ -90,7 +107,10 @@ std::optional<GallerySection> activitySection(const WidgetConfiguration& widget,
       continue;
     }
     const std::string file = widget.kind() + "-" + name + ".png";
-    if (!ui::renderPng(*laidOut, folder / file, setup.environment.displayScale)) return std::nullopt;
+    if (!gallery.writePicture(file, *laidOut, setup.environment.displayScale)) {
+      section.items.push_back({"", name, laidOut->size.width, laidOut->size.height, "could not be drawn"});
+      continue;
+    }
     section.items.push_back({file, name, laidOut->size.width, laidOut->size.height, {}});
   }
   return section;
@@ -98,7 +118,7 @@ std::optional<GallerySection> activitySection(const WidgetConfiguration& widget,
 
 // Each family of a static widget, drawn as the home screen shows it, with the entry in effect now.
 GallerySection staticWidgetSection(const WidgetConfiguration& widget, const DrawingSetup& setup,
-                                   const std::filesystem::path& folder) {
+                                   Gallery& gallery) {
   GallerySection section{widget.kind(), {}};
   for (WidgetFamily family : widget.families()) {
     const ui::Size size = setup.profile.widgetSize(family);
@@ -108,7 +128,7 @@ GallerySection staticWidgetSection(const WidgetConfiguration& widget, const Draw
     auto entry = timeline ? entryInEffect(*timeline, Date::now()) : std::nullopt;
     auto laidOut = entry ? layoutWidget(widget, *entry, presentation) : std::nullopt;
     const std::string file = widget.kind() + "-" + name + ".png";
-    if (!laidOut || !ui::renderPng(*laidOut, folder / file, presentation.displayScale)) {
+    if (!laidOut || !gallery.writePicture(file, *laidOut, presentation.displayScale)) {
       section.items.push_back({"", name, size.width, size.height, "could not be drawn"});
       continue;
     }
@@ -122,29 +142,28 @@ GallerySection staticWidgetSection(const WidgetConfiguration& widget, const Draw
 int runPreview(const std::vector<WidgetConfiguration>& widgets, const RenderOptions& options) {
   auto setup = drawingSetup(options);
   if (!setup) return kExitUsage;
-  const std::filesystem::path folder = options.out;
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) {
-    std::cerr << "widget-host: cannot create \"" << options.out << "\": " << error.message() << "\n";
+  auto folder = OutputFolder::open(options.out);
+  if (!folder) {
+    std::cerr << "widget-host: " << folder.error() << "\n";
     return kExitFailure;
   }
+  Gallery gallery{std::move(folder).value()};
   std::vector<GallerySection> sections;
   for (const auto& widget : widgets) {
     if (widget.activity()) {
-      auto section = activitySection(widget, options, *setup, folder);
+      auto section = activitySection(widget, options, *setup, gallery);
       if (!section) return kExitUsage;
       sections.push_back(std::move(*section));
     } else {
-      sections.push_back(staticWidgetSection(widget, *setup, folder));
+      sections.push_back(staticWidgetSection(widget, *setup, gallery));
     }
   }
-  if (!writeIndex(folder, sections, *setup)) {
-    std::cerr << "widget-host: cannot write " << (folder / "index.html") << "\n";
+  if (auto error = writeIndex(gallery.folder, sections, *setup)) {
+    std::cerr << "widget-host: " << *error << "\n";
     return kExitFailure;
   }
-  std::cout << (folder / "index.html").string() << "\n";
-  return kExitOk;
+  std::cout << (gallery.folder.path() / "index.html").string() << "\n";
+  return gallery.writeFailed ? kExitFailure : kExitOk;
 }
 
 }  // namespace platform::host

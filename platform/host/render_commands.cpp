@@ -1,9 +1,9 @@
 #include "platform/host/render_commands.h"
 
 #include <CLI/CLI.hpp>
-#include <fstream>
 #include <iostream>
 
+#include "platform/foundation/file_write.h"
 #include "platform/foundation/json.h"
 #include "platform/host/activity_commands.h"
 #include "platform/host/drawing.h"
@@ -44,11 +44,12 @@ bool writeDrawing(const ui::LayoutResult& layout, const std::filesystem::path& p
     return false;
   }
   const auto bytes = encodeDrawing(layout, *format, scale);
-  std::ofstream file(path, std::ios::binary);
-  if (bytes)
-    file.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-  if (!bytes || !file.flush()) {
-    refuse({"could not write \"" + path.string() + "\"", "out", kExitFailure});
+  if (!bytes) {
+    refuse({"could not draw \"" + path.string() + "\"", "out", kExitFailure});
+    return false;
+  }
+  if (auto error = writeFileReplacing(path, *bytes)) {
+    refuse({*error, "out", kExitFailure});
     return false;
   }
   return true;

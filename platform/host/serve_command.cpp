@@ -24,6 +24,7 @@ namespace {
 
 struct ServeOptions {
   std::string listen = "127.0.0.1:8080";
+  std::string socketMode = "0600";
   unsigned workers = std::max(1u, std::thread::hardware_concurrency());
   std::size_t queue = 64;
   double deadlineSeconds = 10;
@@ -59,6 +60,7 @@ int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
     std::cerr << "widget-host: " << address.error() << "\n";
     return kExitUsage;
   }
+  address->socketMode = static_cast<unsigned>(std::stoul(options.socketMode, nullptr, 8));
   if (!options.resources.empty()) {
     std::error_code error;
     if (!std::filesystem::is_directory(options.resources, error)) {
@@ -149,6 +151,16 @@ void addServeCommand() {
          command.add_option(
              "--listen", options.listen,
              "HOST:PORT (port 0: any free one) or a Unix socket path (default 127.0.0.1:8080)");
+         command
+             .add_option("--socket-mode", options.socketMode,
+                         "Permission bits of a Unix socket, in octal; whoever may write it may send requests "
+                         "(default 0600)")
+             ->check([](const std::string& text) {
+               const bool octal = !text.empty() && text.size() <= 4 &&
+                                  text.find_first_not_of("01234567") == std::string::npos &&
+                                  std::stoul(text, nullptr, 8) <= 0777;
+               return octal ? std::string() : "must be octal permission bits such as 0600 or 0660";
+             });
          command.add_option("--workers", options.workers, "Threads that draw (default: one per core)")
              ->check(CLI::Range(1u, 256u));
          command.add_option("--queue", options.queue, "Requests that may wait for a worker (default 64)")

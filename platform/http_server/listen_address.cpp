@@ -1,6 +1,7 @@
 #include "platform/http_server/listen_address.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -16,7 +17,7 @@ namespace {
 
 std::string errnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-Result<ListeningSocket, std::string> listenOnUnixSocket(const std::string& path, int backlog) {
+Result<ListeningSocket, std::string> listenOnUnixSocket(const std::string& path, unsigned mode, int backlog) {
   sockaddr_un address{};
   if (path.empty() || path.size() >= sizeof address.sun_path)
     return Failure{"the socket path \"" + path + "\" is empty or too long"};
@@ -30,7 +31,10 @@ Result<ListeningSocket, std::string> listenOnUnixSocket(const std::string& path,
   if (fd < 0) return Failure{errnoText("socket")};
   address.sun_family = AF_UNIX;
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, backlog) != 0) {
+  // Until listen, a connection attempt is refused; the mode is set in between, on the socket file itself (a
+  // link put at the path meanwhile is not followed).
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::fchmodat(AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW) != 0 || ::listen(fd, backlog) != 0) {
     std::string error = errnoText("cannot listen on \"" + path + "\"");
     ::close(fd);
     return Failure{std::move(error)};
@@ -108,7 +112,8 @@ Result<ListenAddress, std::string> ListenAddress::parse(std::string_view text) {
 }
 
 Result<ListeningSocket, std::string> listenOn(const ListenAddress& address, int backlog) {
-  if (address.kind == ListenAddress::Kind::unixSocket) return listenOnUnixSocket(address.path, backlog);
+  if (address.kind == ListenAddress::Kind::unixSocket)
+    return listenOnUnixSocket(address.path, address.socketMode, backlog);
   return listenOnTcp(address, backlog);
 }
 

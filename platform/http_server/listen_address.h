@@ -15,13 +15,16 @@ struct ListenAddress {
   std::string host;  // tcp
   std::string port;  // tcp, digits
   std::string path;  // unix socket
+  // The socket file's permission bits, whatever the umask: whoever can write the socket can send requests.
+  unsigned socketMode = 0600;
 
   static Result<ListenAddress, std::string> parse(std::string_view text);
 };
 
 // A socket bound and listening at `address`, and the address as clients reach it ("http://127.0.0.1:41234"
 // with the port the system chose, or "unix:/run/x.sock"). A stale Unix socket file is replaced; any other
-// file at the path is left alone and refused.
+// file at the path is left alone and refused. A Unix socket takes `socketMode` before it listens, so that no
+// one connects while it still has the umask's mode.
 struct ListeningSocket {
   int fd = -1;
   std::string url;

@@ -1,5 +1,7 @@
 #include "platform/notifications/extension_main.h"
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <atomic>
 #include <cerrno>
@@ -28,10 +30,13 @@ namespace {
 constexpr std::streamsize kStdinReadLimit = 64 * 1024;
 
 std::string defaultAttachmentsDirectory(const std::string& program) {
+  if (auto home = userDataHome()) return (*home / program / "Attachments").string();
+  // No home at all: a folder of this user's own in the temporary folder. Anyone may have made it first, so
+  // the store's ownership check refuses it then rather than delivering into someone else's folder.
   std::error_code ec;
-  std::filesystem::path base = userDataHome().value_or(std::filesystem::temp_directory_path(ec));
+  std::filesystem::path base = std::filesystem::temp_directory_path(ec);
   if (base.empty()) base = "/tmp";
-  return (base / program / "Attachments").string();
+  return (base / (program + "-" + std::to_string(::geteuid())) / "Attachments").string();
 }
 
 [[noreturn]] void failUsage(const std::string& program, const std::string& message) {
@@ -96,9 +101,10 @@ void NSExtensionMain(int argc, char** argv, const PrincipalClassFactory& princip
   app.add_flag("--verbose", verbose, "say on stderr why the content was delivered unaltered");
   app.add_option("--time-limit", timeLimit,
                  "seconds before serviceExtensionTimeWillExpire (default 30, at most a day)");
-  app.add_option(
-      "--attachments-dir", attachmentsDir,
-      "the attachment store (default ${XDG_DATA_HOME:-~/.local/share}/" + program + "/Attachments)");
+  app.add_option("--attachments-dir", attachmentsDir,
+                 "the attachment store, the user's alone: owned by them, writable by no one else (default "
+                 "${XDG_DATA_HOME:-~/.local/share}/" +
+                     program + "/Attachments)");
   app.add_option("--ca-file", caFile, "an extra trusted root certificate (PEM) for downloads");
   try {
     app.parse(argc, argv);

@@ -14,7 +14,6 @@
 
 #include "platform/foundation/debug_log.h"
 #include "platform/foundation/uuid.h"
-#include "platform/notifications/file_manager.h"
 #include "platform/notifications/url_session.h"
 
 namespace platform::notifications {
@@ -60,13 +59,15 @@ ExtensionRuntime::ExtensionRuntime(RuntimeSettings settings) : settings_(std::mo
 
 ExtensionRuntime::~ExtensionRuntime() { removeLeftovers(); }
 
-std::vector<ExtensionRuntime::StagedFile> ExtensionRuntime::takeStaged() {
+std::vector<StagedAttachment> ExtensionRuntime::takeStaged() {
   std::lock_guard lock(mutex_);
   return std::exchange(staged_, {});
 }
 
 void ExtensionRuntime::removeLeftovers() {
-  for (const auto& file : takeStaged()) ::unlink(file.staged.c_str());
+  for (auto& file : takeStaged()) {
+    if (store_) store_->discard(file);
+  }
   removeTemporaryDirectory();
 }
 
@@ -137,14 +138,22 @@ ServedNotification ExtensionRuntime::serve(const NotificationRequest& request,
     debugLog("runtime: the service did not deliver; showing the original content");
     return {request.content, DeliverySource::systemFallback};
   }
-  return {stageAttachments(*delivered), source};
+  auto staged = stageAttachments(*delivered);
+  if (!staged) return {request.content, source};
+  return {std::move(staged), source};
 }
 
 std::shared_ptr<const NotificationContent> ExtensionRuntime::stageAttachments(
     const NotificationContent& content) {
   if (content.attachments().empty()) return content.mutableCopy();
-  std::error_code ec;
-  fs::create_directories(settings_.attachmentsDirectory, ec);
+  if (!store_) {
+    auto store = AttachmentStore::open(settings_.attachmentsDirectory);
+    if (!store) {
+      debugLog("runtime: " + store.error() + "; delivering the content unaltered");
+      return nullptr;
+    }
+    store_.emplace(std::move(store).value());
+  }
   std::vector<NotificationAttachment> stored;
   for (const auto& attachment : content.attachments()) {
     // The file is checked again: the platform validates remote attachments once the service has finished.
@@ -155,22 +164,19 @@ std::shared_ptr<const NotificationContent> ExtensionRuntime::stageAttachments(
       continue;
     }
     // The store name is the runtime's own; only the (recognised) extension comes from the file. The file
-    // waits beside its final place under a hidden name, so that committing it is a rename within one folder,
-    // which cannot run out of space or cross a file system once the delivery is out.
+    // waits in the store's folder, unnamed, so that committing it is a link within one folder, which cannot
+    // run out of space or cross a file system once the delivery is out.
     const std::string name = randomUUIDString() + fs::path(attachment.url().path()).extension().string();
-    const fs::path folder(settings_.attachmentsDirectory);
-    const StagedFile file{(folder / ("." + name + ".staged")).string(), (folder / name).string()};
+    auto file = store_->stage(attachment.url().path(), name);
+    if (!file) {
+      debugLog("runtime: attachment could not be moved into the attachment store: " + file.error());
+      continue;
+    }
     {
-      // Listed before the move, so that a termination signal in between removes it too.
       std::lock_guard lock(mutex_);
-      staged_.push_back(file);
+      staged_.push_back(std::move(file).value());
     }
-    if (auto error =
-            FileManager::defaultManager().moveItem(attachment.url(), URL::fileURLWithPath(file.staged))) {
-      debugLog("runtime: attachment could not be moved into the attachment store: " + error->description);
-      continue;  // nothing to remove: a failed move leaves no file behind
-    }
-    stored.push_back(checked->movedTo(URL::fileURLWithPath(file.final)));
+    stored.push_back(checked->movedTo(URL::fileURLWithPath((store_->path() / name).string())));
   }
   auto out = content.mutableCopy();
   out->setAttachments(std::move(stored));
@@ -179,13 +185,9 @@ std::shared_ptr<const NotificationContent> ExtensionRuntime::stageAttachments(
 
 std::vector<std::string> ExtensionRuntime::commitAttachments() {
   std::vector<std::string> errors;
-  for (const auto& file : takeStaged()) {
-    auto error = FileManager::defaultManager().moveItem(URL::fileURLWithPath(file.staged),
-                                                        URL::fileURLWithPath(file.final));
-    if (error) {
-      ::unlink(file.staged.c_str());
-      errors.push_back("cannot move an attachment into the attachment store: " + error->description);
-    }
+  for (auto& file : takeStaged()) {
+    if (auto error = store_->commit(file))
+      errors.push_back("cannot move an attachment into the attachment store: " + *error);
   }
   return errors;
 }

@@ -2,9 +2,11 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/notifications/attachment_store.h"
 #include "platform/notifications/service_extension.h"
 
 namespace platform::notifications {
@@ -50,8 +52,9 @@ class ExtensionRuntime {
 
   // Serves one request: makes the service through `makeService`, hands it the request, waits for the first
   // delivery or the time limit (then calls the expiry operation and waits a short grace), and stages the
-  // delivered attachments in the store under names not yet theirs. Deliveries after the first, and after this
-  // returns, are ignored.
+  // delivered attachments in the store under names not yet theirs. A store another user owns or can write is
+  // refused: the original content is delivered. Deliveries after the first, and after this returns, are
+  // ignored.
   ServedNotification serve(const NotificationRequest& request, const PrincipalClassFactory& makeService);
 
   // Gives the staged attachments their names in the store, once the delivery has been handed over: the
@@ -73,14 +76,11 @@ class ExtensionRuntime {
   [[noreturn]] void endProcess(int status);
 
  private:
-  // A staged attachment: where it waits and the name it takes on commit.
-  struct StagedFile {
-    std::string staged;
-    std::string final;
-  };
-  // Takes the staged attachments out, under the lock; they are then the caller's to move or remove.
-  std::vector<StagedFile> takeStaged();
+  // Takes the staged attachments out, under the lock; they are then the caller's to name or drop.
+  std::vector<StagedAttachment> takeStaged();
 
+  // The content with its attachments staged in the store; none when the store is refused (the original
+  // content is delivered then).
   std::shared_ptr<const NotificationContent> stageAttachments(const NotificationContent& content);
   void removeTemporaryDirectory();
 
@@ -90,7 +90,8 @@ class ExtensionRuntime {
   std::string temporaryDirectory_;
   std::mutex mutex_;
   std::shared_ptr<DeliveryBox> current_;  // the request being served
-  std::vector<StagedFile> staged_;        // attachments of the last delivery, not yet committed
+  std::optional<AttachmentStore> store_;  // opened by the first delivery with attachments
+  std::vector<StagedAttachment> staged_;  // attachments of the last delivery, not yet committed
   bool expireRequested_ = false;
 };
 

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "platform/codecs/encode_png.h"
+#include "platform/foundation/file_write.h"
 #include "platform/ui/shape_path.h"
 #include "platform/ui/text_drawing.h"
 
@@ -74,9 +74,7 @@ Data withDocumentIds(const Data& svg) {
 
 bool writeData(const std::optional<Data>& bytes, const std::filesystem::path& path) {
   if (!bytes) return false;
-  std::ofstream file(path, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-  return static_cast<bool>(file.flush());
+  return !writeFileReplacing(path, *bytes);
 }
 
 void setSource(cairo_t* cr, const AnyShapeStyle& style, const Rect& rect) {

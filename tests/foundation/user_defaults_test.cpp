@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 
 #include "platform/foundation/debug_log.h"
 #include "tests/support/raw_store.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
@@ -122,6 +124,9 @@ TEST_F(UserDefaultsTest, AWalStoreWhoseSideFilesWereRemovedIsReadFromAFolderTheR
   // Another writer, closing without keeping the WAL's side files, leaves only the main file behind.
   for (const char* side : {"suite.sqlite3-wal", "suite.sqlite3-shm"}) std::filesystem::remove(dir_ / side);
   namespace fs = std::filesystem;
+  // The writer made the file its owner's alone; the reader here is another user, so it is opened to them.
+  fs::permissions(dir_ / "suite.sqlite3", fs::perms::others_read | fs::perms::group_read,
+                  fs::perm_options::add);
   fs::permissions(dir_.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
   const auto status =
@@ -205,6 +210,20 @@ TEST(UserDefaultsSuiteName, DefaultFileLivesInTheGroupContainer) {
   EXPECT_EQ(UserDefaults::defaultFile("group.a"),
             "/srv/containers/group.a/Library/Preferences/group.a.sqlite3");
   unsetenv("APP_GROUP_CONTAINERS");
+}
+
+TEST(UserDefaultsSuiteName, TheDefaultFileIsNeverRelativeToTheCurrentFolder) {
+  const passwd* entry = ::getpwuid(::geteuid());
+  ASSERT_NE(entry, nullptr);
+  const std::filesystem::path home = entry->pw_dir;
+  for (const std::optional<std::string>& homeVariable :
+       {std::optional<std::string>(), std::optional<std::string>("relative")}) {
+    testing_support::ScopedEnvironment environment(
+        {{"HOME", homeVariable}, {"XDG_DATA_HOME", "also/relative"}, {"APP_GROUP_CONTAINERS", std::nullopt}});
+    EXPECT_EQ(UserDefaults::defaultFile("group.a"),
+              home / ".local/share/app-groups/group.a/Library/Preferences/group.a.sqlite3")
+        << homeVariable.value_or("(unset)");
+  }
 }
 
 TEST_F(UserDefaultsTest, AReaderNeverSeesHalfAWrite) {

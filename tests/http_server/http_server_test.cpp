@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,6 +17,7 @@
 
 #include "platform/foundation/json.h"
 #include "tests/support/http_client.h"
+#include "tests/support/other_user.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform::http {
@@ -94,7 +97,7 @@ class RawConnection {
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    EXPECT_EQ(connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     timeval timeout{5, 0};
     setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
   }
@@ -294,6 +297,41 @@ TEST(ListenAddressTest, ASocketPathHoldingAnotherFileIsLeftAlone) {
   auto socket = listenOn({ListenAddress::Kind::unixSocket, "", "", path.string()}, 1);
   EXPECT_FALSE(socket);
   EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+// Whether the socket at `path` takes a connection from the calling process.
+bool connects(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return connected;
+}
+
+TEST(ListenAddressTest, ASocketIsTheOwnersAloneWhateverTheUmaskUnlessToldOtherwise) {
+  testing_support::TempDir dir;
+  ::chmod(dir.path().c_str(), 0755);  // the folder lets everyone through: the socket's own mode decides
+  const mode_t saved = ::umask(002);
+  for (const unsigned mode : {0600u, 0666u}) {
+    const std::string path = (dir / ("s" + std::to_string(mode) + ".sock")).string();
+    ListenAddress address{ListenAddress::Kind::unixSocket, "", "", path};
+    address.socketMode = mode;
+    auto socket = listenOn(address, 4);
+    ASSERT_TRUE(socket) << socket.error();
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, mode);
+    EXPECT_TRUE(connects(path));
+    if (testing_support::canActAsOtherUser()) {
+      EXPECT_EQ(testing_support::asOtherUser([&] { return connects(path); }), mode == 0666u)
+          << std::oct << mode;
+    }
+    ::close(socket->fd);
+  }
+  ::umask(saved);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/notifications/extension_runtime.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,8 @@
 #include "platform/notifications/apns_payload.h"
 #include "platform/notifications/url_session.h"
 #include "tests/support/media_fixtures.h"
+#include "tests/support/other_user.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -152,6 +155,68 @@ TEST_F(ExtensionRuntimeTest, AttachmentsNotCommittedLeaveTheStoreAsItWas) {
   }
   EXPECT_EQ(storeFiles(store.path() / "Attachments"), std::vector<fs::path>{});
   EXPECT_FALSE(fs::exists(downloaded));
+}
+
+// A delivery that attaches one downloaded picture.
+std::shared_ptr<ScriptedService> attachingService(const fs::path& downloaded,
+                                                  std::shared_ptr<MutableNotificationContent> content) {
+  auto service = std::make_shared<ScriptedService>();
+  service->onRequest = [downloaded, content](const NotificationRequest&, ContentHandler handler) {
+    content->setAttachments(
+        {NotificationAttachment::attachmentWithIdentifier("", URL::fileURLWithPath(downloaded)).value()});
+    handler(content);
+  };
+  return service;
+}
+
+TEST_F(ExtensionRuntimeTest, AStoreAnotherUserOwnsOrCanWriteIsRefusedAndTheContentGoesUnaltered) {
+  if (!testing_support::canActAsOtherUser()) GTEST_SKIP() << "needs root to act as a second user";
+  const fs::path shared = testing_support::sharedFolder(store.path(), "shared");
+  const fs::path theirs = shared / "theirs", open = store.path() / "open";
+  ASSERT_TRUE(testing_support::asOtherUser([&] { return ::mkdir(theirs.c_str(), 0755) == 0; }));
+  fs::create_directory(open);
+  ::chmod(open.c_str(), 0777);
+  for (const fs::path& folder : {theirs, open}) {
+    RuntimeSettings s = settings();
+    s.attachmentsDirectory = folder.string();
+    ExtensionRuntime runtime(s);
+    const fs::path downloaded = fs::path(runtime.temporaryDirectory()) / "cover.tmp.png";
+    std::ofstream(downloaded, std::ios::binary) << media_fixtures::png();
+    const ServedNotification served =
+        runtime.serve(request, factoryFor(attachingService(downloaded, contentTitled("enriched"))));
+    EXPECT_EQ(served.content->title(), "original") << folder;
+    EXPECT_TRUE(served.content->attachments().empty()) << folder;
+    EXPECT_TRUE(runtime.commitAttachments().empty());
+    EXPECT_EQ(storeFiles(folder), std::vector<fs::path>{}) << folder;
+  }
+}
+
+TEST_F(ExtensionRuntimeTest, StagedAttachmentsHaveNoNameOthersCouldTakeAndAreTheUsersAlone) {
+  // Downloads on another file system than the store, as a tmpfs /tmp and a home on disk are.
+  const testing_support::ScopedEnvironment tmpdir(
+      "TMPDIR", fs::is_directory("/dev/shm") ? std::optional<std::string>("/dev/shm") : std::nullopt);
+  ExtensionRuntime runtime(settings());
+  const fs::path downloaded = fs::path(runtime.temporaryDirectory()) / "cover.tmp.png";
+  std::ofstream(downloaded, std::ios::binary) << media_fixtures::png();
+  const mode_t saved = ::umask(0);
+  const ServedNotification served =
+      runtime.serve(request, factoryFor(attachingService(downloaded, contentTitled("enriched"))));
+  ::umask(saved);
+  ASSERT_EQ(served.content->attachments().size(), 1u);
+  const fs::path folder = store.path() / "Attachments";
+  struct stat info {};
+  ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0700u);
+  // Until the commit the file is unnamed (or, where the file system cannot do that, hidden under a random
+  // name): nothing in the folder bears the name the delivery gives.
+  for (const auto& file : storeFiles(folder)) EXPECT_EQ(file.filename().string().front(), '.') << file;
+  EXPECT_TRUE(runtime.commitAttachments().empty());
+  const fs::path delivered = served.content->attachments()[0].url().path();
+  EXPECT_EQ(storeFiles(folder), std::vector<fs::path>{delivered});
+  ASSERT_EQ(::stat(delivered.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  std::ifstream in(delivered, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), media_fixtures::png());
 }
 
 TEST_F(ExtensionRuntimeTest, HugeTimeLimitsDoNotExpireAtOnce) {

@@ -29,4 +29,17 @@ void writeUnconstrainedStore(const std::filesystem::path& file, const std::vecto
   sqlite3_close(db);
 }
 
+void writeStoreWithSql(const std::filesystem::path& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  char* error = nullptr;
+  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK ||
+      sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error)) {
+    const std::string message = error ? error : sqlite3_errmsg(db);
+    sqlite3_free(error);
+    sqlite3_close(db);
+    throw std::runtime_error(message);
+  }
+  sqlite3_close(db);
+}
+
 }  // namespace testing_support

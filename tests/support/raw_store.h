@@ -17,4 +17,7 @@ struct RawRow {
 // Writes a `defaults` table without the schema's constraints (no NOT NULL, no CHECK) holding `rows`.
 void writeUnconstrainedStore(const std::filesystem::path& file, const std::vector<RawRow>& rows);
 
+// Makes a database at `file` with whatever `sql` creates (a hostile store: a view, a trigger...).
+void writeStoreWithSql(const std::filesystem::path& file, const std::string& sql);
+
 }  // namespace testing_support

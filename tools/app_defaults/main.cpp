@@ -140,10 +140,13 @@ int printNoSuchKey(const std::string& key, const UserDefaults& defaults) {
 }
 
 std::unique_ptr<UserDefaults> openSuite(const Request& request, UserDefaults::Access access) {
-  return UserDefaults::open(
-      request.group,
-      request.store ? std::filesystem::path(*request.store) : UserDefaults::defaultFile(request.group),
-      access);
+  auto defaults = request.store ? UserDefaults::open(request.group, *request.store, access)
+                                : UserDefaults::open(request.group, UserDefaults::defaultFile(request.group),
+                                                     access, UserDefaults::defaultContainer(request.group));
+  // A store another user prepared, or can write, is refused before anything is read or written: keys
+  // written there would be theirs to read, and values read there theirs to choose.
+  if (auto problem = defaults->untrustedLocation()) throw UsageError{*problem};
+  return defaults;
 }
 
 // Reading creates nothing: `read` and `list` (and `delete`'s look-up) open the suite read-only, where a
@@ -219,8 +222,8 @@ int run(int argc, char** argv) {
   app.require_subcommand(1);
   app.failure_message(CLI::FailureMessage::simple);
   app.footer(
-      "Exit status: 0 done, 1 the store failed, 2 bad input (nothing is changed), 3 key not found (read, "
-      "delete).");
+      "Exit status: 0 done, 1 the store failed, 2 bad input or a store another user could change (nothing is "
+      "changed), 3 key not found (read, delete).");
   Request request;
   app.add_option("--store", request.store,
                  "The suite's file (default: <container>/Library/Preferences/<group>.sqlite3)")

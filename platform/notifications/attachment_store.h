@@ -1,0 +1,48 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/result.h"
+#include "platform/foundation/unique_fd.h"
+
+namespace platform::notifications {
+
+// An attachment written into the store and held open, under no name yet (or under a hidden name no one can
+// guess where the file system cannot make unnamed files).
+struct StagedAttachment {
+  int fd = -1;
+  std::string hiddenName;  // empty for an unnamed file
+  std::string name;        // the name it takes on commit
+};
+
+// The folder where delivered attachments take their names, held open so that every file lands in the folder
+// that was checked. Another user who could write the folder could swap their own file in for ours between
+// staging and naming, or take the name first; so the folder must be the user's alone, and a committed name is
+// checked, through the open file, to be the very file that was written.
+class AttachmentStore {
+ public:
+  // Opens the folder `path`, creating it (and missing folders above it) 0700 when missing. Refused, with the
+  // reason, when another user owns it or anyone else can write it.
+  static Result<AttachmentStore, std::string> open(const std::filesystem::path& path);
+
+  // Copies the regular file `source` into a new 0600 file of the store, then removes `source` (a move that
+  // never crosses into a name another user could know).
+  Result<StagedAttachment, std::string> stage(const std::filesystem::path& source,
+                                              const std::string& name) const;
+  // Gives the staged file its name; never replaces an existing file. Why it failed, or none; the file is
+  // closed (and a hidden one removed) either way.
+  std::optional<std::string> commit(StagedAttachment& file) const;
+  // Drops a staged file without naming it.
+  void discard(StagedAttachment& file) const;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  AttachmentStore(UniqueFd fd, std::filesystem::path path) : fd_(std::move(fd)), path_(std::move(path)) {}
+  UniqueFd fd_;
+  std::filesystem::path path_;
+};
+
+}  // namespace platform::notifications
