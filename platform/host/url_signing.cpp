@@ -1,11 +1,14 @@
 #include "platform/host/url_signing.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
 
 #include "platform/foundation/file_read.h"
+#include "platform/foundation/owned_paths.h"
 #include "platform/host/digest.h"
 
 namespace platform::host {
@@ -74,12 +77,18 @@ std::optional<std::string> valueOf(const QueryParameters& query, std::string_vie
 }  // namespace
 
 Result<SigningKeys, std::string> SigningKeys::load(const std::string& path) {
+  // Whoever may write the file may mint URLs, and whoever may read it too: the user's (or root's) own file,
+  // written by no one else and readable by no one outside its group.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
-    return Failure{"--signing-key-file \"" + path + "\" is not a readable file"};
-  if ((status.st_mode & (S_IROTH | S_IWOTH)) != 0) {
+  const bool regular = fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  std::optional<std::string> problem = regular ? notPrivate(fd, path) : std::nullopt;
+  if (fd >= 0) ::close(fd);
+  if (!regular) return Failure{"--signing-key-file \"" + path + "\" is not a readable file"};
+  if (problem) return Failure{"--signing-key-file " + *problem + "; make it private (chmod 600 or 640)"};
+  if ((status.st_mode & S_IROTH) != 0) {
     return Failure{"--signing-key-file \"" + path +
-                   "\" may be read or written by every user; make it private (chmod 600 or 640)"};
+                   "\" can be read by every user; make it private (chmod 600 or 640)"};
   }
   auto text = readWholeFile(path, kMaxKeyFileBytes);
   if (!text) return Failure{"--signing-key-file \"" + path + "\" cannot be read"};

@@ -38,8 +38,8 @@ struct SigningKey {
 // verify, so a new key goes first and the old one stays below it until its URLs have expired.
 class SigningKeys {
  public:
-  // Refuses a file that others may read or write (mode o+r or o+w), a file that is not a regular file, and
-  // any line that is not a key. Messages name the file and the line, never a secret.
+  // Refuses a file that is not the user's or root's, that others may write (g+w, o+w) or read (o+r), that is
+  // not a regular file, and any line that is not a key. Messages name the file and the line, never a secret.
   static Result<SigningKeys, std::string> load(const std::string& path);
   static Result<SigningKeys, std::string> parse(std::string_view text);
 

@@ -237,14 +237,22 @@ TEST(ServeSignedKeysTest, GetDrawingRoutesAreOffWithoutKeysAndOpenKeyFilesAreRef
   testing_support::TempDir dir;
   const std::string keys = (dir / "keys").string();
   std::ofstream(keys) << "k1 " << kNewSecret << "\n";
-  ::chmod(keys.c_str(), 0644);
-  for (const std::vector<std::string>& line :
-       {std::vector<std::string>{"serve", "--listen", "127.0.0.1:0", "--signing-key-file", keys},
-        std::vector<std::string>{"sign", "/v1/widgets/DayStreakWidget/render", "--key-file", keys}}) {
-    const auto result = runProgram("widget-host", line);
-    EXPECT_EQ(result.status, 2) << line[0];
-    EXPECT_NE(result.err.find("may be read or written by every user"), std::string::npos) << result.err;
-    EXPECT_EQ(result.err.find(kNewSecret), std::string::npos);
+  struct Mode {
+    ::mode_t mode;
+    std::string error;
+  };
+  for (const Mode& mode :
+       {Mode{0644, "can be read by every user"}, Mode{0620, "can be written by other users"},
+        Mode{0602, "can be written by other users"}}) {
+    ::chmod(keys.c_str(), mode.mode);
+    for (const std::vector<std::string>& line :
+         {std::vector<std::string>{"serve", "--listen", "127.0.0.1:0", "--signing-key-file", keys},
+          std::vector<std::string>{"sign", "/v1/widgets/DayStreakWidget/render", "--key-file", keys}}) {
+      const auto result = runProgram("widget-host", line);
+      EXPECT_EQ(result.status, 2) << line[0];
+      EXPECT_NE(result.err.find(mode.error), std::string::npos) << result.err;
+      EXPECT_EQ(result.err.find(kNewSecret), std::string::npos);
+    }
   }
   ::chmod(keys.c_str(), 0600);
   std::ofstream(dir / "short") << "k1 tooshort\n";
