@@ -63,7 +63,7 @@ defaults
   # A replica that stops accepting (SIGTERM) refuses the connection or closes an idle one: try another.
   retries 3
   option redispatch 1
-  retry-on conn-failure empty-response response-timeout 503
+  retry-on conn-failure empty-response 503
 frontend render
   bind 127.0.0.1:$front
   default_backend replicas
