@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <cctype>
+#include <string_view>
+
 namespace platform {
 namespace {
 
@@ -24,6 +27,40 @@ size_t writeToSink(char* bytes, size_t size, size_t count, void* user) {
   return n;
 }
 
+bool isHttpsUrl(const char* url) {
+  constexpr std::string_view kScheme = "https:";
+  for (std::size_t i = 0; i < kScheme.size(); ++i) {
+    if (url[i] == '\0' || std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return false;
+  }
+  return true;
+}
+
+// Runs before each request of a transfer, the first and every redirect's, once its connection is open and
+// before a byte of it is sent: once a transfer has been on https it stays there, so no one on the network can
+// swap what an https address names.
+int checkBeforeRequest(void* user, char*, char*, int, int) {
+  auto* checks = static_cast<TransferChecks*>(user);
+  char* current = nullptr;
+  checks->curl->easyGetinfo(checks->handle, CURLINFO_EFFECTIVE_URL, &current);
+  if (!current) return CURL_PREREQFUNC_OK;
+  if (isHttpsUrl(current)) {
+    checks->lastUrl = current;
+  } else if (!checks->lastUrl.empty()) {
+    checks->insecureRedirect = checks->lastUrl + " redirects to " + current + ", which is not https";
+    return CURL_PREREQFUNC_ABORT;
+  }
+  return CURL_PREREQFUNC_OK;
+}
+
+CURLcode setUpTls(CURL*, void* context, void* user) {
+  auto* checks = static_cast<TransferChecks*>(user);
+  std::string failed =
+      holdPlatformTlsRules(static_cast<ssl_ctx_st*>(context), checks->extraTrustedRoots, checks->tls);
+  if (failed.empty()) return CURLE_OK;
+  checks->tls.fault = std::move(failed);
+  return CURLE_SSL_CERTPROBLEM;
+}
+
 template <class Function>
 bool resolve(void* handle, const char* name, Function& out) {
   out = reinterpret_cast<Function>(dlsym(handle, name));
@@ -42,7 +79,9 @@ Result<const CurlLibrary*, std::string> openCurl() {
       !resolve(handle, "curl_easy_perform", library.easyPerform) ||
       !resolve(handle, "curl_easy_getinfo", library.easyGetinfo) ||
       !resolve(handle, "curl_easy_strerror", library.easyStrerror) ||
-      !resolve(handle, "curl_easy_cleanup", library.easyCleanup)) {
+      !resolve(handle, "curl_easy_cleanup", library.easyCleanup) ||
+      !resolve(handle, "curl_slist_append", library.slistAppend) ||
+      !resolve(handle, "curl_slist_free_all", library.slistFreeAll)) {
     return Failure{std::string(kCurlSoname) + " lacks an entry point: " + dlerror()};
   }
   if (globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) return Failure{std::string("libcurl's set-up failed")};
@@ -57,13 +96,25 @@ Result<const CurlLibrary*, std::string> loadCurl() {
   return loaded;
 }
 
-void restrictToWebTransfers(const CurlLibrary& curl, CURL* h, long maxRedirects) {
+void restrictToWebTransfers(const CurlLibrary& curl, CURL* h, long maxRedirects, TransferChecks& checks) {
+  checks.curl = &curl;
+  checks.handle = h;
   curl.easySetopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl.easySetopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl.easySetopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl.easySetopt(h, CURLOPT_MAXREDIRS, maxRedirects);
+  curl.easySetopt(h, CURLOPT_PREREQFUNCTION, checkBeforeRequest);
+  curl.easySetopt(h, CURLOPT_PREREQDATA, &checks);
+  // "" is curl's word for no proxy at all, the environment's included; nor does NO_PROXY count.
+  curl.easySetopt(h, CURLOPT_PROXY, checks.proxy.c_str());
+  curl.easySetopt(h, CURLOPT_NOPROXY, "");
   curl.easySetopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl.easySetopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl.easySetopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  // The extra roots go into each connection's own store; a cached store would be shared by later ones.
+  curl.easySetopt(h, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+  curl.easySetopt(h, CURLOPT_SSL_CTX_FUNCTION, setUpTls);
+  curl.easySetopt(h, CURLOPT_SSL_CTX_DATA, &checks);
   curl.easySetopt(h, CURLOPT_NOSIGNAL, 1L);
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/foundation/result.h"
+#include "platform/foundation/tls_rules.h"
 
 namespace platform {
 
@@ -24,6 +25,8 @@ struct CurlLibrary {
   CURLcode (*easyGetinfo)(CURL*, CURLINFO, ...);
   const char* (*easyStrerror)(CURLcode);
   void (*easyCleanup)(CURL*);
+  curl_slist* (*slistAppend)(curl_slist*, const char*);
+  void (*slistFreeAll)(curl_slist*);
 };
 
 // Loads libcurl and runs its global set-up once for the process (thread-safe; curl's own set-up is not, so
@@ -37,10 +40,30 @@ struct CurlEasyDeleter {
 };
 using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
 
-// The policy every transfer of ours follows, on a curl easy handle: http and https only (redirects too), at
-// most `maxRedirects` redirects followed, TLS peers and host names verified, no signals (transfers run on
-// threads of their own).
-void restrictToWebTransfers(const CurlLibrary& curl, CURL* handle, long maxRedirects);
+// What a transfer of ours checks beyond curl's own, and what those checks found.
+struct TransferChecks {
+  std::string extraTrustedRoots;  // PEM roots trusted beside the system's (never instead of them)
+  // The only proxy a transfer may take; empty: none. The environment's (http_proxy, ALL_PROXY...) never
+  // counts: a proxy would see addresses the access policy has not.
+  std::string proxy;
+
+  // Filled while the transfer runs: the rule a server broke, the downgrade a redirect asked for.
+  TlsVerdict tls;
+  std::string insecureRedirect;
+
+  // The transfer's own state, kept here for curl's callbacks.
+  const CurlLibrary* curl = nullptr;
+  CURL* handle = nullptr;
+  std::string lastUrl;
+};
+
+// The policy every transfer of ours follows, on a curl easy handle: http and https only (redirects too),
+// never from https down to http, at most `maxRedirects` redirects followed, no proxy but `checks.proxy`, no
+// signals (transfers run on threads of their own), and the platform's TLS rules whatever the system's OpenSSL
+// configuration says (tls_rules.h): TLS 1.2 or later with forward secrecy, the host's name in the
+// certificate's Subject Alternative Name, keys and signatures strong enough, no stapled "revoked".
+// `checks` must outlive the transfer.
+void restrictToWebTransfers(const CurlLibrary& curl, CURL* handle, long maxRedirects, TransferChecks& checks);
 
 // Where a transfer's body goes: each block is handed to `consume` while the byte cap holds. curl's own
 // MAXFILESIZE only checks a declared Content-Length; a chunked or lying body is cut off here, before the

@@ -23,6 +23,11 @@ struct RemoteAccessPolicy {
   bool allowFileURLs = true;
   bool publicAddressesOnly = false;
   std::vector<std::string> allowedHosts;
+  std::string extraTrustedRoots;  // PEM roots trusted for https beside the system's (readTrustedRoots)
+  // The HTTP proxy reads go through ("http://host:port"); empty: none, whatever the environment says. With
+  // public addresses only, each target (and each redirect's) is resolved here, its address checked, and the
+  // proxy asked to tunnel to that address.
+  std::string proxy;
 };
 // Replaces the process-wide policy; set it before any read starts.
 void setRemoteAccessPolicy(RemoteAccessPolicy policy);

@@ -16,10 +16,33 @@ struct ResourceReadLimits {
   std::uint64_t maxBytes = 20 * 1024 * 1024;  // largest resource accepted
 };
 
+// Why a read gave no bytes: the kind (for a log's field) and one line.
+struct ResourceReadError {
+  enum class Kind {
+    addressPolicy,
+    certificate,
+    tls,
+    insecureRedirect,
+    tooLarge,
+    timedOut,
+    httpStatus,
+    unsupported,
+    transfer,
+    file
+  };
+  Kind kind = Kind::transfer;
+  std::string description;
+
+  // "certificate: the certificate lacks ...": the kind's name, then the line.
+  std::string reason() const;
+};
+
 // `Data(contentsOf:)` with bounds: the bytes of a local file (file:// URL, a regular file only) or an
 // http/https resource, or one line saying why there are none. Any other scheme, also after a redirect,
-// fails; an http status of 400 or above fails. Blocks for at most the timeout. The process's remote access
-// policy (network_address.h) decides which files and servers may be read.
-Result<Data, std::string> readWholeResource(const URL& url, const ResourceReadLimits& limits);
+// fails, and so does a redirect from https to http; an http status of 400 or above fails; https follows the
+// platform's TLS rules (tls_rules.h). Blocks for at most the timeout. The process's remote access policy
+// (network_address.h) decides which files and servers may be read, and which roots are trusted beside the
+// system's.
+Result<Data, ResourceReadError> readWholeResource(const URL& url, const ResourceReadLimits& limits);
 
 }  // namespace platform

@@ -147,6 +147,7 @@ void addPreviewCommand() {
     command.add_option("--scale", options.scale, "Pixels per point (default: the device's)");
     command.add_option("--resources", options.resources,
                        "The extension bundle's folder (default: resources/)");
+    addCaFileOption(command, options.caFile);
   };
   addHostCommand(
       {"preview", "Draws every presentation of every widget and an index.html gallery",

@@ -5,6 +5,8 @@
 
 #include "platform/foundation/file_write.h"
 #include "platform/foundation/json.h"
+#include "platform/foundation/network_address.h"
+#include "platform/foundation/trusted_roots.h"
 #include "platform/host/activity_commands.h"
 #include "platform/host/drawing.h"
 #include "platform/host/widget_host.h"
@@ -34,7 +36,22 @@ std::optional<DrawTarget> checkedDrawTarget(const RenderOptions& options) {
     refuse(target.error());
     return std::nullopt;
   }
+  if (!options.caFile.empty()) {
+    auto roots = readTrustedRoots(options.caFile);
+    if (!roots) {
+      refuse({roots.error(), "ca-file"});
+      return std::nullopt;
+    }
+    RemoteAccessPolicy policy = remoteAccessPolicy();
+    policy.extraTrustedRoots = std::move(roots).value();
+    setRemoteAccessPolicy(std::move(policy));
+  }
   return std::move(target).value();
+}
+
+void addCaFileOption(CLI::App& command, std::string& file) {
+  command.add_option("--ca-file", file,
+                     "An extra trusted root certificate (PEM) for https covers, trusted beside the system's");
 }
 
 bool writeDrawing(const ui::LayoutResult& layout, const std::filesystem::path& path, double scale) {
@@ -74,6 +91,7 @@ void addRenderOptions(CLI::App& command, RenderOptions& options, bool render) {
                      "Live Activity: lock-screen, expanded, compact-leading, compact-trailing or minimal");
   command.add_option("--attributes", options.attributesFile, "Live Activity: the attributes JSON file");
   command.add_option("--state", options.stateFile, "Live Activity: the content state JSON file");
+  addCaFileOption(command, options.caFile);
   if (!render) return;
   CLI::Option* previousState = command.add_option(
       "--previous-state", options.previousStateFile,

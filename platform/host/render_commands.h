@@ -10,6 +10,10 @@
 #include "platform/widgets/device_profile.h"
 #include "platform/widgets/widget.h"
 
+namespace CLI {
+class App;
+}
+
 namespace platform::host {
 
 // What `render` and `layout` were asked for. Each kind of presentation keeps its own fields here and binds
@@ -31,6 +35,8 @@ struct RenderOptions {
   std::string stateFile;
   std::string previousStateFile;
   int frames = 8;
+  // A PEM file of roots trusted for https covers beside the system's (--ca-file).
+  std::string caFile;
 };
 
 // The device, scale and system version a presentation is drawn for.
@@ -40,13 +46,16 @@ struct DrawTarget {
   ui::OperatingSystemVersion systemVersion;
 };
 
-// Checks the options' device, scale, system version and bundle folder, and makes that folder the bundle; none
-// after one line on stderr naming what is wrong.
+// Checks the options' device, scale, system version, bundle folder and extra roots, makes that folder the
+// bundle and trusts those roots for covers; none after one line on stderr naming what is wrong.
 std::optional<DrawTarget> checkedDrawTarget(const RenderOptions& options);
 
 // Writes a laid-out presentation as PNG (at `scale` pixels per point), SVG or PDF, chosen by the path's
 // extension; false (after one line on stderr) for another extension or a failed write.
 bool writeDrawing(const ui::LayoutResult& layout, const std::filesystem::path& path, double scale);
+
+// Binds `--ca-file FILE` (an extra trusted root for https covers) to `file`: render, layout, preview, serve.
+void addCaFileOption(CLI::App& command, std::string& file);
 
 // Adds `render` and `layout` to the host's command line (see widget_host.h); both bind one RenderOptions.
 void addRenderCommands();

@@ -18,6 +18,7 @@
 #include "platform/host/signed_get.h"
 #include "platform/ui/bundle.h"
 #include "platform/ui/layout_dump.h"
+#include "platform/ui/remote_image.h"
 #include "platform/ui/renderer.h"
 
 namespace platform::host {
@@ -333,8 +334,13 @@ Response RenderService::answer(const Request& request, const Result<Json, Respon
     case RouteKind::widgetRender:
       freshSeconds = secondsToNextEntry(*route.widget);
       return renderWidget(*route.widget, request);
-    default:
-      return renderActivity(*route.widget, request, *body);
+    default: {
+      (void)ui::takeRemoteImageRefusal();  // a refusal of an earlier request on this worker is not this one's
+      Response response = renderActivity(*route.widget, request, *body);
+      if (std::string refusal = ui::takeRemoteImageRefusal(); !refusal.empty())
+        response.logFields.emplace_back("cover_refused", std::move(refusal));
+      return response;
+    }
   }
 }
 

@@ -12,7 +12,10 @@
 #include "platform/foundation/exit_status.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/network_address.h"
+#include "platform/foundation/trusted_roots.h"
+#include "platform/foundation/url.h"
 #include "platform/host/content_fingerprint.h"
+#include "platform/host/render_commands.h"
 #include "platform/host/render_service.h"
 #include "platform/host/widget_host.h"
 #include "platform/http_server/http_server.h"
@@ -36,6 +39,8 @@ struct ServeOptions {
   std::size_t coverCacheMegabytes = 32;
   std::string signingKeyFile;
   std::size_t answerCacheMegabytes = 64;
+  std::string caFile;
+  std::string coverProxy;
 };
 
 ServeOptions& serveOptions() {
@@ -69,10 +74,24 @@ int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
     }
     ui::Bundle::setMainBundlePath(options.resources);
   }
+  if (!options.coverProxy.empty()) {
+    const auto proxy = URL::fromString(options.coverProxy);
+    if (!proxy || proxy->scheme() != "http" || proxy->host().empty()) {
+      std::cerr << "widget-host: --cover-proxy \"" << options.coverProxy
+                << "\" is not an http://HOST:PORT address\n";
+      return kExitUsage;
+    }
+  }
+  std::string extraRoots;
+  if (!options.caFile.empty()) {
+    auto roots = readTrustedRoots(options.caFile);
+    if (!roots) {
+      std::cerr << "widget-host: " << roots.error() << "\n";
+      return kExitUsage;
+    }
+    extraRoots = std::move(roots).value();
+  }
 
-  // Covers come from addresses that clients name: http and https only, and only public addresses unless the
-  // operator lists a host, so that no request can make the service read the machine's files or reach its
-  // own network.
   RenderServiceOptions serviceOptions;
   if (!options.signingKeyFile.empty()) {
     auto keys = SigningKeys::load(options.signingKeyFile);
@@ -89,8 +108,14 @@ int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
       currentTimeZoneId() + "\n" + currentLocaleId() + "\n" +
       (defaults.fixedNow ? std::to_string(defaults.fixedNow->timeIntervalSinceReferenceDate()) : ""));
 
-  setRemoteAccessPolicy(
-      {.allowFileURLs = false, .publicAddressesOnly = true, .allowedHosts = options.allowedCoverHosts});
+  // Covers come from addresses that clients name: http and https only, and only public addresses unless the
+  // operator lists a host, so that no request can make the service read the machine's files or reach its
+  // own network.
+  setRemoteAccessPolicy({.allowFileURLs = false,
+                         .publicAddressesOnly = true,
+                         .allowedHosts = options.allowedCoverHosts,
+                         .extraTrustedRoots = std::move(extraRoots),
+                         .proxy = options.coverProxy});
   ui::setRemoteImageCacheBytes(options.coverCacheMegabytes << 20);
 
   // Blocked before any thread starts, so every thread inherits the mask and only sigwait below sees them.
@@ -196,6 +221,13 @@ void addServeCommand() {
              .add_option("--answer-cache-mb", options.answerCacheMegabytes,
                          "Megabytes of drawn answers kept for repeats (default 64; 0: none)")
              ->check(CLI::Range(std::size_t{0}, std::size_t{4096}));
+         addCaFileOption(command, options.caFile);
+         command
+             .add_option("--cover-proxy", options.coverProxy,
+                         "An HTTP proxy (http://HOST:PORT) covers are read through; the address check still "
+                         "applies to each cover's own address, resolved here (default: none, whatever "
+                         "http_proxy or ALL_PROXY say)")
+             ->check(notEmpty());
        }});
 }
 

@@ -94,7 +94,8 @@ struct DeviceFlags {
     command->add_option("--locale", locale, "Locale id such as en_US or de_DE (default: LANG)");
     command->add_option("--store", store, "The shared defaults file (default: the app group's container)")
         ->check(notEmpty());
-    command->add_flag("--verbose", verbose, "Says on stderr why the shared store could not be read");
+    command->add_flag("--verbose", verbose,
+                      "Says on stderr why the shared store could not be read or a cover was not drawn");
   }
 };
 

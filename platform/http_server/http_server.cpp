@@ -96,6 +96,7 @@ struct Exchange {
   int sentStatus = 0;
   std::size_t sentBytes = 0;
   std::string cutBecause;  // why the server closed the connection without an answer
+  std::vector<std::pair<std::string, std::string>> logFields;
 
   std::mutex mutex;
   std::optional<Response> answer;
@@ -230,6 +231,7 @@ struct Server::Impl {
     if (stopping) MHD_add_response_header(out, MHD_HTTP_HEADER_CONNECTION, "close");
     exchange.sentStatus = response.status;
     exchange.sentBytes = response.body.size();
+    exchange.logFields = response.logFields;
     // Counted as the answer is queued, so a client that reads the metrics after its answer sees it counted.
     metrics.answered(exchange.route.label, response.status,
                      std::chrono::duration<double>(Clock::now() - exchange.started).count());
@@ -402,6 +404,7 @@ struct Server::Impl {
       line["closed"] = exchange.cutBecause;
     else if (reason != MHD_REQUEST_TERMINATED_COMPLETED_OK)
       line["closed"] = terminationText(reason);
+    for (const auto& [name, value] : exchange.logFields) line[name] = value;
     logLine(line);
     {
       std::lock_guard lock(flightMutex);

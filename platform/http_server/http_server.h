@@ -46,6 +46,8 @@ struct Response {
   std::string contentType = "application/json";
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
+  // Extra fields of the request's access log line (never sent), e.g. why a cover was not drawn.
+  std::vector<std::pair<std::string, std::string>> logFields;
 
   // `{"error": message, "key": key}` with `status`: what every refusal of ours looks like.
   static Response error(int status, const std::string& message, const std::string& key);

@@ -16,11 +16,11 @@
 #include "platform/foundation/exit_status.h"
 #include "platform/foundation/file_read.h"
 #include "platform/foundation/json.h"
+#include "platform/foundation/trusted_roots.h"
 #include "platform/foundation/user_paths.h"
 #include "platform/notifications/apns_payload.h"
 #include "platform/notifications/extension_runtime.h"
 #include "platform/notifications/termination_signals.h"
-#include "platform/notifications/trusted_roots.h"
 
 namespace platform::notifications {
 namespace {
@@ -105,7 +105,8 @@ void NSExtensionMain(int argc, char** argv, const PrincipalClassFactory& princip
                  "the attachment store, the user's alone: owned by them, writable by no one else (default "
                  "${XDG_DATA_HOME:-~/.local/share}/" +
                      program + "/Attachments)");
-  app.add_option("--ca-file", caFile, "an extra trusted root certificate (PEM) for downloads");
+  app.add_option("--ca-file", caFile,
+                 "an extra trusted root certificate (PEM) for downloads, beside the system's");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

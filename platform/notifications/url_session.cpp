@@ -37,8 +37,19 @@ bool writeAll(int fd, std::span<const std::byte> block) {
 }
 
 DownloadError errorFor(const CurlLibrary& curl, CURLcode code, const CappedBodySink& sink,
-                       const char* detail) {
+                       const TransferChecks& checks, const char* detail) {
   using E = DownloadError;
+  if (!checks.insecureRedirect.empty()) {
+    return {
+        E::appTransportSecurityRequiresSecureConnection,
+        "The resource could not be loaded because the App Transport Security policy requires the use of a "
+        "secure connection. (" +
+            checks.insecureRedirect + ")"};
+  }
+  if (!checks.tls.fault.empty()) {
+    return {E::serverCertificateUntrusted,
+            "The certificate for this server is invalid. (" + checks.tls.fault + ")"};
+  }
   const std::string why = std::string(" (") + (detail && *detail ? detail : curl.easyStrerror(code)) + ")";
   if (sink.overflowed || code == CURLE_FILESIZE_EXCEEDED) {
     return {E::dataLengthExceedsMaximum, "The resource exceeds the maximum size." + why};
@@ -58,8 +69,11 @@ DownloadError errorFor(const CurlLibrary& curl, CURLcode code, const CappedBodyS
       return {E::httpTooManyRedirects, "too many HTTP redirects" + why};
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS:
       return {E::serverCertificateUntrusted, "The certificate for this server is invalid." + why};
+    case CURLE_SSL_CONNECT_ERROR:
+      return {E::secureConnectionFailed,
+              "An SSL error has occurred and a secure connection to the server cannot be made." + why};
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
     case CURLE_GOT_NOTHING:
@@ -98,19 +112,15 @@ void runTransfer(const URL& url, const URLSessionConfiguration& configuration,
   CurlEasy curl(api.easyInit(), {&api});
   CURLcode code = CURLE_FAILED_INIT;
   char detail[CURL_ERROR_SIZE] = {};
+  TransferChecks checks;
+  checks.extraTrustedRoots = configuration.environment.extraTrustedRoots;
   if (curl) {
     CURL* h = curl.get();
     const long timeoutMs = std::max(1L, std::lround(configuration.timeoutIntervalForRequest * 1000.0));
     api.easySetopt(h, CURLOPT_URL, url.absoluteString().c_str());
     api.easySetopt(h, CURLOPT_ERRORBUFFER, detail);
-    restrictToWebTransfers(api, h, configuration.maximumRedirects);
-    const std::string& extraRoots = configuration.environment.extraTrustedRoots;
-    if (!extraRoots.empty()) {
-      // Handed over as the bytes checked at start, never re-read from a file that may have changed since.
-      // They replace the bundle file; the system's certificate folder (CAPATH) stays trusted.
-      curl_blob roots{const_cast<char*>(extraRoots.data()), extraRoots.size(), CURL_BLOB_COPY};
-      api.easySetopt(h, CURLOPT_CAINFO_BLOB, &roots);
-    }
+    // The extra roots are the bytes checked at start, never re-read from a file that may have changed since.
+    restrictToWebTransfers(api, h, configuration.maximumRedirects, checks);
     api.easySetopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
     // The platform's request timeout is an idle timeout: fail after that long below one byte per second.
     api.easySetopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -127,7 +137,7 @@ void runTransfer(const URL& url, const URLSessionConfiguration& configuration,
   if (code != CURLE_OK || !closed) {
     ::unlink(tempPath.c_str());
     completion(std::nullopt, std::nullopt,
-               errorFor(api, code == CURLE_OK ? CURLE_WRITE_ERROR : code, sink, detail));
+               errorFor(api, code == CURLE_OK ? CURLE_WRITE_ERROR : code, sink, checks, detail));
     return;
   }
   URLResponse response{url, 0, {}};

@@ -28,7 +28,9 @@ struct DownloadError {
     cannotConnectToHost = -1004,
     networkConnectionLost = -1005,
     httpTooManyRedirects = -1007,
+    appTransportSecurityRequiresSecureConnection = -1022,
     dataLengthExceedsMaximum = -1103,
+    secureConnectionFailed = -1200,
     serverCertificateUntrusted = -1202,
     cannotCreateFile = -3000,
     cannotWriteToFile = -3003,
@@ -47,7 +49,7 @@ using DownloadCompletion = std::function<void(
 // trusted root certificates (a test's own authority) beside the system's.
 struct DownloadEnvironment {
   std::string temporaryDirectory;  // empty: the system's temporary folder
-  std::string extraTrustedRoots;   // PEM text, checked by readTrustedRoots; empty: the system's roots only
+  std::string extraTrustedRoots;   // PEM text, checked by readTrustedRoots, trusted beside the system's roots
 };
 void setDownloadEnvironment(DownloadEnvironment environment);
 
@@ -77,8 +79,10 @@ class URLSessionDownloadTask {
   std::atomic<bool> started_{false};
 };
 
-// A download session (`URLSession`) over libcurl: http and https only, also after redirects; TLS certificates
-// and host names verified; bodies go straight to a temporary file, never into memory.
+// A download session (`URLSession`) over libcurl: http and https only, also after redirects, never from https
+// down to http; no proxy from the environment; TLS certificates and host names verified by the platform's
+// rules (tls_rules.h), the system's roots and the environment's extra ones trusted; bodies go straight to a
+// temporary file, never into memory.
 class URLSession {
  public:
   static std::shared_ptr<URLSession> sessionWithConfiguration(URLSessionConfiguration configuration);

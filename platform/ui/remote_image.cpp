@@ -5,8 +5,11 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
+#include "platform/foundation/debug_log.h"
 #include "platform/foundation/resource_read.h"
+#include "platform/foundation/unicode.h"
 
 namespace platform::ui {
 namespace {
@@ -69,6 +72,15 @@ class RemoteImageCache {
   std::unordered_map<std::string, std::list<Entry>::iterator> index_;
 };
 
+thread_local std::string lastRefusal;
+
+std::shared_ptr<const codecs::DecodedImage> refused(const URL& url, std::string reason) {
+  debugLog("cover " + url.absoluteString() + " not drawn: " + reason);
+  // Kept for a JSON log line, which takes well-formed UTF-8 only; a server's text may be anything.
+  lastRefusal = escapingControlCharacters(reason);
+  return nullptr;
+}
+
 RemoteImageCache& cache() {
   static RemoteImageCache* value = new RemoteImageCache();  // lives as long as the process
   return *value;
@@ -87,16 +99,21 @@ std::shared_ptr<const codecs::DecodedImage> loadRemoteImage(const URL& url, cons
   // oversized body stops at the cap.
   const auto read =
       readWholeResource(url, {.timeoutSeconds = limits.timeoutSeconds, .maxBytes = limits.maxBytes});
-  if (!read) return nullptr;
+  if (!read) return refused(url, read.error().reason());
   auto decoded = codecs::decodeImage(
       std::span<const std::byte>(*read),
       {.maxBytes = static_cast<std::size_t>(limits.maxBytes), .maxPixels = limits.maxPixels});
-  if (!decoded) return nullptr;
+  if (!decoded) {
+    return refused(url, "decoder: no PNG, JPEG, WebP or GIF image of at most " +
+                            std::to_string(limits.maxPixels) + " pixels");
+  }
   auto image = std::make_shared<const codecs::DecodedImage>(std::move(*decoded));
   if (cached) cache().store(key, image);
   return image;
 }
 
 void setRemoteImageCacheBytes(std::size_t bytes) { cache().setCapacity(bytes); }
+
+std::string takeRemoteImageRefusal() { return std::exchange(lastRefusal, {}); }
 
 }  // namespace platform::ui

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/codecs/decode_image.h"
 #include "platform/foundation/url.h"
@@ -18,7 +19,8 @@ struct RemoteImageLimits {
 };
 
 // The image at `url`, read whole within the limits (the process's remote access policy applies) and decoded
-// with the same caps; none on any failure. When a host has given the cache room, a decoded image is kept
+// with the same caps; none on any failure, whose reason goes to the debug log (--verbose) and is kept for
+// `takeRemoteImageRefusal`. When a host has given the cache room, a decoded image is kept
 // for `kRemoteImageLifetime` and later reads of the same address within the same limits take it from there:
 // a service that draws one book's cover for many requests reads and decodes it once.
 std::shared_ptr<const codecs::DecodedImage> loadRemoteImage(const URL& url, const RemoteImageLimits& limits);
@@ -28,5 +30,10 @@ inline constexpr std::chrono::minutes kRemoteImageLifetime{5};
 // Room for decoded images in the process-wide cache, in bytes of pixels; 0 (the default) keeps none. The
 // least recently used image leaves first.
 void setRemoteImageCacheBytes(std::size_t bytes);
+
+// Why the last image this thread failed to load was refused ("certificate: ...", "size cap: ...", "decoder:
+// ..."), and forgets it; empty when none failed since the last call. A service takes it after drawing a
+// request, for that request's log line.
+std::string takeRemoteImageRefusal();
 
 }  // namespace platform::ui

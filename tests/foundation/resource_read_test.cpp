@@ -24,12 +24,12 @@ TEST(ReadWholeResource, LocalFilesWithinTheByteCap) {
   std::ofstream(dir / "cover.png") << "0123456789";
   const ResourceReadLimits limits{1.0, 10};
   auto read = readWholeResource(URL::fileURLWithPath((dir / "cover.png").string()), limits);
-  ASSERT_TRUE(read) << read.error();
+  ASSERT_TRUE(read) << read.error().reason();
   EXPECT_EQ(text(*read), "0123456789");
 
   std::ofstream(dir / "big.png") << "01234567890";
-  EXPECT_EQ(readWholeResource(URL::fileURLWithPath((dir / "big.png").string()), limits).error(),
-            "resource exceeds the byte limit");
+  EXPECT_EQ(readWholeResource(URL::fileURLWithPath((dir / "big.png").string()), limits).error().reason(),
+            "size cap: resource exceeds the byte limit");
   EXPECT_FALSE(readWholeResource(URL::fileURLWithPath((dir / "missing.png").string()), limits));
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
   EXPECT_FALSE(readWholeResource(URL::fileURLWithPath((dir / "pipe").string()), limits));  // returns at once
@@ -49,14 +49,15 @@ TEST(ReadWholeResource, HttpWithinTheByteCapAndOnlyHttpOrHttps) {
   const ResourceReadLimits limits{5.0, 64 * 1024};
 
   auto read = readWholeResource(*URL::fromString(server.url("/cover.png")), limits);
-  ASSERT_TRUE(read) << read.error();
+  ASSERT_TRUE(read) << read.error().reason();
   EXPECT_EQ(text(*read), "picture");
-  EXPECT_EQ(readWholeResource(*URL::fromString(server.url("/chunked")), limits).error(),
-            "resource exceeds the byte limit");
-  EXPECT_EQ(readWholeResource(*URL::fromString(server.url("/missing")), limits).error(), "http status 404");
+  EXPECT_EQ(readWholeResource(*URL::fromString(server.url("/chunked")), limits).error().reason(),
+            "size cap: resource exceeds the byte limit");
+  EXPECT_EQ(readWholeResource(*URL::fromString(server.url("/missing")), limits).error().reason(),
+            "http status: the server answered 404");
   EXPECT_FALSE(readWholeResource(*URL::fromString(server.url("/to-file")), limits));
-  EXPECT_EQ(readWholeResource(*URL::fromString("ftp://127.0.0.1/a.png"), limits).error(),
-            "unsupported URL scheme \"ftp\"");
+  EXPECT_EQ(readWholeResource(*URL::fromString("ftp://127.0.0.1/a.png"), limits).error().reason(),
+            "unsupported: unsupported URL scheme \"ftp\"");
 }
 
 TEST(ReadWholeResource, ServerThatNeverAnswersEndsAtTheTimeLimit) {

@@ -10,11 +10,17 @@
 #include "tests/support/http_server.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/trust_scenarios.h"
 
 namespace lesson_activity {
 namespace {
 
 using testing_support::runProgram;
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 class ActivityCommands : public ::testing::Test {
  protected:
@@ -53,6 +59,46 @@ TEST_F(ActivityCommands, UndecodableDataNamesTheKeyAndExitsWithTwo) {
       EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     }
   }
+}
+
+// Covers are trusted as the platform trusts them, whatever the system's OpenSSL configuration allows; with
+// --verbose, a cover not drawn says why.
+TEST_F(ActivityCommands, CoversAreTrustedAsThePlatformTrustsThem) {
+  testing_support::TrustScenarios scenarios(dir_ / "trust",
+                                            readFile(COMPANION_SOURCE_DIR "/resources/demo/cover.png"));
+  for (const auto& c : scenarios.cases()) {
+    SCOPED_TRACE(c.name);
+    const std::string attributes =
+        write("cover.json", R"({"book_id":"b","book_title":"T","book_image_url_string":")" + c.url +
+                                R"(","did_hit_streak_today":true,"current_streak":3})");
+    const auto result =
+        runProgram("widget-host",
+                   {"layout", "FinishLessonActivityAttributes", "--attributes", attributes, "--state", state_,
+                    "--ca-file", scenarios.rootFile().string(), "--verbose"},
+                   scenarios.environment());
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.find("\"image\": \"data\"") != std::string::npos, c.trusted) << result.err;
+    if (!c.trusted) {
+      EXPECT_NE(result.err.find("cover " + c.url + " not drawn: "), std::string::npos) << result.err;
+      EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
+    }
+  }
+  // Without the root, the valid server is not trusted either: --ca-file adds it, SSL_CERT_FILE does not.
+  const std::string attributes =
+      write("cover.json", R"({"book_id":"b","book_title":"T","book_image_url_string":")" +
+                              scenarios.cases().front().url +
+                              R"(","did_hit_streak_today":true,"current_streak":3})");
+  const auto result = runProgram("widget-host",
+                                 {"layout", "FinishLessonActivityAttributes", "--attributes", attributes,
+                                  "--state", state_, "--verbose"},
+                                 {"SSL_CERT_FILE=" + scenarios.rootFile().string()});
+  EXPECT_EQ(result.out.find("\"image\": \"data\""), std::string::npos);
+  EXPECT_NE(result.err.find("certificate: "), std::string::npos) << result.err;
+  const auto missing =
+      runProgram("widget-host", {"layout", "FinishLessonActivityAttributes", "--attributes", attributes,
+                                 "--state", state_, "--ca-file", (dir_ / "none.pem").string()});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("no such certificate file"), std::string::npos) << missing.err;
 }
 
 TEST_F(ActivityCommands, DataFilesAreSmallRegularFilesReadWithoutWaiting) {

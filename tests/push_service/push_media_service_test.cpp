@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "tests/support/media_fixtures.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/trust_scenarios.h"
 
 namespace {
 
@@ -54,11 +56,15 @@ class PushMediaServiceTest : public ::testing::Test {
   // A private TMPDIR shows that the runtime removes its temporary folder.
   std::string tmpdir() const { return "TMPDIR=" + (dir / "tmp").string(); }
 
-  Delivered deliver(const Json& body, std::vector<std::string> extra = {}, std::string tmpdirSetting = "") {
+  // `environment` adds to the test's; a TMPDIR there replaces the private one.
+  Delivered deliver(const Json& body, std::vector<std::string> extra = {},
+                    std::vector<std::string> environment = {}) {
     std::vector<std::string> args = deliverArgs(body);
     args.insert(args.end(), extra.begin(), extra.end());
-    const auto result = testing_support::runProgram("push-media-service", args,
-                                                    {tmpdirSetting.empty() ? tmpdir() : tmpdirSetting});
+    if (std::none_of(environment.begin(), environment.end(),
+                     [](const std::string& setting) { return setting.starts_with("TMPDIR="); }))
+      environment.push_back(tmpdir());
+    const auto result = testing_support::runProgram("push-media-service", args, environment);
     Delivered run{result.status, Json(), result.err};
     if (auto parsed = platform::parseJson(result.out)) run.out = *parsed;
     EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "temporary folder left behind";
@@ -223,6 +229,47 @@ TEST_F(PushMediaServiceTest, HttpsNeedsACertificateTheRuntimeTrusts) {
   expectAttached(deliver(sent, {"--ca-file", https.certificateFile().string()}), "public.png", mf::png());
 }
 
+// Downloads are trusted as the platform trusts them, whatever the system's OpenSSL configuration allows: a
+// trusted server's bytes are attached unaltered, any other delivers the content unaltered and says why.
+TEST_F(PushMediaServiceTest, DownloadsAreTrustedAsThePlatformTrustsThem) {
+  testing_support::TrustScenarios scenarios(dir / "trust", mf::png());
+  for (const auto& c : scenarios.cases()) {
+    SCOPED_TRACE(c.name);
+    const Json sent = payload(descriptor(c.url, "png"));
+    const Delivered run =
+        deliver(sent, {"--ca-file", scenarios.rootFile().string()}, scenarios.environment());
+    if (c.trusted) {
+      expectAttached(run, "public.png", mf::png());
+    } else {
+      expectUnaltered(run, sent, c.reason);
+    }
+  }
+}
+
+// The roots given are the only extra ones: the environment's certificate settings are not read.
+TEST_F(PushMediaServiceTest, CertificateEnvironmentVariablesAreIgnored) {
+  testing_support::TrustScenarios scenarios(dir / "trust", mf::png());
+  const Json sent = payload(descriptor(scenarios.cases().front().url, "png"));
+  const std::string root = scenarios.rootFile().string();
+  const Delivered run = deliver(
+      sent, {},
+      {"SSL_CERT_FILE=" + root, "SSL_CERT_DIR=" + root.substr(0, root.rfind('/')), "CURL_CA_BUNDLE=" + root});
+  expectUnaltered(run, sent, "The certificate for this server is invalid.");
+}
+
+// Media never go through a proxy the environment names: a host only the proxy would answer for stays unknown.
+TEST_F(PushMediaServiceTest, EnvironmentProxiesAreNotTaken) {
+  HttpServer proxy;
+  const std::string far = "http://media.invalid/cover.png";
+  proxy.route(far, HttpResponse::ok(mf::png()));
+  const std::string via = proxy.url("");
+  const Json sent = payload(descriptor(far, "png"));
+  const Delivered run =
+      deliver(sent, {}, {"http_proxy=" + via, "HTTPS_PROXY=" + via, "ALL_PROXY=" + via, "all_proxy=" + via});
+  expectUnaltered(run, sent, "A server with the specified hostname could not be found.");
+  EXPECT_EQ(proxy.hits(far), 0);
+}
+
 TEST_F(PushMediaServiceTest, FilesThatAreNotPayloadsAreRefusedWithOneLine) {
   struct Case {
     std::string content;
@@ -267,7 +314,7 @@ TEST_F(PushMediaServiceTest, UnusableTmpdirDeliversUnaltered) {
   // /proc stands for a read-only folder: even root cannot create a folder in it.
   for (const fs::path& unusable : {dir / "missing", dir / "a-file", fs::path("/proc")}) {
     expectUnaltered(
-        deliver(sent, {}, "TMPDIR=" + unusable.string()), sent,
+        deliver(sent, {}, {"TMPDIR=" + unusable.string()}), sent,
         "Error fetching attachment, displaying content unaltered: The temporary file could not be "
         "created.");
   }

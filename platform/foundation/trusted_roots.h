@@ -6,7 +6,7 @@
 
 #include "platform/foundation/result.h"
 
-namespace platform::notifications {
+namespace platform {
 
 // A certificate bundle larger than this is not a file of extra roots: the whole system bundle is about 200
 // KB.
@@ -18,4 +18,4 @@ inline constexpr std::uint64_t kMaxTrustedRootsBytes = 1u << 20;
 // the file says why it was refused. Throws BuildFault when OpenSSL's library cannot be loaded.
 Result<std::string, std::string> readTrustedRoots(const std::filesystem::path& file);
 
-}  // namespace platform::notifications
+}  // namespace platform
