@@ -1,6 +1,7 @@
 #include "platform/foundation/device.h"
 
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <unicode/ures.h>
 
 #include <chrono>
@@ -103,6 +104,16 @@ bool isKnownLocale(const std::string& id) {
       ures_getByKey(index.getAlias(), "InstalledLocales", nullptr, &status));
   const icu::LocalUResourceBundlePointer entry(
       ures_getByKey(installed.getAlias(), locale.getLanguage(), nullptr, &status));
+  if (U_FAILURE(status)) return false;
+  // ICU keeps an entry for every distinct locale name it opens (about 200 bytes each, measured: 20,000
+  // invented "en_US_X<n>" grew the render service by 4 MB), so the parts that can be invented without end
+  // must be real: a script ICU knows, and a variant only as part of a locale the data has ("en_US_POSIX").
+  const std::string_view script = locale.getScript();
+  if (!script.empty() && u_getPropertyValueEnum(UCHAR_SCRIPT, locale.getScript()) == UCHAR_INVALID_CODE)
+    return false;
+  if (std::string_view(locale.getVariant()).empty()) return true;
+  const icu::LocalUResourceBundlePointer whole(
+      ures_getByKey(installed.getAlias(), locale.getBaseName(), nullptr, &status));
   return U_SUCCESS(status);
 }
 

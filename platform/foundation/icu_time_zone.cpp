@@ -5,6 +5,7 @@
 #include <unicode/timezone.h>
 #include <unicode/tzrule.h>
 
+#include <list>
 #include <map>
 #include <mutex>
 
@@ -91,7 +92,9 @@ struct ResolvedZone {
   std::shared_ptr<const icu::TimeZone> icuZone;
   TimeZoneSource source = TimeZoneSource::unknown;
 
-  const icu::TimeZone& zone() const { return rules ? *rules : *icuZone; }
+  std::shared_ptr<const icu::TimeZone> zone() const {
+    return rules ? std::shared_ptr<const icu::TimeZone>(rules) : icuZone;
+  }
 };
 
 std::unique_ptr<icu::RuleBasedTimeZone> fromTzDatabase(const std::string& name, const std::string& id) {
@@ -128,32 +131,62 @@ ResolvedZone resolve(const std::string& id) {
   return {nullptr, std::move(icuZone), TimeZoneSource::unknown};
 }
 
-// Each zone is read and built once per process and database directory; calendars and formatters take
-// copies. Bounded by the ids a process asks for, which its flags and environment name; entries are never
-// removed and map nodes never move, so a reference to one stays valid.
-const ResolvedZone& resolved(const std::string& id) {
-  static std::mutex mutex;
-  static std::map<std::pair<std::string, std::string>, ResolvedZone> cache;
-  std::pair<std::string, std::string> key{tzDatabaseDirectory(), id};
-  std::lock_guard lock(mutex);
-  auto found = cache.find(key);
-  if (found == cache.end()) found = cache.emplace(std::move(key), resolve(id)).first;
-  return found->second;
+// Zones are read and built once and then shared: calendars and formatters take copies. The ids come from
+// clients of the render service, so the cache is bounded: the most recently used zones (every zone of the
+// system's database fits), none whose id is longer than any real zone or rule needs, and never an id that
+// names no zone, which costs little to refuse again.
+constexpr std::size_t kCachedZones = 640;
+constexpr std::size_t kLongestCachedId = 128;
+
+class ZoneCache {
+ public:
+  ResolvedZone get(const std::string& id) {
+    std::pair<std::string, std::string> key{tzDatabaseDirectory(), id};
+    {
+      std::lock_guard lock(mutex_);
+      if (auto found = index_.find(key); found != index_.end()) {
+        entries_.splice(entries_.begin(), entries_, found->second);
+        return found->second->second;
+      }
+    }
+    // Built outside the lock: reading and building a zone takes a while, and two threads building the
+    // same one at once only waste a little work.
+    ResolvedZone zone = resolve(id);
+    if (zone.source == TimeZoneSource::unknown || id.size() > kLongestCachedId) return zone;
+    std::lock_guard lock(mutex_);
+    if (index_.count(key) == 0) {
+      entries_.emplace_front(key, zone);
+      index_.emplace(std::move(key), entries_.begin());
+      if (entries_.size() > kCachedZones) {
+        index_.erase(entries_.back().first);
+        entries_.pop_back();
+      }
+    }
+    return zone;
+  }
+
+ private:
+  using Entry = std::pair<std::pair<std::string, std::string>, ResolvedZone>;
+  std::mutex mutex_;
+  std::list<Entry> entries_;  // most recently used first
+  std::map<std::pair<std::string, std::string>, std::list<Entry>::iterator> index_;
+};
+
+ResolvedZone resolved(const std::string& id) {
+  static ZoneCache* cache = new ZoneCache();  // lives as long as the process: zones are used at exit
+  return cache->get(id);
 }
 
 }  // namespace
 
 std::unique_ptr<icu::TimeZone> makeIcuTimeZone(const std::string& id) {
-  const ResolvedZone& zone = resolved(id);
+  const ResolvedZone zone = resolved(id);
   if (zone.rules) return std::make_unique<SharedRulesTimeZone>(zone.rules);
   return std::unique_ptr<icu::TimeZone>(zone.icuZone->clone());
 }
 
 TimeZoneSource timeZoneSource(const std::string& id) { return resolved(id).source; }
 
-const icu::TimeZone& sharedIcuTimeZone(const std::string& id) {
-  // The cache keeps every zone for the life of the process, so the reference stays valid.
-  return resolved(id).zone();
-}
+std::shared_ptr<const icu::TimeZone> sharedIcuTimeZone(const std::string& id) { return resolved(id).zone(); }
 
 }  // namespace platform

@@ -38,6 +38,6 @@ std::unique_ptr<icu::TimeZone> makeIcuTimeZone(const std::string& id);
 // Where `makeIcuTimeZone(id)` takes its rules from.
 TimeZoneSource timeZoneSource(const std::string& id);
 // The shared, immutable zone for `id`, for offset queries from any thread.
-const icu::TimeZone& sharedIcuTimeZone(const std::string& id);
+std::shared_ptr<const icu::TimeZone> sharedIcuTimeZone(const std::string& id);
 
 }  // namespace platform

@@ -62,7 +62,7 @@ int timeZoneOffsetSeconds(const std::string& id, Date date) {
   int32_t raw = 0;
   int32_t savings = 0;
   UErrorCode status = U_ZERO_ERROR;
-  sharedIcuTimeZone(id).getOffset(toIcuDate(date), false, raw, savings, status);
+  sharedIcuTimeZone(id)->getOffset(toIcuDate(date), false, raw, savings, status);
   return U_SUCCESS(status) ? (raw + savings) / 1000 : 0;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 
 #include "platform/foundation/iso8601.h"
 #include "platform/foundation/json.h"
@@ -146,9 +147,13 @@ Result<DrawTarget, Refusal> drawTargetFor(const RenderOptions& options) {
     target.scale = profile->scale;
   }
   if (options.scale) {
-    // Beyond 8× a widget is tens of megapixels: a typing error, not a display.
-    if (!(*options.scale > 0 && *options.scale <= 8)) {
-      return refused("--scale must be above 0 and at most 8, not " + std::to_string(*options.scale), "scale");
+    // Beyond 8× a widget is tens of megapixels: a typing error, not a display. Below 0.1× the small widget
+    // is under 20 pixels wide and text has no pixel left to draw on (a scale of 1e-300 made no picture at
+    // all).
+    if (!(*options.scale >= 0.1 && *options.scale <= 8)) {
+      char given[32];
+      std::snprintf(given, sizeof given, "%g", *options.scale);
+      return refused(std::string("--scale must be from 0.1 to 8, not ") + given, "scale");
     }
     target.scale = *options.scale;
   }

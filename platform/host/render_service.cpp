@@ -12,6 +12,7 @@
 #include "platform/foundation/file_read.h"
 #include "platform/foundation/iso8601.h"
 #include "platform/foundation/json.h"
+#include "platform/foundation/unicode.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/host/answer_caching.h"
 #include "platform/host/drawing.h"
@@ -108,11 +109,21 @@ const std::vector<std::string_view>& parametersOf(RouteKind kind) {
   }
 }
 
-std::optional<Response> unknownParameter(const Request& request, RouteKind kind) {
+// The query as the command line takes its flags: each parameter known, given once, with a value that is
+// UTF-8 text without NUL and not empty (an empty value is a slip, not a request for the default).
+std::optional<Response> queryProblem(const Request& request, RouteKind kind) {
   const auto& known = parametersOf(kind);
-  for (const auto& [name, value] : request.query) {
+  for (std::size_t i = 0; i < request.query.size(); ++i) {
+    const auto& [name, value] = request.query[i];
+    if (!isValidUtf8(name)) return badInput("a parameter's name is not UTF-8 text", name);
     if (std::find(known.begin(), known.end(), name) == known.end())
       return badInput("unknown parameter \"" + name + "\"", name);
+    for (std::size_t j = 0; j < i; ++j) {
+      if (request.query[j].first == name) return badInput(name + " is given more than once", name);
+    }
+    if (!isValidUtf8(value)) return badInput("the value of " + name + " is not UTF-8 text", name);
+    if (value.find('\0') != std::string::npos) return badInput("the value of " + name + " holds a NUL", name);
+    if (value.empty()) return badInput(name + " has an empty value", name);
   }
   return std::nullopt;
 }
@@ -297,7 +308,7 @@ Response RenderService::handle(const Request& request) const {
     named.query.emplace_back("format", route.format);
     return handle(named);
   }
-  if (auto unknown = unknownParameter(request, route.kind)) return *unknown;
+  if (auto problem = queryProblem(request, route.kind)) return *problem;
   // Parsed before the answer cache is asked: the tag is made of the parsed body.
   auto body = jsonBody(request);
   if (!body) return body.error();
@@ -450,11 +461,18 @@ Response RenderService::renderActivity(const WidgetConfiguration& widget, const 
   if (!body.contains("previousState"))
     return badInput("frames need the previous state: give \"previousState\" in the body", "previousState");
   if (!*format || **format != DrawingFormat::png) return badInput("frames are drawn as png only", "format");
+  const int frameCountAsked = *frames > 0 ? *frames : RenderOptions{}.frames;
+  if (frameCountAsked * target->scale * target->scale > kMaxServedFrameArea) {
+    return badInput("frames × scale² must be at most " +
+                        std::to_string(static_cast<int>(kMaxServedFrameArea)) +
+                        " (60 frames at scale 3, 8 at scale 8)",
+                    "frames");
+  }
   auto previous = decodedMember(body, "previousState", activity.decodeState, "previous state");
   if (!previous) return previous.error();
   step.emplace(steps_, DrawingStep::layout);
-  auto pictures = transitionFrames(activity, *attributes, *previous, *laidOut, *presentation, *target,
-                                   *frames > 0 ? *frames : RenderOptions{}.frames);
+  auto pictures =
+      transitionFrames(activity, *attributes, *previous, *laidOut, *presentation, *target, frameCountAsked);
   step.reset();
   if (!pictures) return refusalResponse(pictures.error());
   std::vector<Data> encoded;

@@ -41,6 +41,9 @@ inline constexpr std::size_t kWidgetBodyCap = 256 * 1024;
 // The most transition frames one request may ask for: each is a full picture, and a worker cannot be stopped
 // once it draws.
 inline constexpr int kMaxServedFrames = 60;
+// The most pixels of frames one request may ask for, as frames × scale²: 60 frames at scale 3, 8 at scale 8.
+// A 60-frame transition at scale 8 is 12 MB of PNG and several times that while drawn.
+inline constexpr double kMaxServedFrameArea = 540;
 
 // What the service adds to drawing: signed GET URLs of the drawing routes (signed_get.h) and caching
 // (answer_caching.h).

@@ -1,5 +1,8 @@
 #include "platform/host/serve_command.h"
 
+#include <malloc.h>
+#include <sys/resource.h>
+
 #include <CLI/CLI.hpp>
 #include <atomic>
 #include <csignal>
@@ -41,6 +44,9 @@ struct ServeOptions {
   std::size_t answerCacheMegabytes = 64;
   std::string caFile;
   std::string coverProxy;
+  unsigned maxConnections = 4096;
+  unsigned maxConnectionsPerClient = 128;
+  std::size_t waitingAnswersMegabytes = 64;
 };
 
 ServeOptions& serveOptions() {
@@ -56,6 +62,25 @@ void logJson(const Json& line) {
   const std::string text = line.dump() + "\n";
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
+}
+
+// Descriptors kept for everything but client connections: the listening socket, the epoll set, fonts and
+// files the workers open, curl's sockets for covers.
+constexpr rlim_t kReservedDescriptors = 256;
+
+// Raises the soft limit on open descriptors to the hard one (a few thousand slow clients need one each) and
+// returns how many connections fit under it.
+unsigned connectionsThatFit(unsigned wanted) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return wanted;
+  if (limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+    getrlimit(RLIMIT_NOFILE, &limit);
+  }
+  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted + kReservedDescriptors) return wanted;
+  return static_cast<unsigned>(
+      limit.rlim_cur > 2 * kReservedDescriptors ? limit.rlim_cur - kReservedDescriptors : limit.rlim_cur / 2);
 }
 
 int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
@@ -117,6 +142,9 @@ int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
                          .extraTrustedRoots = std::move(extraRoots),
                          .proxy = options.coverProxy});
   ui::setRemoteImageCacheBytes(options.coverCacheMegabytes << 20);
+  // Answers and frames of a megabyte or more come from their own mappings and go back to the system when
+  // freed; glibc's moving threshold would otherwise keep them in the heap after the first few.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
 
   // Blocked before any thread starts, so every thread inherits the mask and only sigwait below sees them.
   sigset_t stopSignals;
@@ -140,6 +168,9 @@ int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
   limits.readTimeout = milliseconds(options.readTimeoutSeconds);
   limits.idleTimeoutSeconds = options.idleTimeoutSeconds;
   limits.drainTimeout = milliseconds(options.drainSeconds);
+  limits.maxConnections = connectionsThatFit(options.maxConnections);
+  limits.maxConnectionsPerClient = options.maxConnectionsPerClient;
+  limits.maxWaitingAnswerBytes = options.waitingAnswersMegabytes << 20;
   auto started = http::Server::start(
       *address, limits,
       [service](std::string_view method, std::string_view path) { return service->classify(method, path); },
@@ -154,6 +185,7 @@ int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
   logJson({{"listening", running->url()},
            {"workers", limits.workers},
            {"queue", limits.queueCapacity},
+           {"max_connections", limits.maxConnections},
            {"signed_get", !options.signingKeyFile.empty()}});
 
   int signal = 0;
@@ -228,6 +260,18 @@ void addServeCommand() {
                          "applies to each cover's own address, resolved here (default: none, whatever "
                          "http_proxy or ALL_PROXY say)")
              ->check(notEmpty());
+         command
+             .add_option("--max-connections", options.maxConnections,
+                         "Connections open at once (default 4096, lowered to fit the descriptor limit)")
+             ->check(CLI::Range(1u, 1'000'000u));
+         command
+             .add_option("--max-connections-per-client", options.maxConnectionsPerClient,
+                         "Connections one client address may hold open (default 128; 0: no cap)")
+             ->check(CLI::Range(0u, 1'000'000u));
+         command
+             .add_option("--max-waiting-answers-mb", options.waitingAnswersMegabytes,
+                         "Megabytes of answers not yet read by their clients; 503 beyond (default 64)")
+             ->check(CLI::Range(std::size_t{1}, std::size_t{65536}));
        }});
 }
 

@@ -90,8 +90,10 @@ struct DeviceFlags {
   void addTo(CLI::App* command) {
     command->add_option("--now", now, "The current instant, ISO 8601 (default: the system clock)")
         ->check(notEmpty());
-    command->add_option("--time-zone", timeZone, "IANA time-zone id (default: TZ or the system's)");
-    command->add_option("--locale", locale, "Locale id such as en_US or de_DE (default: LANG)");
+    command->add_option("--time-zone", timeZone, "IANA time-zone id (default: TZ or the system's)")
+        ->check(notEmpty());
+    command->add_option("--locale", locale, "Locale id such as en_US or de_DE (default: LANG)")
+        ->check(notEmpty());
     command->add_option("--store", store, "The shared defaults file (default: the app group's container)")
         ->check(notEmpty());
     command->add_flag("--verbose", verbose,

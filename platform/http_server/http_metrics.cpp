@@ -1,6 +1,7 @@
 #include "platform/http_server/http_metrics.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <charconv>
 
 namespace platform::http {
 namespace {
@@ -19,10 +20,12 @@ std::string labelValue(const std::string& value) {
   return out;
 }
 
+// The shortest text that reads back as the same double: bucket bounds as written (0.1, not
+// 0.10000000000000001), sums without lost precision.
 std::string number(double value) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
 }
 
 }  // namespace
@@ -51,6 +54,26 @@ void HttpMetrics::answered(const std::string& route, int status, double seconds)
 void HttpMetrics::rejected(const std::string& reason) {
   std::lock_guard lock(mutex_);
   ++rejected_[reason];
+}
+
+void HttpMetrics::connectionCut(const std::string& reason) {
+  std::lock_guard lock(mutex_);
+  ++cut_[reason];
+}
+
+void HttpMetrics::answerQueued(std::size_t bytes) {
+  std::lock_guard lock(mutex_);
+  answerBytes_ += bytes;
+}
+
+void HttpMetrics::answerGone(std::size_t bytes) {
+  std::lock_guard lock(mutex_);
+  answerBytes_ -= std::min(bytes, answerBytes_);
+}
+
+std::size_t HttpMetrics::answerBytesWaiting() const {
+  std::lock_guard lock(mutex_);
+  return answerBytes_;
 }
 
 std::string HttpMetrics::text() const {
@@ -85,6 +108,15 @@ std::string HttpMetrics::text() const {
     out +=
         p + "requests_rejected_total{reason=\"" + labelValue(reason) + "\"} " + std::to_string(count) + "\n";
   }
+  out += "# HELP " + p +
+         "connections_cut_total Connections closed because the client was too slow, by reason.\n";
+  out += "# TYPE " + p + "connections_cut_total counter\n";
+  for (const auto& [reason, count] : cut_) {
+    out += p + "connections_cut_total{reason=\"" + labelValue(reason) + "\"} " + std::to_string(count) + "\n";
+  }
+  out += "# HELP " + p + "answer_bytes_waiting Bytes of answers not yet sent to their clients.\n";
+  out += "# TYPE " + p + "answer_bytes_waiting gauge\n";
+  out += p + "answer_bytes_waiting " + std::to_string(answerBytes_) + "\n";
   return out;
 }
 

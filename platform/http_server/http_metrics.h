@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -26,6 +27,14 @@ class HttpMetrics {
   void answered(const std::string& route, int status, double seconds);
   // A request refused before a worker saw it: "queue_full", "too_large", "deadline", "shutting_down", ...
   void rejected(const std::string& reason);
+  // A connection the server closed because its client was too slow: "slow_request" (headers read, the rest
+  // late), "no_request" (no whole header within the read timeout: silent or trickling), "idle_timeout" (no
+  // traffic, as when a client stops reading its answer).
+  void connectionCut(const std::string& reason);
+  // Bytes of answers handed to the network thread and not yet sent.
+  void answerQueued(std::size_t bytes);
+  void answerGone(std::size_t bytes);
+  std::size_t answerBytesWaiting() const;
 
   std::string text() const;
 
@@ -41,6 +50,8 @@ class HttpMetrics {
   std::map<std::pair<std::string, int>, std::uint64_t> requests_;
   std::map<std::string, Latency> latency_;
   std::map<std::string, std::uint64_t> rejected_;
+  std::map<std::string, std::uint64_t> cut_;
+  std::size_t answerBytes_ = 0;
 };
 
 }  // namespace platform::http

@@ -1,8 +1,10 @@
 #include "platform/http_server/http_server.h"
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 #include <thread>
 
 #include "platform/foundation/json.h"
+#include "platform/http_server/connection_sweep.h"
 #include "platform/http_server/http_metrics.h"
 #include "platform/http_server/worker_pool.h"
 
@@ -28,6 +31,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// An answer this large gives its memory back to the system when it is freed: the pictures of a long
+// transition would otherwise stay in the allocator's free lists (RSS measured at 85-145 MB after 30 such).
+constexpr std::size_t kTrimAfterBytes = 1 << 20;
 // Bytes of an over-cap body read and thrown away before the connection is cut: enough for a client that sent
 // a little too much to get its 413, too little to let one stream without end.
 constexpr std::size_t kDiscardLimit = 1 << 20;
@@ -40,9 +46,13 @@ std::mutex& logMutex() {
   return mutex;
 }
 
+// JSON text of values that hold client bytes (a path, a method, the server library's message cut
+// anywhere): invalid UTF-8 becomes U+FFFD instead of an exception that would end the service.
+std::string jsonText(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
 // One line on stderr, written whole: lines of concurrent requests never interleave.
 void logLine(const Json& line) {
-  const std::string text = line.dump() + "\n";
+  const std::string text = jsonText(line) + "\n";
   std::lock_guard lock(logMutex());
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
@@ -97,6 +107,7 @@ struct Exchange {
   std::size_t sentBytes = 0;
   std::string cutBecause;  // why the server closed the connection without an answer
   std::vector<std::pair<std::string, std::string>> logFields;
+  ConnectionSweep::Connection* tracked = nullptr;
 
   std::mutex mutex;
   std::optional<Response> answer;
@@ -130,8 +141,42 @@ std::optional<std::string> Request::queryValue(std::string_view name) const {
 Response Response::error(int status, const std::string& message, const std::string& key) {
   Response response;
   response.status = status;
-  response.body = Json{{"error", message}, {"key", key}}.dump() + "\n";
+  response.body = jsonText(Json{{"error", message}, {"key", key}}) + "\n";
   return response;
+}
+
+// The framing headers, so that this server and any proxy in front read the same requests out of the same
+// bytes: at most one Content-Length of digits only, at most one Transfer-Encoding, "chunked", and never
+// both. The first problem found, or none.
+std::optional<std::string> framingProblem(MHD_Connection* connection) {
+  struct Framing {
+    int lengths = 0;
+    int codings = 0;
+    std::optional<std::string> problem;
+  } framing;
+  MHD_get_connection_values(
+      connection, MHD_HEADER_KIND,
+      [](void* cls, MHD_ValueKind, const char* key, const char* value) -> MHD_Result {
+        auto& found = *static_cast<Framing*>(cls);
+        const std::string_view text = value ? value : "";
+        if (strcasecmp(key, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0) {
+          ++found.lengths;
+          if (text.empty() || text.size() > 18 ||
+              text.find_first_not_of("0123456789") != std::string_view::npos)
+            found.problem = "the Content-Length is not a length";
+        } else if (strcasecmp(key, MHD_HTTP_HEADER_TRANSFER_ENCODING) == 0) {
+          ++found.codings;
+          if (strcasecmp(text.data(), "chunked") != 0)
+            found.problem = "the only transfer coding taken is chunked";
+        }
+        return MHD_YES;
+      },
+      &framing);
+  if (framing.lengths > 1) return "the request has more than one Content-Length";
+  if (framing.codings > 1) return "the request has more than one Transfer-Encoding";
+  if (framing.lengths > 0 && framing.codings > 0)
+    return "the request has both a Content-Length and a Transfer-Encoding";
+  return framing.problem;
 }
 
 // Answers requests whose deadline passes before their worker does.
@@ -155,6 +200,18 @@ class DeadlineWatch {
       pending_.emplace(exchange->deadline, exchange);
     }
     changed_.notify_all();
+  }
+
+  // Drops a request that got its answer: a finished request must not stay until its deadline.
+  void forget(const Exchange& exchange) {
+    std::lock_guard lock(mutex_);
+    auto [first, last] = pending_.equal_range(exchange.deadline);
+    for (auto entry = first; entry != last; ++entry) {
+      if (entry->second.lock().get() == &exchange) {
+        pending_.erase(entry);
+        return;
+      }
+    }
   }
 
   // Answers every request still waiting with `response` (shutdown).
@@ -210,6 +267,7 @@ struct Server::Impl {
   std::string unixPath;
   std::unique_ptr<WorkerPool> pool;
   std::unique_ptr<DeadlineWatch> watch;
+  std::unique_ptr<ConnectionSweep> sweep;
   MHD_Daemon* daemon = nullptr;
   std::atomic<bool> stopping{false};
   bool stopped = false;
@@ -219,19 +277,39 @@ struct Server::Impl {
 
   explicit Impl(std::string prefix) : metrics(std::move(prefix)) {}
 
-  MHD_Result send(Exchange& exchange, const Response& response) {
-    MHD_Response* out = MHD_create_response_from_buffer(
-        response.body.size(), const_cast<char*>(response.body.data()), MHD_RESPMEM_MUST_COPY);
-    if (!out) return MHD_NO;
+  // An answer's bytes, handed to the library without a copy and counted until it frees them.
+  struct OwnedBody {
+    std::string bytes;
+    Impl* server;
+  };
+
+  static void freeBody(void* cls) {
+    std::unique_ptr<OwnedBody> body(static_cast<OwnedBody*>(cls));
+    const std::size_t size = body->bytes.size();
+    body->server->metrics.answerGone(size);
+    body.reset();
+    if (size >= kTrimAfterBytes) malloc_trim(0);
+  }
+
+  MHD_Result send(Exchange& exchange, Response response) {
+    if (exchange.tracked) sweep->set(exchange.tracked, ConnectionSweep::Phase::answering);
+    exchange.sentStatus = response.status;
+    exchange.sentBytes = response.body.size();
+    exchange.logFields = std::move(response.logFields);
+    auto* body = new OwnedBody{std::move(response.body), this};
+    metrics.answerQueued(exchange.sentBytes);
+    MHD_Response* out = MHD_create_response_from_buffer_with_free_callback_cls(
+        body->bytes.size(), body->bytes.data(), &Impl::freeBody, body);
+    if (!out) {
+      freeBody(body);
+      return MHD_NO;
+    }
     if (!response.contentType.empty())  // a 304 has no body to type
       MHD_add_response_header(out, MHD_HTTP_HEADER_CONTENT_TYPE, response.contentType.c_str());
     for (const auto& [name, value] : response.headers)
       MHD_add_response_header(out, name.c_str(), value.c_str());
     // A stopping server asks its clients not to send more on this connection.
     if (stopping) MHD_add_response_header(out, MHD_HTTP_HEADER_CONNECTION, "close");
-    exchange.sentStatus = response.status;
-    exchange.sentBytes = response.body.size();
-    exchange.logFields = response.logFields;
     // Counted as the answer is queued, so a client that reads the metrics after its answer sees it counted.
     metrics.answered(exchange.route.label, response.status,
                      std::chrono::duration<double>(Clock::now() - exchange.started).count());
@@ -254,6 +332,10 @@ struct Server::Impl {
   MHD_Result begin(MHD_Connection* connection, const char* url, const char* method, void** state) {
     auto exchange = std::make_shared<Exchange>();
     exchange->connection = connection;
+    if (const MHD_ConnectionInfo* info =
+            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT))
+      exchange->tracked = static_cast<ConnectionSweep::Connection*>(info->socket_context);
+    if (exchange->tracked) sweep->set(exchange->tracked, ConnectionSweep::Phase::reading);
     exchange->started = Clock::now();
     exchange->request.method = method;
     exchange->request.path = url;
@@ -266,10 +348,13 @@ struct Server::Impl {
     metrics.started();
 
     std::size_t urlBytes = exchange->request.path.size();
-    MHD_get_connection_values(
+    // With their sizes: a value decoded from "%00" holds a NUL, which the handler must see to refuse.
+    MHD_get_connection_values_n(
         connection, MHD_GET_ARGUMENT_KIND,
-        [](void* cls, MHD_ValueKind, const char* key, const char* value) -> MHD_Result {
-          static_cast<Request*>(cls)->query.emplace_back(key, value ? value : "");
+        [](void* cls, MHD_ValueKind, const char* key, std::size_t keySize, const char* value,
+           std::size_t valueSize) -> MHD_Result {
+          static_cast<Request*>(cls)->query.emplace_back(std::string(key, keySize),
+                                                         value ? std::string(value, valueSize) : "");
           return MHD_YES;
         },
         &exchange->request);
@@ -297,6 +382,16 @@ struct Server::Impl {
                     "the headers hold more than " + std::to_string(limits.maxHeaderBytes) + " bytes",
                     "headers");
     }
+    if (auto problem = framingProblem(connection)) {
+      metrics.rejected("bad_framing");
+      Response response = Response::error(400, *problem, "headers");
+      response.headers.emplace_back(MHD_HTTP_HEADER_CONNECTION, "close");
+      {
+        std::lock_guard lock(exchange->mutex);
+        exchange->answer = response;
+      }
+      return send(*exchange, std::move(response));
+    }
     if (const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Content-Length")) {
       char* end = nullptr;
       const unsigned long long declared = std::strtoull(length, &end, 10);
@@ -312,12 +407,6 @@ struct Server::Impl {
   }
 
   MHD_Result receive(Exchange& exchange, const char* data, std::size_t* size) {
-    // The whole request must arrive within the read timeout, however the client paces its bytes.
-    if (Clock::now() - exchange.started > limits.readTimeout) {
-      metrics.rejected("read_timeout");
-      exchange.cutBecause = "read timeout";
-      return MHD_NO;
-    }
     if (!exchange.tooLarge && exchange.request.body.size() + *size <= exchange.route.maxBodyBytes) {
       exchange.request.body.append(data, *size);
     } else {
@@ -345,6 +434,11 @@ struct Server::Impl {
       return send(*exchange, response);
     }
     if (stopping) return refuse(*exchange, "shutting_down", 503, "the server is shutting down", "server");
+    // Answers their clients do not read stay in memory: past the bound no new work starts.
+    if (metrics.answerBytesWaiting() > limits.maxWaitingAnswerBytes) {
+      return refuse(*exchange, "answers_waiting", 503, "too many answers wait for their clients to read them",
+                    "server");
+    }
     exchange->deadline = exchange->started + limits.deadline;
     bool queued = false;
     {
@@ -353,7 +447,7 @@ struct Server::Impl {
       std::lock_guard lock(exchange->mutex);
       queued = pool->tryPost([this, exchange] {
         if (Clock::now() >= exchange->deadline) return;  // answered 504 already, or about to be
-        complete(*exchange, handle(exchange->request));
+        if (complete(*exchange, handle(exchange->request))) watch->forget(*exchange);
       });
       if (queued) {
         MHD_suspend_connection(exchange->connection);
@@ -376,13 +470,16 @@ struct Server::Impl {
     const auto& exchange = *static_cast<std::shared_ptr<Exchange>*>(*state);
     if (*uploadSize != 0) return receive(*exchange, upload, uploadSize);
     if (!exchange->dispatched) return dispatch(exchange);
-    // Resumed: the answer is there.
+    // Resumed: the answer is there. Its body moves on to the library: no second copy of a large answer.
     std::optional<Response> answer;
     {
       std::lock_guard lock(exchange->mutex);
-      answer = exchange->answer;
+      if (exchange->answer) {
+        answer = Response{exchange->answer->status, exchange->answer->contentType,
+                          std::move(exchange->answer->body), exchange->answer->headers};
+      }
     }
-    return answer ? send(*exchange, *answer) : MHD_YES;
+    return answer ? send(*exchange, std::move(*answer)) : MHD_YES;
   }
 
   void onCompleted(void** state, MHD_RequestTerminationCode reason) {
@@ -400,12 +497,15 @@ struct Server::Impl {
                  {"status", exchange.sentStatus},
                  {"bytes", exchange.sentBytes},
                  {"ms", std::round(seconds * 1e5) / 100}};
+    if (exchange.tracked && sweep->wasCut(exchange.tracked)) exchange.cutBecause = "read timeout";
     if (!exchange.cutBecause.empty())
       line["closed"] = exchange.cutBecause;
     else if (reason != MHD_REQUEST_TERMINATED_COMPLETED_OK)
       line["closed"] = terminationText(reason);
     for (const auto& [name, value] : exchange.logFields) line[name] = value;
+    if (reason == MHD_REQUEST_TERMINATED_TIMEOUT_REACHED) metrics.connectionCut("idle_timeout");
     logLine(line);
+    if (exchange.tracked) sweep->answered(exchange.tracked);
     {
       std::lock_guard lock(flightMutex);
       --inFlight;
@@ -466,6 +566,9 @@ Result<std::unique_ptr<Server>, std::string> Server::start(const ListenAddress& 
   impl->pool->waitUntilWarm();
   Impl* raw = impl.get();
   impl->watch = std::make_unique<DeadlineWatch>([raw] { raw->metrics.rejected("deadline"); });
+  impl->sweep = std::make_unique<ConnectionSweep>(limits.readTimeout, [raw](bool requestBegun) {
+    raw->metrics.connectionCut(requestBegun ? "slow_request" : "no_request");
+  });
 
   const MHD_AccessHandlerCallback onRequest = [](void* cls, MHD_Connection* connection, const char* url,
                                                  const char* method, const char*, const char* upload,
@@ -475,6 +578,18 @@ Result<std::unique_ptr<Server>, std::string> Server::start(const ListenAddress& 
   const MHD_RequestCompletedCallback onCompleted = [](void* cls, MHD_Connection*, void** state,
                                                       MHD_RequestTerminationCode reason) {
     static_cast<Impl*>(cls)->onCompleted(state, reason);
+  };
+  const MHD_NotifyConnectionCallback onConnection = [](void* cls, MHD_Connection* connection,
+                                                       void** socketContext,
+                                                       MHD_ConnectionNotificationCode code) {
+    ConnectionSweep& sweep = *static_cast<Impl*>(cls)->sweep;
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+      const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+      *socketContext = info ? sweep.opened(info->connect_fd) : nullptr;
+    } else if (*socketContext) {
+      sweep.closed(static_cast<ConnectionSweep::Connection*>(*socketContext));
+      *socketContext = nullptr;
+    }
   };
   const MHD_LogCallback onLog = [](void*, const char* format, va_list arguments) {
     char text[512];
@@ -487,12 +602,14 @@ Result<std::unique_ptr<Server>, std::string> Server::start(const ListenAddress& 
       MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG, 0,
       nullptr, nullptr, onRequest, raw,  //
       // The logger first: MHD's own messages before it would go to stderr in its format.
-      MHD_OPTION_EXTERNAL_LOGGER, onLog, nullptr,                //
-      MHD_OPTION_LISTEN_SOCKET, impl->socket.fd,                 //
-      MHD_OPTION_CONNECTION_LIMIT, limits.maxConnections,        //
-      MHD_OPTION_CONNECTION_TIMEOUT, limits.idleTimeoutSeconds,  //
-      MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,     //
-      MHD_OPTION_NOTIFY_COMPLETED, onCompleted, raw,             //
+      MHD_OPTION_EXTERNAL_LOGGER, onLog, nullptr,                          //
+      MHD_OPTION_LISTEN_SOCKET, impl->socket.fd,                           //
+      MHD_OPTION_CONNECTION_LIMIT, limits.maxConnections,                  //
+      MHD_OPTION_PER_IP_CONNECTION_LIMIT, limits.maxConnectionsPerClient,  //
+      MHD_OPTION_NOTIFY_CONNECTION, onConnection, raw,                     //
+      MHD_OPTION_CONNECTION_TIMEOUT, limits.idleTimeoutSeconds,            //
+      MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,               //
+      MHD_OPTION_NOTIFY_COMPLETED, onCompleted, raw,                       //
       MHD_OPTION_END);
   if (!impl->daemon) {
     ::close(impl->socket.fd);
@@ -517,8 +634,10 @@ void Server::stop() {
     impl.waitForFlight(std::chrono::milliseconds(1000));
   }
   MHD_stop_daemon(impl.daemon);
-  impl.watch.reset();
+  // Workers first: one that has just answered still tells the deadline watch.
   impl.pool.reset();
+  impl.watch.reset();
+  impl.sweep.reset();
 }
 
 }  // namespace platform::http

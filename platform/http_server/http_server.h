@@ -7,10 +7,12 @@
 // 1. Headers read: the route is classified from the method and path; a URL, headers or declared body over
 //    the caps are answered at once (414, 431, 413).
 // 2. Body read on the network thread into memory, up to the route's cap (413 past it); a client that takes
-//    longer than the read timeout for the whole request is disconnected. Slow clients therefore hold a
-//    connection slot, never a worker.
+//    longer than the read timeout for the whole request (headers included, counted from the accept or the
+//    previous answer) is disconnected. Slow clients therefore hold a connection slot, never a worker, and
+//    one client address holds at most `maxConnectionsPerClient` of them.
 // 3. Dispatch: cheap routes are answered on the network thread; the others go to the worker queue, or get
-//    503 when it is full. The request's deadline runs from its first byte.
+//    503 when it is full or when the answers not yet read by their clients hold too many bytes. The request's
+//    deadline runs from its first byte.
 // 4. Answer: the worker's response, or 504 when the deadline passes first (the worker's late result is then
 //    dropped). Every answer is logged as one JSON line and counted in the metrics.
 
@@ -65,11 +67,14 @@ struct ServerLimits {
   std::size_t maxHeaderBytes = 8192;  // names and values of all header fields
   unsigned workers = 2;
   std::size_t queueCapacity = 32;
-  std::chrono::milliseconds deadline{10'000};     // from the first byte to the answer
-  std::chrono::milliseconds readTimeout{10'000};  // from the first byte to the end of the body
-  unsigned idleTimeoutSeconds = 30;               // a connection with no traffic is closed
-  unsigned maxConnections = 512;
-  std::chrono::milliseconds drainTimeout{10'000};  // how long `stop` waits for requests in flight
+  std::chrono::milliseconds deadline{10'000};  // from the first byte to the answer
+  std::chrono::milliseconds readTimeout{
+      10'000};                       // from the accept (or the last answer) to the end of the body
+  unsigned idleTimeoutSeconds = 30;  // a connection with no traffic is closed
+  unsigned maxConnections = 4096;
+  unsigned maxConnectionsPerClient = 128;                     // per client address; 0: no cap
+  std::size_t maxWaitingAnswerBytes = std::size_t{64} << 20;  // answers not yet sent; 503 beyond
+  std::chrono::milliseconds drainTimeout{10'000};             // how long `stop` waits for requests in flight
 };
 
 class Server {

@@ -2,6 +2,7 @@
 
 #include <list>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -16,26 +17,43 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// What a failure kept in the cache costs beside its key and reason: a list node, an index node, an empty
+// pointer.
+constexpr std::size_t kFailureOverheadBytes = 128;
+
+// A cover as read: its image, or why there is none.
+struct LoadedCover {
+  std::shared_ptr<const codecs::DecodedImage> image;
+  std::string refusal;
+};
+
 class RemoteImageCache {
  public:
-  std::shared_ptr<const codecs::DecodedImage> find(const std::string& key) {
+  // The cover kept for `key`, image or failure; none when nothing (alive) is kept.
+  std::optional<LoadedCover> find(const std::string& key) {
     std::lock_guard lock(mutex_);
     auto found = index_.find(key);
-    if (found == index_.end()) return nullptr;
-    if (Clock::now() - found->second->stored > kRemoteImageLifetime) {
+    if (found == index_.end()) return std::nullopt;
+    const auto lifetime = found->second->cover.image
+                              ? std::chrono::duration_cast<Clock::duration>(kRemoteImageLifetime)
+                              : std::chrono::duration_cast<Clock::duration>(kFailedRemoteImageLifetime);
+    if (Clock::now() - found->second->stored > lifetime) {
       remove(found->second);
-      return nullptr;
+      return std::nullopt;
     }
     entries_.splice(entries_.begin(), entries_, found->second);
-    return found->second->image;
+    return found->second->cover;
   }
 
-  void store(const std::string& key, std::shared_ptr<const codecs::DecodedImage> image) {
-    const std::size_t size = image->pixels.size() * sizeof(std::uint32_t);
+  // Keeps the cover, image or failure. A failure is counted as its key, its reason and a list entry's
+  // overhead, so failures share the byte bound with images.
+  void store(const std::string& key, LoadedCover cover) {
+    const std::size_t size = cover.image ? cover.image->pixels.size() * sizeof(std::uint32_t)
+                                         : key.size() + cover.refusal.size() + kFailureOverheadBytes;
     std::lock_guard lock(mutex_);
     if (size > capacity_) return;
     if (auto found = index_.find(key); found != index_.end()) remove(found->second);
-    entries_.push_front({key, std::move(image), size, Clock::now()});
+    entries_.push_front({key, std::move(cover), size, Clock::now()});
     index_[key] = entries_.begin();
     bytes_ += size;
     while (bytes_ > capacity_) remove(std::prev(entries_.end()));
@@ -55,7 +73,7 @@ class RemoteImageCache {
  private:
   struct Entry {
     std::string key;
-    std::shared_ptr<const codecs::DecodedImage> image;
+    LoadedCover cover;
     std::size_t size = 0;
     Clock::time_point stored;
   };
@@ -74,7 +92,7 @@ class RemoteImageCache {
 
 thread_local std::string lastRefusal;
 
-std::shared_ptr<const codecs::DecodedImage> refused(const URL& url, std::string reason) {
+std::shared_ptr<const codecs::DecodedImage> refused(const URL& url, const std::string& reason) {
   debugLog("cover " + url.absoluteString() + " not drawn: " + reason);
   // Kept for a JSON log line, which takes well-formed UTF-8 only; a server's text may be anything.
   lastRefusal = escapingControlCharacters(reason);
@@ -86,30 +104,36 @@ RemoteImageCache& cache() {
   return *value;
 }
 
+LoadedCover readAndDecode(const URL& url, const RemoteImageLimits& limits) {
+  // The reader enforces the byte cap while reading (not only from a declared length), so an endless or
+  // oversized body stops at the cap.
+  const auto read =
+      readWholeResource(url, {.timeoutSeconds = limits.timeoutSeconds, .maxBytes = limits.maxBytes});
+  if (!read) return {nullptr, read.error().reason()};
+  auto decoded = codecs::decodeImage(
+      std::span<const std::byte>(*read),
+      {.maxBytes = static_cast<std::size_t>(limits.maxBytes), .maxPixels = limits.maxPixels});
+  if (!decoded) {
+    return {nullptr,
+            "decoder: no PNG, JPEG, WebP or GIF image of at most " + std::to_string(limits.maxPixels) + " pixels"};
+  }
+  return {std::make_shared<const codecs::DecodedImage>(std::move(*decoded)), {}};
+}
+
 }  // namespace
 
 std::shared_ptr<const codecs::DecodedImage> loadRemoteImage(const URL& url, const RemoteImageLimits& limits) {
   const bool cached = cache().enabled();
   const std::string key =
       url.absoluteString() + '\n' + std::to_string(limits.maxBytes) + '\n' + std::to_string(limits.maxPixels);
-  if (cached) {
-    if (auto image = cache().find(key)) return image;
+  // A failure remembered still says why, so each request it spoils logs its reason.
+  std::optional<LoadedCover> cover;
+  if (cached) cover = cache().find(key);
+  if (!cover) {
+    cover = readAndDecode(url, limits);
+    if (cached) cache().store(key, *cover);
   }
-  // The reader enforces the byte cap while reading (not only from a declared length), so an endless or
-  // oversized body stops at the cap.
-  const auto read =
-      readWholeResource(url, {.timeoutSeconds = limits.timeoutSeconds, .maxBytes = limits.maxBytes});
-  if (!read) return refused(url, read.error().reason());
-  auto decoded = codecs::decodeImage(
-      std::span<const std::byte>(*read),
-      {.maxBytes = static_cast<std::size_t>(limits.maxBytes), .maxPixels = limits.maxPixels});
-  if (!decoded) {
-    return refused(url, "decoder: no PNG, JPEG, WebP or GIF image of at most " +
-                            std::to_string(limits.maxPixels) + " pixels");
-  }
-  auto image = std::make_shared<const codecs::DecodedImage>(std::move(*decoded));
-  if (cached) cache().store(key, image);
-  return image;
+  return cover->image ? cover->image : refused(url, cover->refusal);
 }
 
 void setRemoteImageCacheBytes(std::size_t bytes) { cache().setCapacity(bytes); }

@@ -22,10 +22,14 @@ struct RemoteImageLimits {
 // with the same caps; none on any failure, whose reason goes to the debug log (--verbose) and is kept for
 // `takeRemoteImageRefusal`. When a host has given the cache room, a decoded image is kept
 // for `kRemoteImageLifetime` and later reads of the same address within the same limits take it from there:
-// a service that draws one book's cover for many requests reads and decodes it once.
+// a service that draws one book's cover for many requests reads and decodes it once, and tries an address
+// that failed once at most every `kFailedRemoteImageLifetime`.
 std::shared_ptr<const codecs::DecodedImage> loadRemoteImage(const URL& url, const RemoteImageLimits& limits);
 
 inline constexpr std::chrono::minutes kRemoteImageLifetime{5};
+// A failure (refused, unreachable, too slow, not an image) is kept this long in the same cache, so that
+// requests naming a dead or slow host do not each wait out the timeout again.
+inline constexpr std::chrono::seconds kFailedRemoteImageLifetime{30};
 
 // Room for decoded images in the process-wide cache, in bytes of pixels; 0 (the default) keeps none. The
 // least recently used image leaves first.

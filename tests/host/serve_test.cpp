@@ -216,6 +216,9 @@ TEST_F(ServeTest, RefusalsAreJsonWithTheCommandLinesMessages) {
   const Case cases[] = {
       {post(render + "?time-zone=Mars/Base"), 400, "time-zone", "", {"layout", "--time-zone", "Mars/Base"}},
       {post(render + "?locale=xx_XX"), 400, "locale", "", {"layout", "--locale", "xx_XX"}},
+      // Invented variants and scripts: each distinct name would stay in ICU's caches.
+      {post(render + "?locale=en_US_X1"), 400, "locale", "", {"layout", "--locale", "en_US_X1"}},
+      {post(render + "?locale=sr_Abcd_RS"), 400, "locale", "", {"layout", "--locale", "sr_Abcd_RS"}},
       {post(render + "?now=yesterday"), 400, "now", "", {"layout", "--now", "yesterday"}},
       {post(render + "?family=large"), 400, "family", "", {"layout", "--family", "large"}},
       {post(render + "?device=pager"), 400, "device", "", {"layout", "--device", "pager"}},
@@ -247,6 +250,26 @@ TEST_F(ServeTest, RefusalsAreJsonWithTheCommandLinesMessages) {
       {post(activity + "?frames=61", activityBody(kPreviousState)), 400, "frames", "", {}},
       {post(render + "?format=gif"), 400, "format", "unknown format \"gif\" (png, svg, pdf or layout)", {}},
       {post(render + "?timezone=UTC"), 400, "timezone", "unknown parameter \"timezone\"", {}},
+      // The query is read as strictly as the command line's flags.
+      {post(render + "?time-zone=%ff"), 400, "time-zone", "the value of time-zone is not UTF-8 text", {}},
+      {post(render + "?locale=%e2%82"), 400, "locale", "the value of locale is not UTF-8 text", {}},
+      {post(render + "?loc%ffale=en"),
+       400,
+       "loc\xef\xbf\xbd"
+       "ale",
+       "a parameter's name is not UTF-8 text",
+       {}},
+      {post(render + "?locale=en_US&locale=de_DE"), 400, "locale", "locale is given more than once", {}},
+      {post(render + "?time-zone=Asia/Tokyo%00junk"),
+       400,
+       "time-zone",
+       "the value of time-zone holds a NUL",
+       {}},
+      {post(render + "?time-zone="), 400, "time-zone", "time-zone has an empty value", {}},
+      {post(render + "?family"), 400, "family", "family has an empty value", {}},
+      {post(render + "?scale=1e-300"), 400, "scale", "", {"layout", "--scale", "1e-300"}},
+      {post(activity + "?frames=60&scale=8", activityBody(kPreviousState)), 400, "frames", "", {}},
+      {post(activity + "?frames=9&scale=8", activityBody(kPreviousState)), 400, "frames", "", {}},
       {post(render, R"({"current_streak": "12"})"),
        400,
        "current_streak",
@@ -259,6 +282,7 @@ TEST_F(ServeTest, RefusalsAreJsonWithTheCommandLinesMessages) {
       {{"GET", render}, 405, "method", "", {}},
       {{"POST", url("/healthz"), "{}", json}, 405, "method", "", {}},
       {post(url("/v1/widgets/NoSuchWidget/render")), 404, "path", "", {}},
+      {post(url("/%ff%fe")), 404, "path", "", {}},
       {post(url("/v1/widgets/FinishLessonActivityAttributes/render")), 404, "path", "", {}},
       {post(activity, activityBody() + std::string(4100, ' ')), 413, "body", "", {}},
   };
@@ -487,6 +511,28 @@ TEST(ServeCoverTest, ANamedProxyTunnelsToTheCheckedAddressOnly) {
   EXPECT_EQ(covers.hits("/cover.png"), 1);
   EXPECT_EQ(covers.hits("/inner.png"), 1);
   EXPECT_EQ(runProgram("widget-host", {"serve", "--cover-proxy", "socks5://127.0.0.1:1"}).status, 2);
+}
+
+TEST(ServeCoverTest, AFailedCoverIsRememberedAndNotAskedForAgainAtOnce) {
+  testing_support::HttpServer covers;
+  testing_support::HttpResponse missing;
+  missing.status = 404;
+  covers.route("/missing.png", missing);
+  testing_support::HttpResponse broken;
+  broken.behaviour = testing_support::HttpResponse::Behaviour::closeWithoutAnswer;
+  covers.route("/broken.png", broken);
+  covers.route("/not-an-image.png", testing_support::HttpResponse::ok("not a picture", "image/png"));
+  BackgroundProcess server("widget-host", {"serve", "--listen", "127.0.0.1:0", "--workers", "1",
+                                           "--allow-cover-host", "localhost"});
+  const auto line = server.waitForLine("\"listening\"");
+  ASSERT_TRUE(line) << server.err();
+  const std::string base = (*platform::parseJson(*line))["listening"].get<std::string>();
+  const std::string host = "http://localhost:" + std::to_string(covers.port());
+  for (const char* path : {"/missing.png", "/broken.png", "/not-an-image.png"}) {
+    EXPECT_EQ(coverShown(base, host + path), "NovaluLogoSmall") << path;
+    EXPECT_EQ(coverShown(base, host + path), "NovaluLogoSmall") << path;
+    EXPECT_EQ(covers.hits(path), 1) << path;
+  }
 }
 
 TEST(ServeLifecycleTest, SigtermStopsAcceptingAndExitsZero) {

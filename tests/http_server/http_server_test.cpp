@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -55,7 +57,7 @@ class Gate {
 };
 
 // A server whose routes are: /inline (answered on the network thread), /echo (the body back, from a worker),
-// /gate (waits at the gate, then answers) and nothing else.
+// /gate (waits at the gate, then answers), /big (16 MB) and nothing else.
 class HttpServerTest : public ::testing::Test {
  protected:
   void start(ServerLimits limits, ListenAddress address = {ListenAddress::Kind::tcp, "127.0.0.1", "0", ""}) {
@@ -70,6 +72,7 @@ class HttpServerTest : public ::testing::Test {
           Response response;
           response.contentType = "text/plain";
           response.body = request.path == "/echo" ? request.body : request.method + " " + request.path;
+          if (request.path == "/big") response.body.assign(std::size_t{16} << 20, 'x');
           return response;
         },
         [this] { ++warmed_; }, "test_");
@@ -91,8 +94,10 @@ class HttpServerTest : public ::testing::Test {
 // A raw connection for what a well-behaved client would never do.
 class RawConnection {
  public:
-  explicit RawConnection(std::uint16_t port) {
+  explicit RawConnection(std::uint16_t port, int receiveBuffer = 0) {
     fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    // Set before connecting, so the window the server may fill stays small.
+    if (receiveBuffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -101,7 +106,18 @@ class RawConnection {
     timeval timeout{5, 0};
     setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
   }
-  ~RawConnection() { close(fd_); }
+  ~RawConnection() {
+    if (fd_ >= 0) close(fd_);
+  }
+  // Closes with a reset instead of an orderly end.
+  void reset() {
+    linger abort{1, 0};
+    setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    close(fd_);
+    fd_ = -1;
+  }
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
   bool send(const std::string& bytes) { return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) > 0; }
   // Everything until the server closes (or 5 s pass).
   std::string readAll() {
@@ -188,33 +204,201 @@ TEST_F(HttpServerTest, AFullQueueGets503AndAPassedDeadline504) {
   EXPECT_NE(metrics.find("test_requests_total{route=\"/echo\",status=\"200\"} 1"), std::string::npos);
   EXPECT_NE(metrics.find("test_request_duration_seconds_count{route=\"/gate\"} 1"), std::string::npos);
   EXPECT_NE(metrics.find("test_requests_in_flight "), std::string::npos);
+  // Bucket bounds as written, not as the nearest doubles print at full precision.
+  EXPECT_NE(metrics.find("test_request_duration_seconds_bucket{route=\"/gate\",le=\"0.1\"} "),
+            std::string::npos)
+      << metrics;
+  EXPECT_NE(metrics.find(",le=\"0.0025\"} "), std::string::npos);
 }
 
-TEST_F(HttpServerTest, SlowClientsAreCutOffWithoutHoldingTheWorker) {
+// The value of the metric line that starts with `series`; -1 when there is none.
+double metricValue(const std::string& text, const std::string& series) {
+  const std::size_t at = text.find("\n" + series + " ");
+  return at == std::string::npos ? -1 : std::stod(text.substr(at + series.size() + 2));
+}
+
+// Polls `done` every 20 ms for up to `limit`; whether it came true.
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+TEST_F(HttpServerTest, EveryConnectionMustDeliverItsRequestWithinTheReadTimeout) {
   ServerLimits limits;
   limits.workers = 1;
   limits.readTimeout = 500ms;
-  limits.idleTimeoutSeconds = 1;
+  limits.idleTimeoutSeconds = 60;  // not what closes them
   start(limits);
-  // A body that trickles in: cut at the read timeout although bytes keep coming.
-  RawConnection trickle(port());
-  ASSERT_TRUE(trickle.send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 40\r\n\r\n"));
-  // A connection that says nothing: closed at the idle timeout.
+  // A body that trickles in, headers that trickle in, a connection that says nothing, and one kept alive
+  // after its answer that asks nothing more: each is cut once the read timeout has passed since its accept
+  // (or its last answer), although bytes keep coming.
+  RawConnection body(port());
+  ASSERT_TRUE(body.send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 40\r\n\r\n"));
+  RawConnection headers(port());
+  ASSERT_TRUE(headers.send("GET /inline HTTP/1.1\r\n"));
   RawConnection silent(port());
+  RawConnection keptAlive(port());
+  ASSERT_TRUE(keptAlive.send("GET /inline HTTP/1.1\r\nHost: x\r\n\r\n"));
   const auto began = std::chrono::steady_clock::now();
-  bool cut = false;
-  for (int i = 0; i < 40 && !cut; ++i) {
+  bool bodyCut = false;
+  bool headersCut = false;
+  for (int i = 0; i < 100 && !(bodyCut && headersCut); ++i) {
     std::this_thread::sleep_for(50ms);
-    cut = !trickle.send("x");
+    bodyCut = bodyCut || !body.send("x");
+    headersCut = headersCut || !headers.send("X-Slow: 1\r\n");
     // Meanwhile the only worker serves others at once.
     if (i == 2) {
       EXPECT_EQ(httpPostJson(url("/echo"), "{}").status, 200);
     }
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - began, 1900ms);
-  EXPECT_EQ(trickle.readAll().find("200"), std::string::npos);
+  EXPECT_TRUE(bodyCut && headersCut);
+  EXPECT_EQ(body.readAll().find("200"), std::string::npos);
+  EXPECT_EQ(headers.readAll(), "");
   EXPECT_EQ(silent.readAll(), "");
-  EXPECT_LT(std::chrono::steady_clock::now() - began, 4s);
+  const std::string answered = keptAlive.readAll();
+  EXPECT_EQ(answered.rfind("HTTP/1.1 200", 0), 0u) << answered;
+  // Far below the 60 s idle timeout; the sweep looks every 50 ms.
+  EXPECT_LT(std::chrono::steady_clock::now() - began, 5s);
+  const std::string metrics = server_->metricsText();
+  EXPECT_EQ(metricValue(metrics, "test_connections_cut_total{reason=\"slow_request\"}"), 1) << metrics;
+  EXPECT_EQ(metricValue(metrics, "test_connections_cut_total{reason=\"no_request\"}"), 3) << metrics;
+}
+
+TEST_F(HttpServerTest, ANormalRequestIsAnsweredWhileThousandsOfSlowConnectionsAreOpen) {
+  rlimit files{};
+  getrlimit(RLIMIT_NOFILE, &files);
+  files.rlim_cur = files.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &files);
+  getrlimit(RLIMIT_NOFILE, &files);
+  if (files.rlim_cur < 4200) GTEST_SKIP() << "needs 4,200 descriptors, the limit is " << files.rlim_cur;
+  ServerLimits limits;
+  limits.workers = 1;
+  limits.readTimeout = 6s;
+  limits.maxConnectionsPerClient = 0;  // all from 127.0.0.1 here
+  start(limits);
+  std::vector<std::unique_ptr<RawConnection>> slow;
+  for (int i = 0; i < 2000; ++i) {
+    slow.push_back(std::make_unique<RawConnection>(port()));
+    if (i % 2 == 0) slow.back()->send("POST /echo HTTP/1.1\r\nHost: x\r\n");
+  }
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_EQ(httpPostJson(url("/echo"), "{}").status, 200);
+  // Answered while they are all still open (their read timeout has not passed): the bound is that
+  // timeout, not a latency figure, which the benchmarks measure.
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 6s);
+  EXPECT_TRUE(eventually(
+      [&] {
+        return metricValue(server_->metricsText(), "test_connections_cut_total{reason=\"no_request\"}") ==
+               2000;
+      },
+      20s))
+      << server_->metricsText();
+}
+
+TEST_F(HttpServerTest, OneClientAddressHoldsAtMostItsShareOfConnections) {
+  ServerLimits limits;
+  limits.maxConnectionsPerClient = 3;
+  start(limits);
+  std::vector<std::unique_ptr<RawConnection>> held;
+  for (int i = 0; i < 3; ++i) held.push_back(std::make_unique<RawConnection>(port()));
+  RawConnection fourth(port());
+  fourth.send("GET /inline HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(fourth.readAll(), "");  // closed at once, unanswered
+  held.pop_back();
+  EXPECT_TRUE(eventually([&] { return httpGet(url("/inline")).status == 200; }));
+}
+
+TEST_F(HttpServerTest, AnswersTheirClientsDoNotReadAreBoundedAndRefusedBeyond) {
+  ServerLimits limits;
+  limits.maxWaitingAnswerBytes = 1 << 20;
+  start(limits);
+  // 16 MB the client never reads: most of it stays with the server.
+  auto reader = std::make_unique<RawConnection>(port(), 4096);
+  ASSERT_TRUE(reader->send("GET /big HTTP/1.1\r\nHost: x\r\n\r\n"));
+  ASSERT_TRUE(eventually([&] {
+    return metricValue(server_->metricsText(), "test_answer_bytes_waiting") == 16 << 20;
+  })) << server_->metricsText();
+  const auto refused = httpPostJson(url("/echo"), "{}");
+  EXPECT_EQ(refused.status, 503);
+  EXPECT_NE(refused.body.find("\"key\":\"server\""), std::string::npos) << refused.body;
+  EXPECT_EQ(httpGet(url("/inline")).status, 200);  // cheap answers still go out
+  // Once the client is gone, its answer's memory is given back and work is taken again.
+  reader.reset();
+  EXPECT_TRUE(eventually([&] { return httpPostJson(url("/echo"), "{}").status == 200; }));
+  EXPECT_TRUE(
+      eventually([&] { return metricValue(server_->metricsText(), "test_answer_bytes_waiting") == 0; }));
+  EXPECT_NE(server_->metricsText().find("test_requests_rejected_total{reason=\"answers_waiting\"} 1"),
+            std::string::npos);
+}
+
+TEST_F(HttpServerTest, NoBytesFromAClientEndTheServer) {
+  start({});
+  // Invalid UTF-8 and a cut multi-byte character in the path and the method, raw and percent-encoded:
+  // the access log line of each must still be written.
+  const std::string requests[] = {
+      "GET /%ff HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+      "GET /\xff\xfe HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+      "GET /caf\xc3 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+      "GET /inline?q=%e2%82 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+      "G\xc3T /inline HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+      "\xe2\x82 /inline HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+  };
+  for (const std::string& request : requests) {
+    RawConnection connection(port());
+    connection.send(request);
+    connection.readAll();
+  }
+  // Clients that reset their connection while a long path of three-byte characters is answered: the
+  // library's message about it is cut at 511 bytes, at each offset inside a character.
+  for (int i = 0; i < 30; ++i) {
+    RawConnection connection(port());
+    std::string path = "GET /" + std::string(static_cast<std::size_t>(i % 3), 'a');
+    for (int k = 0; k < 400; ++k) path += "\xe2\x82\xac";
+    connection.send(path + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    connection.reset();
+  }
+  EXPECT_EQ(httpGet(url("/inline")).status, 200);
+}
+
+TEST_F(HttpServerTest, AmbiguousFramingIsRefusedAndTheConnectionClosed) {
+  start({});
+  // Each carries a second request in what a reader of the other length would take as the body: it must
+  // never be answered.
+  const std::string smuggled = "GET /inline?smuggled HTTP/1.1\r\nHost: x\r\n\r\n";
+  const std::string cases[] = {
+      "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\nContent-Length: 44\r\n\r\n",
+      "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\n{}",
+      "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 2, 2\r\n\r\n{}",
+      "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: +2\r\n\r\n{}",
+      "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999999999999999999\r\n\r\n",
+      "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip\r\n\r\n",
+      "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n",
+      "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n0\r\n\r\n",
+      "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: "
+      "chunked\r\n\r\n0\r\n\r\n",
+  };
+  for (const std::string& request : cases) {
+    RawConnection connection(port());
+    connection.send(request + smuggled);
+    const std::string reply = connection.readAll();  // returns when the server closes
+    // 400, or 413 from the library for a length past any cap. (The library's own refusals repeat their
+    // header block; what matters is that nothing after it is answered.)
+    const bool refused = reply.rfind("HTTP/1.1 400", 0) == 0 || reply.rfind("HTTP/1.1 413", 0) == 0;
+    EXPECT_TRUE(refused) << request << "\n" << reply;
+    EXPECT_EQ(reply.find("200 OK"), std::string::npos) << request << "\n" << reply;
+    EXPECT_EQ(reply.find("GET /inline"), std::string::npos) << request << "\n" << reply;
+  }
+  // One plain length still works, and a keep-alive connection reads the next request after it.
+  RawConnection plain(port());
+  plain.send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\n{}" + smuggled +
+             "GET /inline HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  const std::string replies = plain.readAll();
+  EXPECT_EQ(replies.rfind("HTTP/1.1 200", 0), 0u) << replies;
+  EXPECT_NE(replies.find("GET /inline"), std::string::npos) << replies;
 }
 
 TEST_F(HttpServerTest, StopFinishesRequestsInFlightAndThenRefusesConnections) {

@@ -82,6 +82,8 @@ TEST_F(CommandLineTest, BadInputGetsOneLineAndStatusTwo) {
       {{"timeline", "--now", "tomorrow"}, "tomorrow"},
       {{"timeline", "--now", ""}, "--now"},
       {{"timeline", "--store", ""}, "--store"},
+      {{"timeline", "--time-zone", ""}, "--time-zone"},
+      {{"layout", "--locale", ""}, "--locale"},
       {{"layout", "--os-version", ""}, "--os-version"},
       {{"timeline", "--time-zone", "Mars/Olympus_Mons"}, "Mars"},
       {{"timeline", "NoSuchWidget"}, "NoSuchWidget"},
