@@ -42,7 +42,7 @@ mixed_requests() {
   wait "$wrk_pid" 2>/dev/null || true
 }
 
-for cache in 0 64; do
+for cache in 0 32; do
   if [ "$cache" = 0 ]; then what="drawn"; else what="from the answer cache"; fi
   echo "== warm small PNG, $what, one worker, one connection (${seconds}s)"
   start_server 1 "$cache"

@@ -41,7 +41,7 @@ struct ServeOptions {
   std::vector<std::string> allowedCoverHosts;
   std::size_t coverCacheMegabytes = 32;
   std::string signingKeyFile;
-  std::size_t answerCacheMegabytes = 64;
+  std::size_t answerCacheMegabytes = 32;
   std::string caFile;
   std::string coverProxy;
   unsigned maxConnections = 4096;
@@ -251,7 +251,7 @@ void addServeCommand() {
                             "readable by others (default: none, GET drawing routes off)");
          command
              .add_option("--answer-cache-mb", options.answerCacheMegabytes,
-                         "Megabytes of drawn answers kept for repeats (default 64; 0: none)")
+                         "Megabytes of drawn answers kept for repeats (default 32; 0: none)")
              ->check(CLI::Range(std::size_t{0}, std::size_t{4096}));
          addCaFileOption(command, options.caFile);
          command

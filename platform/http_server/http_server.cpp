@@ -476,7 +476,8 @@ struct Server::Impl {
       std::lock_guard lock(exchange->mutex);
       if (exchange->answer) {
         answer = Response{exchange->answer->status, exchange->answer->contentType,
-                          std::move(exchange->answer->body), exchange->answer->headers};
+                          std::move(exchange->answer->body), exchange->answer->headers,
+                          exchange->answer->logFields};
       }
     }
     return answer ? send(*exchange, std::move(*answer)) : MHD_YES;

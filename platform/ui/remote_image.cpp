@@ -114,8 +114,8 @@ LoadedCover readAndDecode(const URL& url, const RemoteImageLimits& limits) {
       std::span<const std::byte>(*read),
       {.maxBytes = static_cast<std::size_t>(limits.maxBytes), .maxPixels = limits.maxPixels});
   if (!decoded) {
-    return {nullptr,
-            "decoder: no PNG, JPEG, WebP or GIF image of at most " + std::to_string(limits.maxPixels) + " pixels"};
+    return {nullptr, "decoder: no PNG, JPEG, WebP or GIF image of at most " +
+                         std::to_string(limits.maxPixels) + " pixels"};
   }
   return {std::make_shared<const codecs::DecodedImage>(std::move(*decoded)), {}};
 }
