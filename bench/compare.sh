@@ -36,6 +36,10 @@ cp "$here/../resources/demo/cover.png" "$work/www/cover.png"
 cp "$here/fixtures/small_widget.svg" "$work/"
 cp "$here/../resources/Assets/NovaluLogoSmall@3x.png" "$here/../resources/Assets/streak_icon_gray@3x.png" "$work/"
 
+# The bundle without its string catalogue: every text shows its key.
+mkdir -p "$work/plain-bundle"
+cp -r "$here/../resources/Assets" "$here/../resources/Fonts" "$work/plain-bundle/"
+
 # A store holding a streak, the Live Activity's data, a notification with the movie.
 store="$work/store.sqlite3"
 "$build_dir/app-defaults" --store "$store" seed-demo >/dev/null
@@ -58,6 +62,11 @@ tab=$'\t'
     echo "$command${tab}$host $command $device"
   done
   echo "preview (7 PNGs)${tab}$host preview $device --out $work/gallery"
+  # The string catalogue read and looked up, beside the same bundle without one; an Arabic localization (its
+  # texts, digits and a mirrored layout) beside the English one.
+  echo "render small, catalogue${tab}$host render DayStreakWidget --family small $device --out $work/small.png${tab}no catalogue${tab}$host render DayStreakWidget --family small $device --resources $work/plain-bundle --out $work/small.png"
+  echo "render small, ar right to left${tab}$host render DayStreakWidget --family small $device --languages ar --out $work/small.png${tab}en${tab}$host render DayStreakWidget --family small $device --out $work/small.png"
+  echo "activity lock-screen, ar right to left${tab}$activity --attributes $work/att.json --languages ar --out $work/a.png${tab}en${tab}$activity --attributes $work/att.json --out $work/a.png"
   for presentation in lock-screen expanded compact-leading compact-trailing minimal; do
     echo "activity $presentation${tab}$activity --attributes $work/att.json --presentation $presentation --out $work/a.png${tab}rsvg-convert -z 3${tab}$rsvg"
   done

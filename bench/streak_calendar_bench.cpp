@@ -11,7 +11,7 @@ using platform::Date;
 
 void fixDevice() {
   platform::setDeviceSettings(
-      {platform::parseISO8601("2026-03-25T12:00", "Europe/Berlin"), "Europe/Berlin", "de_DE"});
+      {platform::parseISO8601("2026-03-25T12:00", "Europe/Berlin"), "Europe/Berlin", "de_DE", {}});
 }
 
 // A year of daily records, newest last, as the containing app appends them.

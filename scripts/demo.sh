@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The main job on an embedded default: seeds a demo store inside the build folder and shows what the
-# widget extension makes of it.
+# widget extension makes of it. Device flags after the script's name draw the pictures in another language:
+#   scripts/demo.sh --languages ar --locale ar_EG
 set -euo pipefail
+device=("$@")
 cd "$(dirname "$0")/.."
 scripts/build.sh dev widget-host app-defaults >/dev/null
 bin=build/dev
@@ -10,9 +12,10 @@ rm -rf "$demo" && mkdir -p "$demo"
 store=$demo/store.sqlite3
 "$bin/app-defaults" --store "$store" seed-demo
 echo "== timeline of $store"
-"$bin/widget-host" timeline --store "$store"
+"$bin/widget-host" timeline --store "$store" "${device[@]}"
 for family in small medium; do
-  "$bin/widget-host" render DayStreakWidget --family "$family" --store "$store" --out "$demo/widget-$family.png"
+  "$bin/widget-host" render DayStreakWidget --family "$family" --store "$store" --out "$demo/widget-$family.png" \
+    "${device[@]}"
   echo "== drew the $family streak widget: $demo/widget-$family.png"
 done
 # The gallery: every presentation of both widgets, the Live Activity with the demo cover (a file URL).
@@ -20,4 +23,4 @@ sed "s#\"current_streak\"#\"book_image_url_string\": \"file://$PWD/resources/dem
   resources/demo/attributes.json > "$demo/attributes.json"
 echo "== gallery"
 "$bin/widget-host" preview --store "$store" --attributes "$demo/attributes.json" --state resources/demo/state.json \
-  --out "$demo/gallery"
+  --out "$demo/gallery" "${device[@]}"

@@ -1,9 +1,46 @@
 #include "streak/streak_calendar.h"
 
+#include <map>
+#include <mutex>
+#include <set>
+
 #include "platform/foundation/date_formatter.h"
+#include "platform/foundation/device.h"
 #include "platform/foundation/unicode.h"
 
 namespace streak {
+namespace {
+
+// How many of the seven days `pattern` tells apart in `localeId`, keeping only each name's first character
+// when `firstOnly`.
+std::size_t daysToldApart(const std::string& localeId, const char* pattern, bool firstOnly) {
+  platform::DateFormatter formatter;
+  formatter.setLocale(localeId);
+  formatter.setTimeZone("UTC");
+  formatter.setDateFormat(pattern);
+  const platform::Date sunday = platform::Date::unixTimestamp(1774180800);  // 2026-03-22 12:00 UTC, a Sunday
+  std::set<std::string> names;
+  for (int day = 0; day < 7; ++day) {
+    const std::string name = formatter.stringFromDate(sunday.addingTimeInterval(day * 86400.0));
+    names.insert(firstOnly ? platform::firstGrapheme(name) : name);
+  }
+  return names.size();
+}
+
+// Whether the locale's narrow standalone weekday names tell more days apart than the first characters of
+// its full names: in Chinese, Arabic, Hebrew and Thai every full name starts alike (星期, ال, יום, วัน), so
+// the first character labels no day. Worked out once per locale; every day cell asks.
+bool labelsWithNarrowNames(const std::string& localeId) {
+  static std::mutex mutex;
+  static std::map<std::string, bool> memory;
+  std::lock_guard lock(mutex);
+  if (auto found = memory.find(localeId); found != memory.end()) return found->second;
+  if (memory.size() >= 64) memory.clear();  // a server sees few locales; odd ids do not pile up
+  const bool narrow = daysToldApart(localeId, "ccccc", false) > daysToldApart(localeId, "EEEE", true);
+  return memory.emplace(localeId, narrow).first->second;
+}
+
+}  // namespace
 
 using platform::Calendar;
 using platform::Date;
@@ -37,6 +74,10 @@ bool isSameDay(Date a, Date b) { return Calendar::current().isDateInSameDay(a, b
 
 std::string weekdayInitial(Date date) {
   platform::DateFormatter formatter;
+  if (labelsWithNarrowNames(platform::currentLocaleId())) {
+    formatter.setDateFormat("ccccc");
+    return formatter.stringFromDate(date);
+  }
   formatter.setDateFormat("EEEE");
   return platform::firstGrapheme(formatter.stringFromDate(date));
 }

@@ -24,8 +24,11 @@ std::vector<platform::Date> currentWeekDates(const platform::Calendar& calendar)
 // Whether two instants fall on one local day of the device's current calendar and time zone.
 bool isSameDay(platform::Date a, platform::Date b);
 
-// The first user-perceived character of the full weekday name of `date` in the device's locale and time
-// zone ("M" for Monday in English); empty when the name is empty.
+// The letter of `date`'s weekday in the current locale and the device's time zone: the first
+// user-perceived character of the full weekday name ("M" for Monday in English; empty when the name is
+// empty), except in locales where those characters tell fewer days apart than the narrow standalone
+// weekday names do (Chinese, Japanese, Arabic, Hebrew, Thai): there the narrow name, for every day of the
+// week alike ("一" for Monday in Chinese, "ن" in Arabic).
 std::string weekdayInitial(platform::Date date);
 
 // The first record of `completedStreaks` on the same local day as `day` decides; no record: not completed.

@@ -90,7 +90,9 @@ std::optional<std::string> timeZoneSettingProblem() {
          "rule such as CET-1CEST,M3.5.0,M10.5.0/3";
 }
 
-std::string currentLocaleId() { return settings().localeId ? *settings().localeId : fromEnvironmentLocale(); }
+std::string currentDeviceLocaleId() {
+  return settings().localeId ? *settings().localeId : fromEnvironmentLocale();
+}
 
 bool isKnownLocale(const std::string& id) {
   if (id.empty()) return false;

@@ -14,7 +14,8 @@ namespace platform {
 struct DeviceSettings {
   std::optional<Date> fixedNow;
   std::optional<std::string> timeZoneId;  // IANA id
-  std::optional<std::string> localeId;    // BCP 47 or POSIX form
+  std::optional<std::string> localeId;    // BCP 47 or POSIX form: region, calendar and keywords
+  std::vector<std::string> languages;     // preferred languages in order; empty: the locale's language
 };
 
 // Replaces the process-wide device settings. Call before any other work; not for concurrent use.
@@ -44,6 +45,9 @@ std::optional<std::string> timeZoneSettingProblem();
 // The device's locale id: the override, else the first of LC_ALL, LC_TIME and LANG that is set, without
 // its encoding and modifier. "C" and "POSIX" in any encoding ("C.UTF-8") and no setting give
 // "en_US_POSIX", the platform's fixed locale, rather than ICU's root locale.
+std::string currentDeviceLocaleId();
+// The locale the app's code runs with: the device's locale under the running localization's language
+// (localization.h); the device's own while the language is the same.
 std::string currentLocaleId();
 
 // True when `id` names a locale whose language ICU has data for.

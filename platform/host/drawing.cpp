@@ -85,6 +85,26 @@ double longestAnimation(const ui::LayoutNode& node) {
   return longest;
 }
 
+// "en, ar,zh-Hant-TW": each a language ICU knows, at most a phone's worth of them.
+Result<std::vector<std::string>, std::string> languageList(const std::string& text) {
+  constexpr std::size_t kMaxLanguages = 32;
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = std::min(text.find(',', start), text.size());
+    std::string item = text.substr(start, end - start);
+    item.erase(0, item.find_first_not_of(' '));
+    item.erase(item.find_last_not_of(' ') + 1);
+    if (item.empty() || !isKnownLocale(item))
+      return Failure{"--languages \"" + text + "\": \"" + item +
+                     "\" is not a language such as en, ar or zh-Hant"};
+    out.push_back(std::move(item));
+    if (out.size() > kMaxLanguages) return Failure{"--languages names more than 32 languages"};
+    start = end + 1;
+  }
+  return out;
+}
+
 }  // namespace
 
 Result<DeviceSettings, Refusal> deviceSettingsFor(const DeviceInputs& inputs, DeviceSettings base) {
@@ -99,6 +119,13 @@ Result<DeviceSettings, Refusal> deviceSettingsFor(const DeviceInputs& inputs, De
   if (!inputs.locale.empty()) {
     if (!isKnownLocale(inputs.locale)) return refused("unknown locale \"" + inputs.locale + "\"", "locale");
     base.localeId = inputs.locale;
+    // A new locale without languages: its own language is the one preferred (as LANG's is by default).
+    if (inputs.languages.empty()) base.languages.clear();
+  }
+  if (!inputs.languages.empty()) {
+    auto languages = languageList(inputs.languages);
+    if (!languages) return refused(languages.error(), "languages");
+    base.languages = std::move(*languages);
   }
   if (!inputs.now.empty()) {
     // Read in the zone just chosen: a local time without an offset means local to the device.
@@ -171,6 +198,7 @@ Result<DrawTarget, Refusal> drawTargetFor(const RenderOptions& options) {
     }
     ui::Bundle::setMainBundlePath(options.resources);
   }
+  if (const auto& problem = ui::Bundle::main()->catalogueProblem()) return refused(*problem, "resources");
   return target;
 }
 

@@ -39,10 +39,10 @@ inline Failure<Refusal> refused(std::string message, std::string key, int status
   return Failure{Refusal{std::move(message), std::move(key), status}};
 }
 
-// The device's clock, zone and locale as the command line and the service name them (`--now`, `--time-zone`,
-// `--locale`); an empty text keeps what `base` holds.
+// The device's clock, zone, locale and preferred languages as the command line and the service name them
+// (`--now`, `--time-zone`, `--locale`, `--languages` "en,ar,..."); an empty text keeps what `base` holds.
 struct DeviceInputs {
-  std::string now, timeZone, locale;
+  std::string now, timeZone, locale, languages;
 };
 // `base` with the inputs applied; `now` is read in the zone given, else in the device's current zone.
 Result<DeviceSettings, Refusal> deviceSettingsFor(const DeviceInputs& inputs, DeviceSettings base);
@@ -55,7 +55,7 @@ std::optional<DrawingFormat> drawingFormatOf(const std::filesystem::path& path);
 std::string_view mediaTypeOf(DrawingFormat format);
 
 // The device, scale and system version the options name, checked; the options' bundle folder becomes the
-// main bundle.
+// main bundle (refused when its string catalogue cannot be read).
 Result<DrawTarget, Refusal> drawTargetFor(const RenderOptions& options);
 
 // The answer of a widget's provider to `request` ("timeline", "snapshot" or "placeholder") as the host

@@ -86,7 +86,8 @@ void addRenderOptions(CLI::App& command, RenderOptions& options, bool render) {
       .add_option("--os-version", options.systemVersion,
                   "System version drawn for, e.g. 16.4 or 17.0 (default 17.0)")
       ->check(notEmpty());
-  command.add_option("--resources", options.resources, "Bundle folder with Assets/, Fonts/, strings/");
+  command.add_option("--resources", options.resources,
+                     "Bundle folder with Assets/, Fonts/, Localizable.xcstrings");
   command.add_option("--presentation", options.presentation,
                      "Live Activity: lock-screen, expanded, compact-leading, compact-trailing or minimal");
   command.add_option("--attributes", options.attributesFile, "Live Activity: the attributes JSON file");

@@ -91,11 +91,12 @@ Response bytesResponse(const Data& bytes, std::string_view contentType) {
 
 // The query parameters each route reads; any other is a mistake worth naming ("timezone" for "time-zone").
 const std::vector<std::string_view>& parametersOf(RouteKind kind) {
-  static const std::vector<std::string_view> timeline = {"now", "time-zone", "locale"};
-  static const std::vector<std::string_view> widget = {"now",   "time-zone",  "locale", "device",
+  static const std::vector<std::string_view> timeline = {"now", "time-zone", "locale", "languages"};
+  static const std::vector<std::string_view> widget = {"now",   "time-zone",  "locale", "languages", "device",
                                                        "scale", "os-version", "family", "format"};
-  static const std::vector<std::string_view> activity = {
-      "now", "time-zone", "locale", "device", "scale", "os-version", "presentation", "format", "frames"};
+  static const std::vector<std::string_view> activity = {"now",    "time-zone", "locale",     "languages",
+                                                         "device", "scale",     "os-version", "presentation",
+                                                         "format", "frames"};
   static const std::vector<std::string_view> none;
   switch (kind) {
     case RouteKind::timeline:
@@ -323,9 +324,9 @@ Response RenderService::handle(const Request& request) const {
 Response RenderService::answer(const Request& request, const Result<Json, Response>& body,
                                int& freshSeconds) const {
   const Route route = routeOf(request.path, widgets_);
-  auto settings = deviceSettingsFor(
-      {parameter(request, "now"), parameter(request, "time-zone"), parameter(request, "locale")},
-      deviceSettings());
+  auto settings = deviceSettingsFor({parameter(request, "now"), parameter(request, "time-zone"),
+                                     parameter(request, "locale"), parameter(request, "languages")},
+                                    deviceSettings());
   if (!settings) return refusalResponse(settings.error());
 
   // The request's own clock, zone, locale and stored values, on this thread only.

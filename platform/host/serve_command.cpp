@@ -99,6 +99,10 @@ int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
     }
     ui::Bundle::setMainBundlePath(options.resources);
   }
+  if (const auto& problem = ui::Bundle::main()->catalogueProblem()) {
+    std::cerr << "widget-host: " << *problem << "\n";
+    return kExitUsage;
+  }
   if (!options.coverProxy.empty()) {
     const auto proxy = URL::fromString(options.coverProxy);
     if (!proxy || proxy->scheme() != "http" || proxy->host().empty()) {
@@ -130,7 +134,7 @@ int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
   // The service's own defaults decide what a request that names no zone, locale or time draws.
   const DeviceSettings& defaults = deviceSettings();
   serviceOptions.fingerprint = contentFingerprint(
-      currentTimeZoneId() + "\n" + currentLocaleId() + "\n" +
+      currentTimeZoneId() + "\n" + currentLocaleId() + "\n" + Json(defaults.languages).dump() + "\n" +
       (defaults.fixedNow ? std::to_string(defaults.fixedNow->timeIntervalSinceReferenceDate()) : ""));
 
   // Covers come from addresses that clients name: http and https only, and only public addresses unless the
@@ -238,7 +242,8 @@ void addServeCommand() {
              .add_option("--drain", options.drainSeconds,
                          "Seconds SIGTERM waits for requests in flight (default 10)")
              ->check(CLI::Range(0.0, 3600.0));
-         command.add_option("--resources", options.resources, "Bundle folder with Assets/, Fonts/, strings/");
+         command.add_option("--resources", options.resources,
+                            "Bundle folder with Assets/, Fonts/, Localizable.xcstrings");
          command.add_option("--allow-cover-host", options.allowedCoverHosts,
                             "A host name or address covers may come from although it is not public "
                             "(loopback, private, link-local); repeat for more");

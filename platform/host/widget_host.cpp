@@ -10,9 +10,11 @@
 #include "platform/foundation/debug_log.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/json.h"
+#include "platform/foundation/localization.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/host/drawing.h"
 #include "platform/host/sibling_program.h"
+#include "platform/ui/bundle.h"
 #include "platform/ui/text_measurer.h"
 
 namespace platform::host {
@@ -74,9 +76,13 @@ int listWidgets(const std::vector<WidgetConfiguration>& widgets) {
       out.push_back({{"kind", widget.kind()}, {"liveActivity", true}});
       continue;
     }
+    // Both are localizable keys, shown in the running localization.
+    const auto shown = [&](const std::string& key) {
+      return ui::Bundle::main()->localizedString(key, currentLocalization(), std::nullopt, currentLocaleId());
+    };
     out.push_back({{"kind", widget.kind()},
-                   {"displayName", widget.displayName()},
-                   {"description", widget.descriptionText()},
+                   {"displayName", shown(widget.displayName())},
+                   {"description", shown(widget.descriptionText())},
                    {"families", families}});
   }
   std::cout << out.dump(2) << "\n";
@@ -85,14 +91,20 @@ int listWidgets(const std::vector<WidgetConfiguration>& widgets) {
 
 // Flags every subcommand accepts; they fix the device for the whole process.
 struct DeviceFlags {
-  std::string now, timeZone, locale, store;
+  std::string now, timeZone, locale, languages, store;
   bool verbose = false;
   void addTo(CLI::App* command) {
     command->add_option("--now", now, "The current instant, ISO 8601 (default: the system clock)")
         ->check(notEmpty());
     command->add_option("--time-zone", timeZone, "IANA time-zone id (default: TZ or the system's)")
         ->check(notEmpty());
-    command->add_option("--locale", locale, "Locale id such as en_US or de_DE (default: LANG)")
+    command
+        ->add_option("--locale", locale,
+                     "Locale id such as en_US or ar_EG: region, calendar, keywords (default: LANG)")
+        ->check(notEmpty());
+    command
+        ->add_option("--languages", languages,
+                     "Preferred languages in order, such as en,ar or zh-Hant-TW,ja (default: the locale's)")
         ->check(notEmpty());
     command->add_option("--store", store, "The shared defaults file (default: the app group's container)")
         ->check(notEmpty());
@@ -102,12 +114,15 @@ struct DeviceFlags {
 };
 
 std::optional<int> applyDeviceFlags(const DeviceFlags& flags) {
-  auto settings = deviceSettingsFor({flags.now, flags.timeZone, flags.locale}, deviceSettings());
+  auto settings =
+      deviceSettingsFor({flags.now, flags.timeZone, flags.locale, flags.languages}, deviceSettings());
   if (!settings) {
     std::cerr << "widget-host: " << settings.error().message << "\n";
     return settings.error().status;
   }
   setDeviceSettings(std::move(settings).value());
+  // The bundle declares its localizations, which decide the current locale of every command (`week` too).
+  ui::Bundle::main();
   if (!flags.store.empty()) UserDefaults::setFileOverride(flags.store);
   setDebugLogEnabled(flags.verbose);
   return std::nullopt;

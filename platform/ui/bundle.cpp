@@ -21,31 +21,50 @@ std::shared_ptr<const Bundle>& mainBundle() {
   return bundle;
 }
 
-// Locale ids come from the command line: only letters, digits, '_' and '-' may name a table file.
-bool isSafeTableName(const std::string& name) {
-  if (name.empty()) return false;
-  for (char c : name) {
-    bool ok =
-        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-    if (!ok) return false;
-  }
-  return true;
+constexpr const char* kCatalogueName = "Localizable.xcstrings";
+
+std::shared_ptr<const Bundle> makeMainBundle() {
+  auto bundle = std::make_shared<const Bundle>(mainPath());
+  setAppLocalizations(bundle->localizations());
+  return bundle;
+}
+
+// "%lld" replaced by `digits`; a format without it stands as it is.
+std::string placeNumber(const std::string& format, const std::string& digits) {
+  std::size_t at = format.find("%lld");
+  if (at == std::string::npos) return format;
+  return format.substr(0, at) + digits + format.substr(at + 4);
 }
 
 }  // namespace
 
-Bundle::Bundle(std::filesystem::path root) : root_(std::move(root)) {}
+Bundle::Bundle(std::filesystem::path root) : root_(std::move(root)) {
+  const std::filesystem::path path = root_ / kCatalogueName;
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) return;
+  auto text = readWholeFile(path, StringCatalog::kMaxBytes);
+  if (!text) {
+    catalogueProblem_ = std::string(kCatalogueName) + ": " + text.error().description;
+    return;
+  }
+  auto catalogue = StringCatalog::parse(stringView(*text));
+  if (!catalogue) {
+    catalogueProblem_ = std::string(kCatalogueName) + ": " + catalogue.error();
+    return;
+  }
+  catalogue_ = std::move(*catalogue);
+}
 
 std::shared_ptr<const Bundle> Bundle::main() {
   std::lock_guard lock(mainMutex());
-  if (!mainBundle()) mainBundle() = std::make_shared<const Bundle>(mainPath());
+  if (!mainBundle()) mainBundle() = makeMainBundle();
   return mainBundle();
 }
 
 void Bundle::setMainBundlePath(std::filesystem::path root) {
   std::lock_guard lock(mainMutex());
   mainPath() = std::move(root);
-  mainBundle().reset();
+  mainBundle() = makeMainBundle();
 }
 
 std::filesystem::path Bundle::mainBundlePath() {
@@ -53,41 +72,19 @@ std::filesystem::path Bundle::mainBundlePath() {
   return mainPath();
 }
 
-const std::map<std::string, std::string>* Bundle::stringTable(const std::string& name) const {
-  if (!isSafeTableName(name)) return nullptr;
-  auto found = tables_.find(name);
-  if (found == tables_.end()) {
-    std::optional<std::map<std::string, std::string>> table;
-    if (auto text = readWholeFile(root_ / "strings" / (name + ".json"), kMaxWholeFileBytes)) {
-      if (auto json = parseJson(stringView(*text)); json && json->is_object()) {
-        table.emplace();
-        for (const auto& [key, value] : json->items()) {
-          if (value.is_string()) (*table)[key] = value.get<std::string>();
-        }
-      }
-    }
-    found = tables_.emplace(name, std::move(table)).first;
-  }
-  return found->second ? &*found->second : nullptr;
+AppLocalizations Bundle::localizations() const {
+  // Without a catalogue every text shows its key: an app developed in English and localized into nothing.
+  if (!catalogue_) return {{"en"}, "en"};
+  return {catalogue_->localizations(), catalogue_->sourceLanguage()};
 }
 
-std::string Bundle::localizedString(const std::string& key, const std::string& locale) const {
-  std::lock_guard lock(mutex_);
-  std::string normalized = locale.substr(0, locale.find_first_of(".@"));
-  std::string language = normalized.substr(0, normalized.find_first_of("_-"));
-  for (const std::string& name : {normalized, language, std::string("en")}) {
-    if (const auto* table = stringTable(name)) {
-      if (auto found = table->find(key); found != table->end()) return found->second;
-    }
-  }
-  return key;
-}
-
-std::string formatLocalized(const std::string& format, std::optional<long long> number) {
-  if (!number) return format;
-  std::size_t at = format.find("%lld");
-  if (at == std::string::npos) return format;
-  return format.substr(0, at) + std::to_string(*number) + format.substr(at + 4);
+std::string Bundle::localizedString(const std::string& key, const std::string& localization,
+                                    std::optional<long long> number, const std::string& locale) const {
+  std::optional<std::string> translated;
+  if (catalogue_) translated = catalogue_->lookup(key, localization, number);
+  if (!number) return translated ? *translated : key;
+  if (!translated) return placeNumber(key, std::to_string(*number));
+  return placeNumber(*translated, localizedInteger(*number, locale));
 }
 
 }  // namespace platform::ui

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "platform/codecs/decode_image.h"
+#include "platform/foundation/localization.h"
+#include "platform/ui/string_catalog.h"
 
 namespace platform::ui {
 
@@ -19,36 +21,41 @@ struct BundleImage {
 };
 
 // The extension's resource folder: `Fonts/` (faces and substitutions.json), `Assets/<name>@<k>x.png`,
-// and `strings/<locale>.json` (key → translation). Reads are cached; safe to share between threads.
+// and `Localizable.xcstrings` (the string catalogue, string_catalog.h), read when the bundle is made. Reads
+// are cached; safe to share between threads.
 class Bundle {
  public:
   explicit Bundle(std::filesystem::path root);
 
   // The process's bundle: the folder set by `setMainBundlePath`, else the build's copy of resources/.
   static std::shared_ptr<const Bundle> main();
-  // Points the main bundle at another folder (`--resources`); call before laying out anything.
+  // Points the main bundle at another folder (`--resources`) and declares its localizations for the
+  // process (setAppLocalizations); call before laying out anything.
   static void setMainBundlePath(std::filesystem::path root);
   // The folder the main bundle reads.
   static std::filesystem::path mainBundlePath();
 
   const std::filesystem::path& root() const { return root_; }
 
-  // The translation of `key` for `locale` (exact, then its language, then "en"); the key itself when absent.
-  std::string localizedString(const std::string& key, const std::string& locale) const;
+  // The localizations the catalogue holds and its development language; an English-only app without one.
+  AppLocalizations localizations() const;
+  // Why the catalogue could not be read ("Localizable.xcstrings: ..."); none when it was or there is none.
+  const std::optional<std::string>& catalogueProblem() const { return catalogueProblem_; }
+
+  // The text of a localizable `key` in `localization`, with `number` (if any) at "%lld": a translation
+  // writes it in the digits of `locale` (ar_EG: ١٢), the key itself (no translation) in ASCII digits.
+  std::string localizedString(const std::string& key, const std::string& localization,
+                              std::optional<long long> number, const std::string& locale) const;
   // The asset variant for `displayScale` (the nearest k of 1, 2, 3 at or above it, else the largest);
   // none when no variant exists or none decodes.
   std::optional<BundleImage> image(const std::string& name, double displayScale) const;
 
  private:
-  const std::map<std::string, std::string>* stringTable(const std::string& name) const;
-
   std::filesystem::path root_;
+  std::optional<StringCatalog> catalogue_;
+  std::optional<std::string> catalogueProblem_;
   mutable std::mutex mutex_;
-  mutable std::map<std::string, std::optional<std::map<std::string, std::string>>> tables_;
   mutable std::map<std::string, std::optional<BundleImage>> images_;
 };
-
-// The text of a localizable key: the bundle's translation with the integer (if any) placed at "%lld".
-std::string formatLocalized(const std::string& format, std::optional<long long> number);
 
 }  // namespace platform::ui

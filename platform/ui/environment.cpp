@@ -1,12 +1,34 @@
 #include "platform/ui/environment.h"
 
 #include "platform/foundation/device.h"
+#include "platform/foundation/localization.h"
 #include "platform/ui/bundle.h"
 #include "platform/ui/text_measurer.h"
 
 namespace platform::ui {
 
-std::string EnvironmentValues::effectiveLocale() const { return locale.empty() ? currentLocaleId() : locale; }
+namespace {
+// The main bundle declares the app's localizations when it is made; the current ones depend on them.
+void declareLocalizations() { Bundle::main(); }
+}  // namespace
+
+std::string EnvironmentValues::effectiveLocale() const {
+  if (!locale.empty()) return locale;
+  declareLocalizations();
+  return currentLocaleId();
+}
+
+std::string EnvironmentValues::effectiveLocalization() const {
+  if (!localization.empty()) return localization;
+  declareLocalizations();
+  return currentLocalization();
+}
+
+LayoutDirection EnvironmentValues::effectiveLayoutDirection() const {
+  if (layoutDirection) return *layoutDirection;
+  return isRightToLeftLanguage(effectiveLocalization()) ? LayoutDirection::rightToLeft
+                                                        : LayoutDirection::leftToRight;
+}
 
 namespace {
 // Set once, while static objects are made, by the drawing half when it is linked in (before any layout).

@@ -25,6 +25,10 @@ struct OperatingSystemVersion {
   friend auto operator<=>(const OperatingSystemVersion&, const OperatingSystemVersion&) = default;
 };
 
+// Which way a layout runs: the running localization's script decides (right to left for Arabic, Hebrew,
+// Persian, Urdu, ...).
+enum class LayoutDirection { leftToRight, rightToLeft };
+
 // Values that flow down the view tree: set by a host at the root, changed by modifiers for everything
 // beneath. A key type `K` with `using Value = ...;` and `static Value defaultValue();` adds a value of its
 // own (the widget layer adds the widget family this way).
@@ -33,8 +37,11 @@ struct EnvironmentValues {
   std::optional<Color> foregroundColor;  // none: black (the light-mode primary colour)
   std::optional<int> lineLimit;          // none: unlimited; values below 1 act as 1
   double minimumScaleFactor = 1;         // texts may shrink to this fraction before truncating
-  std::string locale;                    // empty: the device's locale
+  std::string locale;                    // empty: the current locale (localization.h)
+  std::string localization;              // empty: the running localization
   double displayScale = 3;               // pixels per point of the device
+  // None: the localization's direction. Read at the root of a layout, which it mirrors as a whole.
+  std::optional<LayoutDirection> layoutDirection;
   OperatingSystemVersion systemVersion;
   EdgeInsets safeAreaInsets;                   // widgets have none; `ignoresSafeArea` expands into these
   std::shared_ptr<TextMeasurer> textMeasurer;  // none: the default measurer (Pango's over the bundle's fonts)
@@ -51,8 +58,12 @@ struct EnvironmentValues {
     extras_[std::type_index(typeid(Key))] = std::move(value);
   }
 
-  // The locale id in force: `locale`, else the device's.
+  // The locale id in force: `locale`, else the current one.
   std::string effectiveLocale() const;
+  // The localization whose strings are shown: `localization`, else the running one.
+  std::string effectiveLocalization() const;
+  // `layoutDirection`, else right to left exactly when the localization's language is written so.
+  LayoutDirection effectiveLayoutDirection() const;
   // The measurer in force: `textMeasurer`, else the default one (text_measurer.h).
   TextMeasurer& measurer() const;
   // The bundle in force: `bundle`, else the main bundle.

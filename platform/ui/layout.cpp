@@ -1,5 +1,7 @@
 #include "platform/ui/layout.h"
 
+#include "platform/foundation/localization.h"
+#include "platform/ui/layout_mirroring.h"
 #include "platform/ui/measure_cache.h"
 #include "platform/ui/view_node.h"
 
@@ -25,6 +27,10 @@ LayoutResult layout(const View& view, Size size, const EnvironmentValues& enviro
   LayoutResult result;
   result.size = size;
   result.root = view.node().place(alignedRect(container, chosen, Alignment::center), proposal, context);
+  result.localization = {preferredLanguages(), environment.effectiveLocalization(),
+                         environment.effectiveLocale(),
+                         environment.effectiveLayoutDirection() == LayoutDirection::rightToLeft};
+  if (result.localization.rightToLeft) mirrorForRightToLeft(result.root, size.width);
   if (const auto* link = firstLink(result.root)) result.link = *link;
   return result;
 }

@@ -94,6 +94,7 @@ Json nodeJson(const LayoutNode& node, double parentOpacity) {
       }
       if (shape->trimFrom != 0 || shape->trimTo != 1)
         out["trim"] = {rounded(shape->trimFrom), rounded(shape->trimTo)};
+      if (shape->mirrored) out["mirrored"] = true;
     }
     if (shape->fill) out["fill"] = styleJson(*shape->fill);
     if (shape->stroke) {
@@ -124,7 +125,11 @@ std::string hexString(const Color& color) {
 }
 
 Json layoutDump(const LayoutResult& result) {
-  Json out = {{"size", {rounded(result.size.width), rounded(result.size.height)}}};
+  Json out = {{"size", {rounded(result.size.width), rounded(result.size.height)}},
+              {"languages", result.localization.languages},
+              {"localization", result.localization.localization},
+              {"locale", result.localization.locale},
+              {"layoutDirection", result.localization.rightToLeft ? "rightToLeft" : "leftToRight"}};
   if (result.link) out["link"] = *result.link;
   out["root"] = nodeJson(result.root, 1);
   return out;

@@ -65,6 +65,7 @@ struct ShapeContent {
   double trimTo = 1;
   std::optional<AnyShapeStyle> fill;
   std::optional<ShapeStroke> stroke;
+  bool mirrored = false;  // drawn flipped about the frame's vertical centre line (a right-to-left layout)
 };
 
 // An `animation(_:value:)` in force on a subtree: its curve and the value it watches.
@@ -115,9 +116,19 @@ struct LayoutNode {
   std::vector<LayoutNode> children;  // back to front
 };
 
+// The localization a presentation was laid out in: the device's preferred languages, the localization
+// that ran, the current locale and the layout direction, as the layout dump names them.
+struct LayoutLocalization {
+  std::vector<std::string> languages;
+  std::string localization;
+  std::string locale;
+  bool rightToLeft = false;
+};
+
 // A whole laid-out presentation: its size, its link (widget URL) where one was set, and the tree.
 struct LayoutResult {
   Size size;
+  LayoutLocalization localization;
   std::optional<std::string> link;
   LayoutNode root;
 };

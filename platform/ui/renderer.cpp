@@ -108,6 +108,14 @@ void applyStroke(cairo_t* cr, const StrokeStyle& style) {
 }
 
 void drawShape(cairo_t* cr, const ShapeContent& shape, const Rect& frame) {
+  if (shape.mirrored) {
+    cairo_save(cr);
+    // Flipped about the frame's vertical centre line: outline, trim, fill and gradient alike.
+    const double axis = frame.center().x;
+    cairo_translate(cr, axis, 0);
+    cairo_scale(cr, -1, 1);
+    cairo_translate(cr, -axis, 0);
+  }
   if (shape.fill) {
     cairo_new_path(cr);
     appendShapePath(cr, shape.geometry, frame, shape.trimFrom, shape.trimTo);
@@ -122,6 +130,7 @@ void drawShape(cairo_t* cr, const ShapeContent& shape, const Rect& frame) {
     applyStroke(cr, shape.stroke->stroke);
     cairo_stroke(cr);
   }
+  if (shape.mirrored) cairo_restore(cr);
 }
 
 // Draws the part of the picture in `source` (pixels) into `target` (points).

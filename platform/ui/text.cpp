@@ -93,8 +93,9 @@ class TextNode final : public ViewNode {
     if (verbatim_) {
       result.text = content_;
     } else {
-      result.text =
-          formatLocalized(env.resources().localizedString(content_, env.effectiveLocale()), number_);
+      const std::optional<long long> number = number_;
+      result.text = env.resources().localizedString(content_, env.effectiveLocalization(), number,
+                                                    env.effectiveLocale());
     }
     Font font = env.font.value_or(Font::body());
     result.face = env.measurer().resolveFace(font.faceName);

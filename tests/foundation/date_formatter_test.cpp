@@ -39,7 +39,7 @@ TEST(DateFormatter, WritesThePatternInTheLocaleAndZone) {
 }
 
 TEST(DateFormatter, StartsWithTheDevicesLocaleAndZone) {
-  setDeviceSettings({std::nullopt, "Asia/Tokyo", "fr_FR"});
+  setDeviceSettings({std::nullopt, "Asia/Tokyo", "fr_FR", {}});
   DateFormatter formatter;
   setDeviceSettings({});
   formatter.setDateFormat("EEEE HH:mm");

@@ -130,6 +130,12 @@ TEST_F(ServeTest, AnswersAreByteIdenticalToTheCommandLine) {
        {"layout", "--store", store, "--family", "medium", "--scale", "2", "--now", "2024-03-29T20:00:00",
         "--time-zone", "Pacific/Apia", "--locale", "fr_FR"},
        "application/json"},
+      {widget + "render?family=medium&format=layout&now=2024-03-29T20:00:00&time-zone=Africa/Cairo"
+                "&locale=en_EG&languages=he,ar",
+       kStoredValues,
+       {"layout", "--store", store, "--family", "medium", "--now", "2024-03-29T20:00:00", "--time-zone",
+        "Africa/Cairo", "--locale", "en_EG", "--languages", "he,ar"},
+       "application/json"},
       {activity + "?presentation=lock-screen", activityBody(),
        cli({"render", "FinishLessonActivityAttributes", "--presentation", "lock-screen", "OUT.png"},
            activityFiles),
@@ -216,6 +222,7 @@ TEST_F(ServeTest, RefusalsAreJsonWithTheCommandLinesMessages) {
   const Case cases[] = {
       {post(render + "?time-zone=Mars/Base"), 400, "time-zone", "", {"layout", "--time-zone", "Mars/Base"}},
       {post(render + "?locale=xx_XX"), 400, "locale", "", {"layout", "--locale", "xx_XX"}},
+      {post(render + "?languages=en,zz"), 400, "languages", "", {"layout", "--languages", "en,zz"}},
       // Invented variants and scripts: each distinct name would stay in ICU's caches.
       {post(render + "?locale=en_US_X1"), 400, "locale", "", {"layout", "--locale", "en_US_X1"}},
       {post(render + "?locale=sr_Abcd_RS"), 400, "locale", "", {"layout", "--locale", "sr_Abcd_RS"}},

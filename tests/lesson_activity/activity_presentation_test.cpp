@@ -7,6 +7,7 @@
 #include "lesson_activity/book_cover_view.h"
 #include "lesson_activity/finish_lesson_activity_live_activity.h"
 #include "platform/codecs/encode_png.h"
+#include "platform/foundation/device.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/url.h"
 #include "platform/ui/layout.h"
@@ -17,6 +18,7 @@
 #include "platform/widgets/activity_renderer.h"
 #include "tests/support/golden.h"
 #include "tests/support/http_server.h"
+#include "tests/support/mirrored_layout.h"
 #include "tests/support/temp_dir.h"
 
 namespace lesson_activity {
@@ -354,6 +356,26 @@ TEST_F(ActivityPresentations, Goldens) {
          "lock_screen_mixed_script");
   golden(present(attributes(std::nullopt, false, 0), 0.25, Presentation::expanded, real), "expanded");
   golden(present(attributes(), 0.25, Presentation::compactTrailing, real), "compact_trailing");
+}
+
+// In an Arabic localization every presentation is its left-to-right twin mirrored: the cover on the right,
+// the bar filling from the right, the ring turning the other way.
+TEST(ActivityRightToLeft, EveryPresentationMirrorsItsLeftToRightTwin) {
+  const testing_support::ArabicTwinBundle bundle;
+  for (Presentation presentation : platform::widgets::allActivityPresentations()) {
+    std::map<std::string, platform::ui::LayoutResult> laidOut;
+    for (const char* language : {"en", "ar"}) {
+      platform::DeviceSettings settings;
+      settings.localeId = "en_EG";
+      settings.languages = {language};
+      platform::setDeviceSettings(settings);
+      laidOut[language] = present(attributes(std::nullopt, true, 12, "Deep Work"), 0.4, presentation, {});
+    }
+    ASSERT_TRUE(laidOut["ar"].localization.rightToLeft);
+    testing_support::expectMirroredTwin(laidOut["en"].root, laidOut["ar"].root, laidOut["en"].size.width,
+                                        std::string(platform::widgets::presentationName(presentation)));
+  }
+  platform::setDeviceSettings({});
 }
 
 }  // namespace

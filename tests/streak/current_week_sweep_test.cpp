@@ -129,7 +129,7 @@ TEST(CurrentWeekDates, SweepEveryZoneOverEveryDayOfTheHardYears) {
         const Date now = Date::unixTimestamp(from + day * kDay + secondsIn[day % 3]);
         const size_t which = static_cast<size_t>(day) % calendars.size();
         const Calendar& calendar = calendars[which];
-        platform::setDeviceSettings({now, std::nullopt, std::nullopt});
+        platform::setDeviceSettings({now, std::nullopt, std::nullopt, {}});
         const std::vector<Date> dates = currentWeekDates(calendar);
         const platform::DateComponents nowFields = calendar.components(now);
         auto [known, isNew] =

@@ -15,7 +15,7 @@ using platform::Date;
 class DeviceAt {
  public:
   DeviceAt(const std::string& zone, const std::string& locale, const std::string& now = "2026-03-25T12:00") {
-    platform::setDeviceSettings({platform::parseISO8601(now, zone), zone, locale});
+    platform::setDeviceSettings({platform::parseISO8601(now, zone), zone, locale, {}});
   }
   ~DeviceAt() { platform::setDeviceSettings({}); }
 };
@@ -161,7 +161,7 @@ TEST(CurrentWeekDates, ReadsTheCalendarItIsGivenAndTheDeviceClock) {
   ASSERT_EQ(sundayFirst.size(), 7u);
   EXPECT_EQ(sundayFirst[1], mondayFirst[0]);
 
-  platform::setDeviceSettings({at("2026-04-01T12:00", "Europe/Berlin"), "Europe/Berlin", "de_DE"});
+  platform::setDeviceSettings({at("2026-04-01T12:00", "Europe/Berlin"), "Europe/Berlin", "de_DE", {}});
   EXPECT_EQ(currentWeekDates(Calendar::current()).front(), at("2026-03-30T00:00", "Europe/Berlin"));
 }
 
@@ -206,10 +206,9 @@ TEST(WeekdayInitial, IsTheFirstGraphemeOfTheFullWeekdayName) {
       {"fr_FR", "UTC", "2026-03-23T12:00:00Z", "l"},   // lundi, lower case as the locale writes it
       {"de_DE", "UTC", "2026-03-24T12:00:00Z", "D"},   // Dienstag
       {"hi_IN", "UTC", "2026-03-23T12:00:00Z", "सो"},  // सोमवार: consonant with its vowel sign
-      {"th_TH", "UTC", "2026-03-23T12:00:00Z", "วั"},  // วันจันทร์: consonant with a mark above
-      {"ta_IN", "UTC", "2026-03-23T12:00:00Z", "தி"},         // திங்கள்
-      {"km_KH", "UTC", "2026-03-23T12:00:00Z", "ច័"},          // ច័ន្ទ
-      {"ko_KR", "UTC", "2026-03-23T12:00:00Z", "월"},         // 월요일, a precomposed syllable
+      {"ta_IN", "UTC", "2026-03-23T12:00:00Z", "தி"},  // திங்கள்
+      {"km_KH", "UTC", "2026-03-23T12:00:00Z", "ច័"},   // ច័ន្ទ
+      {"ko_KR", "UTC", "2026-03-23T12:00:00Z", "월"},  // 월요일, a precomposed syllable
       {"fa_IR", "Asia/Tehran", "2026-03-23T12:00:00Z", "د"},  // دوشنبه
       // The weekday of the instant in the device's zone: Monday 01:00 in Tokyo is Sunday in New York.
       {"en_US", "Asia/Tokyo", "2026-03-22T16:00:00Z", "M"},
@@ -218,6 +217,30 @@ TEST(WeekdayInitial, IsTheFirstGraphemeOfTheFullWeekdayName) {
   for (const Case& c : cases) {
     DeviceAt device(c.zone, c.locale);
     EXPECT_EQ(weekdayInitial(at(c.instant, "UTC")), c.initial) << c.locale << " " << c.zone;
+  }
+}
+
+// Where the full names all start alike (星期, يوم/ال, יום, วัน), the locale's narrow standalone names label
+// the whole week; elsewhere the first letters stay, as they tell as many days apart.
+TEST(WeekdayInitial, TellsTheDaysOfTheWeekApart) {
+  struct Case {
+    const char* locale;
+    const char* week;  // Sunday first
+  };
+  const Case cases[] = {
+      {"en_US", "S M T W T F S"},        {"de_DE", "S M D M D F S"},        {"ru_RU", "в п в с ч п с"},
+      {"fr_FR", "d l m m j v s"},        {"ko_KR", "일 월 화 수 목 금 토"}, {"zh_CN", "日 一 二 三 四 五 六"},
+      {"zh_TW", "日 一 二 三 四 五 六"}, {"ar_EG", "ح ن ث ر خ ج س"},        {"he_IL", "א׳ ב׳ ג׳ ד׳ ה׳ ו׳ ש׳"},
+      {"th_TH", "อา จ อ พ พฤ ศ ส"},
+  };
+  for (const Case& c : cases) {
+    DeviceAt device("UTC", c.locale);
+    std::string week;
+    for (int day = 0; day < 7; ++day) {
+      week += (day ? " " : "") +
+              weekdayInitial(at("2026-03-22T12:00:00Z", "UTC").addingTimeInterval(day * 86400.0));
+    }
+    EXPECT_EQ(week, c.week) << c.locale;
   }
 }
 

@@ -64,6 +64,33 @@ TEST(WeekCommand, FollowsTheDeviceZoneAndLocale) {
   EXPECT_EQ(platform::Json::parse(hindi.out)[1]["weekday"], "सो");  // सोमवार, Monday, after Sunday
 }
 
+// The week follows the localization that runs: on an Egyptian phone that prefers Arabic, Arabic letters
+// from Saturday; preferring a language the app lacks (Swahili), English letters, still from Saturday.
+TEST(WeekCommand, FollowsTheRunningLocalization) {
+  testing_support::TempDir dir;
+  const std::string store = writeStore(dir, "[]");
+  struct Case {
+    std::vector<std::string> languages;
+    const char* saturday;
+    const char* sunday;
+  };
+  const Case cases[] = {
+      {{}, "س", "ح"}, {{"--languages", "sw,ar"}, "س", "ح"}, {{"--languages", "sw"}, "S", "S"}};
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"week",     "--now", "2026-03-25T12:00", "--time-zone", "Africa/Cairo",
+                                  "--locale", "ar_EG", "--store",          store};
+    args.insert(args.end(), c.languages.begin(), c.languages.end());
+    const auto result = runProgram("widget-host", args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const platform::Json week = platform::Json::parse(result.out);
+    EXPECT_EQ(week[0]["weekday"], c.saturday) << week;
+    EXPECT_EQ(week[1]["weekday"], c.sunday) << week;
+  }
+  const auto refused = runProgram("widget-host", {"week", "--languages", "en,,ar"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("is not a language"), std::string::npos) << refused.err;
+}
+
 TEST(WeekCommand, RefusesAnUnknownZone) {
   const auto result = runProgram("widget-host", {"week", "--time-zone", "Mars/Olympus_Mons"});
   EXPECT_EQ(result.status, 2);

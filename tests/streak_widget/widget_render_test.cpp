@@ -3,11 +3,13 @@
 #include <fstream>
 
 #include "platform/foundation/json.h"
+#include "platform/foundation/localization.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/renderer.h"
 #include "streak/streak_store.h"
 #include "tests/streak_widget/entry_view_support.h"
 #include "tests/support/golden.h"
+#include "tests/support/mirrored_layout.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
@@ -70,6 +72,10 @@ TEST(StreakWidgetFonts, WeekdayLettersOfEveryLocaleHaveNoMissingGlyph) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale);
+    // An app localized into the locale's language, so that the week is named in its script (an app without
+    // that localization runs in English).
+    platform::ui::Bundle::main();
+    platform::setAppLocalizations({{c.locale}, "en"});
     setDevice("2026-03-25T18:00", "Europe/Berlin", c.locale);
     WidgetPresentation presentation;
     presentation.family = WidgetFamily::systemMedium;
@@ -83,6 +89,7 @@ TEST(StreakWidgetFonts, WeekdayLettersOfEveryLocaleHaveNoMissingGlyph) {
     EXPECT_EQ(textNodes[2]["runs"].at(0)["font"]["drawn"], c.face) << textNodes[2]["text"];
   }
   platform::setDeviceSettings({});
+  platform::ui::Bundle::setMainBundlePath(platform::ui::Bundle::mainBundlePath());
 }
 
 TEST(WidgetHostRender, EntryInEffectIsTheLastStartedElseTheFirst) {
@@ -197,22 +204,50 @@ TEST(WidgetHostRender, ResourcesFolderReplacesTheBundle) {
   TempDir dir;
   const std::string store = writeStore(dir, 3, "[]");
   const std::filesystem::path bundle = dir / "bundle";
-  std::filesystem::create_directories(bundle / "strings");
+  std::filesystem::create_directories(bundle);
   std::filesystem::copy(std::filesystem::path(COMPANION_SOURCE_DIR) / "resources" / "Fonts",
                         bundle / "Fonts");
-  std::ofstream(bundle / "strings" / "en.json")
-      << R"({"Your Streak": "Streak!", "%lld Days": "%lld days in a row"})";
-  const auto result = runProgram("widget-host", std::vector<std::string>{"layout", "--family", "medium",
-                                                                         "--resources", bundle.string()} +
-                                                    deviceArgs(store));
-  ASSERT_EQ(result.status, 0) << result.err;
-  const Json dump = Json::parse(result.out);
-  EXPECT_EQ(texts(dump).at(0), "Streak!");
-  EXPECT_EQ(texts(dump).at(1), "3 days in a row");
-  // The folder has no Assets/: every image is missing, and nothing fails.
-  auto images = nodes(dump, [](const Json& n) { return n.contains("image"); });
-  ASSERT_FALSE(images.empty());
-  for (const auto& image : images) EXPECT_EQ(image.value("missing", false), true);
+  // A team's catalogue: English and German only, so a French device runs in English, the development
+  // language.
+  std::ofstream(bundle / "Localizable.xcstrings")
+      << R"({"sourceLanguage": "en", "version": "1.0", "strings": {
+    "Your Streak": {"localizations": {"en": {"stringUnit": {"state": "translated", "value": "Streak!"}},
+                                      "de": {"stringUnit": {"state": "translated", "value": "Serie!"}}}},
+    "%lld Days": {"comment": "count", "localizations": {"en": {"variations": {"plural": {
+        "one": {"stringUnit": {"state": "translated", "value": "%lld day in a row"}},
+        "other": {"stringUnit": {"state": "translated", "value": "%lld days in a row"}}}}}}}}})";
+  struct Case {
+    std::vector<std::string> languages;
+    const char* title;
+    const char* count;
+    const char* localization;
+  };
+  const Case cases[] = {
+      {{}, "Streak!", "3 days in a row", "en"},
+      {{"--languages", "fr,de"}, "Serie!", "3 Days", "de"},
+      {{"--languages", "fr"}, "Streak!", "3 days in a row", "en"},
+  };
+  for (const Case& c : cases) {
+    const auto result = runProgram("widget-host", std::vector<std::string>{"layout", "--family", "medium",
+                                                                           "--resources", bundle.string()} +
+                                                      c.languages + deviceArgs(store));
+    ASSERT_EQ(result.status, 0) << result.err;
+    const Json dump = Json::parse(result.out);
+    EXPECT_EQ(texts(dump).at(0), c.title) << c.localization;
+    EXPECT_EQ(texts(dump).at(1), c.count) << c.localization;
+    EXPECT_EQ(dump["localization"], c.localization);
+    // The folder has no Assets/: every image is missing, and nothing fails.
+    auto images = nodes(dump, [](const Json& n) { return n.contains("image"); });
+    ASSERT_FALSE(images.empty());
+    for (const auto& image : images) EXPECT_EQ(image.value("missing", false), true);
+  }
+  // A catalogue that is not one is refused before anything is drawn.
+  std::ofstream(bundle / "Localizable.xcstrings") << R"({"sourceLanguage": "en", "strings": {"A": 1}})";
+  const auto refused = runProgram(
+      "widget-host", std::vector<std::string>{"layout", "--resources", bundle.string()} + deviceArgs(store));
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find(R"(Localizable.xcstrings: strings."A": not an object)"), std::string::npos)
+      << refused.err;
 }
 
 // A bundle whose fonts are missing lays text out with the fallback chain: real frames, real glyphs.
@@ -279,6 +314,30 @@ TEST(WidgetHostRender, RefusesBadRequestsWithStatus2) {
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     EXPECT_FALSE(std::filesystem::exists(out));
   }
+}
+
+// An Arabic localization lays both sizes out mirrored: the logo on the left, the strip from the right.
+TEST(StreakWidgetRightToLeft, BothSizesMirrorTheirLeftToRightTwins) {
+  const testing_support::ArabicTwinBundle bundle;
+  const StreakEntry entry{at("2026-03-25T18:00"), 2, {StreakDateModel{at("2026-03-23T20:00"), false}}};
+  for (WidgetFamily family : {WidgetFamily::systemSmall, WidgetFamily::systemMedium}) {
+    WidgetPresentation presentation;
+    presentation.family = family;
+    std::map<std::string, platform::ui::LayoutResult> laidOut;
+    for (const char* language : {"en", "ar"}) {
+      setDevice("2026-03-25T18:00", "Africa/Cairo", "en_EG");
+      platform::DeviceSettings settings = platform::deviceSettings();
+      settings.languages = {language};
+      platform::setDeviceSettings(settings);
+      laidOut[language] = platform::widgets::layoutWidgetContent(dayStreakWidgetContent(entry), presentation);
+    }
+    EXPECT_FALSE(laidOut["en"].localization.rightToLeft);
+    ASSERT_TRUE(laidOut["ar"].localization.rightToLeft);
+    EXPECT_EQ(laidOut["ar"].localization.locale, "ar_EG");
+    testing_support::expectMirroredTwin(laidOut["en"].root, laidOut["ar"].root, laidOut["en"].size.width,
+                                        std::string(platform::widgets::familyName(family)));
+  }
+  platform::setDeviceSettings({});
 }
 
 }  // namespace

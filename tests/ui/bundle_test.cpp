@@ -39,8 +39,23 @@ class BundleTest : public ::testing::Test {
     // A valid PNG header that claims 100000 × 100000 pixels: refused before anything is allocated.
     std::string bomb("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x06\0\0\0\0\0\0\0", 33);
     writeText(dir_.path() / "Assets" / "bomb@3x.png", bomb);
-    writeText(dir_.path() / "strings" / "de.json",
-              R"({"Your Streak": "Deine Serie", "%lld Days": "%lld Tage"})");
+    writeText(dir_.path() / "Localizable.xcstrings",
+              R"({"sourceLanguage": "en", "version": "1.0", "strings": {
+      "Your Streak": {"localizations": {"de": {"stringUnit": {"state": "translated", "value": "Deine Serie"}}}},
+      "%lld": {"localizations": {"ar": {"stringUnit": {"state": "translated", "value": "%lld"}}}},
+      "%lld Days": {"localizations": {
+        "de": {"stringUnit": {"state": "translated", "value": "%lld Tage"}},
+        "ar": {"variations": {"plural": {
+          "zero": {"stringUnit": {"state": "translated", "value": "لا أيام"}},
+          "one": {"stringUnit": {"state": "translated", "value": "يوم واحد"}},
+          "two": {"stringUnit": {"state": "translated", "value": "يومان"}},
+          "few": {"stringUnit": {"state": "translated", "value": "%lld أيام"}},
+          "many": {"stringUnit": {"state": "translated", "value": "%lld يومًا"}},
+          "other": {"stringUnit": {"state": "translated", "value": "%lld يوم"}}}}},
+        "ru": {"variations": {"plural": {
+          "one": {"stringUnit": {"state": "translated", "value": "%lld день"}},
+          "few": {"stringUnit": {"state": "translated", "value": "%lld дня"}},
+          "many": {"stringUnit": {"state": "translated", "value": "%lld дней"}}}}}}}}})");
     env_ = ui_test::fakeEnvironment();
     env_.bundle = std::make_shared<Bundle>(dir_.path());
   }
@@ -79,7 +94,7 @@ TEST_F(BundleTest, IconImageFitsTheSquareAndClips) {
 }
 
 TEST_F(BundleTest, BadAssetsAreNoImageNeverAFailure) {
-  for (const char* name : {"missing", "corrupt", "bomb", "../strings/de", ""}) {
+  for (const char* name : {"missing", "corrupt", "bomb", "../Localizable", ""}) {
     LayoutResult result = lay(Image(name).resizable().frame(20, 20));
     auto image = ui_test::nodesOfKind(result, LayoutNodeKind::image)[0];
     EXPECT_FALSE(std::get<ImageContent>(image->content).image) << name;
@@ -98,28 +113,86 @@ TEST_F(BundleTest, ImageFromDecodedBytesIsData) {
   EXPECT_EQ(layoutDump(result)["root"]["image"], "data");
 }
 
-TEST_F(BundleTest, StringsByLocaleWithFallbackToTheKey) {
+// The catalogue's text in the localization, its plural variant by the number's CLDR category (a zero variant
+// first), the locale's digits in a translation; anything missing shows the key with ASCII digits.
+TEST_F(BundleTest, StringsFromTheCatalogueByLocalizationAndPlural) {
   struct Case {
+    const char* localization;
     const char* locale;
     View text;
     std::string shown;
   };
   const std::vector<Case> cases = {
-      {"de_DE", Text("Your Streak"), "Deine Serie"},
-      {"de_DE.UTF-8", Text("%lld Days", 5), "5 Tage"},
-      {"de", Text("Unknown key"), "Unknown key"},
-      {"fr_FR", Text("Your Streak"), "Your Streak"},
-      {"en_US", Text("%lld", -3), "-3"},
-      {"en_US", Text("%lld", 1234), "1234"},
-      {"../../etc", Text("Your Streak"), "Your Streak"},
-      {"de", Text::verbatim("Your Streak"), "Your Streak"},
+      {"de", "de_DE", Text("Your Streak"), "Deine Serie"},
+      {"de", "de_DE", Text("%lld Days", 5), "5 Tage"},
+      {"de", "de_DE", Text("Unknown key"), "Unknown key"},
+      {"fr", "fr_FR", Text("Your Streak"), "Your Streak"},  // no French: the key, no other language
+      {"de_DE", "de_DE", Text("Your Streak"),
+       "Your Streak"},  // the lookup takes the localization's name only
+      {"en", "en_US", Text("%lld", -3), "-3"},
+      {"en", "en_US", Text("%lld", 1234), "1234"},
+      {"ar", "ar_EG", Text("%lld Days", 0), "لا أيام"},
+      {"ar", "ar_EG", Text("%lld Days", 1), "يوم واحد"},
+      {"ar", "ar_EG", Text("%lld Days", 2), "يومان"},
+      {"ar", "ar_EG", Text("%lld Days", 3), "٣ أيام"},
+      {"ar", "ar_EG", Text("%lld Days", 11), "١١ يومًا"},
+      {"ar", "ar_EG", Text("%lld Days", 100), "١٠٠ يوم"},
+      {"ar", "ar_AE", Text("%lld Days", 100), "100 يوم"},  // the Emirates write Latin digits
+      {"ar", "ar_EG", Text("%lld", -12), "-١٢"},
+      {"ar", "ar_EG", Text("Your Streak"), "Your Streak"},
+      {"ru", "ru_RU", Text("%lld Days", 0), "0 дней"},  // no zero variant: CLDR says many
+      {"ru", "ru_RU", Text("%lld Days", 21), "21 день"},
+      {"ru", "ru_RU", Text("%lld Days", 3), "3 дня"},
+      {"de", "de_DE", Text::verbatim("Your Streak"), "Your Streak"},
   };
   for (const auto& c : cases) {
+    env_.localization = c.localization;
     env_.locale = c.locale;
     const auto laidOut = lay(c.text);  // the nodes live as long as their layout
     auto text = ui_test::nodesOfKind(laidOut, LayoutNodeKind::text)[0];
-    EXPECT_EQ(std::get<TextContent>(text->content).shown, c.shown) << c.locale;
+    EXPECT_EQ(std::get<TextContent>(text->content).shown, c.shown) << c.localization << " " << c.locale;
   }
+}
+
+// Broken catalogues: the bundle names the fault, and every text shows its key.
+TEST(StringCatalog, RefusesWhatIsNoCatalogue) {
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"[]", "not a JSON object"},
+      {R"({"strings": {}})", "\"sourceLanguage\" is not a language"},
+      {R"({"sourceLanguage": "../en", "strings": {}})", "\"sourceLanguage\" is not a language"},
+      {R"({"sourceLanguage": "en"})", "no \"strings\" object"},
+      {R"({"sourceLanguage": "en", "version": 1, "strings": {}})", "\"version\" is not a text"},
+      {R"({"sourceLanguage": "en", "strings": {"A": {"localizations": {"de": {"stringUnit": {}}}}}})",
+       R"(strings."A".localizations.de.stringUnit: no text "value")"},
+      {R"({"sourceLanguage": "en", "strings": {"A": {"localizations": {"../x": {}}}}})",
+       R"(strings."A".localizations: "../x" is no language)"},
+      {R"({"sourceLanguage": "en", "strings": {"A": {"localizations": {"de": {"variations": {"plural": )"
+       R"({"several": {"stringUnit": {"value": "x"}}}}}}}}})",
+       "variations.plural.several: not a plural category"},
+      {R"({"sourceLanguage": "en", "strings": {}} x)", "not JSON (at byte"},
+  };
+  for (const Case& c : cases) {
+    auto catalogue = StringCatalog::parse(c.text);
+    ASSERT_FALSE(catalogue) << c.text;
+    EXPECT_NE(catalogue.error().find(c.error), std::string::npos) << catalogue.error();
+  }
+  TempDir dir;
+  writeText(dir.path() / "Localizable.xcstrings", "[]");
+  const Bundle bundle(dir.path());
+  EXPECT_EQ(bundle.catalogueProblem(), "Localizable.xcstrings: not a JSON object");
+  EXPECT_EQ(bundle.localizedString("%lld Days", "en", 2, "en_US"), "2 Days");
+}
+
+// The localizations a bundle declares: every language a key is translated into, and the source language.
+TEST_F(BundleTest, DeclaresItsLocalizations) {
+  const AppLocalizations declared = env_.bundle->localizations();
+  EXPECT_EQ(declared.available, (std::vector<std::string>{"ar", "de", "en", "ru"}));
+  EXPECT_EQ(declared.development, "en");
+  EXPECT_EQ(Bundle(dir_.path() / "Assets").localizations().available, std::vector<std::string>{"en"});
 }
 
 }  // namespace
