@@ -4,6 +4,7 @@
 #include "platform/host/activity_push_commands.h"
 #include "platform/host/render_commands.h"
 #include "platform/host/serve_command.h"
+#include "platform/host/sign_command.h"
 #include "widget_host/host_entry.h"
 #include "widget_host/week_command.h"
 
@@ -14,5 +15,6 @@ int main(int argc, char** argv) {
   platform::host::addPreviewCommand();
   platform::host::addActivityPushCommand();
   platform::host::addServeCommand();
+  platform::host::addSignCommand();
   return widget_host::runHost(argc, argv);
 }

@@ -22,6 +22,10 @@
 #include "platform/widgets/activity_renderer.h"
 #include "platform/widgets/widget.h"
 
+namespace platform::ui {
+struct PngSteps;
+}  // namespace platform::ui
+
 namespace platform::host {
 
 // Why an input was refused: one line for people, the input it names (a flag or parameter without its dashes,
@@ -97,7 +101,9 @@ Result<std::vector<ui::LayoutResult>, Refusal> transitionFrames(const widgets::A
                                                                 widgets::ActivityPresentation presentation,
                                                                 const DrawTarget& target, int count);
 
-// The bytes of a drawing in `format` (PNG at `scale` pixels per point). Part of platform::host_drawing.
-std::optional<Data> encodeDrawing(const ui::LayoutResult& layout, DrawingFormat format, double scale);
+// The bytes of a drawing in `format` (PNG at `scale` pixels per point); `steps`, when given, gets a PNG's
+// drawing and compressing times. Part of platform::host_drawing.
+std::optional<Data> encodeDrawing(const ui::LayoutResult& layout, DrawingFormat format, double scale,
+                                  ui::PngSteps* steps = nullptr);
 
 }  // namespace platform::host
