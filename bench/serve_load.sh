@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Load figures of `widget-host serve` with wrk on loopback (Debian's wrk; not needed by the test suite):
-#  1. warm render of the small widget as PNG, one request at a time on one worker: median and p99 latency;
+#  1. warm render of the small widget as PNG, one request at a time on one worker: median and p99 latency,
+#     drawn (answer cache off) and served from the answer cache;
 #  2. throughput of the same render with one worker per core and 8 connections: requests/s and p99;
 #  3. resident memory after 1,000 and after 20,000 mixed requests (every route, format, zone and locale).
 #   bench/serve_load.sh [BUILD_DIR] [SECONDS]      (default build/release, 20 s per timed run)
@@ -21,8 +22,9 @@ stop_server() {
 }
 trap 'stop_server; rm -rf "$work"' EXIT
 
-start_server() {  # workers
-  "$program" serve --listen 127.0.0.1:0 --workers "$1" --queue 256 2>"$work/server.log" &
+start_server() {  # workers [answer cache MB, default 0: every request drawn]
+  "$program" serve --listen 127.0.0.1:0 --workers "$1" --queue 256 --answer-cache-mb "${2:-0}" \
+    2>"$work/server.log" &
   server_pid=$!
   for _ in $(seq 300); do grep -q '"listening"' "$work/server.log" 2>/dev/null && break; sleep 0.1; done
   url=$(grep -o '"listening":"[^"]*"' "$work/server.log" | head -1 | cut -d'"' -f4)
@@ -40,12 +42,15 @@ mixed_requests() {
   wait "$wrk_pid" 2>/dev/null || true
 }
 
-echo "== warm small PNG, one worker, one connection (${seconds}s)"
-start_server 1
-ROUTE=small-png wrk -t1 -c1 -d2s -s bench/serve_mixed.lua "$url" >/dev/null  # warm-up
-ROUTE=small-png wrk -t1 -c1 -d"${seconds}s" --latency -s bench/serve_mixed.lua "$url" |
-  grep -E "Requests/sec|^ +(50|99)%"
-stop_server
+for cache in 0 32; do
+  if [ "$cache" = 0 ]; then what="drawn"; else what="from the answer cache"; fi
+  echo "== warm small PNG, $what, one worker, one connection (${seconds}s)"
+  start_server 1 "$cache"
+  ROUTE=small-png wrk -t1 -c1 -d2s -s bench/serve_mixed.lua "$url" >/dev/null  # warm-up
+  ROUTE=small-png wrk -t1 -c1 -d"${seconds}s" --latency -s bench/serve_mixed.lua "$url" |
+    grep -E "Requests/sec|^ +(50|99)%"
+  stop_server
+done
 
 workers=$(nproc)
 echo "== small PNG throughput, $workers workers, 8 connections (${seconds}s)"

@@ -2,6 +2,7 @@
 // timeline ones. The launcher (widget-host) hands it every command line but the timeline ones, and it hands
 // `serve` (and help) on to widget-host-serve, so that a cold render loads no HTTP server or TLS library.
 #include "platform/host/activity_commands.h"
+#include "platform/host/activity_push_commands.h"
 #include "platform/host/goldens_command.h"
 #include "platform/host/render_commands.h"
 #include "platform/host/widget_host.h"
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   platform::host::addRenderCommands();
   widget_host::addWeekCommand();
   platform::host::addPreviewCommand();
+  platform::host::addActivityPushCommand();
   platform::host::addGoldensCommand();
   platform::host::handOtherCommandsTo(widget_host::kServingHostProgram);
   return widget_host::runHost(argc, argv);

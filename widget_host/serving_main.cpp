@@ -1,9 +1,11 @@
 // widget-host-serve: the widget host with every command, `serve` (the render service over HTTP) included.
 // widget-host-draw hands it the command lines it lacks, `--help` among them.
 #include "platform/host/activity_commands.h"
+#include "platform/host/activity_push_commands.h"
 #include "platform/host/goldens_command.h"
 #include "platform/host/render_commands.h"
 #include "platform/host/serve_command.h"
+#include "platform/host/sign_command.h"
 #include "widget_host/host_entry.h"
 #include "widget_host/week_command.h"
 
@@ -12,7 +14,9 @@ int main(int argc, char** argv) {
   platform::host::addRenderCommands();
   widget_host::addWeekCommand();
   platform::host::addPreviewCommand();
+  platform::host::addActivityPushCommand();
   platform::host::addGoldensCommand();
   platform::host::addServeCommand();
+  platform::host::addSignCommand();
   return widget_host::runHost(argc, argv);
 }

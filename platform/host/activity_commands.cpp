@@ -99,7 +99,7 @@ std::optional<std::any> readActivityContext(const ActivityDescription& activity,
   if (!attributes) return std::nullopt;
   auto state = readDecoded(activity.decodeState, stateFile, "state");
   if (!state) return std::nullopt;
-  return activity.makeContext(*attributes, *state);
+  return activity.makeContext(*attributes, *state, false);
 }
 
 int runActivityRender(const std::vector<WidgetConfiguration>& widgets, const RenderOptions& options,

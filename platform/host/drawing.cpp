@@ -321,9 +321,11 @@ Result<std::any, std::string> decodeActivityValue(const ActivityDecoder& decode,
 
 Result<ui::LayoutResult, Refusal> drawActivity(const ActivityDescription& activity,
                                                const std::any& attributes, const std::any& state,
-                                               ActivityPresentation presentation, const DrawTarget& target) {
-  auto laidOut = layoutActivityPresentation(activity, activity.makeContext(attributes, state), presentation,
-                                            target.device.activity, activityEnvironment(target));
+                                               ActivityPresentation presentation, const DrawTarget& target,
+                                               bool isStale) {
+  auto laidOut =
+      layoutActivityPresentation(activity, activity.makeContext(attributes, state, isStale), presentation,
+                                 target.device.activity, activityEnvironment(target));
   if (!laidOut) return refused(target.device.name + ": " + laidOut.error(), "device");
   return std::move(laidOut).value();
 }

@@ -24,6 +24,10 @@
 #include "platform/widgets/activity_renderer.h"
 #include "platform/widgets/widget.h"
 
+namespace platform::ui {
+struct PngSteps;
+}  // namespace platform::ui
+
 namespace platform::host {
 
 // Why an input was refused: one line for people, the input it names (a flag or parameter without its dashes,
@@ -89,11 +93,12 @@ ui::EnvironmentValues activityEnvironment(const DrawTarget& target);
 using ActivityDecoder = std::function<widgets::ActivityDecoded(const Json&)>;
 Result<std::any, std::string> decodeActivityValue(const ActivityDecoder& decode, const Json& json);
 
-// One presentation of an activity for decoded attributes and state, laid out on the target's device.
+// One presentation of an activity for decoded attributes and state, laid out on the target's device;
+// `isStale` reaches the views through their context.
 Result<ui::LayoutResult, Refusal> drawActivity(const widgets::ActivityDescription& activity,
                                                const std::any& attributes, const std::any& state,
                                                widgets::ActivityPresentation presentation,
-                                               const DrawTarget& target);
+                                               const DrawTarget& target, bool isStale = false);
 // The `count` frames of the change from `previousState` to the drawn `current`: the first at the change,
 // the last at the end of the longest animation.
 Result<std::vector<ui::LayoutResult>, Refusal> transitionFrames(const widgets::ActivityDescription& activity,
@@ -103,7 +108,9 @@ Result<std::vector<ui::LayoutResult>, Refusal> transitionFrames(const widgets::A
                                                                 widgets::ActivityPresentation presentation,
                                                                 const DrawTarget& target, int count);
 
-// The bytes of a drawing in `format` (PNG at `scale` pixels per point). Part of platform::host_drawing.
-std::optional<Data> encodeDrawing(const ui::LayoutResult& layout, DrawingFormat format, double scale);
+// The bytes of a drawing in `format` (PNG at `scale` pixels per point); `steps`, when given, gets a PNG's
+// drawing and compressing times. Part of platform::host_drawing.
+std::optional<Data> encodeDrawing(const ui::LayoutResult& layout, DrawingFormat format, double scale,
+                                  ui::PngSteps* steps = nullptr);
 
 }  // namespace platform::host

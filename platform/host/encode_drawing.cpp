@@ -5,10 +5,11 @@
 
 namespace platform::host {
 
-std::optional<Data> encodeDrawing(const ui::LayoutResult& layout, DrawingFormat format, double scale) {
+std::optional<Data> encodeDrawing(const ui::LayoutResult& layout, DrawingFormat format, double scale,
+                                  ui::PngSteps* steps) {
   switch (format) {
     case DrawingFormat::png:
-      return ui::renderPngData(layout, scale);
+      return ui::renderPngData(layout, scale, steps);
     case DrawingFormat::svg:
       return ui::renderSvgData(layout);
     case DrawingFormat::pdf:

@@ -3,18 +3,26 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
+#include <cmath>
 #include <map>
 #include <random>
 
 #include "platform/foundation/device.h"
 #include "platform/foundation/file_read.h"
+#include "platform/foundation/iso8601.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/unicode.h"
 #include "platform/foundation/user_defaults.h"
+#include "platform/host/activity_push_routes.h"
+#include "platform/host/answer_caching.h"
 #include "platform/host/drawing.h"
+#include "platform/host/signed_get.h"
 #include "platform/ui/bundle.h"
 #include "platform/ui/layout_dump.h"
 #include "platform/ui/remote_image.h"
+#include "platform/widgets/activity_push.h"
+#include "platform/ui/renderer.h"
 
 namespace platform::host {
 namespace {
@@ -23,36 +31,49 @@ using namespace widgets;
 using http::Request;
 using http::Response;
 
-enum class RouteKind { health, metrics, timeline, widgetRender, activityRender, none };
+enum class RouteKind { health, metrics, timeline, widgetRender, activityRender, activityPushes, none };
 
 struct Route {
   RouteKind kind = RouteKind::none;
   const WidgetConfiguration* widget = nullptr;
   std::string label = "other";
+  std::string format;  // named by the path: "render.png" (a picture's name, for e-mail clients and CDNs)
 };
 
 // "/v1/widgets/KIND/timeline", "/v1/widgets/KIND/render", "/v1/activities/KIND/render" for a KIND of the
 // bundle of the right sort; anything else is no route.
 Route routeOf(std::string_view path, const std::vector<WidgetConfiguration>& widgets) {
-  if (path == "/healthz") return {RouteKind::health, nullptr, "/healthz"};
-  if (path == "/metrics") return {RouteKind::metrics, nullptr, "/metrics"};
+  if (path == "/healthz") return {RouteKind::health, nullptr, "/healthz", ""};
+  if (path == "/metrics") return {RouteKind::metrics, nullptr, "/metrics", ""};
   std::vector<std::string_view> parts;
   for (std::size_t start = 1; start <= path.size();) {
     const std::size_t end = std::min(path.find('/', start), path.size());
     parts.push_back(path.substr(start, end - start));
     start = end + 1;
   }
+  if (parts.size() == 5 && parts[0] == "v1" && parts[1] == "activities" && parts[3] == "pushes" &&
+      (parts[4] == "validate" || parts[4] == "replay")) {
+    const WidgetConfiguration* widget = widgetOfKind(widgets, std::string(parts[2]));
+    if (!widget || !widget->activity()) return {};
+    return {RouteKind::activityPushes, widget,
+            "/v1/activities/" + widget->kind() + "/pushes/" + std::string(parts[4]), ""};
+  }
   if (parts.size() != 4 || parts[0] != "v1") return {};
+  std::string format;
+  if (parts[3].starts_with("render.") && drawingFormatNamed(parts[3].substr(7))) {
+    format = std::string(parts[3].substr(7));
+    parts[3] = "render";
+  }
   const WidgetConfiguration* widget = widgetOfKind(widgets, std::string(parts[2]));
   if (!widget) return {};
   const std::string label = "/" + std::string(parts[0]) + "/" + std::string(parts[1]) + "/" + widget->kind() +
                             "/" + std::string(parts[3]);
   if (parts[1] == "widgets" && !widget->activity()) {
-    if (parts[3] == "timeline") return {RouteKind::timeline, widget, label};
-    if (parts[3] == "render") return {RouteKind::widgetRender, widget, label};
+    if (parts[3] == "timeline") return {RouteKind::timeline, widget, label, ""};
+    if (parts[3] == "render") return {RouteKind::widgetRender, widget, label, format};
   }
   if (parts[1] == "activities" && widget->activity() && parts[3] == "render")
-    return {RouteKind::activityRender, widget, label};
+    return {RouteKind::activityRender, widget, label, format};
   return {};
 }
 
@@ -167,12 +188,6 @@ Result<std::optional<DrawingFormat>, Response> requestedFormat(const Request& re
   return Failure{badInput("unknown format \"" + name + "\" (png, svg, pdf or layout)", "format")};
 }
 
-Response drawingResponse(const ui::LayoutResult& layout, DrawingFormat format, double scale) {
-  auto bytes = encodeDrawing(layout, format, scale);
-  if (!bytes) return Response::error(500, "the drawing could not be encoded", "format");
-  return bytesResponse(*bytes, mediaTypeOf(format));
-}
-
 // Frames as one multipart/mixed body: a part per frame, each the PNG the command line writes as
 // frame-NNN.png, named so in its Content-Disposition.
 Response multipartFrames(const std::vector<Data>& frames) {
@@ -223,8 +238,10 @@ Result<int, Response> frameCount(const Request& request) {
 }  // namespace
 
 RenderService::RenderService(std::vector<WidgetConfiguration> widgets,
-                             std::function<std::string()> metricsText)
-    : widgets_(std::move(widgets)), metricsText_(std::move(metricsText)) {}
+                             std::function<std::string()> metricsText, RenderServiceOptions options)
+    : widgets_(std::move(widgets)), metricsText_(std::move(metricsText)), options_(std::move(options)) {
+  if (options_.answerCacheBytes > 0) cache_ = std::make_unique<AnswerCache>(options_.answerCacheBytes);
+}
 
 http::RouteInfo RenderService::classify(std::string_view, std::string_view path) const {
   const Route route = routeOf(path, widgets_);
@@ -238,6 +255,8 @@ http::RouteInfo RenderService::classify(std::string_view, std::string_view path)
       return {route.label, kWidgetBodyCap, true};
     case RouteKind::activityRender:
       return {route.label, kActivityBodyCap, true};
+    case RouteKind::activityPushes:
+      return {route.label, widgets::kMaxActivityPushFileBytes, true};
     case RouteKind::none:
       break;
   }
@@ -248,8 +267,16 @@ http::RouteInfo RenderService::classify(std::string_view, std::string_view path)
 Response RenderService::handle(const Request& request) const {
   const Route route = routeOf(request.path, widgets_);
   if (route.kind == RouteKind::none) return Response::error(404, "no such route", "path");
+  const bool draws = route.kind == RouteKind::widgetRender || route.kind == RouteKind::activityRender;
+  // HEAD as GET: the server sends the headers only, as link previews and CDNs ask.
+  if (draws && (request.method == "GET" || request.method == "HEAD") && options_.signingKeys) {
+    // Expiry is read against the real clock: a request's `now` only says what to draw.
+    auto opened = requestOfSignedGet(request, *options_.signingKeys, std::chrono::system_clock::now());
+    if (!opened) return opened.error();
+    return handle(*opened);
+  }
   const bool read = route.kind == RouteKind::health || route.kind == RouteKind::metrics;
-  const char* allowed = read ? "GET, HEAD" : "POST";
+  const char* allowed = read ? "GET, HEAD" : (draws && options_.signingKeys ? "GET, HEAD, POST" : "POST");
   if (read ? (request.method != "GET" && request.method != "HEAD") : request.method != "POST") {
     Response response =
         Response::error(405, request.method + " is not allowed here (" + allowed + ")", "method");
@@ -265,12 +292,33 @@ Response RenderService::handle(const Request& request) const {
   if (route.kind == RouteKind::metrics) {
     Response response;
     response.contentType = "text/plain; version=0.0.4";
-    response.body = metricsText_ ? metricsText_() : "";
+    response.body = (metricsText_ ? metricsText_() : "") + serviceMetricsText();
     return response;
   }
+  if (route.kind == RouteKind::activityPushes)
+    return answerActivityPushes(*route.widget, route.label.substr(route.label.rfind('/') + 1), request);
+  if (!route.format.empty()) {
+    if (request.queryValue("format")) return badInput("the path names the format already", "format");
+    Request named = request;
+    named.path.resize(named.path.size() - route.format.size() - 1);
+    named.query.emplace_back("format", route.format);
+    return handle(named);
+  }
   if (auto problem = queryProblem(request, route.kind)) return *problem;
+  // Parsed before the answer cache is asked: the tag is made of the parsed body.
   auto body = jsonBody(request);
   if (!body) return body.error();
+  int freshSeconds = kActivityMaxAge;
+  if (!draws) return answer(request, body, freshSeconds);
+  const bool timeFixed = !parameter(request, "now").empty() || deviceSettings().fixedNow.has_value();
+  return answerCaching(
+      {request, *body, route.label, timeFixed, options_.fingerprint}, cache_.get(),
+      [&] { return answer(request, body, freshSeconds); }, [&] { return freshSeconds; });
+}
+
+Response RenderService::answer(const Request& request, const Result<Json, Response>& body,
+                               int& freshSeconds) const {
+  const Route route = routeOf(request.path, widgets_);
   auto settings = deviceSettingsFor({parameter(request, "now"), parameter(request, "time-zone"),
                                      parameter(request, "locale"), parameter(request, "languages")},
                                     deviceSettings());
@@ -280,6 +328,8 @@ Response RenderService::handle(const Request& request) const {
   const ScopedDeviceSettings device(*settings);
   std::map<std::string, DefaultsValue> values;
   if (route.kind != RouteKind::activityRender) {
+    std::optional<StepTimer> decoding;
+    if (route.kind == RouteKind::widgetRender) decoding.emplace(steps_, DrawingStep::decode);
     auto stored = storedValuesFromJson(*body);
     if (!stored) return refusalResponse(stored.error());
     values = std::move(*stored);
@@ -289,6 +339,7 @@ Response RenderService::handle(const Request& request) const {
     case RouteKind::timeline:
       return timeline(*route.widget);
     case RouteKind::widgetRender:
+      freshSeconds = secondsToNextEntry(*route.widget);
       return renderWidget(*route.widget, request);
     default: {
       (void)ui::takeRemoteImageRefusal();  // a refusal of an earlier request on this worker is not this one's
@@ -298,6 +349,57 @@ Response RenderService::handle(const Request& request) const {
       return response;
     }
   }
+}
+
+Response RenderService::drawing(const ui::LayoutResult& layout, DrawingFormat format, double scale) const {
+  auto bytes = encodedDrawing(layout, format, scale);
+  if (!bytes) return Response::error(500, "the drawing could not be encoded", "format");
+  return bytesResponse(*bytes, mediaTypeOf(format));
+}
+
+std::optional<Data> RenderService::encodedDrawing(const ui::LayoutResult& layout, DrawingFormat format,
+                                                  double scale) const {
+  ui::PngSteps png;
+  const auto started = std::chrono::steady_clock::now();
+  auto bytes = encodeDrawing(layout, format, scale, &png);
+  if (format == DrawingFormat::png) {
+    steps_.add(DrawingStep::draw, png.drawSeconds);
+    steps_.add(DrawingStep::encode, png.encodeSeconds);
+  } else {
+    steps_.add(DrawingStep::draw,
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  }
+  return bytes;
+}
+
+int RenderService::secondsToNextEntry(const WidgetConfiguration& widget) const {
+  auto answer = providerAnswer(widgets_, widget.kind(), "timeline");
+  if (!answer) return 0;
+  const Date now = Date::now();
+  for (const auto& entry : (*answer)["entries"]) {
+    const auto date = parseISO8601(entry.value("date", ""), currentTimeZoneId());
+    if (date && *date > now)
+      return static_cast<int>(
+          std::ceil(date->timeIntervalSinceReferenceDate() - now.timeIntervalSinceReferenceDate()));
+  }
+  return kShortMaxAge;
+}
+
+std::string RenderService::serviceMetricsText() const {
+  std::string out = steps_.text("widget_host_");
+  if (!cache_) return out;
+  const AnswerCache::Counts counts = cache_->counts();
+  const auto metric = [&](const std::string& name, const char* type, const char* help, std::uint64_t value) {
+    out += "# HELP widget_host_answer_cache_" + name + " " + help + "\n";
+    out += "# TYPE widget_host_answer_cache_" + name + " " + type + "\n";
+    out += "widget_host_answer_cache_" + name + " " + std::to_string(value) + "\n";
+  };
+  metric("hits_total", "counter", "Drawing answers served from the answer cache.", counts.hits);
+  metric("misses_total", "counter", "Cacheable drawing answers not in the answer cache.", counts.misses);
+  metric("entries", "gauge", "Answers in the answer cache.", counts.entries);
+  metric("bytes", "gauge", "Bytes the answer cache holds.", counts.bytes);
+  metric("max_bytes", "gauge", "The answer cache's bound in bytes (--answer-cache-mb).", counts.maxBytes);
+  return out;
 }
 
 Response RenderService::timeline(const WidgetConfiguration& widget) const {
@@ -313,10 +415,14 @@ Response RenderService::renderWidget(const WidgetConfiguration& widget, const Re
   if (!options) return options.error();
   auto target = drawTargetFor(*options);
   if (!target) return refusalResponse(target.error());
-  auto drawn = drawWidget(widget, *options, *target);
-  if (!drawn) return refusalResponse(drawn.error());
-  if (!*format) return jsonResponse(widgetLayoutJson(*drawn));
-  return drawingResponse(drawn->layout, **format, target->scale);
+  std::optional<Result<WidgetDrawing, Refusal>> drawn;
+  {
+    const StepTimer layout(steps_, DrawingStep::layout);
+    drawn.emplace(drawWidget(widget, *options, *target));
+  }
+  if (!*drawn) return refusalResponse(drawn->error());
+  if (!*format) return jsonResponse(widgetLayoutJson(**drawn));
+  return drawing((*drawn)->layout, **format, target->scale);
 }
 
 Response RenderService::renderActivity(const WidgetConfiguration& widget, const Request& request,
@@ -332,18 +438,21 @@ Response RenderService::renderActivity(const WidgetConfiguration& widget, const 
   if (!presentation) return refusalResponse(presentation.error());
   auto target = drawTargetFor(*options);
   if (!target) return refusalResponse(target.error());
+  std::optional<StepTimer> step(std::in_place, steps_, DrawingStep::decode);
   auto attributes = decodedMember(body, "attributes", activity.decodeAttributes, "attributes");
   if (!attributes) return attributes.error();
   auto state = decodedMember(body, "state", activity.decodeState, "state");
   if (!state) return state.error();
+  step.emplace(steps_, DrawingStep::layout);
   auto laidOut = drawActivity(activity, *attributes, *state, *presentation, *target);
   if (!laidOut) return refusalResponse(laidOut.error());
+  step.reset();
 
   // As on the command line, a previous state asks for the transition's frames (8 unless `frames` says).
   const bool wantsFrames = *frames > 0 || body.contains("previousState");
   if (!wantsFrames) {
     if (!*format) return jsonResponse(ui::layoutDump(*laidOut));
-    return drawingResponse(*laidOut, **format, target->scale);
+    return drawing(*laidOut, **format, target->scale);
   }
   if (!body.contains("previousState"))
     return badInput("frames need the previous state: give \"previousState\" in the body", "previousState");
@@ -357,12 +466,14 @@ Response RenderService::renderActivity(const WidgetConfiguration& widget, const 
   }
   auto previous = decodedMember(body, "previousState", activity.decodeState, "previous state");
   if (!previous) return previous.error();
+  step.emplace(steps_, DrawingStep::layout);
   auto pictures =
       transitionFrames(activity, *attributes, *previous, *laidOut, *presentation, *target, frameCountAsked);
+  step.reset();
   if (!pictures) return refusalResponse(pictures.error());
   std::vector<Data> encoded;
   for (const auto& frame : *pictures) {
-    auto bytes = encodeDrawing(frame, DrawingFormat::png, target->scale);
+    auto bytes = encodedDrawing(frame, DrawingFormat::png, target->scale);
     if (!bytes) return Response::error(500, "a frame could not be encoded", "frames");
     encoded.push_back(std::move(*bytes));
   }

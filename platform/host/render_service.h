@@ -9,6 +9,9 @@
 //   POST /v1/widgets/KIND/render           ?family=&format=png|svg|pdf|layout: the picture or the layout dump
 //   POST /v1/activities/KIND/render        ?presentation=&format=&frames=N: a Live Activity presentation, or
 //                                          the N frames of its transition as multipart/mixed PNG parts
+//   POST /v1/activities/KIND/pushes/...     validate, replay: Live Activity pushes (activity_push_routes.h)
+//   GET  of both render routes             the same, from a signed URL (signed_get.h), when keys are set;
+//                                          HEAD too; "render.png" (.svg, .pdf) names the format
 //
 // Every drawing route takes the command line's device parameters: now, time-zone, locale, device, scale,
 // os-version. A widget's body holds the store's values ({"current_streak": 5, "completed_streaks": [...]});
@@ -16,11 +19,17 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/foundation/json_fwd.h"
+#include "platform/host/answer_cache.h"
+#include "platform/host/drawing.h"
+#include "platform/host/drawing_steps.h"
+#include "platform/host/url_signing.h"
 #include "platform/http_server/http_server.h"
 #include "platform/widgets/widget.h"
 
@@ -37,10 +46,19 @@ inline constexpr int kMaxServedFrames = 60;
 // A 60-frame transition at scale 8 is 12 MB of PNG and several times that while drawn.
 inline constexpr double kMaxServedFrameArea = 540;
 
+// What the service adds to drawing: signed GET URLs of the drawing routes (signed_get.h) and caching
+// (answer_caching.h).
+struct RenderServiceOptions {
+  std::optional<SigningKeys> signingKeys;  // none: the drawing routes answer POST only
+  std::size_t answerCacheBytes = 0;        // 0: no answer cache
+  std::string fingerprint;                 // contentFingerprint() of the service
+};
+
 class RenderService {
  public:
   // Serves `widgets`; `metricsText` gives the server's metrics for /metrics.
-  RenderService(std::vector<widgets::WidgetConfiguration> widgets, std::function<std::string()> metricsText);
+  RenderService(std::vector<widgets::WidgetConfiguration> widgets, std::function<std::string()> metricsText,
+                RenderServiceOptions options = {});
 
   http::RouteInfo classify(std::string_view method, std::string_view path) const;
   http::Response handle(const http::Request& request) const;
@@ -54,8 +72,21 @@ class RenderService {
   http::Response renderActivity(const widgets::WidgetConfiguration& widget, const http::Request& request,
                                 const Json& body) const;
 
+  // The answer to a checked request whose body is `body`: drawn, or the timeline; `freshSeconds` gets how
+  // long a widget's picture stays right when its time is not fixed.
+  http::Response answer(const http::Request& request, const Result<Json, http::Response>& body,
+                        int& freshSeconds) const;
+  http::Response drawing(const ui::LayoutResult& layout, DrawingFormat format, double scale) const;
+  std::optional<Data> encodedDrawing(const ui::LayoutResult& layout, DrawingFormat format,
+                                     double scale) const;
+  int secondsToNextEntry(const widgets::WidgetConfiguration& widget) const;
+  std::string serviceMetricsText() const;
+
   std::vector<widgets::WidgetConfiguration> widgets_;
   std::function<std::string()> metricsText_;
+  RenderServiceOptions options_;
+  std::unique_ptr<AnswerCache> cache_;
+  mutable DrawingStepMetrics steps_;
 };
 
 }  // namespace platform::host

@@ -11,11 +11,13 @@
 #include <iostream>
 #include <thread>
 
+#include "platform/foundation/device.h"
 #include "platform/foundation/exit_status.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/network_address.h"
 #include "platform/foundation/trusted_roots.h"
 #include "platform/foundation/url.h"
+#include "platform/host/content_fingerprint.h"
 #include "platform/host/render_commands.h"
 #include "platform/host/render_service.h"
 #include "platform/host/widget_host.h"
@@ -38,6 +40,8 @@ struct ServeOptions {
   std::string resources;
   std::vector<std::string> allowedCoverHosts;
   std::size_t coverCacheMegabytes = 32;
+  std::string signingKeyFile;
+  std::size_t answerCacheMegabytes = 32;
   std::string caFile;
   std::string coverProxy;
   unsigned maxConnections = 4096;
@@ -117,6 +121,22 @@ int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
     extraRoots = std::move(roots).value();
   }
 
+  RenderServiceOptions serviceOptions;
+  if (!options.signingKeyFile.empty()) {
+    auto keys = SigningKeys::load(options.signingKeyFile);
+    if (!keys) {
+      std::cerr << "widget-host: " << keys.error() << "\n";
+      return kExitUsage;
+    }
+    serviceOptions.signingKeys = std::move(*keys);
+  }
+  serviceOptions.answerCacheBytes = options.answerCacheMegabytes << 20;
+  // The service's own defaults decide what a request that names no zone, locale or time draws.
+  const DeviceSettings& defaults = deviceSettings();
+  serviceOptions.fingerprint = contentFingerprint(
+      currentTimeZoneId() + "\n" + currentLocaleId() + "\n" + Json(defaults.languages).dump() + "\n" +
+      (defaults.fixedNow ? std::to_string(defaults.fixedNow->timeIntervalSinceReferenceDate()) : ""));
+
   // Covers come from addresses that clients name: http and https only, and only public addresses unless the
   // operator lists a host, so that no request can make the service read the machine's files or reach its
   // own network.
@@ -138,10 +158,13 @@ int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   auto server = std::make_shared<std::atomic<http::Server*>>(nullptr);
-  auto service = std::make_shared<RenderService>(widgets, [server] {
-    http::Server* running = server->load();
-    return running ? running->metricsText() : std::string();
-  });
+  auto service = std::make_shared<RenderService>(
+      widgets,
+      [server] {
+        http::Server* running = server->load();
+        return running ? running->metricsText() : std::string();
+      },
+      std::move(serviceOptions));
   http::ServerLimits limits;
   limits.workers = options.workers;
   limits.queueCapacity = options.queue;
@@ -166,7 +189,8 @@ int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
   logJson({{"listening", running->url()},
            {"workers", limits.workers},
            {"queue", limits.queueCapacity},
-           {"max_connections", limits.maxConnections}});
+           {"max_connections", limits.maxConnections},
+           {"signed_get", !options.signingKeyFile.empty()}});
 
   int signal = 0;
   sigwait(&stopSignals, &signal);
@@ -226,6 +250,13 @@ void addServeCommand() {
          command
              .add_option("--cover-cache-mb", options.coverCacheMegabytes,
                          "Megabytes of decoded covers kept between requests (default 32; 0: none)")
+             ->check(CLI::Range(std::size_t{0}, std::size_t{4096}));
+         command.add_option("--signing-key-file", options.signingKeyFile,
+                            "Keys for signed GET URLs of the drawing routes, \"ID SECRET\" a line, not "
+                            "readable by others (default: none, GET drawing routes off)");
+         command
+             .add_option("--answer-cache-mb", options.answerCacheMegabytes,
+                         "Megabytes of drawn answers kept for repeats (default 32; 0: none)")
              ->check(CLI::Range(std::size_t{0}, std::size_t{4096}));
          addCaFileOption(command, options.caFile);
          command

@@ -304,7 +304,8 @@ struct Server::Impl {
       freeBody(body);
       return MHD_NO;
     }
-    MHD_add_response_header(out, MHD_HTTP_HEADER_CONTENT_TYPE, response.contentType.c_str());
+    if (!response.contentType.empty())  // a 304 has no body to type
+      MHD_add_response_header(out, MHD_HTTP_HEADER_CONTENT_TYPE, response.contentType.c_str());
     for (const auto& [name, value] : response.headers)
       MHD_add_response_header(out, name.c_str(), value.c_str());
     // A stopping server asks its clients not to send more on this connection.
@@ -368,6 +369,8 @@ struct Server::Impl {
         &headerBytes);
     if (const char* type = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Content-Type"))
       exchange->request.contentType = type;
+    if (const char* tags = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "If-None-Match"))
+      exchange->request.ifNoneMatch = tags;
     exchange->route = classify(exchange->request.method, exchange->request.path);
 
     if (urlBytes > limits.maxUrlBytes) {

@@ -36,6 +36,7 @@ struct Request {
   std::string path;
   std::vector<std::pair<std::string, std::string>> query;  // decoded, in order
   std::string contentType;                                 // the header's value, as sent
+  std::string ifNoneMatch;                                 // the header's value, as sent
   std::string body;
 
   // The first value of the query parameter `name`; none when it is absent.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -300,7 +301,10 @@ bool drawBand(const LayoutResult& result, double scale, TextLineDrawer& lines, s
 // picture whose transparency shows only in a later band is drawn again from the top with alpha (no
 // presentation of ours is: the Dynamic Island's transparent corners are in its first band).
 std::optional<Data> writePngBands(const LayoutResult& result, double scale, TextLineDrawer& lines,
-                                  bool keepAlpha) {
+                                  bool keepAlpha, PngSteps* steps) {
+  using Clock = std::chrono::steady_clock;
+  const auto started = Clock::now();
+  Clock::duration compressing{};
   const int width = pixelsFor(result.size.width, scale);
   const int height = pixelsFor(result.size.height, scale);
   std::vector<std::uint32_t> band(static_cast<std::size_t>(width) *
@@ -319,11 +323,21 @@ std::optional<Data> writePngBands(const LayoutResult& result, double scale, Text
       transparentBelow = true;
       return false;
     }
+    const auto writing = Clock::now();
     writer->writeRows(band.data(), rows);
+    compressing += Clock::now() - writing;
     return true;
   });
-  if (transparentBelow) return writePngBands(result, scale, lines, true);
-  return drawn && writer ? writer->finish() : std::nullopt;
+  if (transparentBelow) return writePngBands(result, scale, lines, true, steps);
+  const auto finishing = Clock::now();
+  auto data = drawn && writer ? writer->finish() : std::nullopt;
+  if (steps) {
+    const auto ended = Clock::now();
+    compressing += ended - finishing;
+    steps->encodeSeconds += std::chrono::duration<double>(compressing).count();
+    steps->drawSeconds += std::chrono::duration<double>(ended - started - compressing).count();
+  }
+  return data;
 }
 
 }  // namespace
@@ -342,9 +356,9 @@ codecs::DecodedImage renderPixels(const LayoutResult& result, double scale) {
   return image;
 }
 
-std::optional<Data> renderPngData(const LayoutResult& result, double scale) {
+std::optional<Data> renderPngData(const LayoutResult& result, double scale, PngSteps* steps) {
   TextLineDrawer lines;
-  return writePngBands(result, scale, lines, false);
+  return writePngBands(result, scale, lines, false, steps);
 }
 
 std::optional<Data> renderSvgData(const LayoutResult& result) {

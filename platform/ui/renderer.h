@@ -13,9 +13,16 @@ namespace platform::ui {
 // Cairo's ARGB32 layout, premultiplied, as `codecs::DecodedImage` holds it.
 codecs::DecodedImage renderPixels(const LayoutResult& result, double scale = 3);
 
+// Seconds a PNG took to draw and to compress (bands are drawn and compressed in turn), for a server's
+// metrics.
+struct PngSteps {
+  double drawSeconds = 0;
+  double encodeSeconds = 0;
+};
+
 // The bytes of the files below, for a host that answers with them instead of writing a file; the files hold
 // exactly these bytes. None when the drawing fails.
-std::optional<Data> renderPngData(const LayoutResult& result, double scale = 3);
+std::optional<Data> renderPngData(const LayoutResult& result, double scale = 3, PngSteps* steps = nullptr);
 std::optional<Data> renderSvgData(const LayoutResult& result);
 std::optional<Data> renderPdfData(const LayoutResult& result);
 

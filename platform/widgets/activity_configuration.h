@@ -23,11 +23,13 @@ namespace platform::widgets {
 // of an activity's data, so a larger file cannot be one.
 inline constexpr std::size_t kMaxActivityDataBytes = 4096;
 
-// What a Live Activity's views are evaluated with: the fixed attributes and the current content state.
+// What a Live Activity's views are evaluated with: the fixed attributes, the current content state and
+// whether the content's stale date has passed.
 template <class Attributes>
 struct ActivityViewContext {
   Attributes attributes;
   typename Attributes::ContentState state;
+  bool isStale = false;
 };
 
 // Where an expanded Dynamic Island region sits (see activity_renderer.h for the placement model).
@@ -95,7 +97,7 @@ using ActivityDecoded = Result<std::any, std::string>;
 struct ActivityDescription {
   std::function<ActivityDecoded(const Json&)> decodeAttributes;
   std::function<ActivityDecoded(const Json&)> decodeState;
-  std::function<std::any(const std::any& attributes, const std::any& state)> makeContext;
+  std::function<std::any(const std::any& attributes, const std::any& state, bool isStale)> makeContext;
   std::function<ui::View(const std::any& context)> lockScreen;
   std::function<DynamicIsland(const std::any& context)> dynamicIsland;
 };
@@ -118,8 +120,8 @@ WidgetConfiguration ActivityConfiguration(Content content, Island dynamicIsland)
     if (!decoded) return Failure{decoded.error()};
     return std::any(std::move(decoded).value());
   };
-  description->makeContext = [](const std::any& attributes, const std::any& state) -> std::any {
-    return Context{std::any_cast<const Attributes&>(attributes), std::any_cast<const State&>(state)};
+  description->makeContext = [](const std::any& attributes, const std::any& state, bool isStale) -> std::any {
+    return Context{std::any_cast<const Attributes&>(attributes), std::any_cast<const State&>(state), isStale};
   };
   description->lockScreen = [content](const std::any& context) -> ui::View {
     return ui::View(content(std::any_cast<const Context&>(context)));

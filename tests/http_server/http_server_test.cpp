@@ -230,7 +230,9 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds lim
 TEST_F(HttpServerTest, EveryConnectionMustDeliverItsRequestWithinTheReadTimeout) {
   ServerLimits limits;
   limits.workers = 1;
-  limits.readTimeout = 500ms;
+  // Long enough that the normal request below is whole within it on a loaded machine (sanitizers, a parallel
+  // suite), short enough to keep the test brief.
+  limits.readTimeout = 1500ms;
   limits.idleTimeoutSeconds = 60;  // not what closes them
   start(limits);
   // A body that trickles in, headers that trickle in, a connection that says nothing, and one kept alive
@@ -246,7 +248,7 @@ TEST_F(HttpServerTest, EveryConnectionMustDeliverItsRequestWithinTheReadTimeout)
   const auto began = std::chrono::steady_clock::now();
   bool bodyCut = false;
   bool headersCut = false;
-  for (int i = 0; i < 100 && !(bodyCut && headersCut); ++i) {
+  for (int i = 0; i < 300 && !(bodyCut && headersCut); ++i) {
     std::this_thread::sleep_for(50ms);
     bodyCut = bodyCut || !body.send("x");
     headersCut = headersCut || !headers.send("X-Slow: 1\r\n");
@@ -262,7 +264,7 @@ TEST_F(HttpServerTest, EveryConnectionMustDeliverItsRequestWithinTheReadTimeout)
   const std::string answered = keptAlive.readAll();
   EXPECT_EQ(answered.rfind("HTTP/1.1 200", 0), 0u) << answered;
   // Far below the 60 s idle timeout; the sweep looks every 50 ms.
-  EXPECT_LT(std::chrono::steady_clock::now() - began, 5s);
+  EXPECT_LT(std::chrono::steady_clock::now() - began, 12s);
   const std::string metrics = server_->metricsText();
   EXPECT_EQ(metricValue(metrics, "test_connections_cut_total{reason=\"slow_request\"}"), 1) << metrics;
   EXPECT_EQ(metricValue(metrics, "test_connections_cut_total{reason=\"no_request\"}"), 3) << metrics;

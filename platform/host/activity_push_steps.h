@@ -1,0 +1,54 @@
+#pragma once
+
+// Live Activity pushes, from inputs to an answer: the steps `widget-host activity-push` and the render
+// service's push routes both take, so that the same inputs give the same bytes. Nothing here prints.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/date.h"
+#include "platform/foundation/json_fwd.h"
+#include "platform/foundation/result.h"
+#include "platform/host/drawing.h"
+#include "platform/ui/layout.h"
+#include "platform/widgets/activity_push.h"
+#include "platform/widgets/activity_push_replay.h"
+#include "platform/widgets/widget.h"
+
+namespace platform::host {
+
+// The verdict on one payload for the activity `widget`; a refusal (status 2) for text that is not a payload.
+Result<widgets::ActivityPushVerdict, Refusal> validateActivityPush(
+    const widgets::WidgetConfiguration& widget, std::string_view text,
+    const widgets::ActivityPushHeaders& headers);
+// The verdict as printed: indented JSON and a newline.
+std::string activityPushVerdictText(const widgets::ActivityPushVerdict& verdict);
+
+// A sequence replayed, with each payload's verdict.
+struct ActivityPushSequence {
+  std::vector<widgets::ActivityPushVerdict> verdicts;
+  widgets::ActivityPushReplay replay;
+};
+// Checks and replays `payloads` in order; a refusal naming the payload (counted from 1) that is not one.
+Result<ActivityPushSequence, Refusal> replayActivityPushes(const widgets::WidgetConfiguration& widget,
+                                                           const std::vector<std::string>& payloads);
+// The replay's answer for `instants` as printed: indented JSON and a newline.
+std::string activityReplayText(const ActivityPushSequence& sequence, const std::vector<Date>& instants);
+
+// An instant as `--at` and `at` take it: seconds since 1970 (a plain number) or ISO 8601, read in the
+// device's zone when it has no offset.
+Result<Date, Refusal> instantFromText(std::string_view text);
+
+// The presentation of the activity at `moment`; none when nothing is shown then (no activity yet, or
+// dismissed).
+Result<std::optional<ui::LayoutResult>, Refusal> drawActivityMoment(
+    const widgets::WidgetConfiguration& widget, const widgets::ActivityMoment& moment,
+    const RenderOptions& options);
+// The layout dump of a drawn moment with `isStale` beside the frames, as printed.
+std::string activityMomentLayoutText(const ui::LayoutResult& layout, const widgets::ActivityMoment& moment);
+// The note for a moment with nothing shown.
+std::string nothingShownNote(const widgets::ActivityMoment& moment);
+
+}  // namespace platform::host

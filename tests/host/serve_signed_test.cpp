@@ -1,0 +1,280 @@
+// Signed GET URLs, entity tags and the answer cache of `widget-host serve`, against the real program on
+// 127.0.0.1, with URLs made by `widget-host sign`.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <regex>
+
+#include "platform/foundation/json.h"
+#include "tests/support/background_process.h"
+#include "tests/support/http_client.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testing_support::BackgroundProcess;
+using testing_support::HttpCall;
+using testing_support::httpCall;
+using testing_support::httpGet;
+using testing_support::httpPostJson;
+using testing_support::runProgram;
+
+const std::string kNewSecret = "6f1d0c0e9b7a4c2f8e3d5a1b7c9e0f2a4b6d8e0f1a3c5e7a9b1d3f5a7c9e1b3d";
+const std::string kOldSecret = "0a1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f60718293a4b5c6d7e8f9";
+const std::string kValues =
+    R"({"current_streak": 7, "completed_streaks": [{"date": 733017600, "isStreakFreeze": false}]})";
+const std::string kActivity =
+    R"({"attributes":{"book_id":"b1","book_title":"Small Habits","did_hit_streak_today":true,"current_streak":3},"state":{"progress":0.5}})";
+const std::string kSmallPng = "/v1/widgets/DayStreakWidget/render?family=small&format=png";
+
+std::string baseOf(BackgroundProcess& server) {
+  const auto line = server.waitForLine("\"listening\"");
+  if (!line) return "";
+  return (*platform::parseJson(*line))["listening"].get<std::string>();
+}
+
+// The value of `name` in a metrics text; -1 when absent.
+double metric(const std::string& text, const std::string& name) {
+  const std::size_t at = text.find("\n" + name + " ");
+  return at == std::string::npos ? -1 : std::stod(text.substr(at + name.size() + 2));
+}
+
+class ServeSignedTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new testing_support::TempDir();
+    std::ofstream(keys()) << "# newest first\nnew " << kNewSecret << "\nold " << kOldSecret << "\n";
+    ::chmod(keys().c_str(), 0600);
+    std::ofstream(*dir_ / "values.json") << kValues;
+    std::ofstream(*dir_ / "activity.json") << kActivity;
+    server_ = new BackgroundProcess("widget-host",
+                                    {"serve", "--listen", "127.0.0.1:0", "--workers", "2",
+                                     "--signing-key-file", keys(), "--answer-cache-mb", "1"},
+                                    {"TZ=UTC", "LANG=en_US.UTF-8"});
+    base_ = baseOf(*server_);
+    ASSERT_FALSE(base_.empty()) << server_->err();
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    delete dir_;
+  }
+
+  static std::string keys() { return (*dir_ / "keys").string(); }
+  static std::string file(const std::string& name) { return (*dir_ / name).string(); }
+  // `widget-host sign` of base_ + target with `args`; empty when it fails.
+  static std::string sign(const std::string& target, const std::vector<std::string>& args = {}) {
+    std::vector<std::string> line = {"sign", base_ + target, "--key-file", keys()};
+    line.insert(line.end(), args.begin(), args.end());
+    const auto result = runProgram("widget-host", line);
+    EXPECT_EQ(result.status, 0) << result.err;
+    return result.out.empty() ? "" : result.out.substr(0, result.out.size() - 1);
+  }
+
+  static testing_support::TempDir* dir_;
+  static BackgroundProcess* server_;
+  static std::string base_;
+};
+
+testing_support::TempDir* ServeSignedTest::dir_ = nullptr;
+BackgroundProcess* ServeSignedTest::server_ = nullptr;
+std::string ServeSignedTest::base_;
+
+TEST_F(ServeSignedTest, SignedGetsDrawWhatPostsDrawAndEverythingElseIs403) {
+  const std::string now = "&now=2024-03-30T12:00:00Z";
+  const auto posted = httpPostJson(base_ + kSmallPng + now, kValues);
+  ASSERT_EQ(posted.status, 200) << posted.body;
+  const std::string good = sign(kSmallPng + now, {"--body", file("values.json")});
+  ASSERT_NE(good.find("&sig="), std::string::npos) << good;
+  const auto got = httpGet(good);
+  ASSERT_EQ(got.status, 200) << got.body;
+  EXPECT_EQ(got.contentType, "image/png");
+  EXPECT_EQ(got.body, posted.body);
+
+  const auto activity = httpPostJson(base_ + "/v1/activities/FinishLessonActivityAttributes/render" +
+                                         "?presentation=lock-screen&format=svg" + now,
+                                     kActivity);
+  ASSERT_EQ(activity.status, 200) << activity.body;
+  const auto signedActivity = httpGet(sign("/v1/activities/FinishLessonActivityAttributes/render" +
+                                               std::string("?presentation=lock-screen&format=svg") + now,
+                                           {"--body", file("activity.json")}));
+  EXPECT_EQ(signedActivity.body, activity.body);
+
+  // The format may be the path's extension, as a picture's name.
+  const auto named = httpGet(
+      sign("/v1/widgets/DayStreakWidget/render.png?family=small" + now, {"--body", file("values.json")}));
+  EXPECT_EQ(named.body, posted.body);
+  EXPECT_EQ(httpGet(sign("/v1/widgets/DayStreakWidget/render.png?format=png&family=small" + now)).status,
+            400);
+
+  const auto head = httpCall(HttpCall("HEAD", good));
+  EXPECT_EQ(head.status, 200);
+  EXPECT_EQ(head.body, "");
+  EXPECT_EQ(head.header("etag"), got.header("etag"));
+
+  // A body sent with a GET is not signed, so it is not read: the empty store is drawn.
+  const auto unsignedBody =
+      httpCall(HttpCall("GET", sign(kSmallPng + now), kValues, {"Content-Type: application/json"}));
+  ASSERT_EQ(unsignedBody.status, 200) << unsignedBody.body;
+  EXPECT_EQ(unsignedBody.body, httpPostJson(base_ + kSmallPng + now, "").body);
+  EXPECT_NE(unsignedBody.body, posted.body);
+
+  // A URL signed with the older key still holds (rotation); one with a future expiry too.
+  EXPECT_EQ(httpGet(sign(kSmallPng + now, {"--key-id", "old"})).status, 200);
+  EXPECT_EQ(httpGet(sign(kSmallPng + now, {"--expires-in", "3600"})).status, 200);
+
+  const std::string signature = good.substr(good.find("&sig=") + 5);
+  std::string flipped = good;
+  flipped.back() = flipped.back() == 'A' ? 'B' : 'A';
+  std::string otherKey = good;
+  otherKey.replace(otherKey.find("kid=new"), 7, "kid=old");
+  struct Case {
+    std::string name, url, key;
+  };
+  const std::vector<Case> cases = {
+      {"no signature", good.substr(0, good.find("&sig=")), "sig"},
+      {"wrong signature", flipped, "sig"},
+      {"signature of another key", otherKey, "sig"},
+      {"unknown key", std::regex_replace(good, std::regex("kid=new"), "kid=gone"), "kid"},
+      {"changed parameter", std::regex_replace(good, std::regex("family=small"), "family=medium"), "sig"},
+      {"changed path",
+       std::regex_replace(good, std::regex("DayStreakWidget/render"), "DayStreakWidget/render/"), ""},
+      {"expired", sign(kSmallPng + now, {"--expires-at", "1700000000"}), "exp"},
+  };
+  for (const auto& c : cases) {
+    const auto reply = httpGet(c.url);
+    if (c.key.empty()) {
+      EXPECT_NE(reply.status, 200) << c.name;
+      continue;
+    }
+    EXPECT_EQ(reply.status, 403) << c.name << ": " << c.url;
+    const auto error = platform::parseJson(reply.body);
+    ASSERT_TRUE(error) << c.name << ": " << reply.body;
+    EXPECT_EQ((*error)["key"], c.key) << c.name;
+    // The answer and the access log never repeat a signature.
+    EXPECT_EQ(reply.body.find(signature), std::string::npos) << c.name;
+  }
+  EXPECT_EQ(server_->err().find(signature), std::string::npos);
+  EXPECT_EQ(server_->err().find(kNewSecret), std::string::npos);
+}
+
+TEST_F(ServeSignedTest, EntityTagsAnswer304AndSayHowLongAnAnswerStaysFresh) {
+  const std::string fixed = base_ + kSmallPng + "&now=2024-04-02T08:00:00Z";
+  const auto first = httpPostJson(fixed, kValues);
+  ASSERT_EQ(first.status, 200);
+  const std::string tag = first.header("etag");
+  EXPECT_TRUE(std::regex_match(tag, std::regex("\"[0-9a-f]{64}\""))) << tag;
+  EXPECT_EQ(first.header("cache-control"), "public, max-age=31536000, immutable");
+  // The same inputs in another spelling of the body: the same tag.
+  EXPECT_EQ(httpPostJson(fixed, R"({"completed_streaks":[{"isStreakFreeze":false,"date":733017600}],
+                                    "current_streak":7})")
+                .header("etag"),
+            tag);
+  EXPECT_NE(httpPostJson(fixed, R"({"current_streak": 8})").header("etag"), tag);
+
+  for (const std::string& header : std::vector<std::string>{
+           "If-None-Match: " + tag, "If-None-Match: \"x\", W/" + tag, "If-None-Match: *"}) {
+    const auto again = httpCall(HttpCall("POST", fixed, kValues, {"Content-Type: application/json", header}));
+    EXPECT_EQ(again.status, 304) << header;
+    EXPECT_EQ(again.body, "") << header;
+    EXPECT_EQ(again.header("etag"), tag) << header;
+  }
+  EXPECT_EQ(
+      httpCall(HttpCall("POST", fixed, kValues, {"Content-Type: application/json", "If-None-Match: \"x\""}))
+          .status,
+      200);
+
+  // Without a fixed now the picture follows the clock: tagged by its bytes, fresh until the next entry.
+  const auto live = httpPostJson(base_ + kSmallPng, kValues);
+  ASSERT_EQ(live.status, 200);
+  const std::string control = live.header("cache-control");
+  ASSERT_EQ(control.rfind("public, max-age=", 0), 0u) << control;
+  EXPECT_LE(std::stoi(control.substr(16)), 300) << control;
+  const auto unchanged =
+      httpCall(HttpCall("POST", base_ + kSmallPng, kValues,
+                        {"Content-Type: application/json", "If-None-Match: " + live.header("etag")}));
+  // The clock may have crossed midnight between the two; then the bytes and the tag changed.
+  EXPECT_TRUE(unchanged.status == 304 || unchanged.header("etag") != live.header("etag"));
+}
+
+TEST_F(ServeSignedTest, RepeatsComeFromTheAnswerCacheByteIdenticalAndWithinItsBound) {
+  const auto before = httpGet(base_ + "/metrics").body;
+  const std::string target = base_ + kSmallPng + "&now=2024-05-01T10:00:00Z&scale=2";
+  const auto drawn = httpPostJson(target, kValues);
+  ASSERT_EQ(drawn.status, 200);
+  const auto kept = httpPostJson(target, kValues);
+  ASSERT_EQ(kept.status, 200);
+  EXPECT_EQ(kept.body, drawn.body);
+  EXPECT_EQ(kept.header("etag"), drawn.header("etag"));
+  const auto after = httpGet(base_ + "/metrics").body;
+  EXPECT_EQ(metric(after, "widget_host_answer_cache_hits_total"),
+            metric(before, "widget_host_answer_cache_hits_total") + 1);
+  for (const char* step : {"decode", "layout", "draw", "encode"}) {
+    EXPECT_NE(after.find(std::string("widget_host_drawing_step_seconds_count{step=\"") + step + "\"}"),
+              std::string::npos)
+        << step;
+  }
+
+  // Forty different pictures of some 10-30 KB each overflow the 1 MB cache: it stays within its bound.
+  for (int day = 1; day <= 40; ++day) {
+    char now[64];
+    std::snprintf(now, sizeof now, "&now=2024-06-%02dT10:00:00Z&scale=3", (day - 1) % 30 + 1);
+    const std::string family = day > 30 ? "medium" : "small";
+    ASSERT_EQ(
+        httpPostJson(base_ + "/v1/widgets/DayStreakWidget/render?format=png&family=" + family + now, kValues)
+            .status,
+        200);
+  }
+  const auto full = httpGet(base_ + "/metrics").body;
+  EXPECT_GT(metric(full, "widget_host_answer_cache_bytes"), 512 * 1024) << full;
+  EXPECT_LE(metric(full, "widget_host_answer_cache_bytes"),
+            metric(full, "widget_host_answer_cache_max_bytes"));
+  EXPECT_EQ(metric(full, "widget_host_answer_cache_max_bytes"), 1 << 20);
+}
+
+TEST(ServeSignedKeysTest, GetDrawingRoutesAreOffWithoutKeysAndOpenKeyFilesAreRefused) {
+  testing_support::TempDir dir;
+  const std::string keys = (dir / "keys").string();
+  std::ofstream(keys) << "k1 " << kNewSecret << "\n";
+  struct Mode {
+    ::mode_t mode;
+    std::string error;
+  };
+  for (const Mode& mode :
+       {Mode{0644, "can be read by every user"}, Mode{0620, "can be written by other users"},
+        Mode{0602, "can be written by other users"}}) {
+    ::chmod(keys.c_str(), mode.mode);
+    for (const std::vector<std::string>& line :
+         {std::vector<std::string>{"serve", "--listen", "127.0.0.1:0", "--signing-key-file", keys},
+          std::vector<std::string>{"sign", "/v1/widgets/DayStreakWidget/render", "--key-file", keys}}) {
+      const auto result = runProgram("widget-host", line);
+      EXPECT_EQ(result.status, 2) << line[0];
+      EXPECT_NE(result.err.find(mode.error), std::string::npos) << result.err;
+      EXPECT_EQ(result.err.find(kNewSecret), std::string::npos);
+    }
+  }
+  ::chmod(keys.c_str(), 0600);
+  std::ofstream(dir / "short") << "k1 tooshort\n";
+  ::chmod((dir / "short").c_str(), 0600);
+  const auto shortKey = runProgram("widget-host", {"sign", "/x", "--key-file", (dir / "short").string()});
+  EXPECT_EQ(shortKey.status, 2);
+  EXPECT_NE(shortKey.err.find("line 1: the secret is shorter than 32 bytes"), std::string::npos)
+      << shortKey.err;
+  EXPECT_EQ(shortKey.err.find("tooshort"), std::string::npos);
+  const auto help = runProgram("widget-host", {"sign", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--key-id"), std::string::npos) << help.out;
+
+  // A URL signed with a key the server holds is still refused by a server without keys: 405, POST only.
+  const auto url = runProgram("widget-host", {"sign", kSmallPng, "--key-file", keys});
+  ASSERT_EQ(url.status, 0) << url.err;
+  BackgroundProcess server("widget-host", {"serve", "--listen", "127.0.0.1:0", "--workers", "1"});
+  const std::string base = baseOf(server);
+  ASSERT_FALSE(base.empty()) << server.err();
+  const auto reply = httpGet(base + url.out.substr(0, url.out.size() - 1));
+  EXPECT_EQ(reply.status, 405);
+  EXPECT_EQ(reply.header("allow"), "POST");
+}
+
+}  // namespace
