@@ -21,8 +21,8 @@
 #include "platform/ui/bundle.h"
 #include "platform/ui/layout_dump.h"
 #include "platform/ui/remote_image.h"
-#include "platform/widgets/activity_push.h"
 #include "platform/ui/renderer.h"
+#include "platform/widgets/activity_push.h"
 
 namespace platform::host {
 namespace {
