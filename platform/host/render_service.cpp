@@ -1,7 +1,6 @@
 #include "platform/host/render_service.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -12,11 +11,11 @@
 #include "platform/foundation/file_read.h"
 #include "platform/foundation/iso8601.h"
 #include "platform/foundation/json.h"
-#include "platform/foundation/unicode.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/host/activity_push_routes.h"
 #include "platform/host/answer_caching.h"
 #include "platform/host/drawing.h"
+#include "platform/host/service_request.h"
 #include "platform/host/signed_get.h"
 #include "platform/ui/bundle.h"
 #include "platform/ui/layout_dump.h"
@@ -77,14 +76,6 @@ Route routeOf(std::string_view path, const std::vector<WidgetConfiguration>& wid
   return {};
 }
 
-Response refusalResponse(const Refusal& refusal) {
-  return Response::error(refusal.status == kExitUsage ? 400 : 500, refusal.message, refusal.key);
-}
-
-Response badInput(const std::string& message, const std::string& key) {
-  return Response::error(400, message, key);
-}
-
 Response jsonResponse(const Json& body) {
   Response response;
   response.body = body.dump(2) + "\n";
@@ -119,38 +110,10 @@ const std::vector<std::string_view>& parametersOf(RouteKind kind) {
   }
 }
 
-// The query as the command line takes its flags: each parameter known, given once, with a value that is
-// UTF-8 text without NUL and not empty (an empty value is a slip, not a request for the default).
-std::optional<Response> queryProblem(const Request& request, RouteKind kind) {
-  const auto& known = parametersOf(kind);
-  for (std::size_t i = 0; i < request.query.size(); ++i) {
-    const auto& [name, value] = request.query[i];
-    if (!isValidUtf8(name)) return badInput("a parameter's name is not UTF-8 text", name);
-    if (std::find(known.begin(), known.end(), name) == known.end())
-      return badInput("unknown parameter \"" + name + "\"", name);
-    for (std::size_t j = 0; j < i; ++j) {
-      if (request.query[j].first == name) return badInput(name + " is given more than once", name);
-    }
-    if (!isValidUtf8(value)) return badInput("the value of " + name + " is not UTF-8 text", name);
-    if (value.find('\0') != std::string::npos) return badInput("the value of " + name + " holds a NUL", name);
-    if (value.empty()) return badInput(name + " has an empty value", name);
-  }
-  return std::nullopt;
-}
-
-std::string lowercase(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
-
 // The body as a JSON object; an empty body is an empty object.
 Result<Json, Response> jsonBody(const Request& request) {
   if (request.body.empty()) return Json::object();
-  std::string type = lowercase(request.contentType.substr(0, request.contentType.find(';')));
-  type.erase(0, type.find_first_not_of(" \t"));
-  type.erase(type.find_last_not_of(" \t") + 1);
-  if (type != "application/json")
+  if (!declaresJsonBody(request))
     return Failure{Response::error(415, "the body must be application/json", "content-type")};
   auto json = parseJson(request.body);
   if (!json) return Failure{badInput("the body is not JSON", "body")};
@@ -162,21 +125,10 @@ std::string parameter(const Request& request, std::string_view name) {
   return request.queryValue(name).value_or("");
 }
 
-// The command line's drawing options from the query.
+// The command line's drawing options from the query, for `widget`.
 Result<RenderOptions, Response> renderOptions(const Request& request, const WidgetConfiguration& widget) {
-  RenderOptions options;
-  options.kind = widget.kind();
-  options.family = parameter(request, "family");
-  options.device = parameter(request, "device");
-  options.systemVersion = parameter(request, "os-version");
-  if (auto presentation = request.queryValue("presentation")) options.presentation = *presentation;
-  if (auto scale = request.queryValue("scale")) {
-    double value = 0;
-    const auto [end, error] = std::from_chars(scale->data(), scale->data() + scale->size(), value);
-    if (error != std::errc() || end != scale->data() + scale->size())
-      return Failure{badInput("--scale \"" + *scale + "\" is not a number", "scale")};
-    options.scale = value;
-  }
+  auto options = renderOptionsFromQuery(request);
+  if (options) options->kind = widget.kind();
   return options;
 }
 
@@ -304,7 +256,7 @@ Response RenderService::handle(const Request& request) const {
     named.query.emplace_back("format", route.format);
     return handle(named);
   }
-  if (auto problem = queryProblem(request, route.kind)) return *problem;
+  if (auto problem = queryProblem(request, parametersOf(route.kind))) return *problem;
   // Parsed before the answer cache is asked: the tag is made of the parsed body.
   auto body = jsonBody(request);
   if (!body) return body.error();

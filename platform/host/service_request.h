@@ -1,0 +1,38 @@
+#pragma once
+
+// How every route of the render service reads a request: the query as the command line takes its flags, the
+// body's media type, the command line's drawing options by name, and a refusal as an HTTP answer. One reading
+// for all routes, so that a request refused on one route is refused alike on another.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/result.h"
+#include "platform/host/drawing.h"
+#include "platform/host/render_commands.h"
+#include "platform/http_server/http_server.h"
+
+namespace platform::host {
+
+// A 400 answer naming the parameter or body key at fault.
+http::Response badInput(const std::string& message, const std::string& key);
+
+// A refusal of the shared drawing steps as its answer: bad input 400, anything else 500.
+http::Response refusalResponse(const Refusal& refusal);
+
+// The query as the command line takes its flags: each parameter one of `known`, given once unless it is one
+// of `repeatable`, its name and value UTF-8 text without NUL, the value not empty (an empty value is a slip,
+// not a request for the default). The answer that names the first problem, or none.
+std::optional<http::Response> queryProblem(const http::Request& request,
+                                           std::span<const std::string_view> known,
+                                           std::span<const std::string_view> repeatable = {});
+
+// Whether the body is declared `application/json` (parameters such as a charset aside).
+bool declaresJsonBody(const http::Request& request);
+
+// The command line's drawing options named in the query: family, device, os-version, presentation, scale.
+Result<RenderOptions, http::Response> renderOptionsFromQuery(const http::Request& request);
+
+}  // namespace platform::host
