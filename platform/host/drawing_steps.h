@@ -11,6 +11,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/http_server/histogram.h"
+
 namespace platform::host {
 
 enum class DrawingStep { decode, layout, draw, encode };
@@ -25,13 +27,9 @@ class DrawingStepMetrics {
   std::string text(const std::string& prefix) const;
 
  private:
-  struct Histogram {
-    std::array<std::uint64_t, kBuckets.size()> counts{};
-    std::uint64_t count = 0;
-    double sum = 0;
-  };
   mutable std::mutex mutex_;
-  std::array<Histogram, 4> steps_{};
+  std::array<http::Histogram, 4> steps_{http::Histogram(kBuckets), http::Histogram(kBuckets),
+                                        http::Histogram(kBuckets), http::Histogram(kBuckets)};
 };
 
 // Adds the time from its construction to its end to `step`.

@@ -1,7 +1,6 @@
 #include "platform/http_server/http_metrics.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace platform::http {
 namespace {
@@ -20,14 +19,6 @@ std::string labelValue(const std::string& value) {
   return out;
 }
 
-// The shortest text that reads back as the same double: bucket bounds as written (0.1, not
-// 0.10000000000000001), sums without lost precision.
-std::string number(double value) {
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
-}
-
 }  // namespace
 
 void HttpMetrics::started() {
@@ -43,12 +34,7 @@ void HttpMetrics::ended() {
 void HttpMetrics::answered(const std::string& route, int status, double seconds) {
   std::lock_guard lock(mutex_);
   ++requests_[{route, status}];
-  Latency& latency = latency_[route];
-  for (std::size_t i = 0; i < kBuckets.size(); ++i) {
-    if (seconds <= kBuckets[i]) ++latency.counts[i];
-  }
-  ++latency.count;
-  latency.sum += seconds;
+  latency_.try_emplace(route, kBuckets).first->second.observe(seconds);
 }
 
 void HttpMetrics::rejected(const std::string& reason) {
@@ -88,17 +74,8 @@ std::string HttpMetrics::text() const {
   }
   out += "# HELP " + p + "request_duration_seconds Time from the request's first byte to its answer.\n";
   out += "# TYPE " + p + "request_duration_seconds histogram\n";
-  for (const auto& [route, latency] : latency_) {
-    const std::string label = "route=\"" + labelValue(route) + "\"";
-    for (std::size_t i = 0; i < kBuckets.size(); ++i) {
-      out += p + "request_duration_seconds_bucket{" + label + ",le=\"" + number(kBuckets[i]) + "\"} " +
-             std::to_string(latency.counts[i]) + "\n";
-    }
-    out += p + "request_duration_seconds_bucket{" + label + ",le=\"+Inf\"} " + std::to_string(latency.count) +
-           "\n";
-    out += p + "request_duration_seconds_sum{" + label + "} " + number(latency.sum) + "\n";
-    out += p + "request_duration_seconds_count{" + label + "} " + std::to_string(latency.count) + "\n";
-  }
+  for (const auto& [route, latency] : latency_)
+    latency.appendText(out, p + "request_duration_seconds", "route=\"" + labelValue(route) + "\"");
   out += "# HELP " + p + "requests_in_flight Requests read and not yet answered.\n";
   out += "# TYPE " + p + "requests_in_flight gauge\n";
   out += p + "requests_in_flight " + std::to_string(inFlight_) + "\n";

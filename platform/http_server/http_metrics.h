@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/http_server/histogram.h"
+
 namespace platform::http {
 
 // What a server counts, written out in the Prometheus text format (version 0.0.4): requests by route and
@@ -39,16 +41,11 @@ class HttpMetrics {
   std::string text() const;
 
  private:
-  struct Latency {
-    std::array<std::uint64_t, kBuckets.size()> counts{};
-    std::uint64_t count = 0;
-    double sum = 0;
-  };
   const std::string prefix_;
   mutable std::mutex mutex_;
   std::int64_t inFlight_ = 0;
   std::map<std::pair<std::string, int>, std::uint64_t> requests_;
-  std::map<std::string, Latency> latency_;
+  std::map<std::string, Histogram> latency_;
   std::map<std::string, std::uint64_t> rejected_;
   std::map<std::string, std::uint64_t> cut_;
   std::size_t answerBytes_ = 0;
