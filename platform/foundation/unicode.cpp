@@ -244,4 +244,11 @@ std::vector<std::size_t> lineBreakOpportunities(std::string_view utf8, const std
   return out;
 }
 
+std::string asciiLowercase(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lowered;
+}
+
 }  // namespace platform

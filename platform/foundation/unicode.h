@@ -11,6 +11,10 @@ namespace platform {
 // alphanumerics set); inner characters stay. Invalid UTF-8 is treated as non-alphanumeric.
 std::string trimmingNonAlphanumerics(std::string_view utf8);
 
+// A-Z to a-z and nothing else: for names, schemes, flags and media types, never for people's text (which
+// no locale-free rule lower-cases).
+std::string asciiLowercase(std::string_view text);
+
 // The number of code points; invalid bytes count one each.
 std::size_t codePointCount(std::string_view utf8);
 

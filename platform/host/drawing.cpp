@@ -165,7 +165,7 @@ std::string_view mediaTypeOf(DrawingFormat format) {
 }
 
 Result<DrawTarget, Refusal> drawTargetFor(const RenderOptions& options) {
-  DrawTarget target{defaultDeviceProfile(), defaultDeviceProfile().scale, {}};
+  DrawTarget target{defaultDeviceProfile(), defaultDeviceProfile().scale, {}, {}};
   if (!options.device.empty()) {
     auto profile = deviceProfileNamed(options.device);
     if (!profile)
@@ -190,6 +190,15 @@ Result<DrawTarget, Refusal> drawTargetFor(const RenderOptions& options) {
       return refused("--os-version \"" + options.systemVersion + "\" is not a version such as 16.4 or 17.0",
                      "os-version");
     target.systemVersion = *version;
+  }
+  if (!options.appearance.empty()) {
+    auto appearance = ui::appearanceNamed(options.appearance);
+    if (!appearance) {
+      return refused(
+          "--appearance \"" + options.appearance + "\" is not one of " + std::string(ui::appearanceNames()),
+          "appearance");
+    }
+    target.appearance = *appearance;
   }
   if (!options.resources.empty()) {
     std::error_code error;

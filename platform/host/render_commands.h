@@ -28,6 +28,7 @@ struct RenderOptions {
   std::optional<double> scale;  // pixels per point; default the device's
   std::string systemVersion;    // "16.4", "17.0"; default 17.0
   std::string resources;        // the bundle folder; default the build's resources/
+  std::string appearance;       // a name of ui::appearanceNamed; default light
   // Live Activities: the presentation, the attributes and state files, and for `render` the transition frames
   // (`--previous-state` with `--frames`, written into the folder `out`).
   std::string presentation = "lock-screen";
@@ -44,6 +45,7 @@ struct DrawTarget {
   widgets::DeviceProfile device;
   double scale = 3;
   ui::OperatingSystemVersion systemVersion;
+  ui::Appearance appearance;
 };
 
 // Checks the options' device, scale, system version, bundle folder and extra roots, makes that folder the

@@ -7,6 +7,7 @@
 #include <string>
 #include <typeindex>
 
+#include "platform/ui/appearance.h"
 #include "platform/ui/color.h"
 #include "platform/ui/font.h"
 #include "platform/ui/geometry.h"
@@ -43,6 +44,10 @@ struct EnvironmentValues {
   // None: the localization's direction. Read at the root of a layout, which it mirrors as a whole.
   std::optional<LayoutDirection> layoutDirection;
   OperatingSystemVersion systemVersion;
+  // What the appearance a presentation is shown in tells its views (appearance.h).
+  ColorScheme colorScheme = ColorScheme::light;
+  WidgetRenderingMode widgetRenderingMode = WidgetRenderingMode::fullColor;
+  bool showsWidgetContainerBackground = true;
   EdgeInsets safeAreaInsets;                   // widgets have none; `ignoresSafeArea` expands into these
   std::shared_ptr<TextMeasurer> textMeasurer;  // none: the default measurer (Pango's over the bundle's fonts)
   std::shared_ptr<const Bundle> bundle;        // none: the main bundle
