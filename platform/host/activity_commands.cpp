@@ -141,6 +141,7 @@ int runActivityRender(const std::vector<WidgetConfiguration>& widgets, const Ren
 
 void addPreviewCommand() {
   static RenderOptions options;
+  static PreviewAxes axes;
   auto drawingOptions = [](CLI::App& command) {
     command.add_option("--device", options.device,
                        "Device profile (default: the first of the host's profiles)");
@@ -150,10 +151,18 @@ void addPreviewCommand() {
     addCaFileOption(command, options.caFile);
   };
   addHostCommand(
-      {"preview", "Draws every presentation of every widget and an index.html gallery",
-       [](const std::vector<WidgetConfiguration>& widgets) { return runPreview(widgets, options); },
+      {"preview",
+       "Draws every presentation of every widget, bare and in place, for each device, language (--languages) "
+       "and appearance, with an index.html page and a manifest.json",
+       [](const std::vector<WidgetConfiguration>& widgets) { return runPreview(widgets, options, axes); },
        [drawingOptions](CLI::App& command) {
          command.add_option("--out", options.out, "Output folder")->required();
+         command.add_option("--devices", axes.devices,
+                            "Device profiles, comma-separated, or all (default: --device, else the first)");
+         command.add_option(
+             "--appearances", axes.appearances,
+             "Appearances, comma-separated: light, dark, tinted[:RRGGBB], standby, standby-night "
+             "(default: light)");
          command.add_option("--attributes", options.attributesFile,
                             "Attributes JSON file (default: the bundle's demo/attributes.json)");
          command.add_option("--state", options.stateFile,

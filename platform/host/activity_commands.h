@@ -32,9 +32,18 @@ std::optional<std::any> readActivityContext(const widgets::ActivityDescription& 
 int runActivityRender(const std::vector<widgets::WidgetConfiguration>& widgets, const RenderOptions& options,
                       bool layoutOnly);
 
-// `preview --out DIR`: every presentation of every widget as PNGs and an index.html that shows them side by
-// side at their point sizes, for the bundle's demo data or the given attributes, state and store.
-int runPreview(const std::vector<widgets::WidgetConfiguration>& widgets, const RenderOptions& options);
+// The axes of `preview`'s matrix beyond the languages: `--devices all|LIST`, `--appearances LIST`.
+struct PreviewAxes {
+  std::string devices;
+  std::string appearances;
+};
+
+// `preview --out DIR`: every presentation of every widget, bare and in its place on the phone, as PNGs, for
+// each device, preferred language (--languages, a row each) and appearance, with an index.html that shows
+// them at their point sizes and a manifest.json that lists them, for the bundle's demo data or the given
+// attributes, state and store.
+int runPreview(const std::vector<widgets::WidgetConfiguration>& widgets, const RenderOptions& options,
+               const PreviewAxes& axes);
 
 // Adds `preview` to the host's command line (`render` and `layout` hand Live Activities to
 // runActivityRender).
