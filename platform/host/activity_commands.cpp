@@ -87,21 +87,6 @@ int writeTransitionFrames(const ActivityDescription& activity, const std::any& a
 
 }  // namespace
 
-std::optional<DrawingSetup> drawingSetup(const RenderOptions& options) {
-  const auto target = checkedDrawTarget(options);
-  if (!target) return std::nullopt;
-  return DrawingSetup{target->device, activityEnvironment(*target)};
-}
-
-std::optional<std::any> readActivityContext(const ActivityDescription& activity,
-                                            const std::string& attributesFile, const std::string& stateFile) {
-  auto attributes = readDecoded(activity.decodeAttributes, attributesFile, "attributes");
-  if (!attributes) return std::nullopt;
-  auto state = readDecoded(activity.decodeState, stateFile, "state");
-  if (!state) return std::nullopt;
-  return activity.makeContext(*attributes, *state, false);
-}
-
 int runActivityRender(const std::vector<WidgetConfiguration>& widgets, const RenderOptions& options,
                       bool layoutOnly) {
   auto found = activityOfKind(widgets, options.kind);

@@ -14,18 +14,6 @@
 
 namespace platform::host {
 
-// The device profile and the environment the options name; none (after one line on stderr) when unknown.
-struct DrawingSetup {
-  widgets::DeviceProfile profile;
-  ui::EnvironmentValues environment;
-};
-std::optional<DrawingSetup> drawingSetup(const RenderOptions& options);
-
-// The activity's context from an attributes file and a state file; none after one line on stderr naming the
-// file and the failing key.
-std::optional<std::any> readActivityContext(const widgets::ActivityDescription& activity,
-                                            const std::string& attributesFile, const std::string& stateFile);
-
 // `render KIND --presentation P --attributes F --state F --out FILE` (PNG, SVG or PDF by the extension), or
 // with `--previous-state F --frames N --out DIR` the N frames of the transition; with `layoutOnly` the layout
 // dump as JSON to `--out` or stdout. Returns the exit status.

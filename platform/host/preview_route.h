@@ -17,10 +17,10 @@
 
 namespace platform::host {
 
-// Bounds of one preview request: every cell is a dozen pictures drawn while a worker is held, and the archive
-// is built in memory. 12 cells (3 devices × 4 appearances, or 4 devices × 3 languages) draw in about 2 s at
-// 3× on one core and make an archive of about 6 MB (bench/preview_matrix.sh); the pixel bound keeps a large
-// scale from multiplying that: cells × scale² at most 12 × 3².
+// Bounds of one preview request: every cell is up to thirteen pictures drawn while a worker is held, and the
+// archive is built in memory. 12 cells (3 devices × 4 appearances) took 3.4 s on a busy 2-core machine and
+// made an archive of 5.0 MB (bench/preview_matrix.sh), well inside the server's 10 s deadline; the pixel
+// bound keeps a large scale from multiplying that: cells × scale² at most 12 × 3².
 inline constexpr std::size_t kMaxPreviewCells = 12;
 inline constexpr double kMaxPreviewCellArea = 108;
 
