@@ -1,0 +1,70 @@
+#include <iostream>
+
+#include "platform/foundation/file_read.h"
+#include "platform/foundation/file_write.h"
+#include "platform/host/widget_host.h"
+#include "platform/host_drawing/activity_commands.h"
+#include "platform/host_drawing/preview_matrix.h"
+
+namespace platform::host {
+namespace {
+
+// A Live Activity's data file as JSON; none after one line on stderr.
+std::optional<Json> readActivityJson(const std::string& path, const std::string& what) {
+  auto text = readWholeFile(path, widgets::kMaxActivityDataBytes);
+  if (!text) {
+    std::cerr << "widget-host: cannot read the " << what << " file: " << text.error().description << "\n";
+    return std::nullopt;
+  }
+  auto json = parseJson(stringView(*text));
+  if (!json) {
+    std::cerr << "widget-host: the " << what << " file \"" << path << "\" is not JSON: " << json.error()
+              << "\n";
+    return std::nullopt;
+  }
+  return std::move(json).value();
+}
+
+}  // namespace
+
+int runPreview(const std::vector<widgets::WidgetConfiguration>& widgets, const RenderOptions& options,
+               const PreviewAxes& axes) {
+  // Each preferred language given with --languages is a row of its own.
+  auto matrix = previewMatrixFor(axes.devices, axes.appearances, deviceSettings().languages, options);
+  if (!matrix) {
+    std::cerr << "widget-host: " << matrix.error().message << "\n";
+    return matrix.error().status;
+  }
+  if (!options.attributesFile.empty()) {
+    matrix->attributes = readActivityJson(options.attributesFile, "attributes");
+    if (!matrix->attributes) return kExitUsage;
+  }
+  if (!options.stateFile.empty()) {
+    matrix->state = readActivityJson(options.stateFile, "state");
+    if (!matrix->state) return kExitUsage;
+  }
+  auto folder = OutputFolder::open(options.out);
+  if (!folder) {
+    std::cerr << "widget-host: " << folder.error() << "\n";
+    return kExitFailure;
+  }
+  auto pictures = drawPreviewMatrix(widgets, *matrix, [&](const std::string& file, const Data& bytes) {
+    return folder->write(file, bytes);
+  });
+  if (!pictures) {
+    std::cerr << "widget-host: " << pictures.error().message << "\n";
+    return pictures.error().status;
+  }
+  for (const auto& [file, text] :
+       {std::pair<const char*, std::string>{"index.html", previewPage(*pictures, *matrix)},
+        {"manifest.json", previewManifest(*pictures).dump(2) + "\n"}}) {
+    if (auto error = folder->write(file, dataFromString(text))) {
+      std::cerr << "widget-host: " << *error << "\n";
+      return kExitFailure;
+    }
+  }
+  std::cout << (folder->path() / "index.html").string() << "\n";
+  return kExitOk;
+}
+
+}  // namespace platform::host
