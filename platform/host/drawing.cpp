@@ -339,6 +339,15 @@ Result<ui::LayoutResult, Refusal> drawActivity(const ActivityDescription& activi
   return std::move(laidOut).value();
 }
 
+Result<ui::LayoutResult, Refusal> drawCompactIsland(const ActivityDescription& activity,
+                                                    const std::any& attributes, const std::any& state,
+                                                    const DrawTarget& target) {
+  auto laidOut = layoutCompactIsland(activity, activity.makeContext(attributes, state, false),
+                                     target.device.activity, activityEnvironment(target));
+  if (!laidOut) return refused(target.device.name + ": " + laidOut.error(), "device");
+  return std::move(laidOut).value();
+}
+
 Result<std::vector<ui::LayoutResult>, Refusal> transitionFrames(
     const ActivityDescription& activity, const std::any& attributes, const std::any& previousState,
     const ui::LayoutResult& current, ActivityPresentation presentation, const DrawTarget& target, int count) {

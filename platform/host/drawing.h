@@ -99,6 +99,11 @@ Result<ui::LayoutResult, Refusal> drawActivity(const widgets::ActivityDescriptio
                                                const std::any& attributes, const std::any& state,
                                                widgets::ActivityPresentation presentation,
                                                const DrawTarget& target, bool isStale = false);
+// The compact island whole, one pill around the camera (widgets::layoutCompactIsland), on the target's
+// device.
+Result<ui::LayoutResult, Refusal> drawCompactIsland(const widgets::ActivityDescription& activity,
+                                                    const std::any& attributes, const std::any& state,
+                                                    const DrawTarget& target);
 // The `count` frames of the change from `previousState` to the drawn `current`: the first at the change,
 // the last at the end of the longest animation.
 Result<std::vector<ui::LayoutResult>, Refusal> transitionFrames(const widgets::ActivityDescription& activity,

@@ -19,6 +19,9 @@ constexpr std::array<std::pair<ActivityPresentation, std::string_view>, 5> kName
     {ActivityPresentation::minimal, "minimal"},
 }};
 
+constexpr std::string_view kNoIsland =
+    "this device has no Dynamic Island; only the lock-screen presentation exists";
+
 double clampHeight(double height, const ActivityGeometry& geometry) {
   return std::clamp(height, geometry.minimumHeight, geometry.maximumHeight);
 }
@@ -128,6 +131,26 @@ const std::vector<ActivityPresentation>& allActivityPresentations() {
   return all;
 }
 
+ActivityPresentationLayout layoutCompactIsland(const ActivityDescription& activity, const std::any& context,
+                                               const ActivityGeometry& geometry,
+                                               const EnvironmentValues& environment) {
+  if (!geometry.hasDynamicIsland) return Failure{std::string(kNoIsland)};
+  const DynamicIsland island = activity.dynamicIsland(context);
+  const Size leading = geometry.compactLeading;
+  const Size trailing = geometry.compactTrailing;
+  const double width = leading.width + geometry.cameraWidth + trailing.width;
+  const double height = std::max(leading.height, trailing.height);
+  View view = ZStack(Alignment::topLeading,
+                     {islandChrome(Capsule(), island.keylineTint()).frame(width, height),
+                      island.compactLeading().frame(leading.width, height),
+                      island.compactTrailing()
+                          .frame(trailing.width, height)
+                          .padding(EdgeInsets{0, leading.width + geometry.cameraWidth, 0, 0})});
+  LayoutResult result = layout(view, {width, height}, environment);
+  if (island.widgetURL()) result.link = island.widgetURL()->absoluteString();
+  return result;
+}
+
 ActivityPresentationLayout layoutActivityPresentation(const ActivityDescription& activity,
                                                       const std::any& context,
                                                       ActivityPresentation presentation,
@@ -140,7 +163,7 @@ ActivityPresentationLayout layoutActivityPresentation(const ActivityDescription&
     return layout(view, {width, clampHeight(natural, geometry)}, environment);
   }
   if (!geometry.hasDynamicIsland) {
-    return Failure{"this device has no Dynamic Island; only the lock-screen presentation exists"};
+    return Failure{std::string(kNoIsland)};
   }
   const DynamicIsland island = activity.dynamicIsland(context);
   LayoutResult result;
