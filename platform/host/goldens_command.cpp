@@ -51,6 +51,7 @@ Result<std::vector<Picture>, Refusal> drawCase(const std::vector<WidgetConfigura
   options.kind = one.kind;
   options.family = one.family;
   options.device = one.device;
+  options.appearance = one.appearance;
   options.scale = one.scale;
   if (!one.presentation.empty()) options.presentation = one.presentation;
   auto target = drawTargetFor(options);

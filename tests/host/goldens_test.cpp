@@ -5,6 +5,7 @@
 #include <libxml/tree.h>
 
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -72,6 +73,28 @@ TEST(GoldenCasesTest, NamesComeFromTheParametersInAxisOrder) {
   EXPECT_EQ((*cases)[0].languages, "ar,en");
 }
 
+// Appearances join the name between languages and time zone, written the way appearanceNamed reads them back,
+// so two spellings of one tint are one case.
+TEST(GoldenCasesTest, AppearancesAreAnAxisOfTheName) {
+  auto cases = parseGoldenCases(R"({"axes": {"appearances": ["light", "Tinted"]},
+    "presentations": [{"kind": "DayStreakWidget", "family": "medium",
+      "axes": {"devices": ["iphone-6.1"], "languages": ["ar"], "instants": ["2026-12-16"]}},
+      {"kind": "A", "axes": {"appearances": ["tinted:#3366ff", "standby-night"]}}]})");
+  ASSERT_TRUE(cases) << cases.error();
+  std::vector<std::string> names, appearances;
+  for (const auto& one : *cases) names.push_back(one.name), appearances.push_back(one.appearance);
+  EXPECT_EQ(names, (std::vector<std::string>{"DayStreakWidget-medium-iphone-6.1-ar-light-2026-12-16",
+                                             "DayStreakWidget-medium-iphone-6.1-ar-tinted-2026-12-16",
+                                             "A-tinted-3366FF", "A-standby-night"}));
+  EXPECT_EQ(appearances, (std::vector<std::string>{"light", "tinted", "tinted:3366FF", "standby-night"}));
+  EXPECT_EQ((*cases)[1].parameters["appearance"], "tinted");
+
+  auto clash = parseGoldenCases(R"({"presentations": [{"kind": "A", "axes": {"appearances": ["dark"]}},
+    {"kind": "A", "axes": {"appearances": ["DARK"]}}]})");
+  ASSERT_FALSE(clash);
+  EXPECT_NE(clash.error().find("two cases are named \"A-dark\""), std::string::npos) << clash.error();
+}
+
 TEST(GoldenCasesTest, ToleranceIsSetPerFileAndPerPresentation) {
   auto cases = parseGoldenCases(R"({"tolerance": {"channel": 4, "pixels": 10},
     "presentations": [{"kind": "A"}, {"kind": "B", "tolerance": {"ratio": 0.01}}]})");
@@ -86,8 +109,10 @@ TEST(GoldenCasesTest, BadFilesAreOneLineNamingTheFault) {
   const std::vector<std::pair<std::string, std::string>> table = {
       {R"({"presentations": [{"kind": "A", "family": "small"}, {"kind": "A", "family": "small"}]})",
        "two cases are named \"A-small\": presentations[0] and presentations[1]; give one a \"label\""},
-      {R"({"presentations": [{"kind": "A", "axes": {"appearances": ["dark"]}}]})",
-       "presentations[0]: unknown axis \"appearances\""},
+      {R"({"presentations": [{"kind": "A", "axes": {"themes": ["dark"]}}]})",
+       "presentations[0]: unknown axis \"themes\""},
+      {R"({"presentations": [{"kind": "A", "axes": {"appearances": ["dusk"]}}]})",
+       "presentations[0]: appearance \"dusk\" is not one of light, dark,"},
       {R"({"presentations": [{"kind": "A", "frames": 3}]})", "with a previousState"},
       {R"({"presentations": [{"kind": "A", "tolerance": {"channel": 300}}]})", "channel (0-255)"},
       {R"({"presentations": [{"family": "small"}]})", "presentations[0] has no kind"},
@@ -250,7 +275,7 @@ TEST_F(GoldensProgramTest, WorkersDrawTheBytesOneWorkerDraws) {
     ++pictures;
     EXPECT_EQ(readFile(entry.path()), readFile(dir_ / "three" / entry.path().filename())) << entry.path();
   }
-  EXPECT_EQ(pictures, 12u);  // 10 cases, one of them a transition of 3 frames
+  EXPECT_EQ(pictures, 13u);  // 11 cases, one of them a transition of 3 frames
 }
 
 // A bundle whose substitutions point at a copy of a face: changing that file is named before any pixel.
@@ -310,6 +335,16 @@ TEST_F(GoldensProgramTest, JunitOutputParsesAndTheReportHoldsThePictures) {
   auto cases = children(suites[0], "testcase");
   ASSERT_EQ(cases.size(), 2u);
   EXPECT_EQ(attribute(cases[0], "name"), kMedium);
+  // Every parameter as a property, for readers that show them beside the case.
+  std::map<std::string, std::string> properties;
+  for (xmlNodePtr property : children(children(cases[0], "properties").at(0), "property"))
+    properties[attribute(property, "name")] = attribute(property, "value");
+  EXPECT_EQ(properties, (std::map<std::string, std::string>{{"kind", "DayStreakWidget"},
+                                                            {"family", "medium"},
+                                                            {"device", "iphone-6.1"},
+                                                            {"locale", "en_US"},
+                                                            {"timeZone", "Europe/Berlin"},
+                                                            {"instant", "2026-12-16T09:00:00Z"}}));
   auto failures = children(cases[0], "failure");
   ASSERT_EQ(failures.size(), 1u);
   EXPECT_EQ(attribute(failures[0], "type"), "mismatch");
