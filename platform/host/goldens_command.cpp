@@ -19,6 +19,7 @@
 #include "platform/host/golden_report.h"
 #include "platform/host/widget_host.h"
 #include "platform/ui/bundle.h"
+#include "platform/ui/renderer.h"
 
 namespace platform::host {
 namespace {
@@ -36,8 +37,16 @@ int refuse(const std::string& line, int status = kExitUsage) {
 
 struct Picture {
   std::string file;
-  Data png;
+  codecs::DecodedImage pixels;
 };
+
+// A golden, or a failure's actual picture, as the smallest PNG of its pixels (a palette where the picture
+// allows): the same pixels give the same bytes, so a re-recorded folder changes only where pictures did.
+Result<Data, Refusal> compactPng(const Picture& picture) {
+  auto png = codecs::encodeCompactPng(picture.pixels);
+  if (!png) return refused("could not encode " + picture.file, "cases", kExitFailure);
+  return std::move(*png);
+}
 
 // The case's pictures as `render` draws them: the device's clock, zone and locale, and for a widget the
 // store's values, set on this thread for the drawing only. A transition draws one picture per frame.
@@ -88,13 +97,14 @@ Result<std::vector<Picture>, Refusal> drawCase(const std::vector<WidgetConfigura
     if (!drawn) return Failure{drawn.error()};
     layouts.push_back(std::move(drawn->layout));
   }
+  // Pixels, not a PNG: verifying compares pixels, and only a golden or a failure is encoded. They are the
+  // pixels `render` writes (renderPngData draws the same bands).
   std::vector<Picture> pictures;
   for (std::size_t k = 0; k < layouts.size(); ++k) {
-    auto png = encodeDrawing(layouts[k], DrawingFormat::png, target->scale);
-    if (!png) return refused("could not draw " + one.name, "cases", kExitFailure);
     char frame[32];
     std::snprintf(frame, sizeof frame, ".frame-%02zu", k);
-    pictures.push_back({one.name + (layouts.size() > 1 ? frame : "") + ".png", std::move(*png)});
+    pictures.push_back(
+        {one.name + (layouts.size() > 1 ? frame : "") + ".png", ui::renderPixels(layouts[k], target->scale)});
   }
   return pictures;
 }
@@ -111,26 +121,29 @@ std::filesystem::path failuresFolder(const GoldensOptions& options) {
 GoldenPictureResult verifyPicture(const Picture& picture, const Data& goldenBytes,
                                   const GoldenTolerance& tolerance, const OutputFolder& failures, bool keep) {
   GoldenPictureResult result{picture.file, true, {}, {}, {}, {}};
+  const auto& actual = picture.pixels;
+  // PNG keeps straight colours and the decoder premultiplies them back rounding to nearest, as Cairo does,
+  // so a golden recorded from these pixels decodes to exactly them.
   auto golden = codecs::decodeImage(goldenBytes);
-  auto actual = codecs::decodeImage(picture.png);
-  if (!golden || !actual) {
+  if (!golden) {
     result.passed = false;
-    result.line = golden ? "the drawing does not decode" : "the golden is not a PNG this host decodes";
+    result.line = "the golden is not a PNG this host decodes";
   } else {
-    const PixelComparison comparison = comparePixels(*golden, *actual, tolerance.channel);
+    const PixelComparison comparison = comparePixels(*golden, actual, tolerance.channel);
     const long allowed = tolerance.allowedOf(comparison.total);
     if (comparison.sameSize && comparison.differing <= allowed) return result;
     result.passed = false;
     result.line =
-        describeComparison(comparison, *golden, *actual) + " (" + std::to_string(allowed) + " allowed)";
+        describeComparison(comparison, *golden, actual) + " (" + std::to_string(allowed) + " allowed)";
     if (comparison.diff) {
-      if (auto diff = codecs::encodePng(*comparison.diff)) result.diff = std::move(*diff);
+      if (auto diff = codecs::encodeCompactPng(*comparison.diff)) result.diff = std::move(*diff);
     }
   }
+  Data actualPng = codecs::encodeCompactPng(actual).value_or(Data());
   const std::string stem = picture.file.substr(0, picture.file.size() - 4);
   std::vector<std::string> written;
   for (const auto& [name, bytes] :
-       {std::pair{stem + ".actual.png", &picture.png}, {stem + ".diff.png", &result.diff}}) {
+       {std::pair{stem + ".actual.png", &actualPng}, {stem + ".diff.png", &result.diff}}) {
     if (bytes->empty()) continue;
     if (auto error = failures.write(name, *bytes)) {
       std::cerr << "widget-host: " << *error << "\n";
@@ -141,7 +154,7 @@ GoldenPictureResult verifyPicture(const Picture& picture, const Data& goldenByte
   for (std::size_t k = 0; k < written.size(); ++k) result.line += (k == 0 ? "; see " : ", ") + written[k];
   if (keep) {
     result.golden = goldenBytes;
-    result.actual = picture.png;
+    result.actual = std::move(actualPng);
   } else {
     result.diff.clear();
   }
@@ -189,7 +202,9 @@ Result<GoldenCaseResult, Refusal> runCase(const GoldenCase& one, RunContext& con
                                  : readWholeFile(context.goldens.path() / picture.file, kGoldenFileCap);
     const bool missing = !golden && golden.error().kind == FileReadError::Kind::notFound;
     if (context.record || (missing && context.options.recordMissing)) {
-      if (auto error = context.goldens.write(picture.file, picture.png))
+      auto png = compactPng(picture);
+      if (!png) return Failure{png.error()};
+      if (auto error = context.goldens.write(picture.file, *png))
         return refused(*error, "goldens", kExitFailure);
       result.status = "recorded";
       result.pictures.push_back({picture.file, true, {}, {}, {}, {}});
@@ -197,12 +212,13 @@ Result<GoldenCaseResult, Refusal> runCase(const GoldenCase& one, RunContext& con
     }
     if (!golden) {
       result.status = "missing";
-      result.pictures.push_back({picture.file,
-                                 false,
-                                 golden.error().description,
-                                 {},
-                                 context.options.report.empty() ? Data() : picture.png,
-                                 {}});
+      Data actual;
+      if (!context.options.report.empty()) {
+        auto png = compactPng(picture);
+        if (!png) return Failure{png.error()};
+        actual = std::move(*png);
+      }
+      result.pictures.push_back({picture.file, false, golden.error().description, {}, std::move(actual), {}});
       continue;
     }
     auto failures = context.failuresFolderOpened();
