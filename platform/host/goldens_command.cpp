@@ -19,6 +19,7 @@
 #include "platform/host/golden_report.h"
 #include "platform/host/widget_host.h"
 #include "platform/ui/bundle.h"
+#include "platform/ui/fallback_font_files.h"
 #include "platform/ui/renderer.h"
 
 namespace platform::host {
@@ -294,7 +295,7 @@ int runGoldens(const std::vector<WidgetConfiguration>& widgets, const GoldensOpt
   RenderOptions bundleOptions;
   bundleOptions.resources = options.resources;
   if (auto target = drawTargetFor(bundleOptions); !target) return refuse(target.error().message);
-  const Json fingerprint = currentFingerprint(ui::Bundle::mainBundlePath());
+  const Json fingerprint = currentFingerprint(ui::Bundle::mainBundlePath(), ui::pinnedFallbackFiles());
   const bool record = options.mode == "record";
 
   auto goldens = OutputFolder::open(options.goldens);

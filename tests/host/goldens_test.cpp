@@ -13,6 +13,8 @@
 #include "platform/foundation/json.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/host/golden_cases.h"
+#include "platform/host/golden_fingerprint.h"
+#include "platform/ui/fallback_font_files.h"
 #include "tests/support/golden.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
@@ -257,25 +259,53 @@ TEST_F(GoldensProgramTest, AMissingGoldenFailsUnlessRecordMissingAndOnlyPicksCas
   EXPECT_NE(bad.err.find("DayStreakWidget-medium-iphone-1-"), std::string::npos) << bad.err;
 }
 
-// The committed example, recorded on one worker and verified on three: each worker draws with its own fonts,
-// and every picture (transition frames included) matches to the byte.
-TEST_F(GoldensProgramTest, WorkersDrawTheBytesOneWorkerDraws) {
+// A host set up to draw differently if anything read its configuration: fontconfig's files (hinting,
+// sub-pixel order, no anti-aliasing, a serif face put ahead of every family, and an extra folder of faces),
+// Japanese locale variables (fontconfig's and Pango's default language) and another time zone.
+std::vector<std::string> hostileEnvironment(const testing_support::TempDir& dir) {
+  const auto config = dir / "hostile-fonts.conf";
+  std::ofstream(config) << R"(<?xml version="1.0"?><!DOCTYPE fontconfig SYSTEM "fonts.dtd"><fontconfig>
+<dir>/usr/share/fonts</dir><dir>)"
+                        << (dir / "more-fonts").string() << R"(</dir>
+<match target="pattern"><edit name="family" mode="prepend" binding="strong"><string>DejaVu Serif</string></edit>
+<edit name="lang" mode="assign"><string>ja</string></edit></match>
+<match target="font"><edit name="hinting" mode="assign"><bool>true</bool></edit>
+<edit name="hintstyle" mode="assign"><const>hintfull</const></edit>
+<edit name="antialias" mode="assign"><bool>false</bool></edit>
+<edit name="rgba" mode="assign"><const>rgb</const></edit></match></fontconfig>)";
+  std::filesystem::create_directories(dir / "more-fonts");
+  std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+                             dir / "more-fonts" / "a.ttf");
+  return {"FONTCONFIG_FILE=" + config.string(),
+          "FONTCONFIG_PATH=" + dir.path().string(),
+          "FC_LANG=ja",
+          "LANG=ja_JP.UTF-8",
+          "LC_ALL=ja_JP.UTF-8",
+          "LANGUAGE=ja",
+          "TZ=Asia/Tokyo",
+          "XDG_CACHE_HOME=" + (dir / "cache").string()};
+}
+
+// The committed example, recorded on one worker and recorded again on three in a hostile environment: each
+// worker draws with its own fonts, nothing is read from the host's font configuration or locale, and every
+// picture (transition frames included) matches to the byte.
+TEST_F(GoldensProgramTest, TheSameCasesGiveTheSameBytesOnAnyWorkersAndHost) {
   const auto example =
       std::filesystem::path(std::getenv("COMPANION_SOURCE_DIR")) / "resources/demo/goldens.json";
   auto recorded = runProgram("widget-host", {"goldens", "record", "--cases", example.string(), "--goldens",
                                              (dir_ / "one").string(), "--workers", "1"});
   ASSERT_EQ(recorded.status, 0) << recorded.err;
-  ASSERT_EQ(runProgram("widget-host", {"goldens", "record", "--cases", example.string(), "--goldens",
-                                       (dir_ / "three").string(), "--workers", "3"})
-                .status,
-            0);
+  auto hostile = runProgram("widget-host",
+                            {"goldens", "record", "--cases", example.string(), "--goldens",
+                             (dir_ / "three").string(), "--workers", "3"},
+                            hostileEnvironment(dir_));
+  ASSERT_EQ(hostile.status, 0) << hostile.err;
   std::size_t pictures = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir_ / "one")) {
-    if (entry.path().extension() != ".png") continue;
     ++pictures;
     EXPECT_EQ(readFile(entry.path()), readFile(dir_ / "three" / entry.path().filename())) << entry.path();
   }
-  EXPECT_EQ(pictures, 13u);  // 11 cases, one of them a transition of 3 frames
+  EXPECT_EQ(pictures, 14u);  // 11 cases, one of them a transition of 3 frames, and fingerprint.json
 }
 
 // A bundle whose substitutions point at a copy of a face: changing that file is named before any pixel.
@@ -295,6 +325,31 @@ TEST_F(GoldensProgramTest, AChangedFontFileIsNamedByTheFingerprint) {
   std::ofstream(face, std::ios::app) << '\0';
   auto verified = goldens("verify", "cases.json", {"--resources", bundle.string()});
   EXPECT_EQ(verified.err, "widget-host: fingerprint: font " + face.string() + " changed\n");
+}
+
+// The fallback chain's files are hashed like the bundle's: a changed one is named, and so is one that is
+// gone; the real fingerprint lists every pinned file.
+TEST(GoldenFingerprintTest, NamesAChangedOrMissingFallbackFont) {
+  testing_support::TempDir dir;
+  const auto bundle = std::filesystem::path(std::getenv("COMPANION_SOURCE_DIR")) / "resources";
+  const auto arabic = dir / "NotoSansArabic-Regular.ttf", emoji = dir / "NotoColorEmoji.ttf";
+  std::filesystem::copy_file("/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf", arabic);
+  std::filesystem::copy_file("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf", emoji);
+  const Json before = platform::host::currentFingerprint(bundle, {arabic, emoji});
+  std::ofstream(arabic, std::ios::in | std::ios::out | std::ios::binary).put('\x7f');  // one byte, same size
+  std::filesystem::remove(emoji);
+  EXPECT_EQ(
+      platform::host::fingerprintChanges(before, platform::host::currentFingerprint(bundle, {arabic, emoji})),
+      (std::vector<std::string>{"font " + arabic.string() + " changed",
+                                "font " + emoji.string() + " is missing or unreadable"}));
+  EXPECT_EQ(platform::host::currentFingerprint(bundle, {arabic, emoji})["fonts"][emoji.string()],
+            "unreadable");
+
+  const Json real = platform::host::currentFingerprint(bundle, platform::ui::pinnedFallbackFiles());
+  for (const auto& file : platform::ui::pinnedFallbackFiles()) {
+    ASSERT_TRUE(real["fonts"].contains(file.string())) << file;
+    EXPECT_NE(real["fonts"][file.string()], "unreadable") << file;
+  }
 }
 
 // The JUnit file as a reader takes it: libxml2 parses it, one testcase per case, the failure on the one
