@@ -128,7 +128,7 @@ Result<std::vector<GoldenCase>, std::string> expand(const Json& entry, const Jso
   if (!entry.is_object()) return Failure{where + " must be an object"};
   static const std::vector<std::string> known = {"kind",   "family",     "presentation", "label",
                                                  "store",  "attributes", "state",        "previousState",
-                                                 "frames", "axes",       "tolerance"};
+                                                 "frames", "axes",       "tolerance",    "comment"};
   for (const auto& [key, value] : entry.items()) {
     if (std::find(known.begin(), known.end(), key) == known.end())
       return Failure{where + ": unknown key \"" + key + "\""};

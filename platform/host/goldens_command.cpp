@@ -30,6 +30,9 @@ using namespace widgets;
 // A golden is a widget or a frame of a few hundred KB; anything far larger in the folder is not one.
 constexpr std::uint64_t kGoldenFileCap = 32u << 20;
 constexpr const char* kFingerprintFile = "fingerprint.json";
+// A case without a zone or locale axis draws in these, whatever the host's.
+constexpr const char* kDefaultZone = "UTC";
+constexpr const char* kDefaultLocale = "en_US";
 
 int refuse(const std::string& line, int status = kExitUsage) {
   std::cerr << "widget-host: " << line << "\n";
@@ -54,7 +57,14 @@ Result<Data, Refusal> compactPng(const Picture& picture) {
 // The bundle was fixed once, before the workers started: it is the process's, not a thread's.
 Result<std::vector<Picture>, Refusal> drawCase(const std::vector<WidgetConfiguration>& widgets,
                                                const GoldenCase& one) {
-  auto settings = deviceSettingsFor({one.instant, one.timeZone, one.locale, one.languages}, deviceSettings());
+  // A golden must draw the same on every host: what a case leaves out is fixed here, never taken from the
+  // host's LANG, TZ or clock (a widget drawn at the wall clock would change every day).
+  if (one.instant.empty())
+    return refused(one.name + " has no instant: give the file or the presentation an \"instants\" axis",
+                   "cases");
+  auto settings = deviceSettingsFor({one.instant, one.timeZone.empty() ? kDefaultZone : one.timeZone,
+                                     one.locale.empty() ? kDefaultLocale : one.locale, one.languages},
+                                    deviceSettings());
   if (!settings) return Failure{settings.error()};
   const ScopedDeviceSettings device(*settings);
   RenderOptions options;

@@ -257,6 +257,12 @@ TEST_F(GoldensProgramTest, AMissingGoldenFailsUnlessRecordMissingAndOnlyPicksCas
   auto bad = goldens("verify", "unknown.json");
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("DayStreakWidget-medium-iphone-1-"), std::string::npos) << bad.err;
+  Json undated = casesWith(12);
+  undated["axes"].erase("instants");
+  writeCases("undated.json", undated);
+  auto wallClock = goldens("verify", "undated.json");
+  EXPECT_EQ(wallClock.status, 2);
+  EXPECT_NE(wallClock.err.find("-Europe_Berlin has no instant"), std::string::npos) << wallClock.err;
 }
 
 // A host set up to draw differently if anything read its configuration: fontconfig's files (hinting,
@@ -340,8 +346,8 @@ TEST(GoldenFingerprintTest, NamesAChangedOrMissingFallbackFont) {
   std::filesystem::remove(emoji);
   EXPECT_EQ(
       platform::host::fingerprintChanges(before, platform::host::currentFingerprint(bundle, {arabic, emoji})),
-      (std::vector<std::string>{"font " + arabic.string() + " changed",
-                                "font " + emoji.string() + " is missing or unreadable"}));
+      (std::vector<std::string>{"font " + emoji.string() + " is missing or unreadable",
+                                "font " + arabic.string() + " changed"}));
   EXPECT_EQ(platform::host::currentFingerprint(bundle, {arabic, emoji})["fonts"][emoji.string()],
             "unreadable");
 
