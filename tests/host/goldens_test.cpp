@@ -10,11 +10,11 @@
 #include <sstream>
 
 #include "platform/codecs/encode_png.h"
+#include "platform/drawing/fallback_font_files.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/user_defaults.h"
-#include "platform/host/golden_cases.h"
-#include "platform/host/golden_fingerprint.h"
-#include "platform/ui/fallback_font_files.h"
+#include "platform/host_drawing/golden_cases.h"
+#include "platform/host_drawing/golden_fingerprint.h"
 #include "tests/support/golden.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
