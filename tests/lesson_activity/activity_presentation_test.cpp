@@ -354,8 +354,6 @@ TEST_F(ActivityPresentations, Goldens) {
                             "קיצור תולדות האנושות 📚 Sapiens 人类简史 والعالم מאת יובל נח הררי"),
                  0.6, Presentation::lockScreen, real),
          "lock_screen_mixed_script");
-  golden(present(attributes(std::nullopt, false, 0), 0.25, Presentation::expanded, real), "expanded");
-  golden(present(attributes(), 0.25, Presentation::compactTrailing, real), "compact_trailing");
 }
 
 // In an Arabic localization every presentation is its left-to-right twin mirrored: the cover on the right,

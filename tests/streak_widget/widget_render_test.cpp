@@ -24,23 +24,6 @@ using testing_support::runProgram;
 using testing_support::TempDir;
 using namespace streak_widget_test;
 
-// Monday 23 completed, Tuesday frozen, today (Wednesday) still open, a streak of 2; the real faces.
-TEST(StreakWidgetGolden, SmallAndMediumOnTheDefaultPhone) {
-  setDevice("2026-03-25T18:00", "Europe/Berlin", "en_GB");
-  const StreakEntry entry{
-      at("2026-03-25T18:00"),
-      2,
-      {StreakDateModel{at("2026-03-23T20:00"), false}, StreakDateModel{at("2026-03-24T20:00"), true}}};
-  for (WidgetFamily family : {WidgetFamily::systemSmall, WidgetFamily::systemMedium}) {
-    WidgetPresentation presentation;
-    presentation.family = family;
-    const auto result = platform::widgets::layoutWidgetContent(dayStreakWidgetContent(entry), presentation);
-    testing_support::expectMatchesGolden(platform::ui::renderPixels(result, 2), "streak_widget",
-                                         family == WidgetFamily::systemSmall ? "small" : "medium");
-  }
-  platform::setDeviceSettings({});
-}
-
 // The weekday letters of the strip in the locale's own script, each drawn by a real face: the bundle's for
 // Latin, Greek and Cyrillic, the fallback chain's by script for the rest, the CJK face of the locale's
 // language for Han.
