@@ -90,7 +90,7 @@ int writeTransitionFrames(const ActivityDescription& activity, const std::any& a
 std::optional<DrawingSetup> drawingSetup(const RenderOptions& options) {
   const auto target = checkedDrawTarget(options);
   if (!target) return std::nullopt;
-  return DrawingSetup{target->device, activityEnvironment(*target)};
+  return DrawingSetup{target->device, activityEnvironment(*target), target->appearance};
 }
 
 std::optional<std::any> readActivityContext(const ActivityDescription& activity,
@@ -148,6 +148,7 @@ void addPreviewCommand() {
     command.add_option("--resources", options.resources,
                        "The extension bundle's folder (default: resources/)");
     addCaFileOption(command, options.caFile);
+    addAppearanceOption(command, options.appearance);
   };
   addHostCommand(
       {"preview", "Draws every presentation of every widget and an index.html gallery",

@@ -14,10 +14,12 @@
 
 namespace platform::host {
 
-// The device profile and the environment the options name; none (after one line on stderr) when unknown.
+// The device profile, the environment and the appearance the options name; none (after one line on stderr)
+// when unknown.
 struct DrawingSetup {
   widgets::DeviceProfile profile;
   ui::EnvironmentValues environment;
+  ui::Appearance appearance;
 };
 std::optional<DrawingSetup> drawingSetup(const RenderOptions& options);
 

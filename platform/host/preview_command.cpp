@@ -9,6 +9,7 @@
 #include "platform/ui/bundle.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/renderer.h"
+#include "platform/widgets/appearance_rendering.h"
 #include "platform/widgets/widget_renderer.h"
 
 namespace platform::host {
@@ -101,7 +102,7 @@ std::optional<GallerySection> activitySection(const WidgetConfiguration& widget,
   for (ActivityPresentation presentation : allActivityPresentations()) {
     const std::string name(presentationName(presentation));
     auto laidOut = layoutActivityPresentation(*widget.activity(), *context, presentation,
-                                              setup.profile.activity, setup.environment);
+                                              setup.profile.activity, setup.environment, setup.appearance);
     if (!laidOut) {
       section.items.push_back({"", name, 0, 0, laidOut.error()});
       continue;
@@ -123,7 +124,13 @@ GallerySection staticWidgetSection(const WidgetConfiguration& widget, const Draw
   for (WidgetFamily family : widget.families()) {
     const ui::Size size = setup.profile.widgetSize(family);
     const std::string name(familyName(family));
-    const WidgetPresentation presentation{family, setup.profile, setup.environment.displayScale, {}, nullptr};
+    if (isStandBy(setup.appearance) && family != WidgetFamily::systemSmall) {
+      section.items.push_back({"", name, size.width, size.height, "StandBy shows small widgets only"});
+      continue;
+    }
+    const WidgetPresentation presentation{
+        family,  setup.profile,   setup.environment.displayScale, setup.environment.systemVersion,
+        nullptr, setup.appearance};
     auto timeline = widget.timeline(TimelineProviderContext{family, false});
     auto entry = timeline ? entryInEffect(*timeline, Date::now()) : std::nullopt;
     auto laidOut = entry ? layoutWidget(widget, *entry, presentation) : std::nullopt;
