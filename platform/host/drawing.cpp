@@ -203,14 +203,14 @@ Result<DrawTarget, Refusal> drawTargetFor(const RenderOptions& options) {
   }
   // Tinted home screens came with system 18 and StandBy with 17: an appearance names its system when none is
   // given, and a system that never had it is a mistake, not a picture.
-  const ui::OperatingSystemVersion firstWith =
-      target.appearance.kind == ui::Appearance::Kind::tinted ? ui::OperatingSystemVersion{18, 0, 0}
-      : isStandBy(target.appearance)                         ? ui::OperatingSystemVersion{17, 0, 0}
-                                                             : ui::OperatingSystemVersion{};
-  if (options.systemVersion.empty()) {
-    target.systemVersion = std::max(target.systemVersion, firstWith);
-  } else if (target.systemVersion < firstWith) {
-    return refused("--appearance " + options.appearance + " needs system " + versionText(firstWith) +
+  std::optional<ui::OperatingSystemVersion> firstWith;
+  if (target.appearance.kind == ui::Appearance::Kind::tinted)
+    firstWith = ui::OperatingSystemVersion{18, 0, 0};
+  if (isStandBy(target.appearance)) firstWith = ui::OperatingSystemVersion{17, 0, 0};
+  if (firstWith && options.systemVersion.empty()) {
+    target.systemVersion = std::max(target.systemVersion, *firstWith);
+  } else if (firstWith && target.systemVersion < *firstWith) {
+    return refused("--appearance " + options.appearance + " needs system " + versionText(*firstWith) +
                        " or later, not " + options.systemVersion,
                    "appearance");
   }
