@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/ui/renderer.h"
+#include "platform/drawing/renderer.h"
 #include "platform/widgets/appearance_rendering.h"
 #include "tests/streak_widget/entry_view_support.h"
 #include "theme/widget_colors.h"

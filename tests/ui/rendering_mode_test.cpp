@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "platform/drawing/renderer.h"
+#include "platform/drawing/rendering_mode_paint.h"
 #include "platform/ui/image.h"
 #include "platform/ui/layout.h"
-#include "platform/ui/renderer.h"
-#include "platform/ui/rendering_mode_paint.h"
 #include "platform/ui/shape.h"
 
 namespace platform::ui {
