@@ -103,11 +103,12 @@ Response bytesResponse(const Data& bytes, std::string_view contentType) {
 // The query parameters each route reads; any other is a mistake worth naming ("timezone" for "time-zone").
 const std::vector<std::string_view>& parametersOf(RouteKind kind) {
   static const std::vector<std::string_view> timeline = {"now", "time-zone", "locale", "languages"};
-  static const std::vector<std::string_view> widget = {"now",   "time-zone",  "locale", "languages", "device",
-                                                       "scale", "os-version", "family", "format"};
-  static const std::vector<std::string_view> activity = {"now",    "time-zone", "locale",     "languages",
-                                                         "device", "scale",     "os-version", "presentation",
-                                                         "format", "frames"};
+  static const std::vector<std::string_view> widget = {"now",        "time-zone", "locale", "languages",
+                                                       "device",     "scale",     "family", "os-version",
+                                                       "appearance", "format"};
+  static const std::vector<std::string_view> activity = {
+      "now",        "time-zone",  "locale",       "languages", "device", "scale",
+      "os-version", "appearance", "presentation", "format",    "frames"};
   static const std::vector<std::string_view> none;
   switch (kind) {
     case RouteKind::timeline:

@@ -134,6 +134,7 @@ void addPreviewCommand() {
     command.add_option("--resources", options.resources,
                        "The extension bundle's folder (default: resources/)");
     addCaFileOption(command, options.caFile);
+    addAppearanceOption(command, options.appearance);
   };
   addHostCommand(
       {"preview",

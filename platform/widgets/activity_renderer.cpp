@@ -5,6 +5,7 @@
 
 #include "platform/ui/layout.h"
 #include "platform/ui/shape.h"
+#include "platform/widgets/appearance_rendering.h"
 
 namespace platform::widgets {
 namespace {
@@ -156,11 +157,26 @@ ActivityPresentationLayout layoutActivityPresentation(const ActivityDescription&
                                                       ActivityPresentation presentation,
                                                       const ActivityGeometry& geometry,
                                                       const EnvironmentValues& environment) {
+ActivityPresentationLayout layoutActivityPresentation(
+    const ActivityDescription& activity, const std::any& context, ActivityPresentation presentation,
+    const ActivityGeometry& geometry, const EnvironmentValues& given, const Appearance& appearance) {
+  if (isStandBy(appearance) && !standByShows(presentation)) {
+    return Failure{"StandBy shows a Live Activity as its lock-screen view or its minimal form only, not " +
+                   std::string(presentationName(presentation))};
+  }
+  const PresentationRendering rendering = activityRendering(appearance, presentation);
+  EnvironmentValues environment = given;
+  environment.colorScheme =
+      presentation == ActivityPresentation::lockScreen ? colorSchemeOf(appearance) : ColorScheme::dark;
+  environment.widgetRenderingMode = rendering.mode;
   if (presentation == ActivityPresentation::lockScreen) {
     const View view = activity.lockScreen(context);
     const double width = geometry.lockScreenWidth;
     const double natural = sizeThatFits(view, {width, ProposedLength::unspecified()}, environment).height;
-    return layout(view, {width, clampHeight(natural, geometry)}, environment);
+    LayoutResult result = layout(view, {width, clampHeight(natural, geometry)}, environment);
+    result.rendering = rendering;
+    result.size = {result.size.width * rendering.magnification, result.size.height * rendering.magnification};
+    return result;
   }
   if (!geometry.hasDynamicIsland) {
     return Failure{std::string(kNoIsland)};
@@ -183,6 +199,7 @@ ActivityPresentationLayout layoutActivityPresentation(const ActivityDescription&
       break;
   }
   if (island.widgetURL()) result.link = island.widgetURL()->absoluteString();
+  result.rendering = rendering;
   return result;
 }
 

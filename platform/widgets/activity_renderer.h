@@ -53,12 +53,15 @@ inline constexpr double kExpandedCornerRadius = 44;
 using ActivityPresentationLayout = Result<ui::LayoutResult, std::string>;
 
 // Evaluates the presentation's builder with `context` and lays it out as the platform would place it on
-// `geometry` (the model above), with `environment` (display scale, locale, fonts) in force.
+// `geometry` (the model above), with `environment` (display scale, locale, fonts) in force, in
+// `appearance`: the island forms in the dark whatever it is, the lock screen in its colour scheme; StandBy
+// shows only the lock screen and the minimal form (appearance_rendering.h).
 ActivityPresentationLayout layoutActivityPresentation(const ActivityDescription& activity,
                                                       const std::any& context,
                                                       ActivityPresentation presentation,
                                                       const ActivityGeometry& geometry,
-                                                      const ui::EnvironmentValues& environment);
+                                                      const ui::EnvironmentValues& environment,
+                                                      const ui::Appearance& appearance = {});
 
 // The compact island whole (the model above): one capsule around the camera; the same line as
 // `layoutActivityPresentation` on a phone without an island.

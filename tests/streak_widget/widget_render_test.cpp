@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "platform/drawing/renderer.h"
@@ -266,6 +267,23 @@ TEST(WidgetHostRender, BundleWithoutFontsDrawsWithTheFallbackChain) {
   }
 }
 
+// The appearance reaches the layout command's dump, and a tinted home screen is drawn for system 18.
+TEST(WidgetHostRender, LayoutNamesTheAppearanceAndItsRenderingMode) {
+  TempDir dir;
+  const std::string store = writeStore(dir, 3, "[]");
+  const std::pair<const char*, const char*> cases[] = {
+      {"light", "fullColor"}, {"TINTED:#3366ff", "accented"}, {"standby-night", "vibrant"}};
+  for (const auto& [appearance, mode] : cases) {
+    const auto result = runProgram(
+        "widget-host", std::vector<std::string>{"layout", "--appearance", appearance} + deviceArgs(store));
+    ASSERT_EQ(result.status, 0) << result.err;
+    const Json dump = Json::parse(result.out);
+    EXPECT_EQ(dump["appearance"], appearance == std::string("TINTED:#3366ff") ? "tinted:3366FF" : appearance);
+    EXPECT_EQ(dump["renderingMode"], mode);
+    EXPECT_EQ(dump["systemVersion"], appearance == std::string("TINTED:#3366ff") ? "18.0" : "17.0");
+  }
+}
+
 TEST(WidgetHostRender, RefusesBadRequestsWithStatus2) {
   TempDir dir;
   const std::string store = writeStore(dir, 3, "[]");
@@ -290,11 +308,23 @@ TEST(WidgetHostRender, RefusesBadRequestsWithStatus2) {
       {{"layout", "--resources", (dir / "nowhere").string()}, "is not a folder"},
       {{"layout", "NoSuchWidget"}, "unknown kind \"NoSuchWidget\""},
       {{"render", "--family", "small"}, "--out"},
+      {{"layout", "--appearance", "sepia"},
+       "--appearance \"sepia\" is not one of light, dark, tinted[:RRGGBB], standby, standby-night"},
+      {{"layout", "--appearance", "tinted:12345"}, "--appearance \"tinted:12345\" is not one of"},
+      {{"layout", "--appearance", "tinted", "--os-version", "17.4"},
+       "--appearance tinted needs system 18.0 or later, not 17.4"},
+      {{"layout", "--appearance", "standby-night", "--os-version", "16.4"},
+       "--appearance standby-night needs system 17.0 or later, not 16.4"},
+      {{"layout", "--appearance", "standby", "--family", "medium"},
+       "StandBy shows small widgets only, not the family \"medium\""},
   };
   for (const Case& c : cases) {
     const auto result = runProgram("widget-host", c.args + deviceArgs(store));
     EXPECT_EQ(result.status, 2) << c.args[0] << " " << c.message;
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    if (c.args[1] == "--appearance") {
+      EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
     EXPECT_FALSE(std::filesystem::exists(out));
   }
 }
