@@ -90,7 +90,7 @@ Result<std::vector<Picture>, Refusal> drawCase(const std::vector<WidgetConfigura
   std::vector<Picture> pictures;
   for (std::size_t k = 0; k < layouts.size(); ++k) {
     auto png = encodeDrawing(layouts[k], DrawingFormat::png, target->scale);
-    if (!png) return refused("could not draw " + one.name, "cases", kExitFailure);
+    if (!png) return refused("could not draw " + one.name + ": " + png.error(), "cases", kExitFailure);
     char frame[32];
     std::snprintf(frame, sizeof frame, ".frame-%02zu", k);
     pictures.push_back({one.name + (layouts.size() > 1 ? frame : "") + ".png", std::move(*png)});

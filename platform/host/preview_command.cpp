@@ -44,7 +44,12 @@ struct Gallery {
   // Writes the picture `file`; false (with one line on stderr) when it could not be drawn or written.
   bool writePicture(const std::string& file, const ui::LayoutResult& laidOut, double scale) {
     const auto bytes = ui::renderPngData(laidOut, scale);
-    if (!bytes) return false;
+    if (!bytes) {
+      std::cerr << "widget-host: cannot draw " << (folder.path() / file).string() << ": " << bytes.error()
+                << "\n";
+      writeFailed = true;
+      return false;
+    }
     if (auto error = folder.write(file, *bytes)) {
       std::cerr << "widget-host: " << *error << "\n";
       writeFailed = true;
