@@ -13,8 +13,10 @@ struct NamedKind {
   Appearance::Kind kind;
 };
 constexpr std::array kKinds{
-    NamedKind{"light", Appearance::Kind::light},     NamedKind{"dark", Appearance::Kind::dark},
-    NamedKind{"tinted", Appearance::Kind::tinted},   NamedKind{"standby", Appearance::Kind::standby},
+    NamedKind{"light", Appearance::Kind::light},
+    NamedKind{"dark", Appearance::Kind::dark},
+    NamedKind{"tinted", Appearance::Kind::tinted},
+    NamedKind{"standby", Appearance::Kind::standby},
     NamedKind{"standby-night", Appearance::Kind::standbyNight},
 };
 
@@ -64,8 +66,8 @@ std::string appearanceName(const Appearance& appearance) {
     if (named.kind == appearance.kind) name = named.name;
   if (appearance.tint) {
     char hex[8];
-    std::snprintf(hex, sizeof hex, "%02X%02X%02X", channel(appearance.tint->red), channel(appearance.tint->green),
-                  channel(appearance.tint->blue));
+    std::snprintf(hex, sizeof hex, "%02X%02X%02X", channel(appearance.tint->red),
+                  channel(appearance.tint->green), channel(appearance.tint->blue));
     name += ':';
     name += hex;
   }
