@@ -191,6 +191,16 @@ TEST_F(UserDefaultsTest, AFifoUnderTheStoresNameIsNeitherWaitedOnNorWritten) {
   EXPECT_THAT(written.error(), testing::HasSubstr("not a regular file"));
 }
 
+TEST_F(UserDefaultsTest, AReadersWritesFailAndChangeNothing) {
+  ASSERT_TRUE(writer()->set("current_streak", std::int64_t{3}));
+  auto r = reader();
+  for (const auto& written : {r->set("current_streak", std::int64_t{4}), r->removeObject("current_streak")}) {
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), "the suite " + (dir_ / "suite.sqlite3").string() + " was opened read-only");
+  }
+  EXPECT_EQ(reader()->integerForKey("current_streak"), 3);
+}
+
 TEST_F(UserDefaultsTest, DataLongerThanTheCallersLimitIsNotRead) {
   auto w = writer();
   EXPECT_TRUE(w->set("blob", Data(1000, std::byte{'x'})));
