@@ -9,11 +9,11 @@
 #include <string>
 
 #include "platform/codecs/encode_png.h"
-#include "platform/ui/font_registry.h"
+#include "platform/drawing/font_registry.h"
+#include "platform/drawing/pango_text.h"
+#include "platform/drawing/renderer.h"
 #include "platform/ui/image.h"
 #include "platform/ui/layout.h"
-#include "platform/ui/pango_text.h"
-#include "platform/ui/renderer.h"
 #include "platform/ui/shape.h"
 #include "platform/ui/text.h"
 #include "platform/ui/text_measurer.h"

@@ -104,7 +104,7 @@ add_library(companion_curl_headers INTERFACE)
 target_include_directories(companion_curl_headers INTERFACE ${CURL_INCLUDE_DIRS})
 # URLs are parsed without a network stack behind the parser.
 pkg_check_modules(URIPARSER REQUIRED IMPORTED_TARGET liburiparser>=0.9)
-# OpenSSL's libcrypto: HMAC-SHA256 and SHA-256 for the render service (platform/host/digest.cpp).
+# OpenSSL's libcrypto: HMAC-SHA256 and SHA-256 for the render service (platform/host_serve/digest.cpp).
 pkg_check_modules(LIBCRYPTO REQUIRED IMPORTED_TARGET libcrypto>=3)
 find_package(nlohmann_json 3.10 REQUIRED)
 find_package(CLI11 REQUIRED)

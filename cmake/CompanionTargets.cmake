@@ -66,10 +66,18 @@ function(companion_guard_layers target)
 endfunction()
 
 # companion_library(NAME ALIAS ALIAS SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
-# A static library of the current folder. An alias system::NAME marks one of the system's folders, which may
-# not reach the platform's third-party headers.
+# The static library of the current folder (a folder holds one). An alias system::NAME marks one of the
+# system's folders, which may not reach the platform's third-party headers.
 function(companion_library name)
   cmake_parse_arguments(ARG "" "ALIAS" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  # One folder, one library: a second library in the folder would share its include root, and a file of one could
+  # include the other's headers without declaring it.
+  get_property(owner GLOBAL PROPERTY COMPANION_LIBRARY_OF_${CMAKE_CURRENT_SOURCE_DIR})
+  if(owner)
+    message(FATAL_ERROR
+      "${name}: ${CMAKE_CURRENT_SOURCE_DIR} already holds the library ${owner}; give ${name} a folder of its own")
+  endif()
+  set_property(GLOBAL PROPERTY COMPANION_LIBRARY_OF_${CMAKE_CURRENT_SOURCE_DIR} ${name})
   add_library(${name} STATIC ${ARG_SOURCES})
   add_library(${ARG_ALIAS} ALIAS ${name})
   companion_include_root(${name} PUBLIC)

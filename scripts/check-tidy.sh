@@ -11,7 +11,7 @@ trap 'rm -f "$log"' EXIT
 # Tests, benchmarks and fuzz targets are left out: the checks guard the code that ships.
 status=0
 run-clang-tidy -quiet -p "build/$preset" -j "$(nproc)" \
-  "$PWD/(platform|streak|streak_widget|theme|lesson_activity|push_service|widget_host|tools)/.*\.cpp$" >"$log" 2>&1 ||
+  "$PWD/(platform|streak|streak_widget|theme|lesson_activity|push_service|render_service|widget_bundle|host_programs|tools)/.*\.cpp$" >"$log" 2>&1 ||
   status=$?
 # Only the findings: run-clang-tidy also echoes each command and clang-tidy counts what it suppressed.
 grep -v -E '^(clang-tidy|[0-9]+ warnings? (generated|treated as errors?)|Suppressed [0-9]+ warnings|Use -header-filter)' "$log" || true

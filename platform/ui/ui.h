@@ -1,6 +1,7 @@
 #pragma once
 
 // Everything a view tree or a host needs from the view framework.
+#include "platform/drawing/renderer.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/bundle.h"
 #include "platform/ui/color.h"
@@ -10,7 +11,6 @@
 #include "platform/ui/image.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/layout_dump.h"
-#include "platform/ui/renderer.h"
 #include "platform/ui/shape.h"
 #include "platform/ui/text.h"
 #include "platform/ui/transition.h"

@@ -11,7 +11,7 @@
 #include "platform/codecs/encode_png.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/user_defaults.h"
-#include "platform/host/golden_cases.h"
+#include "platform/host_drawing/golden_cases.h"
 #include "tests/support/golden.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/json.h"
-#include "platform/host/answer_cache.h"
-#include "platform/host/answer_caching.h"
-#include "platform/host/digest.h"
-#include "platform/host/url_signing.h"
+#include "platform/host_serve/answer_cache.h"
+#include "platform/host_serve/answer_caching.h"
+#include "platform/host_serve/digest.h"
+#include "platform/host_serve/url_signing.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <fstream>
 
+#include "platform/drawing/renderer.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/localization.h"
 #include "platform/foundation/user_defaults.h"
-#include "platform/ui/renderer.h"
 #include "streak/streak_store.h"
 #include "tests/streak_widget/entry_view_support.h"
 #include "tests/support/golden.h"

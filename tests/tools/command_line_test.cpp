@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "host_programs/host_programs.h"
 #include "platform/foundation/json.h"
 #include "tests/support/process.h"
 #include "tests/support/raw_store.h"
 #include "tests/support/temp_dir.h"
-#include "widget_host/host_programs.h"
 
 namespace {
 

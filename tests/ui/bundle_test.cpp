@@ -5,10 +5,10 @@
 #include <fstream>
 
 #include "platform/codecs/encode_png.h"
+#include "platform/drawing/renderer.h"
 #include "platform/foundation/json.h"
 #include "platform/ui/image.h"
 #include "platform/ui/layout_dump.h"
-#include "platform/ui/renderer.h"
 #include "platform/ui/shape.h"
 #include "platform/ui/text.h"
 #include "tests/support/temp_dir.h"

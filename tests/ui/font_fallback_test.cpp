@@ -8,15 +8,15 @@
 #include <map>
 #include <set>
 
+#include "platform/drawing/fallback_fonts.h"
+#include "platform/drawing/font_registry.h"
+#include "platform/drawing/pango_text.h"
+#include "platform/drawing/renderer.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/unicode.h"
-#include "platform/ui/fallback_fonts.h"
-#include "platform/ui/font_registry.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/layout_dump.h"
-#include "platform/ui/pango_text.h"
-#include "platform/ui/renderer.h"
 #include "platform/ui/text.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/layout_support.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/ui/font_registry.h"
+#include "platform/drawing/font_registry.h"
+#include "platform/drawing/pango_text.h"
 #include "platform/ui/layout.h"
-#include "platform/ui/pango_text.h"
 #include "platform/ui/text.h"
 #include "platform/ui/text_layout.h"
 #include "tests/ui/layout_support.h"

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/drawing/renderer.h"
 #include "platform/ui/image.h"
 #include "platform/ui/layout.h"
-#include "platform/ui/renderer.h"
 #include "platform/ui/shape.h"
 #include "platform/ui/text.h"
 

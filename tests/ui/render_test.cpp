@@ -4,11 +4,11 @@
 #include <sstream>
 
 #include "platform/codecs/decode_image.h"
+#include "platform/drawing/renderer.h"
 #include "platform/foundation/json.h"
 #include "platform/ui/image.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/layout_dump.h"
-#include "platform/ui/renderer.h"
 #include "platform/ui/shape.h"
 #include "platform/ui/text.h"
 #include "tests/support/golden.h"

@@ -1,0 +1,166 @@
+#include "platform/host_drawing/activity_commands.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+
+#include "platform/drawing/renderer.h"
+#include "platform/foundation/file_read.h"
+#include "platform/foundation/file_write.h"
+#include "platform/foundation/json.h"
+#include "platform/host/drawing.h"
+#include "platform/host/widget_host.h"
+#include "platform/ui/bundle.h"
+#include "platform/ui/layout_dump.h"
+#include "platform/ui/transition.h"
+
+namespace platform::host {
+namespace {
+
+using namespace widgets;
+
+std::optional<Json> readJsonFile(const std::string& path, const std::string& what) {
+  auto text = readWholeFile(path, kMaxActivityDataBytes);
+  if (!text) {
+    if (text.error().kind == FileReadError::Kind::tooLarge) {
+      std::cerr << "widget-host: the " << what << " file \"" << path << "\" holds more than "
+                << kMaxActivityDataBytes << " bytes, the most a Live Activity's data may\n";
+    } else {
+      std::cerr << "widget-host: cannot read the " << what << " file: " << text.error().description << "\n";
+    }
+    return std::nullopt;
+  }
+  auto json = parseJson(stringView(*text));
+  if (!json) {
+    std::cerr << "widget-host: the " << what << " file \"" << path << "\" is not JSON: " << json.error()
+              << "\n";
+    return std::nullopt;
+  }
+  return std::move(json).value();
+}
+
+std::optional<std::any> readDecoded(const ActivityDecoder& decode, const std::string& path,
+                                    const std::string& what) {
+  auto json = readJsonFile(path, what);
+  if (!json) return std::nullopt;
+  auto decoded = decodeActivityValue(decode, *json);
+  if (!decoded) {
+    std::cerr << "widget-host: the " << what << " in \"" << path << "\" do not decode: " << decoded.error()
+              << "\n";
+    return std::nullopt;
+  }
+  return std::move(decoded).value();
+}
+
+int report(const Refusal& refusal) {
+  std::cerr << "widget-host: " << refusal.message << "\n";
+  return refusal.status;
+}
+
+int writeTransitionFrames(const ActivityDescription& activity, const std::any& attributes,
+                          const ui::LayoutResult& currentResult, ActivityPresentation presentation,
+                          const DrawTarget& target, const RenderOptions& options) {
+  auto previousState = readDecoded(activity.decodeState, options.previousStateFile, "previous state");
+  if (!previousState) return kExitUsage;
+  auto frames = transitionFrames(activity, attributes, *previousState, currentResult, presentation, target,
+                                 options.frames);
+  if (!frames) return report(frames.error());
+  auto folder = OutputFolder::open(options.out);
+  if (!folder) {
+    std::cerr << "widget-host: " << folder.error() << "\n";
+    return kExitFailure;
+  }
+  for (std::size_t k = 0; k < frames->size(); ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%03zu.png", k);
+    const auto bytes = ui::renderPngData((*frames)[k], target.scale);
+    std::optional<std::string> error =
+        bytes ? folder->write(name, *bytes)
+              : "cannot draw " + (folder->path() / name).string() + ": " + bytes.error();
+    if (error) {
+      std::cerr << "widget-host: " << *error << "\n";
+      return kExitFailure;
+    }
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+std::optional<DrawingSetup> drawingSetup(const RenderOptions& options) {
+  const auto target = checkedDrawTarget(options);
+  if (!target) return std::nullopt;
+  return DrawingSetup{target->device, activityEnvironment(*target)};
+}
+
+std::optional<std::any> readActivityContext(const ActivityDescription& activity,
+                                            const std::string& attributesFile, const std::string& stateFile) {
+  auto attributes = readDecoded(activity.decodeAttributes, attributesFile, "attributes");
+  if (!attributes) return std::nullopt;
+  auto state = readDecoded(activity.decodeState, stateFile, "state");
+  if (!state) return std::nullopt;
+  return activity.makeContext(*attributes, *state, false);
+}
+
+int runActivityRender(const std::vector<WidgetConfiguration>& widgets, const RenderOptions& options,
+                      bool layoutOnly) {
+  auto found = activityOfKind(widgets, options.kind);
+  if (!found) return report(found.error());
+  const ActivityDescription& activity = **found;
+  auto presentation = activityPresentationFor(options);
+  if (!presentation) return report(presentation.error());
+  const auto target = checkedDrawTarget(options);
+  if (!target) return kExitUsage;
+  auto attributes = readDecoded(activity.decodeAttributes, options.attributesFile, "attributes");
+  if (!attributes) return kExitUsage;
+  auto state = readDecoded(activity.decodeState, options.stateFile, "state");
+  if (!state) return kExitUsage;
+  auto laidOut = drawActivity(activity, *attributes, *state, *presentation, *target);
+  if (!laidOut) return report(laidOut.error());
+  if (layoutOnly) {
+    const std::string dump = ui::layoutDump(*laidOut).dump(2);
+    if (options.out.empty()) {
+      std::cout << dump << "\n";
+      return kExitOk;
+    }
+    if (auto error = writeFileReplacing(options.out, dataFromString(dump + "\n"))) {
+      std::cerr << "widget-host: " << *error << "\n";
+      return kExitFailure;
+    }
+    return kExitOk;
+  }
+  if (options.out.empty()) {
+    std::cerr << "widget-host: render needs --out\n";
+    return kExitUsage;
+  }
+  if (!options.previousStateFile.empty()) {
+    return writeTransitionFrames(activity, *attributes, *laidOut, *presentation, *target, options);
+  }
+  return writeDrawing(*laidOut, options.out, target->scale) ? kExitOk : kExitFailure;
+}
+
+void addPreviewCommand() {
+  static RenderOptions options;
+  auto drawingOptions = [](CLI::App& command) {
+    command.add_option("--device", options.device,
+                       "Device profile (default: the first of the host's profiles)");
+    command.add_option("--scale", options.scale, "Pixels per point (default: the device's)");
+    command.add_option("--resources", options.resources,
+                       "The extension bundle's folder (default: resources/)");
+    addCaFileOption(command, options.caFile);
+  };
+  addHostCommand(
+      {"preview", "Draws every presentation of every widget and an index.html gallery",
+       [](const std::vector<WidgetConfiguration>& widgets) { return runPreview(widgets, options); },
+       [drawingOptions](CLI::App& command) {
+         command.add_option("--out", options.out, "Output folder")->required();
+         command.add_option("--attributes", options.attributesFile,
+                            "Attributes JSON file (default: the bundle's demo/attributes.json)");
+         command.add_option("--state", options.stateFile,
+                            "Content state JSON file (default: the bundle's demo/state.json)");
+         drawingOptions(command);
+       }});
+}
+
+}  // namespace platform::host

@@ -1,0 +1,85 @@
+#include "platform/host_drawing/activity_push_steps.h"
+
+#include <charconv>
+
+#include "platform/foundation/device.h"
+#include "platform/foundation/iso8601.h"
+#include "platform/foundation/json.h"
+#include "platform/ui/layout_dump.h"
+
+namespace platform::host {
+
+using namespace widgets;
+
+Result<ActivityPushVerdict, Refusal> validateActivityPush(const WidgetConfiguration& widget,
+                                                          std::string_view text,
+                                                          const ActivityPushHeaders& headers) {
+  if (!widget.activity()) return refused(widget.kind() + " is not a Live Activity", "kind");
+  auto verdict = checkActivityPush(text, *widget.activity(), widget.kind(), headers);
+  if (!verdict) return refused(verdict.error(), "body");
+  return std::move(verdict).value();
+}
+
+std::string activityPushVerdictText(const ActivityPushVerdict& verdict) {
+  return activityPushVerdictJson(verdict).dump(2) + "\n";
+}
+
+Result<ActivityPushSequence, Refusal> replayActivityPushes(const WidgetConfiguration& widget,
+                                                           const std::vector<std::string>& payloads) {
+  std::vector<ActivityPushVerdict> verdicts;
+  for (std::size_t k = 0; k < payloads.size(); ++k) {
+    auto verdict = validateActivityPush(widget, payloads[k], {});
+    if (!verdict) {
+      return refused("payload " + std::to_string(k + 1) + ": " + verdict.error().message, verdict.error().key,
+                     verdict.error().status);
+    }
+    verdicts.push_back(std::move(verdict).value());
+  }
+  ActivityPushReplay replay(verdicts);
+  return ActivityPushSequence{std::move(verdicts), std::move(replay)};
+}
+
+std::string activityReplayText(const ActivityPushSequence& sequence, const std::vector<Date>& instants) {
+  return activityReplayJson(sequence.replay, sequence.verdicts, instants).dump(2) + "\n";
+}
+
+Result<Date, Refusal> instantFromText(std::string_view text) {
+  double seconds = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (!text.empty() && error == std::errc() && end == text.data() + text.size())
+    return Date::unixTimestamp(seconds);
+  auto date = parseISO8601(text, currentTimeZoneId());
+  if (!date) {
+    return refused(
+        "--at \"" + std::string(text) + "\" is neither seconds since 1970 nor an ISO 8601 date and time",
+        "at");
+  }
+  return *date;
+}
+
+Result<std::optional<ui::LayoutResult>, Refusal> drawActivityMoment(const WidgetConfiguration& widget,
+                                                                    const ActivityMoment& moment,
+                                                                    const RenderOptions& options) {
+  auto presentation = activityPresentationFor(options);
+  if (!presentation) return Failure{presentation.error()};
+  auto target = drawTargetFor(options);
+  if (!target) return Failure{target.error()};
+  if (!moment.shown()) return std::optional<ui::LayoutResult>();
+  auto laidOut = drawActivity(*widget.activity(), moment.attributes, moment.state, *presentation, *target,
+                              moment.isStale);
+  if (!laidOut) return Failure{laidOut.error()};
+  return std::optional<ui::LayoutResult>(std::move(laidOut).value());
+}
+
+std::string activityMomentLayoutText(const ui::LayoutResult& layout, const ActivityMoment& moment) {
+  Json dump = ui::layoutDump(layout);
+  dump["isStale"] = moment.isStale;
+  return dump.dump(2) + "\n";
+}
+
+std::string nothingShownNote(const ActivityMoment& moment) {
+  return "nothing is shown at " + formatISO8601(moment.at, currentTimeZoneId()) + " (state " +
+         std::string(phaseName(moment.phase)) + "): nothing drawn";
+}
+
+}  // namespace platform::host

@@ -1,0 +1,329 @@
+#include "platform/host_drawing/goldens_command.h"
+
+#include <CLI/CLI.hpp>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+#include "platform/codecs/encode_png.h"
+#include "platform/foundation/device.h"
+#include "platform/foundation/file_read.h"
+#include "platform/foundation/file_write.h"
+#include "platform/host/drawing.h"
+#include "platform/host/widget_host.h"
+#include "platform/host_drawing/golden_cases.h"
+#include "platform/host_drawing/golden_compare.h"
+#include "platform/host_drawing/golden_fingerprint.h"
+#include "platform/host_drawing/golden_report.h"
+#include "platform/ui/bundle.h"
+
+namespace platform::host {
+namespace {
+
+using namespace widgets;
+
+// A golden is a widget or a frame of a few hundred KB; anything far larger in the folder is not one.
+constexpr std::uint64_t kGoldenFileCap = 32u << 20;
+constexpr const char* kFingerprintFile = "fingerprint.json";
+
+int refuse(const std::string& line, int status = kExitUsage) {
+  std::cerr << "widget-host: " << line << "\n";
+  return status;
+}
+
+struct Picture {
+  std::string file;
+  Data png;
+};
+
+// The case's pictures as `render` draws them: the device's clock, zone and locale, and for a widget the
+// store's values, set on this thread for the drawing only. A transition draws one picture per frame.
+// The bundle was fixed once, before the workers started: it is the process's, not a thread's.
+Result<std::vector<Picture>, Refusal> drawCase(const std::vector<WidgetConfiguration>& widgets,
+                                               const GoldenCase& one) {
+  auto settings = deviceSettingsFor({one.instant, one.timeZone, one.locale, one.languages}, deviceSettings());
+  if (!settings) return Failure{settings.error()};
+  const ScopedDeviceSettings device(*settings);
+  RenderOptions options;
+  options.kind = one.kind;
+  options.family = one.family;
+  options.device = one.device;
+  options.scale = one.scale;
+  if (!one.presentation.empty()) options.presentation = one.presentation;
+  auto target = drawTargetFor(options);
+  if (!target) return Failure{target.error()};
+  const WidgetConfiguration* widget = widgetOfKind(widgets, one.kind);
+  if (!widget) return refused("unknown kind \"" + one.kind + "\" (see widget-host list)", "kind");
+
+  std::vector<ui::LayoutResult> layouts;
+  if (const ActivityDescription* activity = widget->activity().get()) {
+    auto presentation = activityPresentationFor(options);
+    if (!presentation) return Failure{presentation.error()};
+    auto attributes = decodeActivityValue(activity->decodeAttributes, one.attributes);
+    if (!attributes) return refused("the attributes do not decode: " + attributes.error(), "attributes");
+    auto state = decodeActivityValue(activity->decodeState, one.state);
+    if (!state) return refused("the state does not decode: " + state.error(), "state");
+    auto laidOut = drawActivity(*activity, *attributes, *state, *presentation, *target);
+    if (!laidOut) return Failure{laidOut.error()};
+    if (one.previousState.is_null()) {
+      layouts.push_back(std::move(*laidOut));
+    } else {
+      auto previous = decodeActivityValue(activity->decodeState, one.previousState);
+      if (!previous)
+        return refused("the previous state does not decode: " + previous.error(), "previousState");
+      auto frames =
+          transitionFrames(*activity, *attributes, *previous, *laidOut, *presentation, *target, one.frames);
+      if (!frames) return Failure{frames.error()};
+      layouts = std::move(*frames);
+    }
+  } else {
+    auto values = storedValuesFromJson(one.store);
+    if (!values) return Failure{values.error()};
+    const UserDefaults::ScopedValues store(std::move(*values));
+    auto drawn = drawWidget(*widget, options, *target);
+    if (!drawn) return Failure{drawn.error()};
+    layouts.push_back(std::move(drawn->layout));
+  }
+  std::vector<Picture> pictures;
+  for (std::size_t k = 0; k < layouts.size(); ++k) {
+    auto png = encodeDrawing(layouts[k], DrawingFormat::png, target->scale);
+    if (!png) return refused("could not draw " + one.name + ": " + png.error(), "cases", kExitFailure);
+    char frame[32];
+    std::snprintf(frame, sizeof frame, ".frame-%02zu", k);
+    pictures.push_back({one.name + (layouts.size() > 1 ? frame : "") + ".png", std::move(*png)});
+  }
+  return pictures;
+}
+
+std::filesystem::path failuresFolder(const GoldensOptions& options) {
+  if (!options.failures.empty()) return options.failures;
+  std::filesystem::path goldens = std::filesystem::path(options.goldens).lexically_normal();
+  if (goldens.filename().empty()) goldens = goldens.parent_path();
+  return goldens.parent_path() / (goldens.filename().string() + "-failures");
+}
+
+// Compares one picture with its golden; a failure writes the actual and the diff beside each other into
+// `failures` and, for a report (`keep`), holds the three pictures until it is written.
+GoldenPictureResult verifyPicture(const Picture& picture, const Data& goldenBytes,
+                                  const GoldenTolerance& tolerance, const OutputFolder& failures, bool keep) {
+  GoldenPictureResult result{picture.file, true, {}, {}, {}, {}};
+  auto golden = codecs::decodeImage(goldenBytes);
+  auto actual = codecs::decodeImage(picture.png);
+  if (!golden || !actual) {
+    result.passed = false;
+    result.line = golden ? "the drawing does not decode" : "the golden is not a PNG this host decodes";
+  } else {
+    const PixelComparison comparison = comparePixels(*golden, *actual, tolerance.channel);
+    const long allowed = tolerance.allowedOf(comparison.total);
+    if (comparison.sameSize && comparison.differing <= allowed) return result;
+    result.passed = false;
+    result.line =
+        describeComparison(comparison, *golden, *actual) + " (" + std::to_string(allowed) + " allowed)";
+    if (comparison.diff) {
+      if (auto diff = codecs::encodePng(*comparison.diff)) result.diff = std::move(*diff);
+    }
+  }
+  const std::string stem = picture.file.substr(0, picture.file.size() - 4);
+  std::vector<std::string> written;
+  for (const auto& [name, bytes] :
+       {std::pair{stem + ".actual.png", &picture.png}, {stem + ".diff.png", &result.diff}}) {
+    if (bytes->empty()) continue;
+    if (auto error = failures.write(name, *bytes)) {
+      std::cerr << "widget-host: " << *error << "\n";
+    } else {
+      written.push_back((failures.path() / name).string());
+    }
+  }
+  for (std::size_t k = 0; k < written.size(); ++k) result.line += (k == 0 ? "; see " : ", ") + written[k];
+  if (keep) {
+    result.golden = goldenBytes;
+    result.actual = picture.png;
+  } else {
+    result.diff.clear();
+  }
+  return result;
+}
+
+// The fingerprint check: the lines that explain a run's pixels before they are reported.
+std::vector<std::string> fingerprintNotes(const std::filesystem::path& goldens, const Json& current) {
+  auto bytes = readWholeFile(goldens / kFingerprintFile, kGoldenFileCap);
+  if (!bytes) return {"the goldens have no readable " + std::string(kFingerprintFile) + " to compare with"};
+  auto recorded = parseJson(std::string(stringView(*bytes)));
+  if (!recorded || !recorded->is_object())
+    return {std::string(kFingerprintFile) + " of the goldens is not a JSON object"};
+  std::vector<std::string> notes;
+  for (const auto& change : fingerprintChanges(*recorded, current)) notes.push_back("fingerprint: " + change);
+  return notes;
+}
+
+// What every case of a run shares; the failures folder is opened by the first failure.
+struct RunContext {
+  const std::vector<WidgetConfiguration>& widgets;
+  const GoldensOptions& options;
+  bool record;
+  const OutputFolder& goldens;
+  std::mutex failuresLock;
+  std::optional<Result<OutputFolder, std::string>> failures;
+
+  Result<const OutputFolder*, std::string> failuresFolderOpened() {
+    const std::lock_guard lock(failuresLock);
+    if (!failures) failures = OutputFolder::open(failuresFolder(options));
+    if (!*failures) return Failure{failures->error()};
+    return &failures->value();
+  }
+};
+
+// Draws one case and records or verifies each of its pictures; a refusal is bad input (or a write that
+// failed) and ends the run.
+Result<GoldenCaseResult, Refusal> runCase(const GoldenCase& one, RunContext& context) {
+  const auto start = std::chrono::steady_clock::now();
+  auto pictures = drawCase(context.widgets, one);
+  if (!pictures) return refused(one.name + ": " + pictures.error().message, "cases", pictures.error().status);
+  GoldenCaseResult result{one.name, one.parameters, context.record ? "recorded" : "match", 0, {}};
+  for (const auto& picture : *pictures) {
+    auto golden = context.record ? Result<Data, FileReadError>(Failure{FileReadError{}})
+                                 : readWholeFile(context.goldens.path() / picture.file, kGoldenFileCap);
+    const bool missing = !golden && golden.error().kind == FileReadError::Kind::notFound;
+    if (context.record || (missing && context.options.recordMissing)) {
+      if (auto error = context.goldens.write(picture.file, picture.png))
+        return refused(*error, "goldens", kExitFailure);
+      result.status = "recorded";
+      result.pictures.push_back({picture.file, true, {}, {}, {}, {}});
+      continue;
+    }
+    if (!golden) {
+      result.status = "missing";
+      result.pictures.push_back({picture.file,
+                                 false,
+                                 golden.error().description,
+                                 {},
+                                 context.options.report.empty() ? Data() : picture.png,
+                                 {}});
+      continue;
+    }
+    auto failures = context.failuresFolderOpened();
+    if (!failures) return refused(failures.error(), "failures", kExitFailure);
+    auto compared =
+        verifyPicture(picture, *golden, one.tolerance, **failures, !context.options.report.empty());
+    if (!compared.passed && result.status != "missing") result.status = "mismatch";
+    result.pictures.push_back(std::move(compared));
+  }
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return result;
+}
+
+// Runs `work` for 0..count-1 on `workers` threads, each taking the next index: every thread keeps its own
+// fonts, text measurer, device settings and store values (all thread-local), as the render service's
+// workers do.
+void runOnWorkers(std::size_t count, unsigned workers, const std::function<void(std::size_t)>& work) {
+  std::atomic<std::size_t> next = 0;
+  auto loop = [&] {
+    for (std::size_t k = next++; k < count; k = next++) work(k);
+  };
+  const std::size_t threads = std::min<std::size_t>(std::max(1u, workers), count);
+  std::vector<std::jthread> pool;
+  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(loop);
+  loop();
+}
+
+bool writeOutput(const std::string& path, const std::string& text) {
+  if (auto error = writeFileReplacing(path, dataFromString(text))) {
+    refuse(*error, kExitFailure);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void addGoldensCommand() {
+  static GoldensOptions options;
+  addHostCommand(
+      {"goldens", "Records or verifies snapshot pictures of a matrix of presentations",
+       [](const std::vector<WidgetConfiguration>& widgets) { return runGoldens(widgets, options); },
+       [](CLI::App& command) {
+         command.add_option("mode", options.mode, "record (write goldens) or verify (compare with them)")
+             ->required()
+             ->check(CLI::IsMember({"record", "verify"}));
+         command.add_option("--cases", options.casesFile, "The cases file (JSON; see the README)")
+             ->required();
+         command.add_option("--goldens", options.goldens, "The golden folder")->required()->check(notEmpty());
+         command.add_option("--only", options.only, "Only the cases whose names match (wildcards * and ?)");
+         command.add_flag("--record-missing", options.recordMissing,
+                          "verify: record a missing golden instead of failing");
+         command.add_option("--failures", options.failures,
+                            "verify: where a failure's actual and diff pictures go (default DIR-failures)");
+         command.add_option("--junit", options.junit, "Also write the results as JUnit XML to this file");
+         command.add_option("--report", options.report,
+                            "Also write an HTML report (index.html) into this folder");
+         command.add_option("--resources", options.resources, "Bundle folder with Assets/, Fonts/, strings/");
+         command.add_option("--workers", options.workers, "Threads that draw (default: one per core)")
+             ->check(CLI::Range(1, 256));
+       }});
+}
+
+int runGoldens(const std::vector<WidgetConfiguration>& widgets, const GoldensOptions& options) {
+  auto cases = readGoldenCases(options.casesFile);
+  if (!cases) return refuse(options.casesFile + ": " + cases.error());
+  std::vector<const GoldenCase*> chosen;
+  for (const auto& one : *cases) {
+    if (options.only.empty() || goldenNameMatches(options.only, one.name)) chosen.push_back(&one);
+  }
+  if (chosen.empty())
+    return refuse("--only \"" + options.only + "\" matches no case of " + options.casesFile);
+  RenderOptions bundleOptions;
+  bundleOptions.resources = options.resources;
+  if (auto target = drawTargetFor(bundleOptions); !target) return refuse(target.error().message);
+  const Json fingerprint = currentFingerprint(ui::Bundle::mainBundlePath());
+  const bool record = options.mode == "record";
+
+  auto goldens = OutputFolder::open(options.goldens);
+  if (!goldens) return refuse(goldens.error(), kExitFailure);
+  std::vector<std::string> notes;
+  if (!record) {
+    notes = fingerprintNotes(goldens->path(), fingerprint);
+    for (const auto& note : notes) std::cerr << "widget-host: " << note << "\n";
+  }
+
+  RunContext context{widgets, options, record, *goldens, {}, {}};
+  std::vector<std::optional<Result<GoldenCaseResult, Refusal>>> outcomes(chosen.size());
+  const unsigned workers =
+      options.workers > 0 ? options.workers : std::max(1u, std::thread::hardware_concurrency());
+  runOnWorkers(chosen.size(), workers, [&](std::size_t k) { outcomes[k] = runCase(*chosen[k], context); });
+  std::vector<GoldenCaseResult> results;
+  bool recordedAny = false;
+  for (auto& outcome : outcomes) {
+    if (!*outcome) return refuse(outcome->error().message, outcome->error().status);
+    GoldenCaseResult& result = **outcome;
+    for (const auto& picture : result.pictures) {
+      if (!picture.passed) std::cout << "FAIL " << picture.file << ": " << picture.line << "\n";
+    }
+    recordedAny = recordedAny || result.status == "recorded";
+    results.push_back(std::move(result));
+  }
+  // Written when anything was recorded, so that the folder says what its pictures were drawn with; a verify
+  // that only fills gaps leaves an existing fingerprint alone (it still describes the other pictures).
+  if (recordedAny && (record || !std::filesystem::exists(goldens->path() / kFingerprintFile))) {
+    if (auto error = goldens->write(kFingerprintFile, dataFromString(fingerprint.dump(2) + "\n")))
+      return refuse(*error, kExitFailure);
+  }
+
+  long failed = 0;
+  for (const auto& result : results) failed += result.failed() ? 1 : 0;
+  if (!options.junit.empty() && !writeOutput(options.junit, junitXml(results, notes))) return kExitFailure;
+  if (!options.report.empty()) {
+    auto folder = OutputFolder::open(options.report);
+    if (!folder) return refuse(folder.error(), kExitFailure);
+    if (auto error = folder->write("index.html", dataFromString(htmlReport(results, notes))))
+      return refuse(*error, kExitFailure);
+  }
+  std::cout << results.size()
+            << (record ? " cases recorded" : " cases verified, " + std::to_string(failed) + " failed")
+            << "\n";
+  return failed > 0 ? kExitFailure : kExitOk;
+}
+
+}  // namespace platform::host

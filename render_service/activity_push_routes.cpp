@@ -1,0 +1,106 @@
+#include "render_service/activity_push_routes.h"
+
+#include <array>
+
+#include "platform/foundation/device.h"
+#include "platform/foundation/json.h"
+#include "platform/host_drawing/activity_push_steps.h"
+#include "render_service/service_request.h"
+
+namespace platform::host {
+namespace {
+
+using namespace widgets;
+using http::Request;
+using http::Response;
+
+constexpr std::array<std::string_view, 6> kValidateParameters = {"now",       "time-zone", "locale",
+                                                                 "languages", "topic",     "push-type"};
+constexpr std::array<std::string_view, 10> kReplayParameters = {
+    "now",          "time-zone", "locale", "languages", "at",
+    "presentation", "format",    "device", "scale",     "os-version"};
+
+Response textResponse(std::string text) {
+  Response response;
+  response.body = std::move(text);
+  return response;
+}
+
+Response validate(const WidgetConfiguration& widget, const Request& request) {
+  auto verdict = validateActivityPush(widget, request.body,
+                                      {request.queryValue("topic"), request.queryValue("push-type")});
+  if (!verdict) return refusalResponse(verdict.error());
+  return textResponse(activityPushVerdictText(*verdict));
+}
+
+Response drawMoment(const WidgetConfiguration& widget, const ActivityMoment& moment, const Request& request) {
+  const std::string format = request.queryValue("format").value_or("png");
+  const auto drawingFormat = drawingFormatNamed(format);
+  if (!drawingFormat && format != "layout")
+    return Response::error(400, "unknown format \"" + format + "\" (png, svg, pdf or layout)", "format");
+  auto options = renderOptionsFromQuery(request);
+  if (!options) return options.error();
+  auto drawn = drawActivityMoment(widget, moment, *options);
+  if (!drawn) return refusalResponse(drawn.error());
+  if (!*drawn) {
+    Response response;
+    response.status = 204;
+    response.headers.emplace_back("X-Nothing-Shown", nothingShownNote(moment));
+    return response;
+  }
+  if (!drawingFormat) return textResponse(activityMomentLayoutText(**drawn, moment));
+  auto target = drawTargetFor(*options);
+  if (!target) return refusalResponse(target.error());
+  auto bytes = encodeDrawing(**drawn, *drawingFormat, target->scale);
+  if (!bytes) return Response::error(500, "the drawing could not be encoded: " + bytes.error(), "format");
+  Response response;
+  response.contentType = std::string(mediaTypeOf(*drawingFormat));
+  response.body.assign(stringView(*bytes));
+  return response;
+}
+
+Response replay(const WidgetConfiguration& widget, const Request& request) {
+  auto body = parseJson(request.body);
+  if (!body || !body->is_array())
+    return Response::error(400, "the body must be a JSON array of payloads", "body");
+  std::vector<std::string> payloads;
+  for (const Json& payload : *body) payloads.push_back(payload.dump());
+  std::vector<Date> instants;
+  for (const auto& [name, value] : request.query) {
+    if (name != "at") continue;
+    auto instant = instantFromText(value);
+    if (!instant) return refusalResponse(instant.error());
+    instants.push_back(*instant);
+  }
+  if (instants.empty()) return Response::error(400, "give at least one instant: at=T", "at");
+  const bool draws = request.queryValue("presentation") || request.queryValue("format");
+  if (draws && instants.size() != 1)
+    return Response::error(400, "a drawing shows one moment: give exactly one at", "at");
+  auto sequence = replayActivityPushes(widget, payloads);
+  if (!sequence) return refusalResponse(sequence.error());
+  if (!draws) return textResponse(activityReplayText(*sequence, instants));
+  return drawMoment(widget, sequence->replay.at(instants.front()), request);
+}
+
+}  // namespace
+
+Response answerActivityPushes(const WidgetConfiguration& widget, std::string_view action,
+                              const Request& request) {
+  const bool validating = action == "validate";
+  constexpr std::array<std::string_view, 1> kRepeatable = {"at"};
+  auto problem = validating ? queryProblem(request, kValidateParameters)
+                            : queryProblem(request, kReplayParameters, kRepeatable);
+  if (problem) return *problem;
+  if (!request.body.empty() && !declaresJsonBody(request))
+    return Response::error(415, "the body must be application/json", "content-type");
+  auto settings = deviceSettingsFor(
+      {request.queryValue("now").value_or(""), request.queryValue("time-zone").value_or(""),
+       request.queryValue("locale").value_or(""), request.queryValue("languages").value_or("")},
+      deviceSettings());
+  if (!settings) return refusalResponse(settings.error());
+  // The request's own clock, zone and locale, on this thread only.
+  const ScopedDeviceSettings device(*settings);
+  return validating ? validate(widget, request) : replay(widget, request);
+}
+
+}  // namespace platform::host

@@ -1,0 +1,456 @@
+#include "render_service/render_service.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <random>
+
+#include "platform/drawing/renderer.h"
+#include "platform/foundation/device.h"
+#include "platform/foundation/file_read.h"
+#include "platform/foundation/iso8601.h"
+#include "platform/foundation/json.h"
+#include "platform/foundation/user_defaults.h"
+#include "platform/host/drawing.h"
+#include "platform/host_serve/answer_caching.h"
+#include "platform/host_serve/signed_get.h"
+#include "platform/ui/bundle.h"
+#include "platform/ui/layout_dump.h"
+#include "platform/ui/remote_image.h"
+#include "platform/widgets/activity_push.h"
+#include "render_service/activity_push_routes.h"
+#include "render_service/service_request.h"
+
+namespace platform::host {
+namespace {
+
+using namespace widgets;
+using http::Request;
+using http::Response;
+
+enum class RouteKind { health, metrics, timeline, widgetRender, activityRender, activityPushes, none };
+
+struct Route {
+  RouteKind kind = RouteKind::none;
+  const WidgetConfiguration* widget = nullptr;
+  std::string label = "other";
+  std::string format;  // named by the path: "render.png" (a picture's name, for e-mail clients and CDNs)
+};
+
+// "/v1/widgets/KIND/timeline", "/v1/widgets/KIND/render", "/v1/activities/KIND/render" for a KIND of the
+// bundle of the right sort; anything else is no route.
+Route routeOf(std::string_view path, const std::vector<WidgetConfiguration>& widgets) {
+  if (path == "/healthz") return {RouteKind::health, nullptr, "/healthz", ""};
+  if (path == "/metrics") return {RouteKind::metrics, nullptr, "/metrics", ""};
+  std::vector<std::string_view> parts;
+  for (std::size_t start = 1; start <= path.size();) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  if (parts.size() == 5 && parts[0] == "v1" && parts[1] == "activities" && parts[3] == "pushes" &&
+      (parts[4] == "validate" || parts[4] == "replay")) {
+    const WidgetConfiguration* widget = widgetOfKind(widgets, std::string(parts[2]));
+    if (!widget || !widget->activity()) return {};
+    return {RouteKind::activityPushes, widget,
+            "/v1/activities/" + widget->kind() + "/pushes/" + std::string(parts[4]), ""};
+  }
+  if (parts.size() != 4 || parts[0] != "v1") return {};
+  std::string format;
+  if (parts[3].starts_with("render.") && drawingFormatNamed(parts[3].substr(7))) {
+    format = std::string(parts[3].substr(7));
+    parts[3] = "render";
+  }
+  const WidgetConfiguration* widget = widgetOfKind(widgets, std::string(parts[2]));
+  if (!widget) return {};
+  const std::string label = "/" + std::string(parts[0]) + "/" + std::string(parts[1]) + "/" + widget->kind() +
+                            "/" + std::string(parts[3]);
+  if (parts[1] == "widgets" && !widget->activity()) {
+    if (parts[3] == "timeline") return {RouteKind::timeline, widget, label, ""};
+    if (parts[3] == "render") return {RouteKind::widgetRender, widget, label, format};
+  }
+  if (parts[1] == "activities" && widget->activity() && parts[3] == "render")
+    return {RouteKind::activityRender, widget, label, format};
+  return {};
+}
+
+Response jsonResponse(const Json& body) {
+  Response response;
+  response.body = body.dump(2) + "\n";
+  return response;
+}
+
+Response bytesResponse(const Data& bytes, std::string_view contentType) {
+  Response response;
+  response.contentType = std::string(contentType);
+  response.body.assign(stringView(bytes));
+  return response;
+}
+
+// The query parameters each route reads; any other is a mistake worth naming ("timezone" for "time-zone").
+const std::vector<std::string_view>& parametersOf(RouteKind kind) {
+  static const std::vector<std::string_view> timeline = {"now", "time-zone", "locale", "languages"};
+  static const std::vector<std::string_view> widget = {"now",   "time-zone",  "locale", "languages", "device",
+                                                       "scale", "os-version", "family", "format"};
+  static const std::vector<std::string_view> activity = {"now",    "time-zone", "locale",     "languages",
+                                                         "device", "scale",     "os-version", "presentation",
+                                                         "format", "frames"};
+  static const std::vector<std::string_view> none;
+  switch (kind) {
+    case RouteKind::timeline:
+      return timeline;
+    case RouteKind::widgetRender:
+      return widget;
+    case RouteKind::activityRender:
+      return activity;
+    default:
+      return none;
+  }
+}
+
+// The body as a JSON object; an empty body is an empty object.
+Result<Json, Response> jsonBody(const Request& request) {
+  if (request.body.empty()) return Json::object();
+  if (!declaresJsonBody(request))
+    return Failure{Response::error(415, "the body must be application/json", "content-type")};
+  auto json = parseJson(request.body);
+  if (!json) return Failure{badInput("the body is not JSON", "body")};
+  if (!json->is_object()) return Failure{badInput("the body must be a JSON object", "body")};
+  return std::move(*json);
+}
+
+std::string parameter(const Request& request, std::string_view name) {
+  return request.queryValue(name).value_or("");
+}
+
+// The command line's drawing options from the query, for `widget`.
+Result<RenderOptions, Response> renderOptions(const Request& request, const WidgetConfiguration& widget) {
+  auto options = renderOptionsFromQuery(request);
+  if (options) options->kind = widget.kind();
+  return options;
+}
+
+// png (the default), svg, pdf or, where the route offers it, the layout dump.
+Result<std::optional<DrawingFormat>, Response> requestedFormat(const Request& request) {
+  const std::string name = request.queryValue("format").value_or("png");
+  if (name == "layout") return std::optional<DrawingFormat>();
+  if (auto format = drawingFormatNamed(name)) return std::optional<DrawingFormat>(*format);
+  return Failure{badInput("unknown format \"" + name + "\" (png, svg, pdf or layout)", "format")};
+}
+
+// Frames as one multipart/mixed body: a part per frame, each the PNG the command line writes as
+// frame-NNN.png, named so in its Content-Disposition.
+Response multipartFrames(const std::vector<Data>& frames) {
+  std::string boundary = "frame-boundary";
+  std::mt19937_64 random(frames.size());
+  auto occurs = [&] {
+    return std::any_of(frames.begin(), frames.end(), [&](const Data& frame) {
+      return stringView(frame).find(boundary) != std::string_view::npos;
+    });
+  };
+  while (occurs()) boundary = "frame-boundary-" + std::to_string(random());
+  Response response;
+  response.contentType = "multipart/mixed; boundary=" + boundary;
+  for (std::size_t k = 0; k < frames.size(); ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%03zu.png", k);
+    response.body += "--" + boundary +
+                     "\r\nContent-Type: image/png\r\nContent-Disposition: attachment; filename=\"" + name +
+                     "\"\r\n\r\n";
+    response.body.append(stringView(frames[k]));
+    response.body += "\r\n";
+  }
+  response.body += "--" + boundary + "--\r\n";
+  return response;
+}
+
+Result<std::any, Response> decodedMember(const Json& body, const char* key, const ActivityDecoder& decode,
+                                         const std::string& what) {
+  auto found = body.find(key);
+  if (found == body.end()) return Failure{badInput("the body has no " + std::string(key), key)};
+  auto decoded = decodeActivityValue(decode, *found);
+  if (!decoded) return Failure{badInput("the " + what + " do not decode: " + decoded.error(), key)};
+  return std::move(decoded).value();
+}
+
+Result<int, Response> frameCount(const Request& request) {
+  const auto text = request.queryValue("frames");
+  if (!text) return 0;
+  int count = 0;
+  const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), count);
+  if (error != std::errc() || end != text->data() + text->size() || count < 1 || count > kMaxServedFrames) {
+    return Failure{
+        badInput("frames must be a whole number from 1 to " + std::to_string(kMaxServedFrames), "frames")};
+  }
+  return count;
+}
+
+}  // namespace
+
+RenderService::RenderService(std::vector<WidgetConfiguration> widgets,
+                             std::function<std::string()> metricsText, RenderServiceOptions options)
+    : widgets_(std::move(widgets)), metricsText_(std::move(metricsText)), options_(std::move(options)) {
+  if (options_.answerCacheBytes > 0) cache_ = std::make_unique<AnswerCache>(options_.answerCacheBytes);
+}
+
+http::RouteInfo RenderService::classify(std::string_view, std::string_view path) const {
+  const Route route = routeOf(path, widgets_);
+  switch (route.kind) {
+    case RouteKind::health:
+    case RouteKind::metrics:
+      // A small body is read so that a wrong method gets its 405, not 413.
+      return {route.label, kActivityBodyCap, false};
+    case RouteKind::timeline:
+    case RouteKind::widgetRender:
+      return {route.label, kWidgetBodyCap, true};
+    case RouteKind::activityRender:
+      return {route.label, kActivityBodyCap, true};
+    case RouteKind::activityPushes:
+      return {route.label, widgets::kMaxActivityPushFileBytes, true};
+    case RouteKind::none:
+      break;
+  }
+  // Read and answered 404 on the network thread; the cap keeps what is read small.
+  return {route.label, kActivityBodyCap, false};
+}
+
+Response RenderService::handle(const Request& request) const {
+  const Route route = routeOf(request.path, widgets_);
+  if (route.kind == RouteKind::none) return Response::error(404, "no such route", "path");
+  const bool draws = route.kind == RouteKind::widgetRender || route.kind == RouteKind::activityRender;
+  // HEAD as GET: the server sends the headers only, as link previews and CDNs ask.
+  if (draws && (request.method == "GET" || request.method == "HEAD") && options_.signingKeys) {
+    // Expiry is read against the real clock: a request's `now` only says what to draw.
+    auto opened = requestOfSignedGet(request, *options_.signingKeys, std::chrono::system_clock::now());
+    if (!opened) return opened.error();
+    return handle(*opened);
+  }
+  const bool read = route.kind == RouteKind::health || route.kind == RouteKind::metrics;
+  const char* allowed = read ? "GET, HEAD" : (draws && options_.signingKeys ? "GET, HEAD, POST" : "POST");
+  if (read ? (request.method != "GET" && request.method != "HEAD") : request.method != "POST") {
+    Response response =
+        Response::error(405, request.method + " is not allowed here (" + allowed + ")", "method");
+    response.headers.emplace_back("Allow", allowed);
+    return response;
+  }
+  if (route.kind == RouteKind::health) {
+    Response response;
+    response.contentType = "text/plain";
+    response.body = "ok\n";
+    return response;
+  }
+  if (route.kind == RouteKind::metrics) {
+    Response response;
+    response.contentType = "text/plain; version=0.0.4";
+    response.body = (metricsText_ ? metricsText_() : "") + serviceMetricsText();
+    return response;
+  }
+  if (route.kind == RouteKind::activityPushes)
+    return answerActivityPushes(*route.widget, route.label.substr(route.label.rfind('/') + 1), request);
+  if (!route.format.empty()) {
+    if (request.queryValue("format")) return badInput("the path names the format already", "format");
+    Request named = request;
+    named.path.resize(named.path.size() - route.format.size() - 1);
+    named.query.emplace_back("format", route.format);
+    return handle(named);
+  }
+  if (auto problem = queryProblem(request, parametersOf(route.kind))) return *problem;
+  // Parsed before the answer cache is asked: the tag is made of the parsed body.
+  auto body = jsonBody(request);
+  if (!body) return body.error();
+  int freshSeconds = kActivityMaxAge;
+  if (!draws) return answer(request, body, freshSeconds);
+  const bool timeFixed = !parameter(request, "now").empty() || deviceSettings().fixedNow.has_value();
+  return answerCaching(
+      {request, *body, route.label, timeFixed, options_.fingerprint}, cache_.get(),
+      [&] { return answer(request, body, freshSeconds); }, [&] { return freshSeconds; });
+}
+
+Response RenderService::answer(const Request& request, const Result<Json, Response>& body,
+                               int& freshSeconds) const {
+  const Route route = routeOf(request.path, widgets_);
+  auto settings = deviceSettingsFor({parameter(request, "now"), parameter(request, "time-zone"),
+                                     parameter(request, "locale"), parameter(request, "languages")},
+                                    deviceSettings());
+  if (!settings) return refusalResponse(settings.error());
+
+  // The request's own clock, zone, locale and stored values, on this thread only.
+  const ScopedDeviceSettings device(*settings);
+  std::map<std::string, DefaultsValue> values;
+  if (route.kind != RouteKind::activityRender) {
+    std::optional<StepTimer> decoding;
+    if (route.kind == RouteKind::widgetRender) decoding.emplace(steps_, DrawingStep::decode);
+    auto stored = storedValuesFromJson(*body);
+    if (!stored) return refusalResponse(stored.error());
+    values = std::move(*stored);
+  }
+  const UserDefaults::ScopedValues store(std::move(values));
+  switch (route.kind) {
+    case RouteKind::timeline:
+      return timeline(*route.widget);
+    case RouteKind::widgetRender:
+      freshSeconds = secondsToNextEntry(*route.widget);
+      return renderWidget(*route.widget, request);
+    default: {
+      (void)ui::takeRemoteImageRefusal();  // a refusal of an earlier request on this worker is not this one's
+      Response response = renderActivity(*route.widget, request, *body);
+      if (std::string refusal = ui::takeRemoteImageRefusal(); !refusal.empty())
+        response.logFields.emplace_back("cover_refused", std::move(refusal));
+      return response;
+    }
+  }
+}
+
+Response RenderService::drawing(const ui::LayoutResult& layout, DrawingFormat format, double scale) const {
+  auto bytes = encodedDrawing(layout, format, scale);
+  if (!bytes) return Response::error(500, "the drawing could not be encoded: " + bytes.error(), "format");
+  return bytesResponse(*bytes, mediaTypeOf(format));
+}
+
+Result<Data, std::string> RenderService::encodedDrawing(const ui::LayoutResult& layout, DrawingFormat format,
+                                                        double scale) const {
+  ui::PngSteps png;
+  const auto started = std::chrono::steady_clock::now();
+  auto bytes = encodeDrawing(layout, format, scale, &png);
+  if (format == DrawingFormat::png) {
+    steps_.add(DrawingStep::draw, png.drawSeconds);
+    steps_.add(DrawingStep::encode, png.encodeSeconds);
+  } else {
+    steps_.add(DrawingStep::draw,
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  }
+  return bytes;
+}
+
+int RenderService::secondsToNextEntry(const WidgetConfiguration& widget) const {
+  auto answer = providerAnswer(widgets_, widget.kind(), "timeline");
+  if (!answer) return 0;
+  const Date now = Date::now();
+  for (const auto& entry : (*answer)["entries"]) {
+    const auto date = parseISO8601(entry.value("date", ""), currentTimeZoneId());
+    if (date && *date > now)
+      return static_cast<int>(
+          std::ceil(date->timeIntervalSinceReferenceDate() - now.timeIntervalSinceReferenceDate()));
+  }
+  return kShortMaxAge;
+}
+
+std::string RenderService::serviceMetricsText() const {
+  std::string out = steps_.text("widget_host_");
+  if (!cache_) return out;
+  const AnswerCache::Counts counts = cache_->counts();
+  const auto metric = [&](const std::string& name, const char* type, const char* help, std::uint64_t value) {
+    out += "# HELP widget_host_answer_cache_" + name + " " + help + "\n";
+    out += "# TYPE widget_host_answer_cache_" + name + " " + type + "\n";
+    out += "widget_host_answer_cache_" + name + " " + std::to_string(value) + "\n";
+  };
+  metric("hits_total", "counter", "Drawing answers served from the answer cache.", counts.hits);
+  metric("misses_total", "counter", "Cacheable drawing answers not in the answer cache.", counts.misses);
+  metric("entries", "gauge", "Answers in the answer cache.", counts.entries);
+  metric("bytes", "gauge", "Bytes the answer cache holds.", counts.bytes);
+  metric("max_bytes", "gauge", "The answer cache's bound in bytes (--answer-cache-mb).", counts.maxBytes);
+  return out;
+}
+
+Response RenderService::timeline(const WidgetConfiguration& widget) const {
+  auto answer = providerAnswer(widgets_, widget.kind(), "timeline");
+  if (!answer) return refusalResponse(answer.error());
+  return jsonResponse(*answer);
+}
+
+Response RenderService::renderWidget(const WidgetConfiguration& widget, const Request& request) const {
+  auto format = requestedFormat(request);
+  if (!format) return format.error();
+  auto options = renderOptions(request, widget);
+  if (!options) return options.error();
+  auto target = drawTargetFor(*options);
+  if (!target) return refusalResponse(target.error());
+  std::optional<Result<WidgetDrawing, Refusal>> drawn;
+  {
+    const StepTimer layout(steps_, DrawingStep::layout);
+    drawn.emplace(drawWidget(widget, *options, *target));
+  }
+  if (!*drawn) return refusalResponse(drawn->error());
+  if (!*format) return jsonResponse(widgetLayoutJson(**drawn));
+  return drawing((*drawn)->layout, **format, target->scale);
+}
+
+Response RenderService::renderActivity(const WidgetConfiguration& widget, const Request& request,
+                                       const Json& body) const {
+  const ActivityDescription& activity = *widget.activity();
+  auto format = requestedFormat(request);
+  if (!format) return format.error();
+  auto frames = frameCount(request);
+  if (!frames) return frames.error();
+  auto options = renderOptions(request, widget);
+  if (!options) return options.error();
+  auto presentation = activityPresentationFor(*options);
+  if (!presentation) return refusalResponse(presentation.error());
+  auto target = drawTargetFor(*options);
+  if (!target) return refusalResponse(target.error());
+  std::optional<StepTimer> step(std::in_place, steps_, DrawingStep::decode);
+  auto attributes = decodedMember(body, "attributes", activity.decodeAttributes, "attributes");
+  if (!attributes) return attributes.error();
+  auto state = decodedMember(body, "state", activity.decodeState, "state");
+  if (!state) return state.error();
+  step.emplace(steps_, DrawingStep::layout);
+  auto laidOut = drawActivity(activity, *attributes, *state, *presentation, *target);
+  if (!laidOut) return refusalResponse(laidOut.error());
+  step.reset();
+
+  // As on the command line, a previous state asks for the transition's frames (8 unless `frames` says).
+  const bool wantsFrames = *frames > 0 || body.contains("previousState");
+  if (!wantsFrames) {
+    if (!*format) return jsonResponse(ui::layoutDump(*laidOut));
+    return drawing(*laidOut, **format, target->scale);
+  }
+  if (!body.contains("previousState"))
+    return badInput("frames need the previous state: give \"previousState\" in the body", "previousState");
+  if (!*format || **format != DrawingFormat::png) return badInput("frames are drawn as png only", "format");
+  const int frameCountAsked = *frames > 0 ? *frames : RenderOptions{}.frames;
+  if (frameCountAsked * target->scale * target->scale > kMaxServedFrameArea) {
+    return badInput("frames × scale² must be at most " +
+                        std::to_string(static_cast<int>(kMaxServedFrameArea)) +
+                        " (60 frames at scale 3, 8 at scale 8)",
+                    "frames");
+  }
+  auto previous = decodedMember(body, "previousState", activity.decodeState, "previous state");
+  if (!previous) return previous.error();
+  step.emplace(steps_, DrawingStep::layout);
+  auto pictures =
+      transitionFrames(activity, *attributes, *previous, *laidOut, *presentation, *target, frameCountAsked);
+  step.reset();
+  if (!pictures) return refusalResponse(pictures.error());
+  std::vector<Data> encoded;
+  for (const auto& frame : *pictures) {
+    auto bytes = encodedDrawing(frame, DrawingFormat::png, target->scale);
+    if (!bytes) return Response::error(500, "a frame could not be encoded: " + bytes.error(), "frames");
+    encoded.push_back(std::move(*bytes));
+  }
+  return multipartFrames(encoded);
+}
+
+void RenderService::warmUp() const {
+  for (const auto& widget : widgets_) {
+    Request request;
+    request.method = "POST";
+    if (widget.activity()) {
+      // The bundle's demo data, when it has some: the activity's fonts and assets load here, not later.
+      const auto demo = ui::Bundle::mainBundlePath() / "demo";
+      auto attributes = readWholeFile(demo / "attributes.json", kActivityBodyCap);
+      auto state = readWholeFile(demo / "state.json", kActivityBodyCap);
+      if (!attributes || !state) continue;
+      request.path = "/v1/activities/" + widget.kind() + "/render";
+      request.contentType = "application/json";
+      request.body = "{\"attributes\":" + std::string(stringView(*attributes)) +
+                     ",\"state\":" + std::string(stringView(*state)) + "}";
+    } else {
+      request.path = "/v1/widgets/" + widget.kind() + "/render";
+    }
+    handle(request);
+  }
+}
+
+}  // namespace platform::host

@@ -1,0 +1,283 @@
+#include "render_service/serve_command.h"
+
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <CLI/CLI.hpp>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include "platform/foundation/device.h"
+#include "platform/foundation/exit_status.h"
+#include "platform/foundation/json.h"
+#include "platform/foundation/network_address.h"
+#include "platform/foundation/trusted_roots.h"
+#include "platform/foundation/url.h"
+#include "platform/host/render_commands.h"
+#include "platform/host/widget_host.h"
+#include "platform/host_serve/content_fingerprint.h"
+#include "platform/http_server/http_server.h"
+#include "platform/ui/bundle.h"
+#include "platform/ui/remote_image.h"
+#include "render_service/render_service.h"
+
+namespace platform::host {
+namespace {
+
+struct ServeOptions {
+  std::string listen = "127.0.0.1:8080";
+  std::string socketMode = "0600";
+  unsigned workers = std::max(1u, std::thread::hardware_concurrency());
+  std::size_t queue = 64;
+  double deadlineSeconds = 10;
+  double readTimeoutSeconds = 10;
+  unsigned idleTimeoutSeconds = 30;
+  double drainSeconds = 10;
+  std::string resources;
+  std::vector<std::string> allowedCoverHosts;
+  std::size_t coverCacheMegabytes = 32;
+  std::string signingKeyFile;
+  std::size_t answerCacheMegabytes = 32;
+  std::string caFile;
+  std::string coverProxy;
+  unsigned maxConnections = 4096;
+  unsigned maxConnectionsPerClient = 128;
+  std::size_t waitingAnswersMegabytes = 64;
+};
+
+ServeOptions& serveOptions() {
+  static ServeOptions options;
+  return options;
+}
+
+std::chrono::milliseconds milliseconds(double seconds) {
+  return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+}
+
+void logJson(const Json& line) {
+  const std::string text = line.dump() + "\n";
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+// Descriptors kept for everything but client connections: the listening socket, the epoll set, fonts and
+// files the workers open, curl's sockets for covers.
+constexpr rlim_t kReservedDescriptors = 256;
+
+// Raises the soft limit on open descriptors to the hard one (a few thousand slow clients need one each) and
+// returns how many connections fit under it.
+unsigned connectionsThatFit(unsigned wanted) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return wanted;
+  if (limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+    getrlimit(RLIMIT_NOFILE, &limit);
+  }
+  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted + kReservedDescriptors) return wanted;
+  return static_cast<unsigned>(
+      limit.rlim_cur > 2 * kReservedDescriptors ? limit.rlim_cur - kReservedDescriptors : limit.rlim_cur / 2);
+}
+
+int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
+  const ServeOptions& options = serveOptions();
+  auto address = http::ListenAddress::parse(options.listen);
+  if (!address) {
+    std::cerr << "widget-host: " << address.error() << "\n";
+    return kExitUsage;
+  }
+  address->socketMode = static_cast<unsigned>(std::stoul(options.socketMode, nullptr, 8));
+  if (!options.resources.empty()) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(options.resources, error)) {
+      std::cerr << "widget-host: --resources \"" << options.resources << "\" is not a folder\n";
+      return kExitUsage;
+    }
+    ui::Bundle::setMainBundlePath(options.resources);
+  }
+  if (const auto& problem = ui::Bundle::main()->catalogueProblem()) {
+    std::cerr << "widget-host: " << *problem << "\n";
+    return kExitUsage;
+  }
+  if (!options.coverProxy.empty()) {
+    const auto proxy = URL::fromString(options.coverProxy);
+    if (!proxy || proxy->scheme() != "http" || proxy->host().empty()) {
+      std::cerr << "widget-host: --cover-proxy \"" << options.coverProxy
+                << "\" is not an http://HOST:PORT address\n";
+      return kExitUsage;
+    }
+  }
+  std::string extraRoots;
+  if (!options.caFile.empty()) {
+    auto roots = readTrustedRoots(options.caFile);
+    if (!roots) {
+      std::cerr << "widget-host: " << roots.error() << "\n";
+      return kExitUsage;
+    }
+    extraRoots = std::move(roots).value();
+  }
+
+  RenderServiceOptions serviceOptions;
+  if (!options.signingKeyFile.empty()) {
+    auto keys = SigningKeys::load(options.signingKeyFile);
+    if (!keys) {
+      std::cerr << "widget-host: " << keys.error() << "\n";
+      return kExitUsage;
+    }
+    serviceOptions.signingKeys = std::move(*keys);
+  }
+  serviceOptions.answerCacheBytes = options.answerCacheMegabytes << 20;
+  // The service's own defaults decide what a request that names no zone, locale or time draws.
+  const DeviceSettings& defaults = deviceSettings();
+  serviceOptions.fingerprint = contentFingerprint(
+      currentTimeZoneId() + "\n" + currentLocaleId() + "\n" + Json(defaults.languages).dump() + "\n" +
+      (defaults.fixedNow ? std::to_string(defaults.fixedNow->timeIntervalSinceReferenceDate()) : ""));
+
+  // Covers come from addresses that clients name: http and https only, and only public addresses unless the
+  // operator lists a host, so that no request can make the service read the machine's files or reach its
+  // own network.
+  setRemoteAccessPolicy({.allowFileURLs = false,
+                         .publicAddressesOnly = true,
+                         .allowedHosts = options.allowedCoverHosts,
+                         .extraTrustedRoots = std::move(extraRoots),
+                         .proxy = options.coverProxy});
+  ui::setRemoteImageCacheBytes(options.coverCacheMegabytes << 20);
+  // Answers and frames of a megabyte or more come from their own mappings and go back to the system when
+  // freed; glibc's moving threshold would otherwise keep them in the heap after the first few.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+
+  // Blocked before any thread starts, so every thread inherits the mask and only sigwait below sees them.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  auto server = std::make_shared<std::atomic<http::Server*>>(nullptr);
+  auto service = std::make_shared<RenderService>(
+      widgets,
+      [server] {
+        http::Server* running = server->load();
+        return running ? running->metricsText() : std::string();
+      },
+      std::move(serviceOptions));
+  http::ServerLimits limits;
+  limits.workers = options.workers;
+  limits.queueCapacity = options.queue;
+  limits.deadline = milliseconds(options.deadlineSeconds);
+  limits.readTimeout = milliseconds(options.readTimeoutSeconds);
+  limits.idleTimeoutSeconds = options.idleTimeoutSeconds;
+  limits.drainTimeout = milliseconds(options.drainSeconds);
+  limits.maxConnections = connectionsThatFit(options.maxConnections);
+  limits.maxConnectionsPerClient = options.maxConnectionsPerClient;
+  limits.maxWaitingAnswerBytes = options.waitingAnswersMegabytes << 20;
+  auto started = http::Server::start(
+      *address, limits,
+      [service](std::string_view method, std::string_view path) { return service->classify(method, path); },
+      [service](const http::Request& request) { return service->handle(request); },
+      [service] { service->warmUp(); }, "widget_host_http_");
+  if (!started) {
+    std::cerr << "widget-host: " << started.error() << "\n";
+    return kExitFailure;
+  }
+  std::unique_ptr<http::Server> running = std::move(started).value();
+  server->store(running.get());
+  logJson({{"listening", running->url()},
+           {"workers", limits.workers},
+           {"queue", limits.queueCapacity},
+           {"max_connections", limits.maxConnections},
+           {"signed_get", !options.signingKeyFile.empty()}});
+
+  int signal = 0;
+  sigwait(&stopSignals, &signal);
+  logJson({{"stopping", signal == SIGTERM ? "SIGTERM" : "SIGINT"}});
+  running->stop();
+  server->store(nullptr);
+  logJson({{"stopped", true}});
+  return kExitOk;
+}
+
+}  // namespace
+
+void addServeCommand() {
+  addHostCommand(
+      {"serve", "Serves every presentation over HTTP from one warm process until SIGTERM",
+       [](const std::vector<widgets::WidgetConfiguration>& widgets) { return runServe(widgets); },
+       [](CLI::App& command) {
+         ServeOptions& options = serveOptions();
+         command.add_option(
+             "--listen", options.listen,
+             "HOST:PORT (port 0: any free one) or a Unix socket path (default 127.0.0.1:8080)");
+         command
+             .add_option("--socket-mode", options.socketMode,
+                         "Permission bits of a Unix socket, in octal; whoever may write it may send requests "
+                         "(default 0600)")
+             ->check([](const std::string& text) {
+               const bool octal = !text.empty() && text.size() <= 4 &&
+                                  text.find_first_not_of("01234567") == std::string::npos &&
+                                  std::stoul(text, nullptr, 8) <= 0777;
+               return octal ? std::string() : "must be octal permission bits such as 0600 or 0660";
+             });
+         command.add_option("--workers", options.workers, "Threads that draw (default: one per core)")
+             ->check(CLI::Range(1u, 256u));
+         command.add_option("--queue", options.queue, "Requests that may wait for a worker (default 64)")
+             ->check(CLI::Range(std::size_t{1}, std::size_t{100000}));
+         command
+             .add_option("--deadline", options.deadlineSeconds,
+                         "Seconds from a request's first byte to its answer; 504 after (default 10)")
+             ->check(CLI::Range(0.001, 3600.0));
+         command
+             .add_option("--read-timeout", options.readTimeoutSeconds,
+                         "Seconds a client may take to send a whole request (default 10)")
+             ->check(CLI::Range(0.001, 3600.0));
+         command
+             .add_option("--idle-timeout", options.idleTimeoutSeconds,
+                         "Seconds a connection may stay silent (default 30)")
+             ->check(CLI::Range(1u, 3600u));
+         command
+             .add_option("--drain", options.drainSeconds,
+                         "Seconds SIGTERM waits for requests in flight (default 10)")
+             ->check(CLI::Range(0.0, 3600.0));
+         command.add_option("--resources", options.resources,
+                            "Bundle folder with Assets/, Fonts/, Localizable.xcstrings");
+         command.add_option("--allow-cover-host", options.allowedCoverHosts,
+                            "A host name or address covers may come from although it is not public "
+                            "(loopback, private, link-local); repeat for more");
+         command
+             .add_option("--cover-cache-mb", options.coverCacheMegabytes,
+                         "Megabytes of decoded covers kept between requests (default 32; 0: none)")
+             ->check(CLI::Range(std::size_t{0}, std::size_t{4096}));
+         command.add_option("--signing-key-file", options.signingKeyFile,
+                            "Keys for signed GET URLs of the drawing routes, \"ID SECRET\" a line, not "
+                            "readable by others (default: none, GET drawing routes off)");
+         command
+             .add_option("--answer-cache-mb", options.answerCacheMegabytes,
+                         "Megabytes of drawn answers kept for repeats (default 32; 0: none)")
+             ->check(CLI::Range(std::size_t{0}, std::size_t{4096}));
+         addCaFileOption(command, options.caFile);
+         command
+             .add_option("--cover-proxy", options.coverProxy,
+                         "An HTTP proxy (http://HOST:PORT) covers are read through; the address check still "
+                         "applies to each cover's own address, resolved here (default: none, whatever "
+                         "http_proxy or ALL_PROXY say)")
+             ->check(notEmpty());
+         command
+             .add_option("--max-connections", options.maxConnections,
+                         "Connections open at once (default 4096, lowered to fit the descriptor limit)")
+             ->check(CLI::Range(1u, 1'000'000u));
+         command
+             .add_option("--max-connections-per-client", options.maxConnectionsPerClient,
+                         "Connections one client address may hold open (default 128; 0: no cap)")
+             ->check(CLI::Range(0u, 1'000'000u));
+         command
+             .add_option("--max-waiting-answers-mb", options.waitingAnswersMegabytes,
+                         "Megabytes of answers not yet read by their clients; 503 beyond (default 64)")
+             ->check(CLI::Range(std::size_t{1}, std::size_t{65536}));
+       }});
+}
+
+}  // namespace platform::host

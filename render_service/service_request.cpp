@@ -1,0 +1,60 @@
+#include "render_service/service_request.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "platform/foundation/unicode.h"
+
+namespace platform::host {
+
+http::Response badInput(const std::string& message, const std::string& key) {
+  return http::Response::error(400, message, key);
+}
+
+http::Response refusalResponse(const Refusal& refusal) {
+  return http::Response::error(refusal.status == kExitUsage ? 400 : 500, refusal.message, refusal.key);
+}
+
+std::optional<http::Response> queryProblem(const http::Request& request,
+                                           std::span<const std::string_view> known,
+                                           std::span<const std::string_view> repeatable) {
+  for (std::size_t i = 0; i < request.query.size(); ++i) {
+    const auto& [name, value] = request.query[i];
+    if (!isValidUtf8(name)) return badInput("a parameter's name is not UTF-8 text", name);
+    if (std::find(known.begin(), known.end(), name) == known.end())
+      return badInput("unknown parameter \"" + name + "\"", name);
+    const bool repeats = std::find(repeatable.begin(), repeatable.end(), name) != repeatable.end();
+    for (std::size_t j = 0; j < i && !repeats; ++j) {
+      if (request.query[j].first == name) return badInput(name + " is given more than once", name);
+    }
+    if (!isValidUtf8(value)) return badInput("the value of " + name + " is not UTF-8 text", name);
+    if (value.find('\0') != std::string::npos) return badInput("the value of " + name + " holds a NUL", name);
+    if (value.empty()) return badInput(name + " has an empty value", name);
+  }
+  return std::nullopt;
+}
+
+bool declaresJsonBody(const http::Request& request) {
+  std::string type = asciiLowercase(request.contentType.substr(0, request.contentType.find(';')));
+  type.erase(0, type.find_first_not_of(" \t"));
+  type.erase(type.find_last_not_of(" \t") + 1);
+  return type == "application/json";
+}
+
+Result<RenderOptions, http::Response> renderOptionsFromQuery(const http::Request& request) {
+  RenderOptions options;
+  options.family = request.queryValue("family").value_or("");
+  options.device = request.queryValue("device").value_or("");
+  options.systemVersion = request.queryValue("os-version").value_or("");
+  if (auto presentation = request.queryValue("presentation")) options.presentation = *presentation;
+  if (auto scale = request.queryValue("scale")) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(scale->data(), scale->data() + scale->size(), value);
+    if (error != std::errc() || end != scale->data() + scale->size())
+      return Failure{badInput("--scale \"" + *scale + "\" is not a number", "scale")};
+    options.scale = value;
+  }
+  return options;
+}
+
+}  // namespace platform::host

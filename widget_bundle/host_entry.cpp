@@ -1,0 +1,31 @@
+#include "widget_bundle/host_entry.h"
+
+#include <iostream>
+
+#include "platform/foundation/exit_status.h"
+#include "platform/foundation/standard_output.h"
+#include "platform/host/widget_host.h"
+#include "widget_bundle/finish_lesson_activity_bundle.h"
+
+namespace widget_host {
+namespace {
+
+// The program's exported main routine: hands the bundle to the widget platform.
+int widgetExtensionMain() {
+  platform::host::WidgetBundleMain<FinishLessonActivityBundle>();
+  return 0;
+}
+
+}  // namespace
+
+int runHost(int argc, char** argv) {
+  const int status = platform::host::NSExtensionMain(argc, argv, widgetExtensionMain);
+  // Output lost to a full disk or a closed pipe is a failure, whatever the command made of it.
+  if (auto lost = platform::closeStandardOutput()) {
+    std::cerr << "widget-host: " << *lost << "\n";
+    return status == platform::kExitOk ? platform::kExitFailure : status;
+  }
+  return status;
+}
+
+}  // namespace widget_host
