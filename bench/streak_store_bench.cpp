@@ -14,21 +14,27 @@ std::filesystem::path seedTenYears(int days) {
   const auto file =
       std::filesystem::temp_directory_path() / ("streak-bench-" + std::to_string(days) + ".sqlite3");
   std::filesystem::remove(file);
-  auto writer = UserDefaults::open("group.bench", file, UserDefaults::Access::readWrite);
+  auto writer = UserDefaults::open("group.bench", file, UserDefaults::Access::readWrite).value();
   platform::Json list = platform::Json::array();
   for (int i = 0; i < days; ++i) {
     list.push_back(streak::encode({platform::Date(800000000.0 + 86400.0 * i + 0.5), i % 17 == 0}));
   }
   const std::string text = list.dump();
-  writer->set(streak::StreakStore::kCurrentStreakKey, std::int64_t{days});
-  writer->set(streak::StreakStore::kCompletedStreaksKey, platform::dataFromString(text));
+  if (!writer->set(streak::StreakStore::kCurrentStreakKey, std::int64_t{days}) ||
+      !writer->set(streak::StreakStore::kCompletedStreaksKey, platform::dataFromString(text))) {
+    return {};  // the caller reports it
+  }
   return file;
 }
 
 void BM_FetchStreak(benchmark::State& state) {
   const int days = static_cast<int>(state.range(0));
   const auto file = seedTenYears(days);
-  streak::StreakStore store(UserDefaults::open("group.bench", file));
+  if (file.empty()) {
+    state.SkipWithError("the store could not be written");
+    return;
+  }
+  streak::StreakStore store(UserDefaults::open("group.bench", file).value());
   for (auto _ : state) {
     auto snapshot = store.fetchStreak();
     benchmark::DoNotOptimize(snapshot);

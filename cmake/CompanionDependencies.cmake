@@ -97,7 +97,7 @@ if(COMPANION_STATIC_DEPS)
 else()
   target_link_libraries(companion_cairo INTERFACE PkgConfig::CAIRO)
 endif()
-# libcurl is loaded at the first transfer (platform/foundation/curl_global.cpp), never linked: only its
+# libcurl is loaded at the first transfer (platform/foundation/web_transfer.cpp), never linked: only its
 # headers are used at build time.
 pkg_check_modules(CURL REQUIRED libcurl>=7.85)
 add_library(companion_curl_headers INTERFACE)

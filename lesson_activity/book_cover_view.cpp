@@ -14,9 +14,11 @@ std::shared_ptr<const platform::codecs::DecodedImage> loadBookCover(
   if (!urlString) return nullptr;
   const std::optional<platform::URL> url = platform::URL::fromString(*urlString);
   if (!url) return nullptr;
-  return platform::ui::loadRemoteImage(
-      *url,
-      {.timeoutSeconds = limits.timeoutSeconds, .maxBytes = limits.maxBytes, .maxPixels = limits.maxPixels});
+  // A cover that cannot be read is drawn as the logo; the reason is in the debug log and the service's log.
+  return platform::ui::loadRemoteImage(*url, {.timeoutSeconds = limits.timeoutSeconds,
+                                              .maxBytes = limits.maxBytes,
+                                              .maxPixels = limits.maxPixels})
+      .valueOr(nullptr);
 }
 
 View bookCoverView(const FinishLessonActivityContext& context, double side, double cornerRadius,

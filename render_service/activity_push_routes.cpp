@@ -50,8 +50,9 @@ Response drawMoment(const WidgetConfiguration& widget, const ActivityMoment& mom
   }
   if (!drawingFormat) return textResponse(activityMomentLayoutText(**drawn, moment));
   auto target = drawTargetFor(*options);
-  auto bytes = target ? encodeDrawing(**drawn, *drawingFormat, target->scale) : std::nullopt;
-  if (!bytes) return Response::error(500, "the drawing could not be encoded", "format");
+  if (!target) return refusalResponse(target.error());
+  auto bytes = encodeDrawing(**drawn, *drawingFormat, target->scale);
+  if (!bytes) return Response::error(500, "the drawing could not be encoded: " + bytes.error(), "format");
   Response response;
   response.contentType = std::string(mediaTypeOf(*drawingFormat));
   response.body.assign(stringView(*bytes));

@@ -319,12 +319,12 @@ Response RenderService::answer(const Request& request, const Result<Json, Respon
 
 Response RenderService::drawing(const ui::LayoutResult& layout, DrawingFormat format, double scale) const {
   auto bytes = encodedDrawing(layout, format, scale);
-  if (!bytes) return Response::error(500, "the drawing could not be encoded", "format");
+  if (!bytes) return Response::error(500, "the drawing could not be encoded: " + bytes.error(), "format");
   return bytesResponse(*bytes, mediaTypeOf(format));
 }
 
-std::optional<Data> RenderService::encodedDrawing(const ui::LayoutResult& layout, DrawingFormat format,
-                                                  double scale) const {
+Result<Data, std::string> RenderService::encodedDrawing(const ui::LayoutResult& layout, DrawingFormat format,
+                                                        double scale) const {
   ui::PngSteps png;
   const auto started = std::chrono::steady_clock::now();
   auto bytes = encodeDrawing(layout, format, scale, &png);
@@ -440,7 +440,7 @@ Response RenderService::renderActivity(const WidgetConfiguration& widget, const 
   std::vector<Data> encoded;
   for (const auto& frame : *pictures) {
     auto bytes = encodedDrawing(frame, DrawingFormat::png, target->scale);
-    if (!bytes) return Response::error(500, "a frame could not be encoded", "frames");
+    if (!bytes) return Response::error(500, "a frame could not be encoded: " + bytes.error(), "frames");
     encoded.push_back(std::move(*bytes));
   }
   return multipartFrames(encoded);

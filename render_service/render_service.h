@@ -79,8 +79,8 @@ class RenderService {
   http::Response answer(const http::Request& request, const Result<Json, http::Response>& body,
                         int& freshSeconds) const;
   http::Response drawing(const ui::LayoutResult& layout, DrawingFormat format, double scale) const;
-  std::optional<Data> encodedDrawing(const ui::LayoutResult& layout, DrawingFormat format,
-                                     double scale) const;
+  Result<Data, std::string> encodedDrawing(const ui::LayoutResult& layout, DrawingFormat format,
+                                           double scale) const;
   int secondsToNextEntry(const widgets::WidgetConfiguration& widget) const;
   std::string serviceMetricsText() const;
 

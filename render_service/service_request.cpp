@@ -1,7 +1,6 @@
 #include "render_service/service_request.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 
 #include "platform/foundation/unicode.h"
@@ -36,10 +35,9 @@ std::optional<http::Response> queryProblem(const http::Request& request,
 }
 
 bool declaresJsonBody(const http::Request& request) {
-  std::string type = request.contentType.substr(0, request.contentType.find(';'));
+  std::string type = asciiLowercase(request.contentType.substr(0, request.contentType.find(';')));
   type.erase(0, type.find_first_not_of(" \t"));
   type.erase(type.find_last_not_of(" \t") + 1);
-  std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
   return type == "application/json";
 }
 

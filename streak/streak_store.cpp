@@ -16,11 +16,12 @@ const StreakStore& StreakStore::shared() {
   static StreakStore* store = nullptr;
   std::call_once(once, [] {
     auto defaults = platform::UserDefaults::suite(appGroupIdentifier());
+    // The suite's name is the build's app group: a name the store refuses is a fault of the build.
     if (!defaults) {
-      throw platform::BuildFault("cannot open the shared defaults suite \"" + appGroupIdentifier() +
-                                 "\" (check the app-group identifier of the build)");
+      throw platform::BuildFault("cannot open the shared defaults suite: " + defaults.error() +
+                                 " (check the app-group identifier of the build)");
     }
-    store = new StreakStore(std::move(defaults));  // lives as long as the process
+    store = new StreakStore(std::move(*defaults));  // lives as long as the process
   });
   return *store;
 }

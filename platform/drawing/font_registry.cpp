@@ -33,9 +33,8 @@ std::optional<Json> readJson(const std::filesystem::path& path) {
 
 // The weight and slant a PostScript name asks for by its style ("GothamSSm-Bold", "X-LightItalic").
 std::pair<int, bool> styleOfName(std::string_view name) {
-  std::string style(name.substr(name.rfind('-') == std::string_view::npos ? name.size() : name.rfind('-')));
-  std::transform(style.begin(), style.end(), style.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string style =
+      asciiLowercase(name.substr(name.rfind('-') == std::string_view::npos ? name.size() : name.rfind('-')));
   auto has = [&](const char* part) { return style.find(part) != std::string::npos; };
   bool italic = has("italic") || has("oblique");
   // Longest names first: "semibold" and "extrabold" before "bold", "extralight" before "light".

@@ -3,12 +3,11 @@
 #include <cairo-ft.h>
 #include <pango/pangoft2.h>
 
-#include <algorithm>
-#include <cctype>
 #include <vector>
 
 #include "platform/drawing/font_registry.h"
 #include "platform/foundation/device.h"
+#include "platform/foundation/unicode.h"
 
 namespace platform::ui {
 
@@ -45,7 +44,16 @@ PangoFontMap* newFontMap(FcConfig* config) {
   return map;
 }
 
-void configurePangoContext(PangoContext* context) { pango_context_set_round_glyph_positions(context, FALSE); }
+PangoLayout* newTextLayout(FontRegistry& registry, bool fallback) {
+  PangoContext* context =
+      pango_font_map_create_context(fallback ? registry.fallbackFontMap() : registry.fontMap());
+  // Rounded positions would make a line's width depend on the scale it is drawn at.
+  pango_context_set_round_glyph_positions(context, FALSE);
+  if (fallback) useDeviceLanguage(context);
+  PangoLayout* layout = pango_layout_new(context);
+  g_object_unref(context);  // the layout holds its own
+  return layout;
+}
 
 std::string languageTag(std::string localeId) {
   localeId = localeId.substr(0, localeId.find_first_of(".@"));
@@ -54,9 +62,7 @@ std::string languageTag(std::string localeId) {
   while (start <= localeId.size()) {
     std::size_t end = localeId.find_first_of("_-", start);
     if (end == std::string::npos) end = localeId.size();
-    std::string part = localeId.substr(start, end - start);
-    std::transform(part.begin(), part.end(), part.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::string part = asciiLowercase(std::string_view(localeId).substr(start, end - start));
     if (!part.empty()) parts.push_back(part);
     start = end + 1;
   }
@@ -106,6 +112,20 @@ PangoFontDescription* describeFace(FontRegistry& registry, const std::string& fa
   }
   pango_font_description_set_absolute_size(description, size * PANGO_SCALE);
   return description;
+}
+
+void setLayoutFace(PangoLayout* layout, FontRegistry& registry, const std::string& face, double size) {
+  PangoFontDescription* description = describeFace(registry, face, size);
+  pango_layout_set_font_description(layout, description);
+  pango_font_description_free(description);
+}
+
+ClusterFaces shapeFallbackText(PangoLayout* layout, FontRegistry& registry, const std::string& face,
+                               int* widened) {
+  ClusterFaces faces = keepClustersWhole(layout, registry, face, deviceLanguageTag());
+  const int grew = reshapeSplitEmoji(layout);
+  if (widened) *widened = grew;
+  return faces;
 }
 
 LineExtent lineExtent(PangoLayout* layout, FontRegistry& registry, const std::string& face, double size,

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/drawing/cluster_shaping.h"
+
 using cairo_font_options_t = struct _cairo_font_options;
 using FcConfig = struct _FcConfig;
 using PangoContext = struct _PangoContext;
@@ -19,8 +21,11 @@ const cairo_font_options_t* textFontOptions();
 // Pango lays the text out (with HarfBuzz); Cairo draws it (line_painter.h), so no Pango-Cairo binding is
 // loaded.
 PangoFontMap* newFontMap(FcConfig* config);
-// Sets a context up for layout numbers that do not depend on the drawing scale: unrounded glyph positions.
-void configurePangoContext(PangoContext* context);
+// A layout of the bundle's faces, or of the fallback chain in the device's language when `fallback`; its
+// numbers do not depend on the drawing scale (unrounded glyph positions). Measuring and drawing both make
+// their layouts here, so that a line is drawn as wide as it was measured. The caller unrefs it (the layout
+// holds its context).
+PangoLayout* newTextLayout(FontRegistry& registry, bool fallback);
 
 // The device locale as a language tag for Pango and fontconfig ("ja_JP" → "ja", "zh_Hant" → "zh-tw",
 // "de_DE" → "de-de"): it picks the CJK face of the locale (Japanese kanji differ from Chinese hanzi), and the
@@ -34,6 +39,13 @@ void useDeviceLanguage(PangoContext* context);
 
 // The Pango description of a face of `registry` at `size` points; the caller frees it.
 PangoFontDescription* describeFace(FontRegistry& registry, const std::string& face, double size);
+// Gives `layout` the face `face` of `registry` at `size` points.
+void setLayoutFace(PangoLayout* layout, FontRegistry& registry, const std::string& face, double size);
+// Shapes the text of a fallback layout as measuring and drawing both need it: each grapheme cluster in one
+// face, colour emoji that a syllable-based shaper split shaped again (cluster_shaping.h). `widened` gets how
+// much wider the emoji became, in Pango units.
+ClusterFaces shapeFallbackText(PangoLayout* layout, FontRegistry& registry, const std::string& face,
+                               int* widened = nullptr);
 
 // How far a line of `sample` reaches above and below its baseline, in points, laid out by `layout` in
 // `family` (empty: the layout's own description) at the weight and size of `face`. Leaves `layout` holding

@@ -33,17 +33,12 @@ constexpr std::size_t kMaxBreakBytes = 1 << 20;
 
 }  // namespace
 
-PangoTextMeasurer::PangoTextMeasurer(FontRegistry& registry) : registry_(registry) {
-  context_ = pango_font_map_create_context(registry_.fontMap());
-  configurePangoContext(context_);
-  layout_ = pango_layout_new(context_);
-}
+PangoTextMeasurer::PangoTextMeasurer(FontRegistry& registry)
+    : registry_(registry), layout_(newTextLayout(registry, false)) {}
 
 PangoTextMeasurer::~PangoTextMeasurer() {
   g_object_unref(layout_);
-  g_object_unref(context_);
   if (fallbackLayout_) g_object_unref(fallbackLayout_);
-  if (fallbackContext_) g_object_unref(fallbackContext_);
 }
 
 std::string PangoTextMeasurer::resolveFace(const std::string& faceAsked) {
@@ -51,12 +46,9 @@ std::string PangoTextMeasurer::resolveFace(const std::string& faceAsked) {
 }
 
 PangoLayout* PangoTextMeasurer::fallbackLayout() {
-  if (!fallbackLayout_) {
-    fallbackContext_ = pango_font_map_create_context(registry_.fallbackFontMap());
-    configurePangoContext(fallbackContext_);
-    fallbackLayout_ = pango_layout_new(fallbackContext_);
-  }
-  useDeviceLanguage(fallbackContext_);
+  if (!fallbackLayout_) fallbackLayout_ = newTextLayout(registry_, true);
+  // The device's language may have changed since (a server's requests each bring their own).
+  useDeviceLanguage(pango_layout_get_context(fallbackLayout_));
   return fallbackLayout_;
 }
 
@@ -65,17 +57,11 @@ PangoLayout* PangoTextMeasurer::prepare(std::string_view text, const std::string
   PangoLayout* layout = layout_;
   bool fallback = registry_.needsFallback(text, face);
   if (fallback) layout = fallbackLayout();
-  PangoFontDescription* description = describeFace(registry_, face, size);
-  pango_layout_set_font_description(layout, description);
-  pango_font_description_free(description);
+  setLayoutFace(layout, registry_, face, size);
   pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
   pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
   pango_layout_set_width(layout, maxWidth ? static_cast<int>(*maxWidth * PANGO_SCALE) : -1);
-  if (fallback) {
-    keepClustersWhole(layout, registry_, face, deviceLanguageTag());
-    int grew = reshapeSplitEmoji(layout);
-    if (widened) *widened = grew;
-  }
+  if (fallback) shapeFallbackText(layout, registry_, face, widened);
   return layout;
 }
 

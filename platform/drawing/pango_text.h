@@ -46,9 +46,7 @@ class PangoTextMeasurer : public TextMeasurer {
 
   FontRegistry& registry_;
   std::mutex mutex_;
-  PangoContext* context_ = nullptr;
   PangoLayout* layout_ = nullptr;
-  PangoContext* fallbackContext_ = nullptr;
   PangoLayout* fallbackLayout_ = nullptr;
   // Every cache keys on the device's language too: it picks the fallback faces (CJK by locale, Nastaliq in
   // Urdu) and so the widths and breaks.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/codecs/encode_png.h"
@@ -74,9 +75,11 @@ Data withDocumentIds(const Data& svg) {
   return dataFromString(out);
 }
 
-bool writeData(const std::optional<Data>& bytes, const std::filesystem::path& path) {
-  if (!bytes) return false;
-  return !writeFileReplacing(path, *bytes);
+Result<void, std::string> writeData(const Result<Data, std::string>& bytes,
+                                    const std::filesystem::path& path) {
+  if (!bytes) return Failure{bytes.error()};
+  if (auto error = writeFileReplacing(path, *bytes)) return Failure{*error};
+  return {};
 }
 
 void setSource(cairo_t* cr, const AnyShapeStyle& style, const Rect& rect) {
@@ -324,8 +327,8 @@ bool forEachBand(int width, int height, DrawBand draw) {
 }
 
 // Rows [top, top + rows) of the picture into `pixels` (cleared, `width` pixels a row).
-bool drawBand(const LayoutResult& result, double scale, TextLineDrawer& lines, std::uint32_t* pixels,
-              int width, int top, int rows) {
+cairo_status_t drawBand(const LayoutResult& result, double scale, TextLineDrawer& lines,
+                        std::uint32_t* pixels, int width, int top, int rows) {
   SurfacePtr surface(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels),
                                                          CAIRO_FORMAT_ARGB32, width, rows, width * 4));
   ContextPtr cr(cairo_create(surface.get()));
@@ -333,15 +336,20 @@ bool drawBand(const LayoutResult& result, double scale, TextLineDrawer& lines, s
   cairo_scale(cr.get(), scale, scale);
   drawResult(cr.get(), result, lines);
   cairo_surface_flush(surface.get());
-  return cairo_status(cr.get()) == CAIRO_STATUS_SUCCESS;
+  return cairo_status(cr.get());
+}
+
+// Cairo's own words for what stopped a drawing ("out of memory", "invalid matrix").
+Failure<std::string> drawingFailed(cairo_status_t status) {
+  return Failure{std::string("Cairo could not draw the picture: ") + cairo_status_to_string(status)};
 }
 
 // The picture's PNG, its bands drawn and written one at a time. Without `keepAlpha` the first band decides
 // whether the file has an alpha channel (widgets and lock screens are opaque, and are written as RGB); a
 // picture whose transparency shows only in a later band is drawn again from the top with alpha (no
 // presentation of ours is: the Dynamic Island's transparent corners are in its first band).
-std::optional<Data> writePngBands(const LayoutResult& result, double scale, TextLineDrawer& lines,
-                                  bool keepAlpha, PngSteps* steps) {
+Result<Data, std::string> writePngBands(const LayoutResult& result, double scale, TextLineDrawer& lines,
+                                        bool keepAlpha, PngSteps* steps) {
   using Clock = std::chrono::steady_clock;
   const auto started = Clock::now();
   Clock::duration compressing{};
@@ -351,9 +359,11 @@ std::optional<Data> writePngBands(const LayoutResult& result, double scale, Text
                                   static_cast<std::size_t>(bandRowsFor(width, height)));
   std::optional<codecs::PngWriter> writer;
   bool transparentBelow = false;
-  const bool drawn = forEachBand(width, height, [&](int top, int rows) {
+  cairo_status_t status = CAIRO_STATUS_SUCCESS;
+  forEachBand(width, height, [&](int top, int rows) {
     std::fill(band.begin(), band.end(), 0);
-    if (!drawBand(result, scale, lines, band.data(), width, top, rows)) return false;
+    status = drawBand(result, scale, lines, band.data(), width, top, rows);
+    if (status != CAIRO_STATUS_SUCCESS) return false;
     const bool opaque = !keepAlpha && codecs::allOpaque(band.data(), static_cast<std::size_t>(width) * rows);
     if (!writer) {
       keepAlpha = !opaque;
@@ -370,14 +380,21 @@ std::optional<Data> writePngBands(const LayoutResult& result, double scale, Text
   });
   if (transparentBelow) return writePngBands(result, scale, lines, true, steps);
   const auto finishing = Clock::now();
-  auto data = drawn && writer ? writer->finish() : std::nullopt;
+  // Every picture has a first band (at least one row of one pixel), so a writer exists once drawing
+  // succeeded.
+  auto data = status == CAIRO_STATUS_SUCCESS && writer ? writer->finish() : std::nullopt;
   if (steps) {
     const auto ended = Clock::now();
     compressing += ended - finishing;
     steps->encodeSeconds += std::chrono::duration<double>(compressing).count();
     steps->drawSeconds += std::chrono::duration<double>(ended - started - compressing).count();
   }
-  return data;
+  if (status != CAIRO_STATUS_SUCCESS) return drawingFailed(status);
+  if (!data) {
+    return Failure{"the PNG encoder failed on a picture of " + std::to_string(width) + "x" +
+                   std::to_string(height) + " pixels"};
+  }
+  return std::move(*data);
 }
 
 }  // namespace
@@ -396,12 +413,12 @@ codecs::DecodedImage renderPixels(const LayoutResult& result, double scale) {
   return image;
 }
 
-std::optional<Data> renderPngData(const LayoutResult& result, double scale, PngSteps* steps) {
+Result<Data, std::string> renderPngData(const LayoutResult& result, double scale, PngSteps* steps) {
   TextLineDrawer lines;
   return writePngBands(result, scale, lines, false, steps);
 }
 
-std::optional<Data> renderSvgData(const LayoutResult& result) {
+Result<Data, std::string> renderSvgData(const LayoutResult& result) {
   Data out;
   SurfacePtr surface(
       cairo_svg_surface_create_for_stream(appendToData, &out, result.size.width, result.size.height));
@@ -413,11 +430,12 @@ std::optional<Data> renderSvgData(const LayoutResult& result) {
     drawResult(cr.get(), result, lines);
   }
   cairo_surface_finish(surface.get());
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+  if (const auto status = cairo_surface_status(surface.get()); status != CAIRO_STATUS_SUCCESS)
+    return drawingFailed(status);
   return withDocumentIds(out);
 }
 
-std::optional<Data> renderPdfData(const LayoutResult& result) {
+Result<Data, std::string> renderPdfData(const LayoutResult& result) {
   Data out;
   SurfacePtr surface(
       cairo_pdf_surface_create_for_stream(appendToData, &out, result.size.width, result.size.height));
@@ -430,19 +448,21 @@ std::optional<Data> renderPdfData(const LayoutResult& result) {
     drawResult(cr.get(), result, lines);
   }
   cairo_surface_finish(surface.get());
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+  if (const auto status = cairo_surface_status(surface.get()); status != CAIRO_STATUS_SUCCESS)
+    return drawingFailed(status);
   return out;
 }
 
-bool renderPng(const LayoutResult& result, const std::filesystem::path& path, double scale) {
+Result<void, std::string> renderPng(const LayoutResult& result, const std::filesystem::path& path,
+                                    double scale) {
   return writeData(renderPngData(result, scale), path);
 }
 
-bool renderSvg(const LayoutResult& result, const std::filesystem::path& path) {
+Result<void, std::string> renderSvg(const LayoutResult& result, const std::filesystem::path& path) {
   return writeData(renderSvgData(result), path);
 }
 
-bool renderPdf(const LayoutResult& result, const std::filesystem::path& path) {
+Result<void, std::string> renderPdf(const LayoutResult& result, const std::filesystem::path& path) {
   return writeData(renderPdfData(result), path);
 }
 

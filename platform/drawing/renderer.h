@@ -1,10 +1,11 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
+#include <string>
 
 #include "platform/codecs/decode_image.h"
 #include "platform/foundation/data.h"
+#include "platform/foundation/result.h"
 #include "platform/ui/layout_node.h"
 
 namespace platform::ui {
@@ -21,16 +22,18 @@ struct PngSteps {
 };
 
 // The bytes of the files below, for a host that answers with them instead of writing a file; the files hold
-// exactly these bytes. None when the drawing fails.
-std::optional<Data> renderPngData(const LayoutResult& result, double scale = 3, PngSteps* steps = nullptr);
-std::optional<Data> renderSvgData(const LayoutResult& result);
-std::optional<Data> renderPdfData(const LayoutResult& result);
+// exactly these bytes. A failure says what stopped the drawing (Cairo's status, or the PNG encoder).
+Result<Data, std::string> renderPngData(const LayoutResult& result, double scale = 3,
+                                        PngSteps* steps = nullptr);
+Result<Data, std::string> renderSvgData(const LayoutResult& result);
+Result<Data, std::string> renderPdfData(const LayoutResult& result);
 
 // The presentation as a PNG at `scale` (3 by default, the display scale of current phones).
-bool renderPng(const LayoutResult& result, const std::filesystem::path& path, double scale = 3);
+Result<void, std::string> renderPng(const LayoutResult& result, const std::filesystem::path& path,
+                                    double scale = 3);
 // The presentation as SVG in px units, one px per point.
-bool renderSvg(const LayoutResult& result, const std::filesystem::path& path);
+Result<void, std::string> renderSvg(const LayoutResult& result, const std::filesystem::path& path);
 // The presentation as PDF, one PDF point per point, with fixed metadata dates so that files are reproducible.
-bool renderPdf(const LayoutResult& result, const std::filesystem::path& path);
+Result<void, std::string> renderPdf(const LayoutResult& result, const std::filesystem::path& path);
 
 }  // namespace platform::ui

@@ -23,28 +23,21 @@ const TextLineDrawer::Line& TextLineDrawer::line(const std::string& text, const 
 
   FontRegistry& registry = FontRegistry::shared();
   bool fallback = registry.needsFallback(text, face);
-  PangoContext* context =
-      pango_font_map_create_context(fallback ? registry.fallbackFontMap() : registry.fontMap());
-  configurePangoContext(context);
-  if (fallback) useDeviceLanguage(context);
-  // Each line is drawn on its own: it keeps the direction of its paragraph, not that of its first letter.
-  pango_context_set_base_dir(context, rightToLeft ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR);
-
-  PangoFontDescription* description = describeFace(registry, face, size);
   Line made;
-  made.layout = pango_layout_new(context);
-  g_object_unref(context);  // the layout holds its own
+  made.layout = newTextLayout(registry, fallback);
+  // Each line is drawn on its own: it keeps the direction of its paragraph, not that of its first letter.
+  pango_context_set_base_dir(pango_layout_get_context(made.layout),
+                             rightToLeft ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR);
+  pango_layout_context_changed(made.layout);
   pango_layout_set_auto_dir(made.layout, FALSE);
-  pango_layout_set_font_description(made.layout, description);
-  pango_font_description_free(description);
+  setLayoutFace(made.layout, registry, face, size);
   // The baseline of the face asked for: a taller fallback face (Thai, Devanagari, emoji) must not push the
   // line down from where layout measured it.
   pango_layout_set_text(made.layout, "X", 1);
   made.baseline = static_cast<double>(pango_layout_get_baseline(made.layout)) / PANGO_SCALE;
   pango_layout_set_text(made.layout, text.data(), static_cast<int>(text.size()));
   if (fallback) {
-    ClusterFaces faces = keepClustersWhole(made.layout, registry, face, deviceLanguageTag());
-    reshapeSplitEmoji(made.layout);
+    const ClusterFaces faces = shapeFallbackText(made.layout, registry, face);
     if (!faces.languageFamily.empty()) {
       // The line's height holds the taller family (PangoTextMeasurer::textLineHeight): its baseline lies
       // lower by as much as it reaches higher.

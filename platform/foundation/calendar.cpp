@@ -4,10 +4,10 @@
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 
-#include <stdexcept>
 #include <string_view>
 
 #include "platform/foundation/device.h"
+#include "platform/foundation/exit_status.h"
 #include "platform/foundation/icu_locale.h"
 #include "platform/foundation/icu_time_zone.h"
 #include "platform/foundation/time_zone.h"
@@ -29,12 +29,13 @@ std::optional<UCalendarDaysOfWeek> firstWeekdayKeyword(const icu::Locale& locale
   return std::nullopt;
 }
 
+// None when ICU cannot make one (a locale whose calendar keyword names a calendar it lacks, or no ICU data).
 std::unique_ptr<icu::Calendar> makeIcuCalendar(const std::string& timeZoneId, const std::string& localeId) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Locale locale = canonicalLocale(localeId);
   std::unique_ptr<icu::Calendar> calendar(
       icu::Calendar::createInstance(makeIcuTimeZone(timeZoneId).release(), locale, status));
-  if (U_FAILURE(status) || !calendar) throw std::runtime_error("cannot make a calendar for " + localeId);
+  if (U_FAILURE(status) || !calendar) return nullptr;
   if (auto firstWeekday = firstWeekdayKeyword(locale)) calendar->setFirstDayOfWeek(*firstWeekday);
   // A wall time that does not exist moves forward past the gap; one that exists twice is its first
   // occurrence. Both match how the platform resolves a start of day.
@@ -57,12 +58,25 @@ struct Calendar::Impl {
   }
 };
 
-Calendar Calendar::current() { return Calendar(currentTimeZoneId(), currentLocaleId()); }
+Calendar Calendar::current() {
+  const std::string zone = currentTimeZoneId();
+  auto calendar = create(isKnownTimeZone(zone) ? zone : "UTC", currentLocaleId());
+  // The device's locale was checked when it was set; ICU failing for it, or for UTC, is an install without
+  // ICU's data.
+  if (!calendar) throw BuildFault("the device's calendar: " + calendar.error());
+  return std::move(calendar).value();
+}
 
-Calendar::Calendar(const std::string& timeZoneId, const std::string& localeId)
-    : impl_(std::make_unique<Impl>(Impl{makeIcuCalendar(timeZoneId, localeId)})),
-      timeZoneId_(timeZoneId),
-      localeId_(localeId) {}
+Result<Calendar, std::string> Calendar::create(const std::string& timeZoneId, const std::string& localeId) {
+  // ICU reads a zone it does not know as UTC without a word: the caller decides instead.
+  if (!isKnownTimeZone(timeZoneId)) return Failure{"unknown time zone \"" + timeZoneId + "\""};
+  auto calendar = makeIcuCalendar(timeZoneId, localeId);
+  if (!calendar) return Failure{"no calendar for the locale \"" + localeId + "\""};
+  return Calendar(std::make_unique<Impl>(Impl{std::move(calendar)}), timeZoneId, localeId);
+}
+
+Calendar::Calendar(std::unique_ptr<Impl> impl, std::string timeZoneId, std::string localeId)
+    : impl_(std::move(impl)), timeZoneId_(std::move(timeZoneId)), localeId_(std::move(localeId)) {}
 
 Calendar::Calendar(const Calendar& other)
     : impl_(std::make_unique<Impl>(Impl{std::unique_ptr<icu::Calendar>(other.impl_->calendar->clone())})),

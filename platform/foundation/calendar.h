@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/foundation/date.h"
+#include "platform/foundation/result.h"
 
 namespace platform {
 
@@ -27,9 +28,12 @@ struct DateComponents {
 // result is the first existing instant after the gap. Not for concurrent use: make one per thread.
 class Calendar {
  public:
-  // The device's calendar at this moment: its time zone, its locale's calendar system and week rules.
+  // The device's calendar at this moment: its time zone (UTC when the setting names none, as
+  // `timeZoneSettingProblem` says), its locale's calendar system and week rules.
   static Calendar current();
-  Calendar(const std::string& timeZoneId, const std::string& localeId);
+  // The calendar of `localeId` in the zone `timeZoneId`; fails for a zone that is not known
+  // (`isKnownTimeZone`) or a locale ICU can make no calendar for.
+  static Result<Calendar, std::string> create(const std::string& timeZoneId, const std::string& localeId);
   Calendar(const Calendar& other);
   Calendar& operator=(const Calendar& other);
   Calendar(Calendar&&) noexcept;
@@ -67,6 +71,7 @@ class Calendar {
 
  private:
   struct Impl;
+  Calendar(std::unique_ptr<Impl> impl, std::string timeZoneId, std::string localeId);
   std::unique_ptr<Impl> impl_;
   std::string timeZoneId_;
   std::string localeId_;

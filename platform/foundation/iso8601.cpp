@@ -148,9 +148,11 @@ std::optional<Date> parseISO8601(std::string_view text, const std::string& timeZ
   if (pos == text.size()) {
     // A local wall time resolves as the calendar resolves every wall time: one the zone skipped to the first
     // instant after the gap, one it repeated to its first occurrence.
-    const Calendar calendar(timeZoneId, "en_US_POSIX");
+    // A zone nobody knows reads as UTC, as the device's own calendar reads it.
+    const auto calendar = Calendar::create(isKnownTimeZone(timeZoneId) ? timeZoneId : "UTC", "en_US_POSIX");
+    if (!calendar) return std::nullopt;
     const auto resolved =
-        calendar.dateFromLocalDay(static_cast<int>(dayNumber + kJulianDayOf1970), millisOfDay);
+        calendar->dateFromLocalDay(static_cast<int>(dayNumber + kJulianDayOf1970), millisOfDay);
     if (!resolved) return std::nullopt;
     const std::int64_t millis = resolved->wholeMillisecondsSinceReferenceDate();
     const std::int64_t wall = dayNumber * kMillisPerDay + millisOfDay - kReferenceMillis;

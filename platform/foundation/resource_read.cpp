@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/foundation/curl_global.h"
 #include "platform/foundation/file_read.h"
 #include "platform/foundation/network_address.h"
+#include "platform/foundation/web_transfer.h"
 
 namespace platform {
 namespace {
@@ -131,27 +131,26 @@ Result<std::string, ResourceReadError> pinnedTarget(const URL& url, const Remote
   return pinned;
 }
 
-// One transfer's handle, body and checks, and the steps that follow the access policy.
+// One transfer and the body it read, and the steps that follow the access policy.
 struct RemoteRead {
-  const CurlLibrary& api;
-  CurlEasy curl;
   Data data;
-  CappedBodySink sink;
-  char detail[CURL_ERROR_SIZE] = {};
-  TransferChecks checks;
+  std::unique_ptr<WebTransfer> transfer;
+
+  const CurlLibrary& api() const { return *transfer->curl; }
+  CURL* handle() const { return transfer->handle.get(); }
 
   Result<long, ResourceReadError> perform(long timeoutMs, const std::string& refusal = {}) {
-    CURL* h = curl.get();
-    api.easySetopt(h, CURLOPT_TIMEOUT_MS, std::max(1L, timeoutMs));
-    const CURLcode code = api.easyPerform(h);
+    CURL* h = handle();
+    api().easySetopt(h, CURLOPT_TIMEOUT_MS, std::max(1L, timeoutMs));
+    const CURLcode code = api().easyPerform(h);
     if (!refusal.empty()) return failure(Kind::addressPolicy, refusal);
     if (code != CURLE_OK) {
-      ResourceReadError error = transferError(code, checks, sink, detail);
-      if (error.description.empty()) error.description = api.easyStrerror(code);
+      ResourceReadError error = transferError(code, transfer->checks, transfer->sink, transfer->detail);
+      if (error.description.empty()) error.description = api().easyStrerror(code);
       return Failure{std::move(error)};
     }
     long status = 0;
-    api.easyGetinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    api().easyGetinfo(h, CURLINFO_RESPONSE_CODE, &status);
     return status;
   }
 };
@@ -166,9 +165,9 @@ Result<Data, ResourceReadError> finished(Result<long, ResourceReadError> status,
 Result<Data, ResourceReadError> readThroughProxy(RemoteRead& read, const URL& url,
                                                  const RemoteAccessPolicy& policy, long timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  CURL* h = read.curl.get();
-  read.api.easySetopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  read.api.easySetopt(h, CURLOPT_HTTPPROXYTUNNEL, 1L);
+  CURL* h = read.handle();
+  read.api().easySetopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  read.api().easySetopt(h, CURLOPT_HTTPPROXYTUNNEL, 1L);
   std::string current = url.absoluteString();
   for (long hop = 0;; ++hop) {
     const std::optional<URL> target = URL::fromString(current);
@@ -177,17 +176,17 @@ Result<Data, ResourceReadError> readThroughProxy(RemoteRead& read, const URL& ur
     auto pinned = pinnedTarget(*target, policy);
     if (!pinned) return Failure{pinned.error()};
     std::unique_ptr<curl_slist, void (*)(curl_slist*)> connectTo(
-        read.api.slistAppend(nullptr, pinned->c_str()), read.api.slistFreeAll);
-    read.api.easySetopt(h, CURLOPT_URL, current.c_str());
-    read.api.easySetopt(h, CURLOPT_CONNECT_TO, connectTo.get());
+        read.api().slistAppend(nullptr, pinned->c_str()), read.api().slistFreeAll);
+    read.api().easySetopt(h, CURLOPT_URL, current.c_str());
+    read.api().easySetopt(h, CURLOPT_CONNECT_TO, connectTo.get());
     read.data.clear();
-    read.sink.received = 0;
+    read.transfer->sink.received = 0;
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     auto status = read.perform(static_cast<long>(left.count()));
     if (!status || *status < 300 || *status >= 400) return finished(std::move(status), read.data);
     char* next = nullptr;
-    read.api.easyGetinfo(h, CURLINFO_REDIRECT_URL, &next);
+    read.api().easyGetinfo(h, CURLINFO_REDIRECT_URL, &next);
     if (!next) return finished(std::move(status), read.data);
     if (hop == kMaxRedirects)
       return failure(Kind::transfer, "more than " + std::to_string(kMaxRedirects) + " redirects");
@@ -196,24 +195,21 @@ Result<Data, ResourceReadError> readThroughProxy(RemoteRead& read, const URL& ur
 }
 
 Result<Data, ResourceReadError> readRemote(const URL& url, const ResourceReadLimits& limits) {
-  auto library = loadCurl();
-  if (!library) return failure(Kind::transfer, library.error());
-  const CurlLibrary& api = **library;
-  RemoteRead read{api, CurlEasy(api.easyInit(), {&api}), {}, {limits.maxBytes, {}}, {}, {}};
-  if (!read.curl) return failure(Kind::transfer, "cannot start a transfer");
-  read.sink.consume = [&data = read.data](std::span<const std::byte> block) {
-    data.insert(data.end(), block.begin(), block.end());
-    return true;
-  };
-  const long timeoutMs = std::max(1L, std::lround(limits.timeoutSeconds * 1000.0));
-  CURL* h = read.curl.get();
   const RemoteAccessPolicy& policy = remoteAccessPolicy();
-  read.checks.extraTrustedRoots = policy.extraTrustedRoots;
-  read.checks.proxy = policy.proxy;
-  api.easySetopt(h, CURLOPT_URL, url.absoluteString().c_str());
-  api.easySetopt(h, CURLOPT_ERRORBUFFER, read.detail);
-  restrictToWebTransfers(api, h, kMaxRedirects, read.checks);
-  sendBodyTo(api, h, read.sink);
+  RemoteRead read;
+  TransferChecks checks;
+  checks.extraTrustedRoots = policy.extraTrustedRoots;
+  checks.proxy = policy.proxy;
+  auto transfer = openWebTransfer(url, kMaxRedirects, std::move(checks),
+                                  {limits.maxBytes, [&data = read.data](std::span<const std::byte> block) {
+                                     data.insert(data.end(), block.begin(), block.end());
+                                     return true;
+                                   }});
+  if (!transfer) return failure(Kind::transfer, transfer.error());
+  read.transfer = std::move(*transfer);
+  const CurlLibrary& api = read.api();
+  CURL* h = read.handle();
+  const long timeoutMs = std::max(1L, std::lround(limits.timeoutSeconds * 1000.0));
   if (!policy.proxy.empty() && policy.publicAddressesOnly)
     return readThroughProxy(read, url, policy, timeoutMs);
   AddressGuard guard{&api, h, &policy, {}};

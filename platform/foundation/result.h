@@ -2,6 +2,7 @@
 
 // The one value-or-error type of the code base: what `std::expected` gives in C++23, kept to the few members
 // we use, so that a later move to the standard type is a rename.
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -64,6 +65,30 @@ class [[nodiscard]] Result {
 
  private:
   std::variant<T, E> state_;
+};
+
+// Success that carries nothing, or the error E that stopped it: `return {};` and `return Failure{error};`.
+template <class E>
+class [[nodiscard]] Result<void, E> {
+ public:
+  using ValueType = void;
+  using ErrorType = E;
+
+  Result() = default;
+  // NOLINTBEGIN(google-explicit-constructor)
+  template <class G>
+  requires std::is_constructible_v<E, G&&> Result(Failure<G> failure)
+      : error_(std::in_place, E(std::move(failure.error))) {}
+  // NOLINTEND(google-explicit-constructor)
+
+  bool ok() const { return !error_.has_value(); }
+  explicit operator bool() const { return ok(); }
+
+  // The error; only when not `ok()`.
+  const E& error() const { return *error_; }
+
+ private:
+  std::optional<E> error_;
 };
 
 }  // namespace platform

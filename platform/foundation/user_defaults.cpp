@@ -13,11 +13,11 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
-#include <stdexcept>
 #include <thread>
 
 #include "platform/foundation/debug_log.h"
 #include "platform/foundation/owned_paths.h"
+#include "platform/foundation/unicode.h"
 #include "platform/foundation/url.h"
 #include "platform/foundation/user_paths.h"
 
@@ -105,6 +105,11 @@ int stepWaitingForWriters(sqlite3_stmt* stmt) {
     rc = sqlite3_step(stmt);
   }
   return rc;
+}
+
+// SQLite's own words for a failed write ("database is locked", "disk I/O error"), with the file it concerns.
+Failure<std::string> writeFailed(sqlite3* db) {
+  return Failure{std::string(sqlite3_db_filename(db, "main")) + ": " + sqlite3_errmsg(db)};
 }
 
 std::int64_t clampToInt64(double value) {
@@ -203,16 +208,22 @@ void UserDefaults::setFileOverride(std::optional<std::filesystem::path> file) {
   fileOverride() = std::move(file);
 }
 
-std::unique_ptr<UserDefaults> UserDefaults::suite(const std::string& suiteName, Access access) {
-  if (!isValidSuiteName(suiteName)) return nullptr;
+Result<std::unique_ptr<UserDefaults>, std::string> UserDefaults::suite(const std::string& suiteName,
+                                                                       Access access) {
   if (fileOverride()) return open(suiteName, *fileOverride(), access);
+  // The name is checked before it becomes part of a path.
+  if (!isValidSuiteName(suiteName)) return open(suiteName, {}, access);
   return open(suiteName, defaultFile(suiteName), access, defaultContainer(suiteName));
 }
 
-std::unique_ptr<UserDefaults> UserDefaults::open(const std::string& suiteName,
-                                                 const std::filesystem::path& file, Access access,
-                                                 std::filesystem::path privateFrom) {
-  if (!isValidSuiteName(suiteName)) return nullptr;
+Result<std::unique_ptr<UserDefaults>, std::string> UserDefaults::open(const std::string& suiteName,
+                                                                      const std::filesystem::path& file,
+                                                                      Access access,
+                                                                      std::filesystem::path privateFrom) {
+  if (!isValidSuiteName(suiteName)) {
+    return Failure{"\"" + escapingControlCharacters(suiteName) +
+                   "\" is not a suite name (letters, digits, '.', '-' and '_'; not NSGlobalDomain)"};
+  }
   return std::unique_ptr<UserDefaults>(new UserDefaults(file, access, std::move(privateFrom)));
 }
 
@@ -248,34 +259,50 @@ bool needsImmutableRead(const std::filesystem::path& file) {
 }  // namespace
 
 UserDefaults::Connection* UserDefaults::connection() const {
-  if (!connection_) connection_ = openConnection();
+  if (!connection_) {
+    auto opened = openConnection();
+    if (!opened) {
+      noteUnreadable(opened.error());
+      return nullptr;
+    }
+    connection_ = std::move(*opened);
+  }
   if (connection_) connection_->startOperation();
   return connection_.get();
 }
 
-void UserDefaults::createPrivateFile() const {
+Result<UserDefaults::Connection*, std::string> UserDefaults::writerConnection() {
+  if (access_ != Access::readWrite) return Failure{"the suite " + file_.string() + " was opened read-only"};
+  // A writer whose first open failed tries again: the folder may have been fixed meanwhile.
+  if (!connection_) {
+    auto opened = openConnection();
+    if (!opened) return Failure{opened.error()};
+    connection_ = std::move(*opened);
+  }
+  connection_->startOperation();
+  return connection_.get();
+}
+
+Result<void, std::string> UserDefaults::createPrivateFile() const {
   if (auto problem = createPrivateFolders(file_.has_parent_path() ? file_.parent_path() : "."))
-    throw std::runtime_error(*problem);
+    return Failure{*problem};
   // Folders made meanwhile by someone else, or a link planted at the name, are refused before SQLite sees it.
-  if (auto problem = untrustedLocation()) throw std::runtime_error(*problem);
+  if (auto problem = untrustedLocation()) return Failure{*problem};
   // SQLite would create the file with the umask's mode; the app group's data is the user's own. Its -wal and
   // -shm files take the main file's mode.
   const int fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd >= 0) {
     const bool modeSet = ::fchmod(fd, 0600) == 0;
     ::close(fd);
-    if (!modeSet) throw std::runtime_error("cannot set the mode of " + file_.string());
+    if (!modeSet) return Failure{"cannot set the mode of " + file_.string()};
   } else if (errno != EEXIST) {
-    throw std::runtime_error("cannot create " + file_.string() + ": " + std::strerror(errno));
+    return Failure{"cannot create " + file_.string() + ": " + std::strerror(errno)};
   }
+  return {};
 }
 
-std::unique_ptr<UserDefaults::Connection> UserDefaults::openConnection() const {
-  const auto refuse = [&](const std::string& problem) -> std::unique_ptr<Connection> {
-    if (access_ == Access::readWrite) throw std::runtime_error(problem);
-    noteUnreadable(problem);
-    return nullptr;
-  };
+Result<std::unique_ptr<UserDefaults::Connection>, std::string> UserDefaults::openConnection() const {
+  const auto refuse = [](std::string problem) { return Failure{std::move(problem)}; };
   if (auto problem = untrustedLocation()) return refuse(*problem);
   std::error_code ec;
   const auto status = std::filesystem::symlink_status(file_, ec);
@@ -285,7 +312,7 @@ std::unique_ptr<UserDefaults::Connection> UserDefaults::openConnection() const {
   auto connection = std::make_unique<Connection>();
   // No-follow: a link put at the name after the check above is refused by SQLite itself.
   if (access_ == Access::readOnly) {
-    if (!std::filesystem::exists(status)) return nullptr;  // not written yet: an empty suite
+    if (!std::filesystem::exists(status)) return std::unique_ptr<Connection>();  // not written yet: empty
     int rc = SQLITE_OK;
     if (needsImmutableRead(file_)) {
       rc = sqlite3_open_v2((URL::fileURLWithPath(file_.string()).absoluteString() + "?immutable=1").c_str(),
@@ -300,15 +327,14 @@ std::unique_ptr<UserDefaults::Connection> UserDefaults::openConnection() const {
     connection->guard();
     if (auto problem = hostileSchema(connection->db)) return refuse(file_.string() + ": " + *problem);
   } else {
-    createPrivateFile();
+    if (auto created = createPrivateFile(); !created) return refuse(created.error());
     if (sqlite3_open_v2(file_.c_str(), &connection->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW,
                         nullptr) != SQLITE_OK) {
-      throw std::runtime_error("cannot open " + file_.string() + ": " + sqlite3_errmsg(connection->db));
+      return refuse("cannot open " + file_.string() + ": " + sqlite3_errmsg(connection->db));
     }
     connection->guard();
     // Checked before the first change to the file: a store that is refused is left as it was.
-    if (auto problem = hostileSchema(connection->db))
-      throw std::runtime_error(file_.string() + ": " + *problem);
+    if (auto problem = hostileSchema(connection->db)) return refuse(file_.string() + ": " + *problem);
     sqlite3_busy_timeout(connection->db, kBusyTimeoutMs);
     char* error = nullptr;
     // WAL lets readers go on while a writer commits. Its -wal and -shm files are kept when the writer closes,
@@ -319,7 +345,7 @@ std::unique_ptr<UserDefaults::Connection> UserDefaults::openConnection() const {
         sqlite3_exec(connection->db, kSchema, nullptr, nullptr, &error) != SQLITE_OK) {
       std::string message = error ? error : "unknown error";
       sqlite3_free(error);
-      throw std::runtime_error(file_.string() + " is not a defaults store: " + message);
+      return refuse(file_.string() + " is not a defaults store: " + message);
     }
   }
   sqlite3_busy_timeout(connection->db, kBusyTimeoutMs);
@@ -434,13 +460,14 @@ std::optional<std::string> UserDefaults::readProblem() const {
   return problem_;
 }
 
-void UserDefaults::set(const std::string& key, const DefaultsValue& value) {
-  if (access_ != Access::readWrite) throw std::logic_error("defaults opened read-only");
-  Connection* c = connection();
-  Statement upsert(c->db,
+Result<void, std::string> UserDefaults::set(const std::string& key, const DefaultsValue& value) {
+  auto c = writerConnection();
+  if (!c) return Failure{c.error()};
+  sqlite3* db = (*c)->db;
+  Statement upsert(db,
                    "INSERT INTO defaults (key, kind, value) VALUES (?1, ?2, ?3) "
                    "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value");
-  if (!upsert.stmt) throw std::runtime_error(sqlite3_errmsg(c->db));
+  if (!upsert.stmt) return writeFailed(db);
   sqlite3_bind_text(upsert.stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
   struct Binder {
     sqlite3_stmt* s;
@@ -461,16 +488,19 @@ void UserDefaults::set(const std::string& key, const DefaultsValue& value) {
   };
   const char* kind = std::visit(Binder{upsert.stmt}, value);
   sqlite3_bind_text(upsert.stmt, 2, kind, -1, SQLITE_STATIC);
-  if (sqlite3_step(upsert.stmt) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(c->db));
+  if (sqlite3_step(upsert.stmt) != SQLITE_DONE) return writeFailed(db);
+  return {};
 }
 
-void UserDefaults::removeObject(const std::string& key) {
-  if (access_ != Access::readWrite) throw std::logic_error("defaults opened read-only");
-  Connection* c = connection();
-  Statement remove(c->db, "DELETE FROM defaults WHERE key = ?1");
-  if (!remove.stmt) throw std::runtime_error(sqlite3_errmsg(c->db));
+Result<void, std::string> UserDefaults::removeObject(const std::string& key) {
+  auto c = writerConnection();
+  if (!c) return Failure{c.error()};
+  sqlite3* db = (*c)->db;
+  Statement remove(db, "DELETE FROM defaults WHERE key = ?1");
+  if (!remove.stmt) return writeFailed(db);
   sqlite3_bind_text(remove.stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-  if (sqlite3_step(remove.stmt) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(c->db));
+  if (sqlite3_step(remove.stmt) != SQLITE_DONE) return writeFailed(db);
+  return {};
 }
 
 std::int64_t integerValueOfString(const std::string& text) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/foundation/data.h"
+#include "platform/foundation/result.h"
 
 namespace platform {
 
@@ -37,16 +38,18 @@ class UserDefaults {
  public:
   enum class Access { readOnly, readWrite };
 
-  // The suite `suiteName` of the app group, stored at `file`. None for an invalid suite name (empty, the
-  // global domain, or a name that could leave the container).
+  // The suite `suiteName` of the app group, stored at `file`; fails for an invalid suite name (empty, the
+  // global domain, or a name that could leave the container). Nothing is opened yet: a reader reads on first
+  // need, and a writer's first write says what stops it.
   //
   // The file and every folder from its own up to `privateFrom` (default: the file's folder) must belong to
   // the user (or root) and be writable by no one else, and the file must not be a symbolic link: a store
-  // another user prepared or can write is refused (a reader finds it unreadable, a writer throws). Folders
-  // the writer creates are 0700 and the file 0600, whatever the umask.
-  static std::unique_ptr<UserDefaults> open(const std::string& suiteName, const std::filesystem::path& file,
-                                            Access access = Access::readOnly,
-                                            std::filesystem::path privateFrom = {});
+  // another user prepared or can write is refused (a reader finds it unreadable, a writer's write fails).
+  // Folders the writer creates are 0700 and the file 0600, whatever the umask.
+  static Result<std::unique_ptr<UserDefaults>, std::string> open(const std::string& suiteName,
+                                                                 const std::filesystem::path& file,
+                                                                 Access access = Access::readOnly,
+                                                                 std::filesystem::path privateFrom = {});
   // Where the suite of the app group `groupId` lives: <container>/Library/Preferences/<group>.sqlite3.
   static std::filesystem::path defaultFile(const std::string& groupId);
   // The app group's container, <root>/<group>, with <root> from APP_GROUP_CONTAINERS, else
@@ -54,7 +57,8 @@ class UserDefaults {
   static std::filesystem::path defaultContainer(const std::string& groupId);
   static bool isValidSuiteName(const std::string& suiteName);
   // The suite `suiteName` at its usual file, or at the file a host set for the whole process (--store).
-  static std::unique_ptr<UserDefaults> suite(const std::string& suiteName, Access access = Access::readOnly);
+  static Result<std::unique_ptr<UserDefaults>, std::string> suite(const std::string& suiteName,
+                                                                  Access access = Access::readOnly);
   static void setFileOverride(std::optional<std::filesystem::path> file);
 
   ~UserDefaults();
@@ -79,9 +83,10 @@ class UserDefaults {
   // Why the store's file or folders cannot be trusted (see `open`); none when they can.
   std::optional<std::string> untrustedLocation() const;
 
-  // Writer side (Access::readWrite only). Each call is one transaction; it throws on failure.
-  void set(const std::string& key, const DefaultsValue& value);
-  void removeObject(const std::string& key);
+  // Writer side (Access::readWrite only; a reader's call fails). Each call is one transaction, and a failed
+  // one leaves the suite as it was.
+  Result<void, std::string> set(const std::string& key, const DefaultsValue& value);
+  Result<void, std::string> removeObject(const std::string& key);
 
   const std::filesystem::path& file() const { return file_; }
 
@@ -103,11 +108,14 @@ class UserDefaults {
  private:
   UserDefaults(std::filesystem::path file, Access access, std::filesystem::path privateFrom);
   struct Connection;
-  // Opens the file on first need; a reader whose file does not exist yet sees an empty suite.
+  // Opens the file on first need; none for a reader whose file does not exist yet (an empty suite) or cannot
+  // be read (the problem is noted).
   Connection* connection() const;
-  // Opens and checks the file; throws for a writer, notes the problem for a reader.
-  std::unique_ptr<Connection> openConnection() const;
-  void createPrivateFile() const;
+  // The writer's connection, opened on first need, or why it cannot be.
+  Result<Connection*, std::string> writerConnection();
+  // Opens and checks the file; none for a reader whose file does not exist yet.
+  Result<std::unique_ptr<Connection>, std::string> openConnection() const;
+  Result<void, std::string> createPrivateFile() const;
   std::optional<DefaultsValue> readObject(const std::string& key, std::int64_t maxBytes) const;
   std::string notAStore(const Connection& c) const;
   void noteUnreadable(const std::string& problem) const;

@@ -1,12 +1,12 @@
 #include "platform/host/drawing.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cstdio>
 
 #include "platform/foundation/iso8601.h"
 #include "platform/foundation/json.h"
+#include "platform/foundation/unicode.h"
 #include "platform/ui/bundle.h"
 #include "platform/ui/layout_dump.h"
 #include "platform/ui/transition.h"
@@ -146,9 +146,7 @@ std::optional<DrawingFormat> drawingFormatNamed(std::string_view name) {
 }
 
 std::optional<DrawingFormat> drawingFormatOf(const std::filesystem::path& path) {
-  std::string extension = path.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string extension = asciiLowercase(path.extension().string());
   if (extension.empty()) return std::nullopt;
   return drawingFormatNamed(std::string_view(extension).substr(1));
 }

@@ -115,9 +115,9 @@ Result<std::vector<ui::LayoutResult>, Refusal> transitionFrames(const widgets::A
                                                                 widgets::ActivityPresentation presentation,
                                                                 const DrawTarget& target, int count);
 
-// The bytes of a drawing in `format` (PNG at `scale` pixels per point); `steps`, when given, gets a PNG's
-// drawing and compressing times. Part of platform::host_drawing.
-std::optional<Data> encodeDrawing(const ui::LayoutResult& layout, DrawingFormat format, double scale,
-                                  ui::PngSteps* steps = nullptr);
+// The bytes of a drawing in `format` (PNG at `scale` pixels per point), or what stopped the drawing;
+// `steps`, when given, gets a PNG's drawing and compressing times. Part of platform::host_drawing.
+Result<Data, std::string> encodeDrawing(const ui::LayoutResult& layout, DrawingFormat format, double scale,
+                                        ui::PngSteps* steps = nullptr);
 
 }  // namespace platform::host

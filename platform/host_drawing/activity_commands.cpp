@@ -76,7 +76,8 @@ int writeTransitionFrames(const ActivityDescription& activity, const std::any& a
     std::snprintf(name, sizeof name, "frame-%03zu.png", k);
     const auto bytes = ui::renderPngData((*frames)[k], target.scale);
     std::optional<std::string> error =
-        bytes ? folder->write(name, *bytes) : "cannot draw " + (folder->path() / name).string();
+        bytes ? folder->write(name, *bytes)
+              : "cannot draw " + (folder->path() / name).string() + ": " + bytes.error();
     if (error) {
       std::cerr << "widget-host: " << *error << "\n";
       return kExitFailure;

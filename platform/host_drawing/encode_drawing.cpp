@@ -5,8 +5,8 @@
 
 namespace platform::host {
 
-std::optional<Data> encodeDrawing(const ui::LayoutResult& layout, DrawingFormat format, double scale,
-                                  ui::PngSteps* steps) {
+Result<Data, std::string> encodeDrawing(const ui::LayoutResult& layout, DrawingFormat format, double scale,
+                                        ui::PngSteps* steps) {
   switch (format) {
     case DrawingFormat::png:
       return ui::renderPngData(layout, scale, steps);

@@ -62,7 +62,7 @@ bool writeDrawing(const ui::LayoutResult& layout, const std::filesystem::path& p
   }
   const auto bytes = encodeDrawing(layout, *format, scale);
   if (!bytes) {
-    refuse({"could not draw \"" + path.string() + "\"", "out", kExitFailure});
+    refuse({"could not draw \"" + path.string() + "\": " + bytes.error(), "out", kExitFailure});
     return false;
   }
   if (auto error = writeFileReplacing(path, *bytes)) {

@@ -1,14 +1,13 @@
 #include "platform/notifications/notification_attachment.h"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <span>
 
 #include "platform/codecs/image_header.h"
 #include "platform/foundation/file_read.h"
+#include "platform/foundation/unicode.h"
 #include "platform/foundation/uuid.h"
 
 namespace platform::notifications {
@@ -73,9 +72,8 @@ const std::array<AttachmentType, 11>& attachmentTypes() {
   return types;
 }
 
-const AttachmentType* typeForExtension(std::string extension) {
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+const AttachmentType* typeForExtension(std::string_view name) {
+  const std::string extension = asciiLowercase(name);
   for (const auto& type : attachmentTypes()) {
     for (const char* candidate : type.extensions) {
       if (extension == candidate) return &type;

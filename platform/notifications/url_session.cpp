@@ -11,7 +11,7 @@
 #include <span>
 #include <thread>
 
-#include "platform/foundation/curl_global.h"
+#include "platform/foundation/web_transfer.h"
 
 namespace platform::notifications {
 namespace {
@@ -99,58 +99,50 @@ void runTransfer(const URL& url, const URLSessionConfiguration& configuration,
     return;
   }
 
-  auto library = loadCurl();
-  if (!library) {
-    ::close(fd);
-    ::unlink(tempPath.c_str());
-    completion(std::nullopt, std::nullopt, DownloadError{DownloadError::unknown, library.error()});
-    return;
-  }
-  const CurlLibrary& api = **library;
-  CappedBodySink sink{configuration.maximumDownloadBytes,
-                      [fd](std::span<const std::byte> block) { return writeAll(fd, block); }};
-  CurlEasy curl(api.easyInit(), {&api});
-  CURLcode code = CURLE_FAILED_INIT;
-  char detail[CURL_ERROR_SIZE] = {};
+  // The extra roots are the bytes checked at start, never re-read from a file that may have changed since.
   TransferChecks checks;
   checks.extraTrustedRoots = configuration.environment.extraTrustedRoots;
-  if (curl) {
-    CURL* h = curl.get();
-    const long timeoutMs = std::max(1L, std::lround(configuration.timeoutIntervalForRequest * 1000.0));
-    api.easySetopt(h, CURLOPT_URL, url.absoluteString().c_str());
-    api.easySetopt(h, CURLOPT_ERRORBUFFER, detail);
-    // The extra roots are the bytes checked at start, never re-read from a file that may have changed since.
-    restrictToWebTransfers(api, h, configuration.maximumRedirects, checks);
-    api.easySetopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
-    // The platform's request timeout is an idle timeout: fail after that long below one byte per second.
-    api.easySetopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    api.easySetopt(h, CURLOPT_LOW_SPEED_TIME, std::max(1L, timeoutMs / 1000));
-    api.easySetopt(h, CURLOPT_ACCEPT_ENCODING, "");
-    // Media runs to tens of megabytes: blocks of 100 KB (curl's own tool reads so much at once) take a sixth
-    // of the reads, polls and file writes that curl's default 16 KB would.
-    api.easySetopt(h, CURLOPT_BUFFERSIZE, kDownloadBlockBytes);
-    sendBodyTo(api, h, sink);
-    code = api.easyPerform(h);
+  auto transfer = openWebTransfer(url, configuration.maximumRedirects, std::move(checks),
+                                  {configuration.maximumDownloadBytes,
+                                   [fd](std::span<const std::byte> block) { return writeAll(fd, block); }});
+  if (!transfer) {
+    ::close(fd);
+    ::unlink(tempPath.c_str());
+    completion(std::nullopt, std::nullopt, DownloadError{DownloadError::unknown, transfer.error()});
+    return;
   }
+  const CurlLibrary& api = *(*transfer)->curl;
+  CURL* h = (*transfer)->handle.get();
+  const long timeoutMs = std::max(1L, std::lround(configuration.timeoutIntervalForRequest * 1000.0));
+  api.easySetopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+  // The platform's request timeout is an idle timeout: fail after that long below one byte per second.
+  api.easySetopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  api.easySetopt(h, CURLOPT_LOW_SPEED_TIME, std::max(1L, timeoutMs / 1000));
+  api.easySetopt(h, CURLOPT_ACCEPT_ENCODING, "");
+  // Media runs to tens of megabytes: blocks of 100 KB (curl's own tool reads so much at once) take a sixth
+  // of the reads, polls and file writes that curl's default 16 KB would.
+  api.easySetopt(h, CURLOPT_BUFFERSIZE, kDownloadBlockBytes);
+  const CURLcode code = api.easyPerform(h);
   const bool closed = ::close(fd) == 0;
 
   if (code != CURLE_OK || !closed) {
     ::unlink(tempPath.c_str());
     completion(std::nullopt, std::nullopt,
-               errorFor(api, code == CURLE_OK ? CURLE_WRITE_ERROR : code, sink, checks, detail));
+               errorFor(api, code == CURLE_OK ? CURLE_WRITE_ERROR : code, (*transfer)->sink,
+                        (*transfer)->checks, (*transfer)->detail));
     return;
   }
   URLResponse response{url, 0, {}};
-  api.easyGetinfo(curl.get(), CURLINFO_RESPONSE_CODE, &response.statusCode);
+  api.easyGetinfo(h, CURLINFO_RESPONSE_CODE, &response.statusCode);
   char* effective = nullptr;
-  if (api.easyGetinfo(curl.get(), CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
+  if (api.easyGetinfo(h, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
     if (auto parsed = URL::fromString(effective)) response.url = *parsed;
   }
   char* contentType = nullptr;
-  if (api.easyGetinfo(curl.get(), CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType) {
+  if (api.easyGetinfo(h, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType) {
     response.mimeType = contentType;
   }
-  curl.reset();
+  transfer->reset();
   completion(URL::fileURLWithPath(tempPath), response, std::nullopt);
   // As on the platform, the temporary file lives only as long as the completion runs.
   ::unlink(tempPath.c_str());

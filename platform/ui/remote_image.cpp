@@ -92,11 +92,11 @@ class RemoteImageCache {
 
 thread_local std::string lastRefusal;
 
-std::shared_ptr<const codecs::DecodedImage> refused(const URL& url, const std::string& reason) {
+Failure<std::string> refused(const URL& url, const std::string& reason) {
   debugLog("cover " + url.absoluteString() + " not drawn: " + reason);
   // Kept for a JSON log line, which takes well-formed UTF-8 only; a server's text may be anything.
   lastRefusal = escapingControlCharacters(reason);
-  return nullptr;
+  return Failure{lastRefusal};
 }
 
 RemoteImageCache& cache() {
@@ -122,7 +122,8 @@ LoadedCover readAndDecode(const URL& url, const RemoteImageLimits& limits) {
 
 }  // namespace
 
-std::shared_ptr<const codecs::DecodedImage> loadRemoteImage(const URL& url, const RemoteImageLimits& limits) {
+Result<std::shared_ptr<const codecs::DecodedImage>, std::string> loadRemoteImage(
+    const URL& url, const RemoteImageLimits& limits) {
   const bool cached = cache().enabled();
   const std::string key =
       url.absoluteString() + '\n' + std::to_string(limits.maxBytes) + '\n' + std::to_string(limits.maxPixels);
@@ -133,7 +134,8 @@ std::shared_ptr<const codecs::DecodedImage> loadRemoteImage(const URL& url, cons
     cover = readAndDecode(url, limits);
     if (cached) cache().store(key, *cover);
   }
-  return cover->image ? cover->image : refused(url, cover->refusal);
+  if (!cover->image) return refused(url, cover->refusal);
+  return cover->image;
 }
 
 void setRemoteImageCacheBytes(std::size_t bytes) { cache().setCapacity(bytes); }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/codecs/decode_image.h"
+#include "platform/foundation/result.h"
 #include "platform/foundation/url.h"
 
 namespace platform::ui {
@@ -19,12 +20,14 @@ struct RemoteImageLimits {
 };
 
 // The image at `url`, read whole within the limits (the process's remote access policy applies) and decoded
-// with the same caps; none on any failure, whose reason goes to the debug log (--verbose) and is kept for
-// `takeRemoteImageRefusal`. When a host has given the cache room, a decoded image is kept
+// with the same caps, or why it was refused ("certificate: ...", "size cap: ...", "decoder: ..."). The reason
+// also goes to the debug log (--verbose) and is kept for `takeRemoteImageRefusal`, for a host that learns of
+// it only after a whole view was drawn. When a host has given the cache room, a decoded image is kept
 // for `kRemoteImageLifetime` and later reads of the same address within the same limits take it from there:
 // a service that draws one book's cover for many requests reads and decodes it once, and tries an address
 // that failed once at most every `kFailedRemoteImageLifetime`.
-std::shared_ptr<const codecs::DecodedImage> loadRemoteImage(const URL& url, const RemoteImageLimits& limits);
+Result<std::shared_ptr<const codecs::DecodedImage>, std::string> loadRemoteImage(
+    const URL& url, const RemoteImageLimits& limits);
 
 inline constexpr std::chrono::minutes kRemoteImageLifetime{5};
 // A failure (refused, unreachable, too slow, not an image) is kept this long in the same cache, so that
@@ -35,9 +38,9 @@ inline constexpr std::chrono::seconds kFailedRemoteImageLifetime{30};
 // least recently used image leaves first.
 void setRemoteImageCacheBytes(std::size_t bytes);
 
-// Why the last image this thread failed to load was refused ("certificate: ...", "size cap: ...", "decoder:
-// ..."), and forgets it; empty when none failed since the last call. A service takes it after drawing a
-// request, for that request's log line.
+// Why the last image this thread failed to load was refused (as `loadRemoteImage` said), and forgets it;
+// empty when none failed since the last call. A service takes it after drawing a request, for that request's
+// log line.
 std::string takeRemoteImageRefusal();
 
 }  // namespace platform::ui

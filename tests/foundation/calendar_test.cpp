@@ -36,7 +36,7 @@ TEST(Calendar, AddingDaysKeepsTheWallTimeAndResolvesMissingOnesForward) {
       {"Pacific/Apia", "2011-12-29T09:15", 3, "2012-01-01T09:15:00.000+14:00"},
   };
   for (const Case& c : cases) {
-    const Calendar calendar(c.zone, "en_US");
+    const Calendar calendar = Calendar::create(c.zone, "en_US").value();
     const std::optional<Date> result = calendar.dateByAddingDays(c.days, at(c.from, c.zone));
     ASSERT_TRUE(result) << c.zone << " " << c.from;
     EXPECT_EQ(formatISO8601(*result, c.zone), c.expected) << c.zone << " " << c.from << " + " << c.days;
@@ -59,7 +59,7 @@ TEST(Calendar, StartOfDayIsTheDaysFirstExistingInstant) {
       {"Australia/Lord_Howe", "en_AU", "2026-10-04T12:00", "2026-10-04T00:00:00.000+10:30"},
   };
   for (const Case& c : cases) {
-    const Calendar calendar(c.zone, c.locale);
+    const Calendar calendar = Calendar::create(c.zone, c.locale).value();
     EXPECT_EQ(formatISO8601(calendar.startOfDay(at(c.instant, c.zone)), c.zone), c.expected) << c.zone;
   }
 }
@@ -81,7 +81,7 @@ TEST(Calendar, StartOfWeekFollowsTheLocalesWeekRules) {
       {"en-US-u-fw-sat", 2027, 1, "2026-12-26T00:00:00.000+01:00"},
   };
   for (const Case& c : cases) {
-    const Calendar calendar("Europe/Berlin", c.locale);
+    const Calendar calendar = Calendar::create("Europe/Berlin", c.locale).value();
     const std::optional<Date> start = calendar.startOfWeek(c.yearForWeekOfYear, c.weekOfYear);
     ASSERT_TRUE(start) << c.locale;
     EXPECT_EQ(formatISO8601(*start, "Europe/Berlin"), c.expected) << c.locale;
@@ -89,14 +89,14 @@ TEST(Calendar, StartOfWeekFollowsTheLocalesWeekRules) {
 }
 
 TEST(Calendar, SameDayComparesLocalDaysInEveryCalendarSystem) {
-  const Calendar berlin("Europe/Berlin", "de_DE");
+  const Calendar berlin = Calendar::create("Europe/Berlin", "de_DE").value();
   EXPECT_TRUE(berlin.isDateInSameDay(at("2026-03-29T00:00", "Europe/Berlin"),
                                      at("2026-03-29T23:59", "Europe/Berlin")));
   EXPECT_FALSE(berlin.isDateInSameDay(at("2026-03-28T23:59", "Europe/Berlin"),
                                       at("2026-03-29T00:00", "Europe/Berlin")));
   // 2025 had a leap sixth month in the Chinese calendar: the first of the sixth month and the first of the
   // leap sixth month share era, year, month and day numbers but are thirty days apart.
-  const Calendar chinese("Asia/Shanghai", "zh_CN@calendar=chinese");
+  const Calendar chinese = Calendar::create("Asia/Shanghai", "zh_CN@calendar=chinese").value();
   const Date sixth = at("2025-06-25T12:00", "Asia/Shanghai");
   const Date leapSixth = at("2025-07-25T12:00", "Asia/Shanghai");
   ASSERT_EQ(chinese.components(sixth).month, chinese.components(leapSixth).month);
@@ -108,7 +108,7 @@ TEST(Calendar, SameDayComparesLocalDaysInEveryCalendarSystem) {
 // A store may hold any number as a date; the calendar places far-out instants on days of their own, past
 // every real day, without overflowing (the sanitizer build would tell).
 TEST(Calendar, FarOutInstantsLieBeyondEveryRealDay) {
-  const Calendar calendar("Europe/Berlin", "de_DE");
+  const Calendar calendar = Calendar::create("Europe/Berlin", "de_DE").value();
   const Date now = at("2026-03-25T12:00", "Europe/Berlin");
   const int today = calendar.localDayNumber(now);
   for (double seconds : {9.3e15, 1e300, std::numeric_limits<double>::infinity()}) {
@@ -117,6 +117,17 @@ TEST(Calendar, FarOutInstantsLieBeyondEveryRealDay) {
     EXPECT_GT(calendar.startOfDay(Date(seconds)), now) << seconds;
   }
   EXPECT_LT(calendar.localDayNumber(Date(std::nan(""))), today);
+}
+
+// ICU would read any of these as UTC without a word; the caller is told instead. An unknown TZ setting of
+// the device still reads as UTC (the entry has warned about it).
+TEST(Calendar, AZoneNobodyKnowsIsRefusedWithItsName) {
+  for (const char* zone : {"", "Mars/Olympus_Mons", "America/Atlantis"}) {
+    const auto calendar = Calendar::create(zone, "en_US");
+    ASSERT_FALSE(calendar) << zone;
+    EXPECT_EQ(calendar.error(), std::string("unknown time zone \"") + zone + "\"");
+  }
+  EXPECT_TRUE(Calendar::create("Etc/GMT-14", "en_US"));
 }
 
 TEST(Calendar, KnownTimeZoneIdsAreTheDatabasesZones) {

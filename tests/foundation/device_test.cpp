@@ -56,13 +56,19 @@ TEST(Device, TimeZoneComesFromTZOrTZIsRefused) {
   }
 }
 
-// The fixed locale is taken as it stands, without ICU's canonicalization (which builds its table of locale
-// aliases): that must be what the canonicalization makes of it. Other ids are still canonicalized.
-TEST(Device, TheFixedLocaleIsAlreadyCanonical) {
-  for (const char* id : {"en_US_POSIX", "iw_IL", "en-US"}) {
-    EXPECT_STREQ(canonicalLocale(id).getName(), icu::Locale::createCanonical(id).getName()) << id;
-  }
-  EXPECT_STREQ(canonicalLocale("iw_IL").getName(), "he_IL");
+// The locale ids the device and the calendar read, as ICU's canonical form names them: old language codes
+// replaced, BCP 47 tags turned into ICU's, the "fw" keyword kept for the calendar's first weekday. The fixed
+// locale is taken as it stands (without building ICU's table of aliases), and must come out as it went in.
+TEST(Device, LocaleIdsAreCanonical) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"en_US_POSIX", "en_US_POSIX"},
+      {"iw_IL", "he_IL"},
+      {"in_ID", "id_ID"},
+      {"en-US", "en_US"},
+      {"de-DE-u-fw-mon", "de_DE@fw=mon"},
+      {"zh-Hant-TW", "zh_Hant_TW"},
+  };
+  for (const auto& [id, expected] : cases) EXPECT_STREQ(canonicalLocale(id).getName(), expected) << id;
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ TEST(ISO8601, LocalTimesInGapsAndOverlapsResolveAsTheCalendarDoes) {
     const auto parsed = parseISO8601(c.wallTime, c.zone);
     ASSERT_TRUE(parsed) << c.wallTime;
     EXPECT_EQ(formatISO8601(*parsed, c.zone), c.expected) << c.zone << " " << c.wallTime;
-    const Calendar calendar(c.zone, "en_US");
+    const Calendar calendar = Calendar::create(c.zone, "en_US").value();
     EXPECT_EQ(calendar.dateByAddingDays(1, parseISO8601(c.dayBefore, c.zone).value()), parsed)
         << c.zone << " " << c.wallTime;
   }

@@ -159,7 +159,7 @@ std::string compareZone(const std::string& id) {
   for (const Transition& tr : expected) {
     for (Seconds t : {tr.at - kDay + 7 * kHour, tr.at - 1, tr.at, tr.at + 12 * kHour}) instants.push_back(t);
   }
-  const Calendar calendar(id, "en_US_POSIX");
+  const Calendar calendar = Calendar::create(id, "en_US_POSIX").value();
   int faults = 0;
   for (Seconds t : instants) {
     const Date date = Date::unixTimestamp(static_cast<double>(t));

@@ -28,9 +28,11 @@ Data bytes(std::string_view text) { return platform::dataFromString(text); }
 class UserDefaultsTest : public ::testing::Test {
  protected:
   std::unique_ptr<UserDefaults> writer() {
-    return UserDefaults::open("group.test", dir_ / "suite.sqlite3", UserDefaults::Access::readWrite);
+    return UserDefaults::open("group.test", dir_ / "suite.sqlite3", UserDefaults::Access::readWrite).value();
   }
-  std::unique_ptr<UserDefaults> reader() { return UserDefaults::open("group.test", dir_ / "suite.sqlite3"); }
+  std::unique_ptr<UserDefaults> reader() {
+    return UserDefaults::open("group.test", dir_ / "suite.sqlite3").value();
+  }
   TempDir dir_;
 };
 
@@ -59,7 +61,7 @@ TEST_F(UserDefaultsTest, IntegerForKeyConvertsLikeThePlatform) {
   auto w = writer();
   auto r = reader();
   for (const Case& c : cases) {
-    w->set("current_streak", c.stored);
+    EXPECT_TRUE(w->set("current_streak", c.stored));
     EXPECT_EQ(r->integerForKey("current_streak"), c.expected) << testing::PrintToString(c.expected);
   }
   EXPECT_EQ(r->integerForKey("absent"), 0);
@@ -67,10 +69,10 @@ TEST_F(UserDefaultsTest, IntegerForKeyConvertsLikeThePlatform) {
 
 TEST_F(UserDefaultsTest, DataForKeyAnswersOnlyDataValues) {
   auto w = writer();
-  w->set("blob", bytes("[1,2]"));
-  w->set("empty", Data{});
-  w->set("text", std::string("[1,2]"));
-  w->set("number", std::int64_t{1});
+  EXPECT_TRUE(w->set("blob", bytes("[1,2]")));
+  EXPECT_TRUE(w->set("empty", Data{}));
+  EXPECT_TRUE(w->set("text", std::string("[1,2]")));
+  EXPECT_TRUE(w->set("number", std::int64_t{1}));
   auto r = reader();
   EXPECT_EQ(r->dataForKey("blob"), bytes("[1,2]"));
   EXPECT_EQ(r->dataForKey("empty"), Data{});
@@ -83,14 +85,14 @@ TEST_F(UserDefaultsTest, ReaderOfAMissingFileSeesAnEmptySuiteAndLaterWritesWitho
   auto r = reader();
   EXPECT_EQ(r->integerForKey("current_streak"), 0);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "suite.sqlite3")) << "a reader must not create the store";
-  writer()->set("current_streak", std::int64_t{3});
+  EXPECT_TRUE(writer()->set("current_streak", std::int64_t{3}));
   EXPECT_EQ(r->integerForKey("current_streak"), 3);
-  writer()->set("current_streak", std::int64_t{4});
+  EXPECT_TRUE(writer()->set("current_streak", std::int64_t{4}));
   EXPECT_EQ(r->integerForKey("current_streak"), 4) << "reads must not be cached";
 }
 
 TEST_F(UserDefaultsTest, ReaderNeedsNoWriteAccessToTheContainer) {
-  writer()->set("current_streak", std::int64_t{3});
+  EXPECT_TRUE(writer()->set("current_streak", std::int64_t{3}));
   const auto filesBefore = std::distance(std::filesystem::directory_iterator(dir_.path()), {});
   std::filesystem::permissions(dir_.path(),
                                std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
@@ -120,7 +122,7 @@ std::optional<int> exitStatusWithoutRoot(const std::function<int()>& body) {
 }
 
 TEST_F(UserDefaultsTest, AWalStoreWhoseSideFilesWereRemovedIsReadFromAFolderTheReaderCannotWrite) {
-  writer()->set("current_streak", std::int64_t{3});
+  EXPECT_TRUE(writer()->set("current_streak", std::int64_t{3}));
   // Another writer, closing without keeping the WAL's side files, leaves only the main file behind.
   for (const char* side : {"suite.sqlite3-wal", "suite.sqlite3-shm"}) std::filesystem::remove(dir_ / side);
   namespace fs = std::filesystem;
@@ -155,7 +157,7 @@ TEST_F(UserDefaultsTest, AFileThatIsNotAStoreGivesAbsentValuesQuietlyAndSaysWhyW
     EXPECT_THAT(*r->readProblem(), testing::HasSubstr("not a readable defaults store"));
   }
   setDebugLogEnabled(false);
-  EXPECT_EQ(UserDefaults::open("group.test", dir_ / "missing.sqlite3")->readProblem(), std::nullopt);
+  EXPECT_EQ(UserDefaults::open("group.test", dir_ / "missing.sqlite3").value()->readProblem(), std::nullopt);
 }
 
 TEST_F(UserDefaultsTest, RowsOfAnotherWriterWithoutTheConstraintsReadAsAbsent) {
@@ -184,13 +186,25 @@ TEST_F(UserDefaultsTest, AFifoUnderTheStoresNameIsNeitherWaitedOnNorWritten) {
   EXPECT_EQ(r->integerForKey("current_streak"), 0);
   ASSERT_TRUE(r->readProblem());
   EXPECT_THAT(*r->readProblem(), testing::HasSubstr("not a regular file"));
-  EXPECT_THROW(writer()->set("current_streak", std::int64_t{1}), std::runtime_error);
+  const auto written = writer()->set("current_streak", std::int64_t{1});
+  ASSERT_FALSE(written);
+  EXPECT_THAT(written.error(), testing::HasSubstr("not a regular file"));
+}
+
+TEST_F(UserDefaultsTest, AReadersWritesFailAndChangeNothing) {
+  ASSERT_TRUE(writer()->set("current_streak", std::int64_t{3}));
+  auto r = reader();
+  for (const auto& written : {r->set("current_streak", std::int64_t{4}), r->removeObject("current_streak")}) {
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), "the suite " + (dir_ / "suite.sqlite3").string() + " was opened read-only");
+  }
+  EXPECT_EQ(reader()->integerForKey("current_streak"), 3);
 }
 
 TEST_F(UserDefaultsTest, DataLongerThanTheCallersLimitIsNotRead) {
   auto w = writer();
-  w->set("blob", Data(1000, std::byte{'x'}));
-  w->set("text", std::string(10, 'x'));
+  EXPECT_TRUE(w->set("blob", Data(1000, std::byte{'x'})));
+  EXPECT_TRUE(w->set("text", std::string(10, 'x')));
   auto r = reader();
   EXPECT_EQ(r->dataForKey("blob", 1000), Data(1000, std::byte{'x'}));
   EXPECT_EQ(r->dataForKey("blob", 999), std::nullopt);
@@ -200,9 +214,11 @@ TEST_F(UserDefaultsTest, DataLongerThanTheCallersLimitIsNotRead) {
 
 TEST(UserDefaultsSuiteName, InvalidNamesOpenNothing) {
   for (const char* name : {"", "NSGlobalDomain", "..", "group/../../etc", "group name"}) {
-    EXPECT_EQ(UserDefaults::open(name, "/tmp/x.sqlite3"), nullptr) << name;
+    const auto opened = UserDefaults::open(name, "/tmp/x.sqlite3");
+    ASSERT_FALSE(opened) << name;
+    EXPECT_THAT(opened.error(), testing::HasSubstr("is not a suite name")) << name;
   }
-  EXPECT_NE(UserDefaults::open("group.app.novalu.shared", "/tmp/x.sqlite3"), nullptr);
+  EXPECT_TRUE(UserDefaults::open("group.app.novalu.shared", "/tmp/x.sqlite3"));
 }
 
 TEST(UserDefaultsSuiteName, DefaultFileLivesInTheGroupContainer) {
@@ -230,13 +246,13 @@ TEST_F(UserDefaultsTest, AReaderNeverSeesHalfAWrite) {
   // Two large values that differ in every byte; a torn read would mix them or cut one short.
   const Data a(256 * 1024, std::byte{'a'});
   const Data b(256 * 1024, std::byte{'b'});
-  writer()->set("completed_streaks", a);
+  EXPECT_TRUE(writer()->set("completed_streaks", a));
   std::atomic<bool> done{false};
   std::thread writerThread([&] {
     auto w = writer();
     for (int i = 0; i < 60; ++i) {
-      w->set("completed_streaks", i % 2 ? a : b);
-      w->set("current_streak", std::int64_t{i});
+      EXPECT_TRUE(w->set("completed_streaks", i % 2 ? a : b));
+      EXPECT_TRUE(w->set("current_streak", std::int64_t{i}));
     }
     done = true;
   });

@@ -149,8 +149,9 @@ class GoldensProgramTest : public ::testing::Test {
 // The pixel box of the streak text ("N Days") in the layout dump of the medium widget drawn with `streak`.
 std::vector<double> streakTextBox(const testing_support::TempDir& dir, int streak) {
   const auto store = dir / ("store-" + std::to_string(streak) + ".sqlite3");
-  platform::UserDefaults::open(kAppGroup, store, platform::UserDefaults::Access::readWrite)
-      ->set("current_streak", static_cast<std::int64_t>(streak));
+  EXPECT_TRUE(platform::UserDefaults::open(kAppGroup, store, platform::UserDefaults::Access::readWrite)
+                  .value()
+                  ->set("current_streak", static_cast<std::int64_t>(streak)));
   auto run = runProgram("widget-host", {"layout", "DayStreakWidget", "--family", "medium", "--device",
                                         "iphone-6.1", "--now", "2026-12-16T09:00:00Z", "--time-zone",
                                         "Europe/Berlin", "--locale", "en_US", "--store", store.string()});

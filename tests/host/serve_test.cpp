@@ -53,9 +53,11 @@ class ServeTest : public ::testing::Test {
     dir_ = new testing_support::TempDir();
     const auto values = *platform::parseJson(kStoredValues);
     auto store = platform::UserDefaults::open(kAppGroup, *dir_ / "store.sqlite3",
-                                              platform::UserDefaults::Access::readWrite);
-    store->set("current_streak", values["current_streak"].get<std::int64_t>());
-    store->set("completed_streaks", platform::dataFromString(values["completed_streaks"].dump()));
+                                              platform::UserDefaults::Access::readWrite)
+                     .value();
+    EXPECT_TRUE(store->set("current_streak", values["current_streak"].get<std::int64_t>()));
+    EXPECT_TRUE(
+        store->set("completed_streaks", platform::dataFromString(values["completed_streaks"].dump())));
     std::ofstream(*dir_ / "attributes.json") << kAttributes;
     std::ofstream(*dir_ / "state.json") << kState;
     std::ofstream(*dir_ / "previous.json") << kPreviousState;

@@ -119,7 +119,7 @@ TEST(CurrentWeekDates, SweepEveryZoneOverEveryDayOfTheHardYears) {
     classes += static_cast<int>(representatives.size());
     for (const auto& [history, zone] : representatives) {
       std::vector<Calendar> calendars;
-      for (const char* locale : kLocales) calendars.emplace_back(zone, locale);
+      for (const char* locale : kLocales) calendars.push_back(Calendar::create(zone, locale).value());
       // Per locale, the weeks seen so far: every later day of a week must give the same dates.
       std::vector<std::map<std::pair<int, int>, std::vector<Date>>> seen(calendars.size());
       for (int day = 0; from + day * kDay < to; ++day) {

@@ -13,7 +13,9 @@ TEST(StreakStoreTest, ASuiteThatCannotBeOpenedIsABuildFaultNamingIt) {
     (void)StreakStore::shared();
     FAIL() << "the store opened a suite named NSGlobalDomain";
   } catch (const platform::BuildFault& fault) {
-    EXPECT_THAT(fault.what(), testing::HasSubstr("cannot open the shared defaults suite \"NSGlobalDomain\""));
+    EXPECT_THAT(fault.what(),
+                testing::StartsWith("cannot open the shared defaults suite: \"NSGlobalDomain\" is "
+                                    "not a suite name"));
   }
 }
 

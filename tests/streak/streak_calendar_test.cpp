@@ -156,7 +156,7 @@ TEST(CurrentWeekDates, FollowsTheRegionsWeekAcrossZonesAndYears) {
 TEST(CurrentWeekDates, ReadsTheCalendarItIsGivenAndTheDeviceClock) {
   DeviceAt device("Europe/Berlin", "de_DE", "2026-03-25T12:00");
   const std::vector<Date> mondayFirst = currentWeekDates(Calendar::current());
-  const std::vector<Date> sundayFirst = currentWeekDates(Calendar("Europe/Berlin", "en_US"));
+  const std::vector<Date> sundayFirst = currentWeekDates(Calendar::create("Europe/Berlin", "en_US").value());
   ASSERT_EQ(mondayFirst.size(), 7u);
   ASSERT_EQ(sundayFirst.size(), 7u);
   EXPECT_EQ(sundayFirst[1], mondayFirst[0]);

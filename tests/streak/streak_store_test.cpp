@@ -17,8 +17,8 @@ Data bytes(std::string_view text) { return platform::dataFromString(text); }
 class StreakStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    writer_ = UserDefaults::open("group.test", dir_ / "s.sqlite3", UserDefaults::Access::readWrite);
-    store_ = std::make_unique<StreakStore>(UserDefaults::open("group.test", dir_ / "s.sqlite3"));
+    writer_ = UserDefaults::open("group.test", dir_ / "s.sqlite3", UserDefaults::Access::readWrite).value();
+    store_ = std::make_unique<StreakStore>(UserDefaults::open("group.test", dir_ / "s.sqlite3").value());
   }
   testing_support::TempDir dir_;
   std::unique_ptr<UserDefaults> writer_;
@@ -73,9 +73,9 @@ TEST_F(StreakStoreTest, DecodesTheDaysStrictly) {
        "[{\"date\":1,\"isStreakFreeze\":false,\"x\":" + std::string(100, '[') + std::string(100, ']') + "}]",
        {}},
   };
-  writer_->set(StreakStore::kCurrentStreakKey, std::int64_t{7});
+  EXPECT_TRUE(writer_->set(StreakStore::kCurrentStreakKey, std::int64_t{7}));
   for (const Case& c : cases) {
-    writer_->set(StreakStore::kCompletedStreaksKey, bytes(c.json));
+    EXPECT_TRUE(writer_->set(StreakStore::kCompletedStreaksKey, bytes(c.json)));
     auto snapshot = store_->fetchStreak();
     EXPECT_EQ(snapshot.completedStreaks, c.expected) << c.name;
     EXPECT_EQ(snapshot.currentStreak, 7) << c.name << ": the streak survives a bad list";
@@ -84,7 +84,8 @@ TEST_F(StreakStoreTest, DecodesTheDaysStrictly) {
 
 TEST_F(StreakStoreTest, ANulAndJunkAfterTheArrayEmptyTheList) {
   using namespace std::string_literals;
-  writer_->set(StreakStore::kCompletedStreaksKey, bytes("[{\"date\":1,\"isStreakFreeze\":false}]\0junk"s));
+  EXPECT_TRUE(writer_->set(StreakStore::kCompletedStreaksKey,
+                           bytes("[{\"date\":1,\"isStreakFreeze\":false}]\0junk"s)));
   EXPECT_TRUE(store_->fetchStreak().completedStreaks.empty());
 }
 
@@ -92,23 +93,24 @@ TEST_F(StreakStoreTest, AValueLongerThanTheCapCountsAsUnreadable) {
   // A valid list padded with blanks to exactly the cap decodes; one byte more and it is not read at all.
   const std::string record = R"([{"date":1,"isStreakFreeze":false}])";
   std::string atCap = record + std::string(StreakStore::kMaxCompletedStreaksBytes - record.size(), ' ');
-  writer_->set(StreakStore::kCurrentStreakKey, std::int64_t{2});
-  writer_->set(StreakStore::kCompletedStreaksKey, bytes(atCap));
+  EXPECT_TRUE(writer_->set(StreakStore::kCurrentStreakKey, std::int64_t{2}));
+  EXPECT_TRUE(writer_->set(StreakStore::kCompletedStreaksKey, bytes(atCap)));
   EXPECT_EQ(store_->fetchStreak().completedStreaks.size(), 1u);
-  writer_->set(StreakStore::kCompletedStreaksKey, bytes(atCap + " "));
+  EXPECT_TRUE(writer_->set(StreakStore::kCompletedStreaksKey, bytes(atCap + " ")));
   const auto snapshot = store_->fetchStreak();
   EXPECT_TRUE(snapshot.completedStreaks.empty());
   EXPECT_EQ(snapshot.currentStreak, 2);
 }
 
 TEST_F(StreakStoreTest, TextWhereDataBelongsGivesNoDays) {
-  writer_->set(StreakStore::kCompletedStreaksKey, std::string(R"([{"date":1,"isStreakFreeze":false}])"));
+  EXPECT_TRUE(
+      writer_->set(StreakStore::kCompletedStreaksKey, std::string(R"([{"date":1,"isStreakFreeze":false}])")));
   EXPECT_TRUE(store_->fetchStreak().completedStreaks.empty());
 }
 
 TEST_F(StreakStoreTest, StreakIsReturnedAsStored) {
   for (std::int64_t value : {std::int64_t{-3}, std::int64_t{0}, INT64_MAX}) {
-    writer_->set(StreakStore::kCurrentStreakKey, value);
+    EXPECT_TRUE(writer_->set(StreakStore::kCurrentStreakKey, value));
     EXPECT_EQ(store_->fetchStreak().currentStreak, value);
   }
 }

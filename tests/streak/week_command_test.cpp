@@ -18,10 +18,11 @@ using testing_support::runProgram;
 std::string writeStore(const testing_support::TempDir& dir, const std::string& completedStreaksJson) {
   const auto file = dir / "suite.sqlite3";
   auto defaults =
-      platform::UserDefaults::open(appGroupIdentifier(), file, platform::UserDefaults::Access::readWrite);
+      platform::UserDefaults::open(appGroupIdentifier(), file, platform::UserDefaults::Access::readWrite)
+          .value();
   platform::Data bytes;
   for (char c : completedStreaksJson) bytes.push_back(static_cast<std::byte>(c));
-  defaults->set(StreakStore::kCompletedStreaksKey, bytes);
+  EXPECT_TRUE(defaults->set(StreakStore::kCompletedStreaksKey, bytes));
   return file.string();
 }
 

@@ -26,8 +26,8 @@ class ProviderTest : public ::testing::Test {
     UserDefaults::setFileOverride(dir_->path() / "store.sqlite3");
   }
   void SetUp() override {
-    writer_ = UserDefaults::suite(streak::appGroupIdentifier(), UserDefaults::Access::readWrite);
-    for (const auto& key : writer_->allKeys()) writer_->removeObject(key);
+    writer_ = UserDefaults::suite(streak::appGroupIdentifier(), UserDefaults::Access::readWrite).value();
+    for (const auto& key : writer_->allKeys()) EXPECT_TRUE(writer_->removeObject(key));
   }
   void TearDown() override { platform::setDeviceSettings({}); }
 
@@ -40,8 +40,8 @@ class ProviderTest : public ::testing::Test {
     platform::setDeviceSettings(settings);
   }
   void storeStreak(std::int64_t streak, const std::string& days) {
-    writer_->set(streak::StreakStore::kCurrentStreakKey, streak);
-    writer_->set(streak::StreakStore::kCompletedStreaksKey, platform::dataFromString(days));
+    EXPECT_TRUE(writer_->set(streak::StreakStore::kCurrentStreakKey, streak));
+    EXPECT_TRUE(writer_->set(streak::StreakStore::kCompletedStreaksKey, platform::dataFromString(days)));
   }
   static Timeline<StreakEntry> timeline() {
     Completion<Timeline<StreakEntry>> completion;

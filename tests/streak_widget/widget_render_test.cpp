@@ -90,11 +90,12 @@ TEST(WidgetHostRender, EntryInEffectIsTheLastStartedElseTheFirst) {
 std::string writeStore(const TempDir& dir, std::int64_t streak, const std::string& completedStreaksJson) {
   const auto file = dir / "store.sqlite3";
   auto defaults = platform::UserDefaults::open(streak::appGroupIdentifier(), file,
-                                               platform::UserDefaults::Access::readWrite);
-  defaults->set(streak::StreakStore::kCurrentStreakKey, streak);
+                                               platform::UserDefaults::Access::readWrite)
+                      .value();
+  EXPECT_TRUE(defaults->set(streak::StreakStore::kCurrentStreakKey, streak));
   platform::Data bytes;
   for (char c : completedStreaksJson) bytes.push_back(static_cast<std::byte>(c));
-  defaults->set(streak::StreakStore::kCompletedStreaksKey, bytes);
+  EXPECT_TRUE(defaults->set(streak::StreakStore::kCompletedStreaksKey, bytes));
   return file.string();
 }
 

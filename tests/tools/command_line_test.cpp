@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -201,14 +204,101 @@ TEST_F(CommandLineTest, OutputThatCannotBeWrittenIsAFailure) {
   }
 }
 
-TEST(CommandLineHelp, EveryCommandAnswersHelp) {
-  for (const auto& [program, args] :
-       std::vector<std::pair<std::string, std::vector<std::string>>>{{"widget-host", {"--help"}},
-                                                                     {"widget-host", {"timeline", "--help"}},
-                                                                     {"app-defaults", {"--help"}}}) {
-    auto result = runProgram(program, args);
-    EXPECT_EQ(result.status, 0) << program;
-    EXPECT_THAT(result.out, HasSubstr("sage")) << program;
+// The words a help text lists under its "Subcommands:" heading.
+std::set<std::string> subcommandsListed(const std::string& help) {
+  std::set<std::string> names;
+  std::istringstream lines(help.substr(help.find("Subcommands:")));
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line) && line.starts_with("  ")) {
+    std::istringstream words(line);
+    std::string name;
+    words >> name;
+    names.insert(name);
+  }
+  return names;
+}
+
+// Each command's help exits 0, names the command and lists every option the command takes; and the table
+// covers every command the programs list, so a command added without its help checked fails here.
+TEST(CommandLineHelp, EveryCommandsHelpNamesItsOptions) {
+  struct Case {
+    std::string program;
+    std::vector<std::string> words;  // the command, before --help
+    std::vector<std::string> named;  // options and positionals its help must name
+  };
+  // The device every widget-host command fixes, and the options of every drawing command.
+  const std::vector<std::string> device{"--now",       "--time-zone", "--locale",
+                                        "--languages", "--store",     "--verbose"};
+  const auto with = [&](std::vector<std::string> more) {
+    more.insert(more.begin(), device.begin(), device.end());
+    return more;
+  };
+  const std::vector<std::string> drawing{
+      "--family",       "--device",     "--scale", "--os-version", "--resources",
+      "--presentation", "--attributes", "--state", "--ca-file",    "kind"};
+  auto drawingWith = [&](std::vector<std::string> more) {
+    more.insert(more.begin(), drawing.begin(), drawing.end());
+    return with(more);
+  };
+  const std::vector<Case> cases{
+      {"widget-host", {}, {"--help", "--version"}},
+      {"widget-host", {"list"}, with({})},
+      {"widget-host", {"timeline"}, with({})},
+      {"widget-host", {"snapshot"}, with({})},
+      {"widget-host", {"placeholder"}, with({})},
+      {"widget-host", {"week"}, with({})},
+      {"widget-host", {"render"}, drawingWith({"--out", "--previous-state", "--frames"})},
+      {"widget-host", {"layout"}, drawingWith({})},
+      {"widget-host",
+       {"preview"},
+       with({"--out", "--attributes", "--state", "--device", "--scale", "--resources", "--ca-file"})},
+      {"widget-host", {"activity-push"}, with({"--kind", "validate", "replay"})},
+      {"widget-host", {"activity-push", "validate"}, {"--topic", "--push-type"}},
+      {"widget-host",
+       {"activity-push", "replay"},
+       {"--at", "--out", "--presentation", "--device", "--scale", "--os-version", "--resources"}},
+      {"widget-host",
+       {"goldens"},
+       with({"--cases", "--goldens", "--only", "--record-missing", "--failures", "--junit", "--report",
+             "--resources", "--workers"})},
+      {"widget-host",
+       {"serve"},
+       with({"--listen", "--socket-mode", "--workers", "--queue", "--deadline", "--read-timeout",
+             "--idle-timeout", "--drain", "--resources", "--allow-cover-host", "--cover-cache-mb",
+             "--signing-key-file", "--answer-cache-mb", "--ca-file", "--cover-proxy", "--max-connections",
+             "--max-connections-per-client", "--max-waiting-answers-mb"})},
+      {"widget-host", {"sign"}, with({"--key-file", "--key-id", "--expires-in", "--expires-at", "--body"})},
+      {"app-defaults", {}, {"--store", "--app-group", "write", "read", "delete", "list", "seed-demo"}},
+      {"app-defaults", {"write"}, {"-integer", "-real", "-bool", "-string", "-data", "-data-file"}},
+      {"app-defaults", {"read"}, {"KEY"}},
+      {"app-defaults", {"delete"}, {"KEY"}},
+      {"app-defaults", {"list"}, {}},
+      {"app-defaults", {"seed-demo"}, {}},
+      {"push-media-service", {}, {"--verbose", "--time-limit", "--attachments-dir", "--ca-file", "deliver"}},
+      {"push-media-service", {"deliver"}, {"FILE"}},
+  };
+  std::map<std::string, std::set<std::string>> covered;
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.words;
+    args.push_back("--help");
+    const auto result = runProgram(c.program, args);
+    std::string call = c.program;
+    for (const auto& word : c.words) call += " " + word;
+    EXPECT_EQ(result.status, 0) << call << ": " << result.err;
+    EXPECT_THAT(result.out, HasSubstr("Usage: " + call + " ")) << call;
+    for (const std::string& name : c.named) {
+      // An option is listed as "  --name" (or "-h,--name"), a positional or a value form as a word of its
+      // own.
+      const bool listed = result.out.find(" " + name + " ") != std::string::npos ||
+                          result.out.find("," + name + " ") != std::string::npos ||
+                          result.out.find(" " + name + "\n") != std::string::npos;
+      EXPECT_TRUE(listed) << call << " --help does not name " << name << ":\n" << result.out;
+    }
+    if (c.words.size() == 1) covered[c.program].insert(c.words.front());
+  }
+  for (const char* program : {"widget-host", "app-defaults", "push-media-service"}) {
+    EXPECT_EQ(subcommandsListed(runProgram(program, {"--help"}).out), covered[program]) << program;
   }
 }
 

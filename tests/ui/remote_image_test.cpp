@@ -29,15 +29,30 @@ TEST(RemoteImageCacheTest, KeepsDecodedImagesWithinItsBytesAndNoneByDefault) {
   EXPECT_EQ(server.hits("/a.png"), 2);  // no cache unless a host asks for one
 
   setRemoteImageCacheBytes(4 * 4 * 4);  // room for one 4×4 image
-  loadRemoteImage(a, {});
-  EXPECT_EQ(loadRemoteImage(a, {})->width, 4);
+  ASSERT_TRUE(loadRemoteImage(a, {}));
+  EXPECT_EQ(loadRemoteImage(a, {}).value()->width, 4);
   EXPECT_EQ(server.hits("/a.png"), 3);
-  loadRemoteImage(b, {});  // takes the room: a leaves
-  loadRemoteImage(a, {});
+  ASSERT_TRUE(loadRemoteImage(b, {}));  // takes the room: a leaves
+  ASSERT_TRUE(loadRemoteImage(a, {}));
   EXPECT_EQ(server.hits("/a.png"), 4);
   // Other limits are another entry: a cover too large for them must not come from the cache.
-  EXPECT_FALSE(loadRemoteImage(a, {.maxPixels = 4}));
+  const auto tooLarge = loadRemoteImage(a, {.maxPixels = 4});
+  ASSERT_FALSE(tooLarge);
+  EXPECT_EQ(tooLarge.error(), "decoder: no PNG, JPEG, WebP or GIF image of at most 4 pixels");
   setRemoteImageCacheBytes(0);
+}
+
+// The caller is told why, and a host that learns of it only after drawing a whole view gets the same words
+// once.
+TEST(RemoteImageTest, ARefusalSaysWhyToTheCallerAndOnceToTheHost) {
+  testing_support::HttpServer server;
+  server.route("/text.png", testing_support::HttpResponse::ok("not a picture", "image/png"));
+  (void)takeRemoteImageRefusal();
+  const auto refused = loadRemoteImage(*URL::fromString(server.url("/text.png")), {});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "decoder: no PNG, JPEG, WebP or GIF image of at most 1048576 pixels");
+  EXPECT_EQ(takeRemoteImageRefusal(), refused.error());
+  EXPECT_EQ(takeRemoteImageRefusal(), "");
 }
 
 }  // namespace

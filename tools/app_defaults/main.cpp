@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,11 @@ std::string describe(const DefaultsValue& value) {
   return std::visit(visitor, value);
 }
 
+// A write the store could not make ends the command with status 1 and the store's reason.
+void succeedOrFail(const platform::Result<void, std::string>& written) {
+  if (!written) throw std::runtime_error(written.error());
+}
+
 // Five streak days up to yesterday at noon local time, the third of them covered by a freeze.
 void seedDemo(UserDefaults& defaults) {
   const platform::Calendar calendar = platform::Calendar::current();
@@ -121,8 +127,8 @@ void seedDemo(UserDefaults& defaults) {
     days.push_back(streak::encode(streak::StreakDateModel{day, back == 3}));
   }
   const std::string text = days.dump();
-  defaults.set(streak::StreakStore::kCurrentStreakKey, std::int64_t{5});
-  defaults.set(streak::StreakStore::kCompletedStreaksKey, platform::dataFromString(text));
+  succeedOrFail(defaults.set(streak::StreakStore::kCurrentStreakKey, std::int64_t{5}));
+  succeedOrFail(defaults.set(streak::StreakStore::kCompletedStreaksKey, platform::dataFromString(text)));
 }
 
 // What the command line asked for.
@@ -143,10 +149,11 @@ std::unique_ptr<UserDefaults> openSuite(const Request& request, UserDefaults::Ac
   auto defaults = request.store ? UserDefaults::open(request.group, *request.store, access)
                                 : UserDefaults::open(request.group, UserDefaults::defaultFile(request.group),
                                                      access, UserDefaults::defaultContainer(request.group));
+  if (!defaults) throw UsageError{defaults.error()};
   // A store another user prepared, or can write, is refused before anything is read or written: keys
   // written there would be theirs to read, and values read there theirs to choose.
-  if (auto problem = defaults->untrustedLocation()) throw UsageError{*problem};
-  return defaults;
+  if (auto problem = (*defaults)->untrustedLocation()) throw UsageError{*problem};
+  return std::move(*defaults);
 }
 
 // Reading creates nothing: `read` and `list` (and `delete`'s look-up) open the suite read-only, where a
@@ -171,7 +178,7 @@ int serve(const Request& request) {
     throw UsageError{"invalid app group \"" + request.group + "\""};
   }
   if (request.command == "write") {
-    openSuite(request, UserDefaults::Access::readWrite)->set(request.key, *value);
+    succeedOrFail(openSuite(request, UserDefaults::Access::readWrite)->set(request.key, *value));
   } else if (request.command == "read") {
     auto defaults = openForReading(request);
     auto stored = defaults->objectForKey(request.key);
@@ -180,7 +187,7 @@ int serve(const Request& request) {
   } else if (request.command == "delete") {
     auto defaults = openForReading(request);
     if (!defaults->objectForKey(request.key)) return printNoSuchKey(request.key, *defaults);
-    openSuite(request, UserDefaults::Access::readWrite)->removeObject(request.key);
+    succeedOrFail(openSuite(request, UserDefaults::Access::readWrite)->removeObject(request.key));
   } else if (request.command == "list") {
     const auto listing = openForReading(request)->entries();
     for (const auto& [key, stored] : listing.entries) std::cout << key << "\t" << describe(stored) << "\n";

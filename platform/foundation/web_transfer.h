@@ -12,6 +12,7 @@
 
 #include "platform/foundation/result.h"
 #include "platform/foundation/tls_rules.h"
+#include "platform/foundation/url.h"
 
 namespace platform {
 
@@ -57,14 +58,6 @@ struct TransferChecks {
   std::string lastUrl;
 };
 
-// The policy every transfer of ours follows, on a curl easy handle: http and https only (redirects too),
-// never from https down to http, at most `maxRedirects` redirects followed, no proxy but `checks.proxy`, no
-// signals (transfers run on threads of their own), and the platform's TLS rules whatever the system's OpenSSL
-// configuration says (tls_rules.h): TLS 1.2 or later with forward secrecy, the host's name in the
-// certificate's Subject Alternative Name, keys and signatures strong enough, no stapled "revoked".
-// `checks` must outlive the transfer.
-void restrictToWebTransfers(const CurlLibrary& curl, CURL* handle, long maxRedirects, TransferChecks& checks);
-
 // Where a transfer's body goes: each block is handed to `consume` while the byte cap holds. curl's own
 // MAXFILESIZE only checks a declared Content-Length; a chunked or lying body is cut off here, before the
 // block that would pass the cap is kept.
@@ -76,7 +69,29 @@ struct CappedBodySink {
   bool consumeFailed = false;  // `consume` refused a block
 };
 
-// Sends the handle's body to `sink`, which must outlive the transfer, and sets MAXFILESIZE from its cap.
-void sendBodyTo(const CurlLibrary& curl, CURL* handle, CappedBodySink& sink);
+// One transfer of ours, set up and not yet performed: the caller adds its timeouts and runs
+// `curl->easyPerform(handle.get())`. Curl's callbacks hold the addresses of `checks` and `sink`, so a
+// transfer stays where it was made.
+struct WebTransfer {
+  const CurlLibrary* curl = nullptr;
+  CurlEasy handle{nullptr, {nullptr}};
+  TransferChecks checks;
+  CappedBodySink sink;
+  char detail[CURL_ERROR_SIZE] = {};  // curl's own words for a failure, when it has some
+
+  WebTransfer() = default;
+  WebTransfer(const WebTransfer&) = delete;
+  WebTransfer& operator=(const WebTransfer&) = delete;
+};
+
+// A transfer of `url` under the policy every transfer of ours follows: http and https only (redirects too),
+// never from https down to http, at most `maxRedirects` redirects followed, no proxy but `checks.proxy`, no
+// signals (transfers run on threads of their own), and the platform's TLS rules whatever the system's OpenSSL
+// configuration says (tls_rules.h): TLS 1.2 or later with forward secrecy, the host's name in the
+// certificate's Subject Alternative Name, keys and signatures strong enough, no stapled "revoked". The body
+// goes to `sink`, with curl's MAXFILESIZE set from its cap. Fails when libcurl cannot be loaded or makes no
+// handle.
+Result<std::unique_ptr<WebTransfer>, std::string> openWebTransfer(const URL& url, long maxRedirects,
+                                                                  TransferChecks checks, CappedBodySink sink);
 
 }  // namespace platform

@@ -1,9 +1,10 @@
-#include "platform/foundation/curl_global.h"
+#include "platform/foundation/web_transfer.h"
 
 #include <dlfcn.h>
 
-#include <cctype>
 #include <string_view>
+
+#include "platform/foundation/unicode.h"
 
 namespace platform {
 namespace {
@@ -29,10 +30,7 @@ size_t writeToSink(char* bytes, size_t size, size_t count, void* user) {
 
 bool isHttpsUrl(const char* url) {
   constexpr std::string_view kScheme = "https:";
-  for (std::size_t i = 0; i < kScheme.size(); ++i) {
-    if (url[i] == '\0' || std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return false;
-  }
-  return true;
+  return asciiLowercase(std::string_view(url).substr(0, kScheme.size())) == kScheme;
 }
 
 // Runs before each request of a transfer, the first and every redirect's, once its connection is open and
@@ -88,14 +86,6 @@ Result<const CurlLibrary*, std::string> openCurl() {
   return &library;
 }
 
-}  // namespace
-
-Result<const CurlLibrary*, std::string> loadCurl() {
-  // A function-local static is initialised once, and other callers wait for it.
-  static const Result<const CurlLibrary*, std::string> loaded = openCurl();
-  return loaded;
-}
-
 void restrictToWebTransfers(const CurlLibrary& curl, CURL* h, long maxRedirects, TransferChecks& checks) {
   checks.curl = &curl;
   checks.handle = h;
@@ -122,6 +112,34 @@ void sendBodyTo(const CurlLibrary& curl, CURL* h, CappedBodySink& sink) {
   if (sink.maxBytes) curl.easySetopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*sink.maxBytes));
   curl.easySetopt(h, CURLOPT_WRITEFUNCTION, writeToSink);
   curl.easySetopt(h, CURLOPT_WRITEDATA, &sink);
+}
+
+}  // namespace
+
+Result<const CurlLibrary*, std::string> loadCurl() {
+  // A function-local static is initialised once, and other callers wait for it.
+  static const Result<const CurlLibrary*, std::string> loaded = openCurl();
+  return loaded;
+}
+
+Result<std::unique_ptr<WebTransfer>, std::string> openWebTransfer(const URL& url, long maxRedirects,
+                                                                  TransferChecks checks,
+                                                                  CappedBodySink sink) {
+  auto library = loadCurl();
+  if (!library) return Failure{library.error()};
+  const CurlLibrary& curl = **library;
+  auto transfer = std::make_unique<WebTransfer>();
+  transfer->curl = &curl;
+  transfer->handle = CurlEasy(curl.easyInit(), {&curl});
+  if (!transfer->handle) return Failure{std::string("libcurl could not start a transfer")};
+  transfer->checks = std::move(checks);
+  transfer->sink = std::move(sink);
+  CURL* h = transfer->handle.get();
+  curl.easySetopt(h, CURLOPT_URL, url.absoluteString().c_str());
+  curl.easySetopt(h, CURLOPT_ERRORBUFFER, transfer->detail);
+  restrictToWebTransfers(curl, h, maxRedirects, transfer->checks);
+  sendBodyTo(curl, h, transfer->sink);
+  return transfer;
 }
 
 }  // namespace platform
