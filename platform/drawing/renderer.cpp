@@ -243,10 +243,29 @@ void drawText(cairo_t* cr, const TextContent& text, const Rect& frame, TextLineD
   }
 }
 
-void drawNode(cairo_t* cr, const LayoutNode& node, TextLineDrawer& lines,
-              const PresentationRendering& rendering, AccentMarks marks) {
+void fillBackdrop(cairo_t* cr, const PresentationRendering& rendering, const Rect& rect) {
+  if (!rendering.backdrop) return;
+  // The system's own drawing: never repainted.
+  const Color& backdrop = *rendering.backdrop;
+  cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
+  cairo_set_source_rgba(cr, backdrop.red, backdrop.green, backdrop.blue, backdrop.opacity);
+  cairo_fill(cr);
+}
+
+// Magnifies what is drawn next about `origin`, where the picture's top leading corner is.
+void magnifyAbout(cairo_t* cr, const PresentationRendering& rendering, Point origin) {
+  if (rendering.magnification == 1) return;
+  cairo_translate(cr, origin.x, origin.y);
+  cairo_scale(cr, rendering.magnification, rendering.magnification);
+  cairo_translate(cr, -origin.x, -origin.y);
+}
+
+void drawNode(cairo_t* cr, const LayoutNode& node, TextLineDrawer& lines, const PresentationRendering& outer,
+              AccentMarks marks) {
   if (node.opacity <= 0) return;
-  marks = marks.within(node);
+  // A placed picture starts afresh: its own rendering, and none of the scene's marks.
+  const PresentationRendering& rendering = node.rendering ? *node.rendering : outer;
+  marks = (node.rendering ? AccentMarks{} : marks).within(node);
   cairo_save(cr);
   if (node.rotation != 0) {
     Point c = node.frame.center();
@@ -262,6 +281,10 @@ void drawNode(cairo_t* cr, const LayoutNode& node, TextLineDrawer& lines,
     appendShapePath(cr, *node.clip, node.frame);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     cairo_clip(cr);
+  }
+  if (node.rendering) {
+    fillBackdrop(cr, rendering, node.frame);
+    magnifyAbout(cr, rendering, node.frame.origin);
   }
   if (const auto* shape = std::get_if<ShapeContent>(&node.content)) {
     drawShape(cr, *shape, node.frame, paintRepaint(rendering, marks));
@@ -281,15 +304,9 @@ void drawNode(cairo_t* cr, const LayoutNode& node, TextLineDrawer& lines,
 void drawResult(cairo_t* cr, const LayoutResult& result, TextLineDrawer& lines) {
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
   const PresentationRendering& rendering = result.rendering;
-  if (rendering.backdrop) {
-    // The system's own drawing: never repainted.
-    cairo_rectangle(cr, 0, 0, result.size.width, result.size.height);
-    cairo_set_source_rgba(cr, rendering.backdrop->red, rendering.backdrop->green, rendering.backdrop->blue,
-                          rendering.backdrop->opacity);
-    cairo_fill(cr);
-  }
+  fillBackdrop(cr, rendering, Rect{{0, 0}, result.size});
   cairo_save(cr);
-  cairo_scale(cr, rendering.magnification, rendering.magnification);
+  magnifyAbout(cr, rendering, {0, 0});
   drawNode(cr, result.root, lines, rendering, {});
   cairo_restore(cr);
 }

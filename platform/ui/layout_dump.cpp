@@ -65,6 +65,13 @@ Json nodeJson(const LayoutNode& node, double parentOpacity) {
   if (node.accentable) out["accentable"] = *node.accentable;
   if (node.accentedRenderingMode)
     out["accentedRenderingMode"] = accentedRenderingModeName(*node.accentedRenderingMode);
+  if (node.rendering) {
+    Json rendering = {{"appearance", appearanceName(node.rendering->appearance)},
+                      {"renderingMode", renderingModeName(node.rendering->mode)}};
+    if (node.rendering->magnification != 1)
+      rendering["magnification"] = rounded(node.rendering->magnification);
+    out["rendering"] = std::move(rendering);
+  }
   if (node.rotation != 0) out["rotationDegrees"] = rounded(node.rotation * 180 / 3.14159265358979323846);
   if (node.clip) {
     out["clipShape"] = {{"shape", shapeKindName(node.clip->kind)},

@@ -102,6 +102,21 @@ enum class LayoutNodeKind {
 // The kind's name as the layout dump prints it: "text", "hstack", "containerBackground", ...
 std::string_view layoutNodeKindName(LayoutNodeKind kind);
 
+// How the system draws a whole presentation in its appearance: the rendering mode and its colours, what it
+// draws behind the presentation, and how much it magnifies it (StandBy). The renderer reads it; the layout
+// dump names the appearance and the mode.
+struct PresentationRendering {
+  Appearance appearance;
+  WidgetRenderingMode mode = WidgetRenderingMode::fullColor;
+  // Accented: the template colours of the default and the accent group.
+  Color defaultGroup = Color::white();
+  Color accentGroup = Color::white();
+  // Vibrant: every colour becomes this one, as bright as it was.
+  Color monochrome = Color::white();
+  std::optional<Color> backdrop;  // fills the whole picture beneath the tree
+  double magnification = 1;       // the tree is drawn this many times its laid-out size
+};
+
 // A node of the layout result. Frames are absolute, in points; the renderer and the layout dump read only
 // this tree, never the view values.
 struct LayoutNode {
@@ -118,22 +133,10 @@ struct LayoutNode {
   // winning: the group drawn in the accented rendering mode, and how full-colour images are drawn there.
   std::optional<bool> accentable;
   std::optional<WidgetAccentedRenderingMode> accentedRenderingMode;
+  // Set on the root of a picture placed into a larger scene (layout_placement.h): the subtree is drawn as
+  // its own presentation, with its backdrop, mode and magnification, while the scene keeps its own.
+  std::shared_ptr<const PresentationRendering> rendering;
   std::vector<LayoutNode> children;  // back to front
-};
-
-// How the system draws a whole presentation in its appearance: the rendering mode and its colours, what it
-// draws behind the presentation, and how much it magnifies it (StandBy). The renderer reads it; the layout
-// dump names the appearance and the mode.
-struct PresentationRendering {
-  Appearance appearance;
-  WidgetRenderingMode mode = WidgetRenderingMode::fullColor;
-  // Accented: the template colours of the default and the accent group.
-  Color defaultGroup = Color::white();
-  Color accentGroup = Color::white();
-  // Vibrant: every colour becomes this one, as bright as it was.
-  Color monochrome = Color::white();
-  std::optional<Color> backdrop;  // fills the whole picture beneath the tree
-  double magnification = 1;       // the tree is drawn this many times its laid-out size
 };
 
 // The localization a presentation was laid out in: the device's preferred languages, the localization

@@ -1,5 +1,7 @@
 #include "platform/ui/layout_placement.h"
 
+#include <memory>
+
 namespace platform::ui {
 namespace {
 
@@ -29,6 +31,8 @@ bool placeInto(LayoutResult& scene, std::string_view placeId, const LayoutResult
   group.kind = LayoutNodeKind::clipShape;
   group.frame = Rect{place->frame.origin, picture.size};
   group.clip = clip;
+  // The picture is drawn as it is drawn bare: its mode, backdrop and magnification hold for it alone.
+  group.rendering = std::make_shared<const PresentationRendering>(picture.rendering);
   group.children.push_back(movedBy(picture.root, place->frame.origin));
   place->children.push_back(std::move(group));
   return true;

@@ -15,7 +15,8 @@ namespace platform::ui {
 LayoutNode movedBy(LayoutNode node, Point by);
 
 // Puts `picture` into `scene` at the frame of the first node whose id is `placeId`, its top leading corner
-// there, clipped to `clip` of that frame when given; false when no node has that id.
+// there, clipped to `clip` of that frame when given, and drawn with the picture's own rendering (its
+// backdrop fills the clipped frame); false when no node has that id.
 bool placeInto(LayoutResult& scene, std::string_view placeId, const LayoutResult& picture,
                const std::optional<ShapeGeometry>& clip = std::nullopt);
 

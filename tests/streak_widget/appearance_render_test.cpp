@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/drawing/renderer.h"
 #include "platform/widgets/appearance_rendering.h"
+#include "platform/widgets/in_place.h"
 #include "tests/streak_widget/entry_view_support.h"
 #include "theme/widget_colors.h"
 
@@ -46,6 +48,22 @@ int pixelsNear(const DecodedImage& image, const Rgb& color, int tolerance) {
   int count = 0;
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) count += distance(pixelAt(image, x, y), color) <= tolerance;
+  }
+  return count;
+}
+
+// How many pixels of `placed`, inside the `bare` picture's frame with its top leading corner at (`left`,
+// `top`), differ from the bare picture's by more than `tolerance`; the `corner` square at each corner,
+// where the home screen's mask cuts the picture, is left out.
+int pixelsApart(const DecodedImage& placed, const DecodedImage& bare, int left, int top, int corner,
+                int tolerance) {
+  int count = 0;
+  for (int y = 0; y < bare.height; ++y) {
+    for (int x = 0; x < bare.width; ++x) {
+      const bool inCorner =
+          (x < corner || x >= bare.width - corner) && (y < corner || y >= bare.height - corner);
+      if (!inCorner) count += distance(pixelAt(placed, left + x, top + y), pixelAt(bare, x, y)) > tolerance;
+    }
   }
   return count;
 }
@@ -115,6 +133,60 @@ TEST_F(WidgetAppearances, StandByIsMagnifiedOnBlackAndRedAtNight) {
   }
   EXPECT_EQ(greenOrBlue, 0);
   EXPECT_GT(brightRed, 1000) << "the texts and marks are drawn";
+}
+
+// On the home screen the widget keeps the rendering it is drawn with bare: inside its masked frame every
+// pixel is the bare picture's (its backdrop, templates, night red and StandBy magnification), the tinted one
+// keeps no pixel of the green, and the scene around it keeps its own colours.
+TEST_F(WidgetAppearances, InPlaceWidgetsAreDrawnAsTheirBarePictures) {
+  const Rgb green = rgbOf(theme::widgetBackgroundColor(ColorScheme::light));
+  const auto device = platform::widgets::defaultDeviceProfile();
+  const double scale = 2;
+  // The small widget's grid place (in_place.cpp): the grid centred, below a row of icons.
+  const double left = (device.screen.width - device.medium.width) / 2, top = 100;
+  // Continuous corners bend over about 1.53 radii along each edge: the mask's reach.
+  const int masked = static_cast<int>(std::ceil(platform::widgets::kWidgetCornerRadius * 1.53 * scale));
+  for (const char* appearance : {"light", "tinted:3366FF", "standby", "standby-night"}) {
+    SCOPED_TRACE(appearance);
+    const auto bare = laidOut(appearance, WidgetFamily::systemSmall);
+    const auto placed = platform::widgets::widgetInPlace(bare, WidgetFamily::systemSmall, device,
+                                                         *platform::ui::appearanceNamed(appearance));
+    const DecodedImage barePicture = platform::ui::renderPixels(bare, scale);
+    const DecodedImage placedPicture = platform::ui::renderPixels(placed, scale);
+    EXPECT_EQ(pixelsApart(placedPicture, barePicture, static_cast<int>(left * scale),
+                          static_cast<int>(top * scale), masked, 2),
+              0);
+    if (std::string(appearance) != "light") {
+      EXPECT_EQ(pixelsNear(placedPicture, green, 24), 0);
+    }
+    if (std::string(appearance) == "standby-night") {
+      int greenOrBlue = 0;
+      for (int y = 0; y < barePicture.height; ++y) {
+        for (int x = 0; x < barePicture.width; ++x) {
+          const Rgb pixel =
+              pixelAt(placedPicture, static_cast<int>(left * scale) + x, static_cast<int>(top * scale) + y);
+          greenOrBlue += pixel.green != 0 || pixel.blue != 0;
+        }
+      }
+      EXPECT_EQ(greenOrBlue, 0) << "red alone, to the mask's edge";
+    }
+    // The dump names the picture's rendering where it is placed; the scene keeps full colour.
+    const Json dump = platform::ui::layoutDump(placed);
+    EXPECT_EQ(dump["renderingMode"], "fullColor");
+    const auto pictures = nodes(dump, [](const Json& n) { return n.contains("rendering"); });
+    EXPECT_EQ(pictures.size(), 1u);
+    if (pictures.empty()) continue;
+    EXPECT_EQ(pictures[0]["rendering"]["appearance"], appearance);
+    EXPECT_EQ(pictures[0]["rendering"]["renderingMode"], platform::ui::layoutDump(bare)["renderingMode"]);
+  }
+  // At night the scene is drawn in its own colours: the icon places above the widget stay grey.
+  const auto night = platform::widgets::widgetInPlace(laidOut("standby-night", WidgetFamily::systemSmall),
+                                                      WidgetFamily::systemSmall, device,
+                                                      *platform::ui::appearanceNamed("standby-night"));
+  const Rgb icon = pixelAt(platform::ui::renderPixels(night, scale), static_cast<int>((left + 40) * scale),
+                           static_cast<int>(40 * scale));
+  EXPECT_GT(icon.green, 40);
+  EXPECT_EQ(icon.green, icon.red);
 }
 
 // The dump names the appearance and the mode; the container background is there but empty where the
