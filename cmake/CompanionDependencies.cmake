@@ -106,6 +106,8 @@ target_include_directories(companion_curl_headers INTERFACE ${CURL_INCLUDE_DIRS}
 pkg_check_modules(URIPARSER REQUIRED IMPORTED_TARGET liburiparser>=0.9)
 # OpenSSL's libcrypto: HMAC-SHA256 and SHA-256 for the render service (platform/host_serve/digest.cpp).
 pkg_check_modules(LIBCRYPTO REQUIRED IMPORTED_TARGET libcrypto>=3)
+# libzip: the render service's preview answered as one zip archive (platform/host/zip_archive.cpp).
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip>=1.7)
 find_package(nlohmann_json 3.10 REQUIRED)
 find_package(CLI11 REQUIRED)
 

@@ -16,9 +16,9 @@ using http::Response;
 
 constexpr std::array<std::string_view, 6> kValidateParameters = {"now",       "time-zone", "locale",
                                                                  "languages", "topic",     "push-type"};
-constexpr std::array<std::string_view, 10> kReplayParameters = {
-    "now",          "time-zone", "locale", "languages", "at",
-    "presentation", "format",    "device", "scale",     "os-version"};
+constexpr std::array<std::string_view, 11> kReplayParameters = {
+    "now",    "time-zone", "locale", "languages",  "at",        "presentation",
+    "format", "device",    "scale",  "os-version", "appearance"};
 
 Response textResponse(std::string text) {
   Response response;

@@ -21,6 +21,7 @@
 #include "platform/ui/remote_image.h"
 #include "platform/widgets/activity_push.h"
 #include "render_service/activity_push_routes.h"
+#include "render_service/preview_route.h"
 #include "render_service/service_request.h"
 
 namespace platform::host {
@@ -30,7 +31,16 @@ using namespace widgets;
 using http::Request;
 using http::Response;
 
-enum class RouteKind { health, metrics, timeline, widgetRender, activityRender, activityPushes, none };
+enum class RouteKind {
+  health,
+  metrics,
+  timeline,
+  widgetRender,
+  activityRender,
+  activityPushes,
+  preview,
+  none
+};
 
 struct Route {
   RouteKind kind = RouteKind::none;
@@ -44,6 +54,7 @@ struct Route {
 Route routeOf(std::string_view path, const std::vector<WidgetConfiguration>& widgets) {
   if (path == "/healthz") return {RouteKind::health, nullptr, "/healthz", ""};
   if (path == "/metrics") return {RouteKind::metrics, nullptr, "/metrics", ""};
+  if (path == "/v1/preview") return {RouteKind::preview, nullptr, "/v1/preview", ""};
   std::vector<std::string_view> parts;
   for (std::size_t start = 1; start <= path.size();) {
     const std::size_t end = std::min(path.find('/', start), path.size());
@@ -92,11 +103,12 @@ Response bytesResponse(const Data& bytes, std::string_view contentType) {
 // The query parameters each route reads; any other is a mistake worth naming ("timezone" for "time-zone").
 const std::vector<std::string_view>& parametersOf(RouteKind kind) {
   static const std::vector<std::string_view> timeline = {"now", "time-zone", "locale", "languages"};
-  static const std::vector<std::string_view> widget = {"now",   "time-zone",  "locale", "languages", "device",
-                                                       "scale", "os-version", "family", "format"};
-  static const std::vector<std::string_view> activity = {"now",    "time-zone", "locale",     "languages",
-                                                         "device", "scale",     "os-version", "presentation",
-                                                         "format", "frames"};
+  static const std::vector<std::string_view> widget = {"now",        "time-zone", "locale", "languages",
+                                                       "device",     "scale",     "family", "os-version",
+                                                       "appearance", "format"};
+  static const std::vector<std::string_view> activity = {
+      "now",        "time-zone",  "locale",       "languages", "device", "scale",
+      "os-version", "appearance", "presentation", "format",    "frames"};
   static const std::vector<std::string_view> none;
   switch (kind) {
     case RouteKind::timeline:
@@ -204,6 +216,7 @@ http::RouteInfo RenderService::classify(std::string_view, std::string_view path)
       return {route.label, kActivityBodyCap, false};
     case RouteKind::timeline:
     case RouteKind::widgetRender:
+    case RouteKind::preview:
       return {route.label, kWidgetBodyCap, true};
     case RouteKind::activityRender:
       return {route.label, kActivityBodyCap, true};
@@ -247,6 +260,7 @@ Response RenderService::handle(const Request& request) const {
     response.body = (metricsText_ ? metricsText_() : "") + serviceMetricsText();
     return response;
   }
+  if (route.kind == RouteKind::preview) return answerPreview(widgets_, request);
   if (route.kind == RouteKind::activityPushes)
     return answerActivityPushes(*route.widget, route.label.substr(route.label.rfind('/') + 1), request);
   if (!route.format.empty()) {

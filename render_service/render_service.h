@@ -10,6 +10,8 @@
 //   POST /v1/activities/KIND/render        ?presentation=&format=&frames=N: a Live Activity presentation, or
 //                                          the N frames of its transition as multipart/mixed PNG parts
 //   POST /v1/activities/KIND/pushes/...     validate, replay: Live Activity pushes (activity_push_routes.h)
+//   POST /v1/preview                       ?devices=&languages=&appearances=&format=zip|manifest: the preview
+//                                          matrix as a zip archive or its manifest (preview_route.h)
 //   GET  of both render routes             the same, from a signed URL (signed_get.h), when keys are set;
 //                                          HEAD too; "render.png" (.svg, .pdf) names the format
 //

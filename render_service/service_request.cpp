@@ -48,6 +48,7 @@ Result<RenderOptions, http::Response> renderOptionsFromQuery(const http::Request
   options.family = request.queryValue("family").value_or("");
   options.device = request.queryValue("device").value_or("");
   options.systemVersion = request.queryValue("os-version").value_or("");
+  options.appearance = request.queryValue("appearance").value_or("");
   if (auto presentation = request.queryValue("presentation")) options.presentation = *presentation;
   if (auto scale = request.queryValue("scale")) {
     double value = 0;

@@ -32,7 +32,8 @@ std::optional<http::Response> queryProblem(const http::Request& request,
 // Whether the body is declared `application/json` (parameters such as a charset aside).
 bool declaresJsonBody(const http::Request& request);
 
-// The command line's drawing options named in the query: family, device, os-version, presentation, scale.
+// The command line's drawing options named in the query: family, device, os-version, appearance,
+// presentation, scale.
 Result<RenderOptions, http::Response> renderOptionsFromQuery(const http::Request& request);
 
 }  // namespace platform::host

@@ -5,12 +5,14 @@
 # Debian ships no static Pango or HarfBuzz, and a shared Pango brings 22 shared libraries with it (GLib, GIO
 # and what they need); loading and relocating them is a quarter of a cold render. With these two archives the
 # drawing program links the whole text stack from static archives (Debian ships the rest) and maps the C
-# library and liburiparser only. Each download is checked against the SHA-256 below before anything is unpacked.
-# Idempotent: a PREFIX finished by this very script (its stamp is the script's hash) is left as it is.
+# library and liburiparser only. The sources come through `apt-get source` from the archive this machine installs
+# from (scripts/enable-deb-src.sh adds the source entries once, as root, when they are missing); apt checks them
+# against the archive's signed index, and each file is checked again against the SHA-256 below before anything is
+# unpacked. Idempotent: a PREFIX finished by this very script (its stamp is the script's hash) is left as it is.
 # PREFIX is the build's own folder: its include/ and lib/ are replaced.
 set -Eeuo pipefail
 
-for tool in curl sha256sum dpkg-source meson ninja python3; do
+for tool in apt-get sha256sum dpkg-source meson ninja python3; do
   command -v "$tool" >/dev/null || { echo "build-text-stack: needs $tool (scripts/install-deps.sh)" >&2; exit 1; }
 done
 prefix=$(mkdir -p "$1" && cd "$1" && pwd)
@@ -18,7 +20,7 @@ stamp="$prefix/.text-stack"
 script_hash=$(sha256sum <"$0")
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$script_hash" ]; then exit 0; fi
 
-pool=${DEBIAN_POOL:-https://deb.debian.org/debian/pool/main}
+here=$(cd "$(dirname "$0")" && pwd)
 work="$prefix/src"
 log="$prefix/build.log"
 rm -rf "$work" "$prefix/include" "$prefix/lib" "$stamp" && mkdir -p "$work"
@@ -26,19 +28,24 @@ rm -rf "$work" "$prefix/include" "$prefix/lib" "$stamp" && mkdir -p "$work"
 trap 'echo "build-text-stack: failed; the end of $log:" >&2; tail -n 40 "$log" >&2' ERR
 cd "$work"
 
-fetch() { # path-in-pool sha256
-  local name
-  name=$(basename "$1")
-  curl -fsSL --retry 3 -o "$name" "$pool/$1"
-  echo "$2  $name" | sha256sum --quiet -c - || { echo "build-text-stack: $name does not match" >&2; exit 1; }
+# The versions Debian 12 ships. The archive lists only a suite's current version: after a stable update the
+# fetch fails here, and the pins and hashes move together, on purpose.
+sources=(harfbuzz=6.0.0+dfsg-3 pango1.0=1.50.12+ds-1)
+if ! apt-get source --print-uris "${sources[@]}" >/dev/null 2>&1; then
+  "$here/enable-deb-src.sh" >>"$log" 2>&1
+fi
+apt-get source --download-only "${sources[@]}" >>"$log" 2>&1
+pinned() { # file sha256
+  echo "$2  $1" | sha256sum --quiet -c - || { echo "build-text-stack: $1 does not match its pin" >&2; exit 1; }
 }
-fetch h/harfbuzz/harfbuzz_6.0.0+dfsg-3.dsc a03b89402656feb6e9b1439f69b55f3cfbd7b1c70a71e18819f0396d1a6fd607
-fetch h/harfbuzz/harfbuzz_6.0.0+dfsg.orig.tar.xz 89266cb363e49b6aa999eda04ca25b0d234a69ad9304679631371f4697652368
-fetch h/harfbuzz/harfbuzz_6.0.0+dfsg-3.debian.tar.xz 0cabb3f1910d66d84967d65e4eaef9aa5b056e4d279ba46444d3f9c3e25a96ac
-fetch p/pango1.0/pango1.0_1.50.12+ds-1.dsc 596e06d288dbdcafcf08fb43201055d6f86a9a66911c7aa28112da781353489b
-fetch p/pango1.0/pango1.0_1.50.12+ds.orig.tar.xz ec19df0570cf87583ebff514968a958c25031a6f47eb39e8eb06530166ffb239
-fetch p/pango1.0/pango1.0_1.50.12+ds-1.debian.tar.xz 40e68995280ba7ea475ef9049bd9beb224e4552987d124507abdc813d5e903d9
-# The signatures of the .dsc files are not checked (no keyring needed): the hashes above pin every byte.
+pinned harfbuzz_6.0.0+dfsg-3.dsc a03b89402656feb6e9b1439f69b55f3cfbd7b1c70a71e18819f0396d1a6fd607
+pinned harfbuzz_6.0.0+dfsg.orig.tar.xz 89266cb363e49b6aa999eda04ca25b0d234a69ad9304679631371f4697652368
+pinned harfbuzz_6.0.0+dfsg-3.debian.tar.xz 0cabb3f1910d66d84967d65e4eaef9aa5b056e4d279ba46444d3f9c3e25a96ac
+pinned pango1.0_1.50.12+ds-1.dsc 596e06d288dbdcafcf08fb43201055d6f86a9a66911c7aa28112da781353489b
+pinned pango1.0_1.50.12+ds.orig.tar.xz ec19df0570cf87583ebff514968a958c25031a6f47eb39e8eb06530166ffb239
+pinned pango1.0_1.50.12+ds-1.debian.tar.xz 40e68995280ba7ea475ef9049bd9beb224e4552987d124507abdc813d5e903d9
+# dpkg-source needs no keyring of its own: apt took each file's hash from the Sources index that the archive's
+# signed Release file vouches for, and the pins above hold every byte.
 dpkg-source --no-check -x harfbuzz_6.0.0+dfsg-3.dsc harfbuzz >>"$log" 2>&1
 dpkg-source --no-check -x pango1.0_1.50.12+ds-1.dsc pango >>"$log" 2>&1
 

@@ -16,7 +16,7 @@ using namespace platform::ui;
 // Completed and frozen days show their icon on any day; an open day shows the grey icon only when it is
 // today, every other open day a short white bar.
 View mark(const streak::StreakStatus& status, bool isToday) {
-  if (status.completed || isToday) return iconImage(statusIconName(status), 26, 0);
+  if (status.completed || isToday) return streakMark(status, 26);
   return Rectangle().fill(Color::white()).frame(8, 1, Alignment::center).opacity(1);
 }
 

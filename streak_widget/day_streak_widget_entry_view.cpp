@@ -9,6 +9,7 @@
 #include "streak_widget/icon_image.h"
 #include "theme/color_from_hex.h"
 #include "theme/shared_font_theme.h"
+#include "theme/widget_colors.h"
 
 namespace streak_widget {
 
@@ -43,7 +44,8 @@ View DayStreakWidgetEntryView::smallLayout() const {
                                 Text("%lld", entry.currentStreak).font(fonts.gothamSsmBold24()),
                                 Text(entry.currentStreak == 1 ? "Day" : "Days").font(fonts.gothamSsmBold14()),
                             })
-                         .foregroundColor(theme::colorFromHex("#FEFEFE")),
+                         .foregroundColor(theme::colorFromHex("#FEFEFE"))
+                         .widgetAccentable(),
                  })
               .frame({.maxHeight = infinity, .alignment = Alignment::bottom}),
       });
@@ -53,7 +55,7 @@ View DayStreakWidgetEntryView::todayBadge() const {
   const streak::StreakStatus status = streak::streakStatus(platform::Date::now(), entry.completedStreaks);
   return ZStack(Alignment::center, {
                                        Circle().fill(theme::colorFromHex("#FEFEFE").withOpacity(0.5)),
-                                       ZStack(Alignment::center, {iconImage(statusIconName(status), 36, 0)}),
+                                       ZStack(Alignment::center, {streakMark(status, 36)}),
                                    });
 }
 
@@ -69,7 +71,9 @@ View DayStreakWidgetEntryView::mediumLayout() const {
                      VStack(HorizontalAlignment::leading, std::nullopt,
                             {
                                 Text("Your Streak"),
-                                Text(countKey, entry.currentStreak).font(fonts.gothamSsmBold24()),
+                                Text(countKey, entry.currentStreak)
+                                    .font(fonts.gothamSsmBold24())
+                                    .widgetAccentable(),
                             })
                          .font(fonts.gothamSsmMedium18())
                          .foregroundColor(theme::colorFromHex("#FEFEFE"))
@@ -103,7 +107,7 @@ View streakWidgetChrome(View layout) {
   View linked = layout.widgetURL(widgetDeepLink());
   // The system version is the running system's (`#available`), which the host puts into the environment.
   return EnvironmentReader([linked](const EnvironmentValues& environment) {
-    const Color green = theme::colorFromHex("#6EB773");
+    const Color green = theme::widgetBackgroundColor(environment.colorScheme);
     if (environment.systemVersion >= OperatingSystemVersion{17, 0, 0}) {
       return linked.containerBackground(green, Alignment::center);
     }

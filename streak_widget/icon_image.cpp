@@ -15,6 +15,12 @@ View iconImage(const std::string& name, double side, double cornerRadius) {
       .clipShape(RoundedRectangle(cornerRadius, RoundedCornerStyle::continuous));
 }
 
+View streakMark(const streak::StreakStatus& status, double side) {
+  // On a tinted home screen the flame keeps its shape in the accent colour, as the streak count does.
+  return iconImage(statusIconName(status), side, 0)
+      .widgetAccentedRenderingMode(WidgetAccentedRenderingMode::accentedDesaturated);
+}
+
 std::string statusIconName(const streak::StreakStatus& status) {
   if (status.completed && status.freeze) return "streak_icon_freeze";
   if (status.completed) return "streak_icon";

@@ -13,5 +13,7 @@ platform::ui::View iconImage(const std::string& name, double side, double corner
 
 // The streak mark for a day's status: frozen, completed, or grey for a day still open.
 std::string statusIconName(const streak::StreakStatus& status);
+// That mark as an icon `side` points square, drawn in the accent group's colour on a tinted home screen.
+platform::ui::View streakMark(const streak::StreakStatus& status, double side);
 
 }  // namespace streak_widget

@@ -2,6 +2,10 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
 #include "platform/foundation/file_write.h"
 
 namespace platform::codecs {
@@ -141,6 +145,134 @@ std::optional<std::vector<std::byte>> encodePng(const DecodedImage& image) {
   PngWriter writer(image.width, image.height);
   writer.writeRows(image.pixels.data(), image.height);
   return writer.finish();
+}
+
+namespace {
+
+// A picture laid out for one of PNG's colour types: the rows' bytes and, for a palette, its colours.
+struct CompactRows {
+  int colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+  int bitDepth = 8;
+  std::size_t stride = 0;
+  std::vector<png_byte> bytes;
+  std::vector<png_color> palette;
+  std::vector<png_byte> paletteAlphas;  // the tRNS chunk: alphas of the first entries, the rest opaque
+};
+
+// The picture's straight RGBA values as 0xRRGGBBAA, which orders a palette the same way on every machine.
+std::vector<std::uint32_t> straightColours(const DecodedImage& image) {
+  std::vector<std::uint32_t> colours(image.pixels.size());
+  std::vector<png_byte> row(static_cast<std::size_t>(image.width) * 4);
+  for (int y = 0; y < image.height; ++y) {
+    const std::size_t first = static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
+    unpremultiply(image.pixels.data() + first, image.width, row.data());
+    for (int x = 0; x < image.width; ++x) {
+      const png_byte* p = row.data() + static_cast<std::size_t>(x) * 4;
+      colours[first + static_cast<std::size_t>(x)] = static_cast<std::uint32_t>(p[0]) << 24 |
+                                                     static_cast<std::uint32_t>(p[1]) << 16 |
+                                                     static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+    }
+  }
+  return colours;
+}
+
+// The palette's colours, translucent ones first (so that tRNS lists only those), each group in value order;
+// none when there are more than 256.
+std::optional<std::vector<std::uint32_t>> paletteOf(const std::vector<std::uint32_t>& colours) {
+  std::unordered_set<std::uint32_t> seen;
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    if (i > 0 && colours[i] == colours[i - 1]) continue;  // runs of one colour are most of a flat picture
+    if (seen.insert(colours[i]).second && seen.size() > 256) return std::nullopt;
+  }
+  std::vector<std::uint32_t> palette(seen.begin(), seen.end());
+  std::sort(palette.begin(), palette.end(), [](std::uint32_t a, std::uint32_t b) {
+    return std::pair((a & 0xFF) == 0xFF, a) < std::pair((b & 0xFF) == 0xFF, b);
+  });
+  return palette;
+}
+
+CompactRows compactRows(const DecodedImage& image) {
+  const std::vector<std::uint32_t> colours = straightColours(image);
+  const auto width = static_cast<std::size_t>(image.width);
+  CompactRows rows;
+  if (auto palette = paletteOf(colours)) {
+    rows.colourType = PNG_COLOR_TYPE_PALETTE;
+    const std::size_t count = palette->size();
+    rows.bitDepth = count <= 2 ? 1 : count <= 4 ? 2 : count <= 16 ? 4 : 8;
+    std::unordered_map<std::uint32_t, png_byte> indexOf;
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::uint32_t c = (*palette)[k];
+      indexOf[c] = static_cast<png_byte>(k);
+      rows.palette.push_back(
+          {static_cast<png_byte>(c >> 24), static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8)});
+      if ((c & 0xFF) != 0xFF) rows.paletteAlphas.push_back(static_cast<png_byte>(c));
+    }
+    rows.stride = (width * static_cast<std::size_t>(rows.bitDepth) + 7) / 8;
+    rows.bytes.assign(rows.stride * static_cast<std::size_t>(image.height), 0);
+    const int perByte = 8 / rows.bitDepth;
+    for (std::size_t y = 0; y < static_cast<std::size_t>(image.height); ++y) {
+      for (std::size_t x = 0; x < width; ++x) {
+        // The leftmost pixel in the highest bits, as PNG packs them.
+        const int shift = 8 - rows.bitDepth * (1 + static_cast<int>(x) % perByte);
+        rows.bytes[y * rows.stride + x / perByte] |=
+            static_cast<png_byte>(indexOf[colours[y * width + x]] << shift);
+      }
+    }
+    return rows;
+  }
+  const bool opaque = allOpaque(image.pixels.data(), image.pixels.size());
+  rows.colourType = opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA;
+  const std::size_t channels = opaque ? 3 : 4;
+  rows.stride = width * channels;
+  rows.bytes.resize(rows.stride * static_cast<std::size_t>(image.height));
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    for (std::size_t c = 0; c < channels; ++c)
+      rows.bytes[i * channels + c] = static_cast<png_byte>(colours[i] >> (24 - 8 * c));
+  }
+  return rows;
+}
+
+// libpng reports errors by longjmp: nothing here owns memory, so nothing is skipped by the jump.
+bool writeCompact(png_structp png, png_infop info, const CompactRows& rows, int width, int height,
+                  png_bytepp rowPointers, std::vector<std::byte>* out) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_write_fn(png, out, appendToBuffer, flushNothing);
+  png_set_compression_level(png, 9);
+  // Indexed rows compress best unfiltered (the PNG book's advice, and smaller on our widgets); true colour
+  // takes libpng's adaptive choice per row.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE,
+                 rows.colourType == PNG_COLOR_TYPE_PALETTE ? PNG_FILTER_NONE : PNG_ALL_FILTERS);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), rows.bitDepth,
+               rows.colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+  if (rows.colourType == PNG_COLOR_TYPE_PALETTE) {
+    png_set_PLTE(png, info, rows.palette.data(), static_cast<int>(rows.palette.size()));
+    if (!rows.paletteAlphas.empty())
+      png_set_tRNS(png, info, rows.paletteAlphas.data(), static_cast<int>(rows.paletteAlphas.size()),
+                   nullptr);
+  }
+  png_write_info(png, info);
+  png_write_image(png, rowPointers);
+  png_write_end(png, nullptr);
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::byte>> encodeCompactPng(const DecodedImage& image) {
+  if (image.width <= 0 || image.height <= 0 ||
+      image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height))
+    return std::nullopt;
+  CompactRows rows = compactRows(image);
+  std::vector<png_bytep> rowPointers(static_cast<std::size_t>(image.height));
+  for (std::size_t y = 0; y < rowPointers.size(); ++y) rowPointers[y] = rows.bytes.data() + y * rows.stride;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  std::vector<std::byte> out;
+  const bool written =
+      info && writeCompact(png, info, rows, image.width, image.height, rowPointers.data(), &out);
+  if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
+  if (!written) return std::nullopt;
+  return out;
 }
 
 bool writePng(const DecodedImage& image, const std::filesystem::path& path) {

@@ -41,6 +41,13 @@ bool allOpaque(const std::uint32_t* pixels, std::size_t count);
 // The PNG of the whole image at once; none for an empty image. `decodeImage` reads it back.
 std::optional<std::vector<std::byte>> encodePng(const DecodedImage& image);
 
+// The smallest PNG of the image this writer makes, for files kept for a long time (snapshot goldens): an
+// indexed palette (at 1, 2, 4 or 8 bits a pixel) when the picture has at most 256 colours, counting alpha,
+// else RGB when it is opaque, else RGBA; compression level 9. Only the chunks the pixels need (IHDR, PLTE,
+// tRNS, IDAT, IEND): no time, text or gamma, so the same pixels give the same bytes on every run.
+// `decodeImage` reads back exactly `image`'s pixels. None for an empty image.
+std::optional<std::vector<std::byte>> encodeCompactPng(const DecodedImage& image);
+
 // The PNG of `encodePng` written to `path`; false when there is none or the file cannot be written.
 bool writePng(const DecodedImage& image, const std::filesystem::path& path);
 

@@ -112,19 +112,15 @@ std::vector<std::string> orderFallbackFamilies(std::vector<std::string> families
 }
 
 FallbackConfig makeFallbackConfig(const std::vector<std::filesystem::path>& bundleFiles,
-                                  const std::vector<std::filesystem::path>& folders) {
-  FcConfig* config = FcConfigCreate();
-  useSystemFontCaches(config);
-  // The bundle's faces first: the rules below that drop fallback families must not touch them.
-  addFontFiles(config, bundleFiles, folders);
-
+                                  const std::vector<std::filesystem::path>& fallbackFiles) {
+  // What each family covers, from a configuration of the fallback files alone (read through fc-cache's
+  // caches where they are valid): families that add nothing are dropped before the real one takes them.
   std::map<std::string, FcCharSet*> coverage;
-  for (const auto& folder : folders) {
-    std::error_code error;
-    if (!std::filesystem::is_directory(folder, error)) continue;
-    FcCache* cache = FcDirCacheRead(reinterpret_cast<const FcChar8*>(folder.c_str()), FcFalse, config);
-    if (!cache) continue;
-    FcFontSet* set = FcCacheCopySet(cache);
+  {
+    FcConfig* scratch = FcConfigCreate();
+    useSystemFontCaches(scratch);
+    addFontFiles(scratch, fallbackFiles);
+    FcFontSet* set = FcConfigGetFonts(scratch, FcSetApplication);
     for (int i = 0; set && i < set->nfont; ++i) {
       FcChar8* family = nullptr;
       FcCharSet* characters = nullptr;
@@ -135,9 +131,13 @@ FallbackConfig makeFallbackConfig(const std::vector<std::filesystem::path>& bund
       if (!covered) covered = FcCharSetCreate();
       FcCharSetMerge(covered, characters, nullptr);
     }
-    if (set) FcFontSetDestroy(set);
-    FcDirCacheUnload(cache);
+    FcConfigDestroy(scratch);
   }
+
+  FcConfig* config = FcConfigCreate();
+  useSystemFontCaches(config);
+  // The bundle's faces first: the rules below that drop fallback families must not touch them.
+  addFontFiles(config, bundleFiles);
 
   // Pango sorts every face of the configuration for each new font description, so a family that adds no
   // character to the ones before it in the chain (the serif twin of a sans face, Kufi and Naskh beside Noto
@@ -173,11 +173,7 @@ FallbackConfig makeFallbackConfig(const std::vector<std::filesystem::path>& bund
     loadFontRules(config, "<fontconfig><selectfont><rejectfont>" + rejected +
                               "</rejectfont></selectfont></fontconfig>");
 
-  for (const auto& folder : folders) {
-    std::error_code error;
-    if (std::filesystem::is_directory(folder, error))
-      FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(folder.c_str()));
-  }
+  addFontFiles(config, fallbackFiles);
   loadFontRules(config, rules(chain));
   return {config, std::move(chain), std::move(kept), std::move(languageFamilies)};
 }

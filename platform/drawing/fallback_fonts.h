@@ -44,11 +44,12 @@ struct FallbackConfig {
   std::vector<LanguageFamily> languageFamilies;
 };
 
-// A font configuration of `bundleFiles` with the faces of `folders` behind them: the folders are read through
-// the per-folder caches that fc-cache builds when Debian installs the fonts (no font file is opened), and its
-// rules append the chain to every family asked for, put colour emoji first for Pango's "emoji" family, and
-// put the CJK face of the text's language (ja, ko, zh-tw, zh-hk) ahead of the other CJK faces.
+// A font configuration of `bundleFiles` with the faces of `fallbackFiles` behind them, and nothing else: the
+// files are read through the per-folder caches that fc-cache builds when Debian installs the fonts (no font
+// file is opened while a cache is valid), and its rules append the chain to every family asked for, put
+// colour emoji first for Pango's "emoji" family, and put the CJK face of the text's language (ja, ko, zh-tw,
+// zh-hk) ahead of the other CJK faces.
 FallbackConfig makeFallbackConfig(const std::vector<std::filesystem::path>& bundleFiles,
-                                  const std::vector<std::filesystem::path>& folders);
+                                  const std::vector<std::filesystem::path>& fallbackFiles);
 
 }  // namespace platform::ui

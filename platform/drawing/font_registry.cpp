@@ -110,8 +110,8 @@ struct FontRegistry::Fallback {
 };
 
 FontRegistry::FontRegistry(const std::filesystem::path& fontsFolder,
-                           std::vector<std::filesystem::path> fallbackFolders)
-    : fallbackFolders_(std::move(fallbackFolders)) {
+                           std::vector<std::filesystem::path> fallbackFiles)
+    : fallbackFiles_(std::move(fallbackFiles)) {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(fontsFolder, error)) {
     if (entry.is_regular_file() && isFontFile(entry.path())) files_.push_back(entry.path());
@@ -164,15 +164,10 @@ FontRegistry& FontRegistry::shared() {
   return *registry;
 }
 
-std::vector<std::filesystem::path> FontRegistry::systemFallbackFolders() {
-  return {"/usr/share/fonts/truetype/noto", "/usr/share/fonts/opentype/noto",
-          "/usr/share/fonts/truetype/dejavu"};
-}
-
 const FontRegistry::Fallback& FontRegistry::fallback() const {
   std::call_once(fallbackOnce_, [this] {
     auto made = std::make_unique<Fallback>();
-    FallbackConfig fallbackConfig = makeFallbackConfig(files_, fallbackFolders_);
+    FallbackConfig fallbackConfig = makeFallbackConfig(files_, fallbackFiles_);
     made->config = fallbackConfig.config;
     made->fontMap = newFontMap(made->config);
     made->faces.add(made->config);

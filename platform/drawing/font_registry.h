@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/drawing/fallback_font_files.h"
 #include "platform/drawing/fallback_fonts.h"
 
 using PangoFontMap = struct _PangoFontMap;
@@ -59,9 +60,9 @@ class FontFaceIndex {
 class FontRegistry {
  public:
   // Registers the fonts of `fontsFolder` (its font files and the files listed in substitutions.json); the
-  // fallback faces come from `fallbackFolders`, read through the system's font caches.
+  // fallback faces are `fallbackFiles`, read through the system's font caches.
   explicit FontRegistry(const std::filesystem::path& fontsFolder,
-                        std::vector<std::filesystem::path> fallbackFolders = systemFallbackFolders());
+                        std::vector<std::filesystem::path> fallbackFiles = pinnedFallbackFiles());
   ~FontRegistry();
   FontRegistry(const FontRegistry&) = delete;
   FontRegistry& operator=(const FontRegistry&) = delete;
@@ -70,9 +71,6 @@ class FontRegistry {
   // fonts). One per thread: Pango's font maps are not for concurrent use (since Pango 1.32.6 even its default
   // map is one per thread), and a render service lays out on several threads at once.
   static FontRegistry& shared();
-  // Where Debian installs the fallback faces (fonts-noto-core, fonts-noto-color-emoji, fonts-noto-cjk,
-  // fonts-dejavu-core).
-  static std::vector<std::filesystem::path> systemFallbackFolders();
 
   // The face drawn for `faceAsked`: itself when registered, else its substitute, else the default face.
   // A bundle without faces draws with the first face of the fallback chain nearest to the weight and slant
@@ -99,7 +97,7 @@ class FontRegistry {
   const Fallback& fallback() const;
 
   std::vector<std::filesystem::path> files_;
-  std::vector<std::filesystem::path> fallbackFolders_;
+  std::vector<std::filesystem::path> fallbackFiles_;
   FcConfig* config_ = nullptr;
   PangoFontMap* fontMap_ = nullptr;
   FontFaceIndex bundle_;

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "platform/codecs/encode_png.h"
+#include "platform/drawing/rendering_mode_paint.h"
 #include "platform/drawing/shape_path.h"
 #include "platform/drawing/text_drawing.h"
 #include "platform/foundation/file_write.h"
@@ -107,7 +109,7 @@ void applyStroke(cairo_t* cr, const StrokeStyle& style) {
                  style.dashPhase);
 }
 
-void drawShape(cairo_t* cr, const ShapeContent& shape, const Rect& frame) {
+void drawShape(cairo_t* cr, const ShapeContent& shape, const Rect& frame, const Repaint& repaint) {
   if (shape.mirrored) {
     cairo_save(cr);
     // Flipped about the frame's vertical centre line: outline, trim, fill and gradient alike.
@@ -119,14 +121,14 @@ void drawShape(cairo_t* cr, const ShapeContent& shape, const Rect& frame) {
   if (shape.fill) {
     cairo_new_path(cr);
     appendShapePath(cr, shape.geometry, frame, shape.trimFrom, shape.trimTo);
-    setSource(cr, *shape.fill, frame);
+    setSource(cr, repainted(*shape.fill, repaint), frame);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     cairo_fill(cr);
   }
   if (shape.stroke) {
     cairo_new_path(cr);
     appendShapePath(cr, shape.geometry, frame, shape.trimFrom, shape.trimTo);
-    setSource(cr, shape.stroke->style, frame);
+    setSource(cr, repainted(shape.stroke->style, repaint), frame);
     applyStroke(cr, shape.stroke->stroke);
     cairo_stroke(cr);
   }
@@ -152,13 +154,36 @@ void drawPatch(cairo_t* cr, cairo_surface_t* surface, double sx, double sy, doub
   cairo_restore(cr);
 }
 
-void drawImage(cairo_t* cr, const ImageContent& content, const Rect& frame) {
+// A surface that owns a copy of `image`: vector surfaces keep their sources until the document is finished,
+// after a repainted image of the drawing has gone.
+SurfacePtr ownedSurface(const codecs::DecodedImage& image) {
+  SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return surface;
+  cairo_surface_flush(surface.get());
+  unsigned char* rows = cairo_image_surface_get_data(surface.get());
+  const int stride = cairo_image_surface_get_stride(surface.get());
+  for (int y = 0; y < image.height; ++y) {
+    std::memcpy(rows + static_cast<std::size_t>(y) * stride,
+                image.pixels.data() + static_cast<std::size_t>(y) * image.width,
+                static_cast<std::size_t>(image.width) * 4);
+  }
+  cairo_surface_mark_dirty(surface.get());
+  return surface;
+}
+
+void drawImage(cairo_t* cr, const ImageContent& content, const Rect& frame, const Repaint& repaint) {
   const auto& image = content.image;
   if (!image || image->width <= 0 || image->height <= 0) return;
-  // Cairo only reads the pixels; the const_cast never leads to a write.
-  auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(image->pixels.data()));
-  SurfacePtr surface(cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, image->width,
-                                                         image->height, image->width * 4));
+  SurfacePtr surface;
+  if (repaint.kind != Repaint::Kind::asDrawn) {
+    // Repainted at each drawing: images are icons of a few thousand pixels, drawn in any group.
+    surface = ownedSurface(repainted(*image, repaint));
+  } else {
+    // Cairo only reads the pixels; the const_cast never leads to a write.
+    auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(image->pixels.data()));
+    surface.reset(cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, image->width, image->height,
+                                                      image->width * 4));
+  }
   double w = image->width;
   double h = image->height;
   const EdgeInsets& caps = content.capInsets;
@@ -192,7 +217,8 @@ void drawImage(cairo_t* cr, const ImageContent& content, const Rect& frame) {
   }
 }
 
-void drawText(cairo_t* cr, const TextContent& text, const Rect& frame, TextLineDrawer& lines) {
+void drawText(cairo_t* cr, const TextContent& text, const Rect& frame, TextLineDrawer& lines,
+              const Repaint& repaint) {
   // A picture drawn in bands draws each line only in the bands it can reach (`lines` lays it out once for
   // all of them). Glyphs may stand out of their line (accents, tall scripts, emoji), so the reach is two
   // lines' worth above and below.
@@ -208,13 +234,16 @@ void drawText(cairo_t* cr, const TextContent& text, const Rect& frame, TextLineD
       y += text.lineHeight;
       continue;
     }
-    lines.draw(cr, line.text, text.faceDrawn, text.size, frame.x(), y, text.color, text.rightToLeft);
+    lines.draw(cr, line.text, text.faceDrawn, text.size, frame.x(), y, repainted(text.color, repaint),
+               text.rightToLeft);
     y += text.lineHeight;
   }
 }
 
-void drawNode(cairo_t* cr, const LayoutNode& node, TextLineDrawer& lines) {
+void drawNode(cairo_t* cr, const LayoutNode& node, TextLineDrawer& lines,
+              const PresentationRendering& rendering, AccentMarks marks) {
   if (node.opacity <= 0) return;
+  marks = marks.within(node);
   cairo_save(cr);
   if (node.rotation != 0) {
     Point c = node.frame.center();
@@ -232,13 +261,13 @@ void drawNode(cairo_t* cr, const LayoutNode& node, TextLineDrawer& lines) {
     cairo_clip(cr);
   }
   if (const auto* shape = std::get_if<ShapeContent>(&node.content)) {
-    drawShape(cr, *shape, node.frame);
+    drawShape(cr, *shape, node.frame, paintRepaint(rendering, marks));
   } else if (const auto* text = std::get_if<TextContent>(&node.content)) {
-    drawText(cr, *text, node.frame, lines);
+    drawText(cr, *text, node.frame, lines, paintRepaint(rendering, marks));
   } else if (const auto* image = std::get_if<ImageContent>(&node.content)) {
-    drawImage(cr, *image, node.frame);
+    drawImage(cr, *image, node.frame, imageRepaint(rendering, marks));
   }
-  for (const auto& child : node.children) drawNode(cr, child, lines);
+  for (const auto& child : node.children) drawNode(cr, child, lines, rendering, marks);
   if (group) {
     cairo_pop_group_to_source(cr);
     cairo_paint_with_alpha(cr, node.opacity);
@@ -248,7 +277,18 @@ void drawNode(cairo_t* cr, const LayoutNode& node, TextLineDrawer& lines) {
 
 void drawResult(cairo_t* cr, const LayoutResult& result, TextLineDrawer& lines) {
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
-  drawNode(cr, result.root, lines);
+  const PresentationRendering& rendering = result.rendering;
+  if (rendering.backdrop) {
+    // The system's own drawing: never repainted.
+    cairo_rectangle(cr, 0, 0, result.size.width, result.size.height);
+    cairo_set_source_rgba(cr, rendering.backdrop->red, rendering.backdrop->green, rendering.backdrop->blue,
+                          rendering.backdrop->opacity);
+    cairo_fill(cr);
+  }
+  cairo_save(cr);
+  cairo_scale(cr, rendering.magnification, rendering.magnification);
+  drawNode(cr, result.root, lines, rendering, {});
+  cairo_restore(cr);
 }
 
 int pixelsFor(double points, double scale) {

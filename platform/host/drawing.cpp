@@ -10,6 +10,7 @@
 #include "platform/ui/bundle.h"
 #include "platform/ui/layout_dump.h"
 #include "platform/ui/transition.h"
+#include "platform/widgets/appearance_rendering.h"
 #include "platform/widgets/widget_renderer.h"
 
 namespace platform::host {
@@ -200,6 +201,19 @@ Result<DrawTarget, Refusal> drawTargetFor(const RenderOptions& options) {
     }
     target.appearance = *appearance;
   }
+  // Tinted home screens came with system 18 and StandBy with 17: an appearance names its system when none is
+  // given, and a system that never had it is a mistake, not a picture.
+  std::optional<ui::OperatingSystemVersion> firstWith;
+  if (target.appearance.kind == ui::Appearance::Kind::tinted)
+    firstWith = ui::OperatingSystemVersion{18, 0, 0};
+  if (isStandBy(target.appearance)) firstWith = ui::OperatingSystemVersion{17, 0, 0};
+  if (firstWith && options.systemVersion.empty()) {
+    target.systemVersion = std::max(target.systemVersion, *firstWith);
+  } else if (firstWith && target.systemVersion < *firstWith) {
+    return refused("--appearance " + options.appearance + " needs system " + versionText(*firstWith) +
+                       " or later, not " + options.systemVersion,
+                   "appearance");
+  }
   if (!options.resources.empty()) {
     std::error_code error;
     if (!std::filesystem::is_directory(options.resources, error)) {
@@ -272,13 +286,19 @@ Result<WidgetDrawing, Refusal> drawWidget(const WidgetConfiguration& widget, con
     }
     family = *named;
   }
+  if (isStandBy(target.appearance) && family != WidgetFamily::systemSmall) {
+    return refused("StandBy shows small widgets only, not the family \"" +
+                       (options.family.empty() ? std::string(familyName(family)) : options.family) + "\"",
+                   "family");
+  }
   auto timeline = widget.timeline(TimelineProviderContext{family, false});
   if (!timeline)
     return refused("the provider of " + widget.kind() + " did not complete the timeline", "kind",
                    kExitFailure);
   auto entry = entryInEffect(*timeline, Date::now());
   if (!entry) return refused("the timeline of " + widget.kind() + " holds no entry", "kind", kExitFailure);
-  const WidgetPresentation presentation{family, target.device, target.scale, target.systemVersion, nullptr};
+  const WidgetPresentation presentation{family,  target.device,    target.scale, target.systemVersion,
+                                        nullptr, target.appearance};
   auto result = layoutWidget(widget, *entry, presentation);
   if (!result) return refused(widget.kind() + " has no view to draw", "kind", kExitFailure);
   Json about = {{"kind", widget.kind()},
@@ -319,6 +339,8 @@ ui::EnvironmentValues activityEnvironment(const DrawTarget& target) {
   ui::EnvironmentValues environment;
   environment.displayScale = target.scale;
   environment.systemVersion = target.systemVersion;
+  environment.colorScheme = ui::colorSchemeOf(target.appearance);
+  environment.widgetRenderingMode = ui::widgetRenderingModeOf(target.appearance);
   return environment;
 }
 
@@ -332,9 +354,23 @@ Result<ui::LayoutResult, Refusal> drawActivity(const ActivityDescription& activi
                                                const std::any& attributes, const std::any& state,
                                                ActivityPresentation presentation, const DrawTarget& target,
                                                bool isStale) {
+  if (isStandBy(target.appearance) && !standByShows(presentation)) {
+    return refused("StandBy shows a Live Activity as lock-screen or minimal only, not " +
+                       std::string(presentationName(presentation)),
+                   "presentation");
+  }
   auto laidOut =
       layoutActivityPresentation(activity, activity.makeContext(attributes, state, isStale), presentation,
-                                 target.device.activity, activityEnvironment(target));
+                                 target.device.activity, activityEnvironment(target), target.appearance);
+  if (!laidOut) return refused(target.device.name + ": " + laidOut.error(), "device");
+  return std::move(laidOut).value();
+}
+
+Result<ui::LayoutResult, Refusal> drawCompactIsland(const ActivityDescription& activity,
+                                                    const std::any& attributes, const std::any& state,
+                                                    const DrawTarget& target) {
+  auto laidOut = layoutCompactIsland(activity, activity.makeContext(attributes, state, false),
+                                     target.device.activity, activityEnvironment(target));
   if (!laidOut) return refused(target.device.name + ": " + laidOut.error(), "device");
   return std::move(laidOut).value();
 }

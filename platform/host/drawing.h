@@ -61,8 +61,9 @@ std::optional<DrawingFormat> drawingFormatNamed(std::string_view name);
 std::optional<DrawingFormat> drawingFormatOf(const std::filesystem::path& path);
 std::string_view mediaTypeOf(DrawingFormat format);
 
-// The device, scale and system version the options name, checked; the options' bundle folder becomes the
-// main bundle (refused when its string catalogue cannot be read).
+// The device, scale, system version and appearance the options name, checked (a tinted home screen needs
+// system 18, StandBy 17, and without a version the appearance's first system is drawn for); the options'
+// bundle folder becomes the main bundle (refused when its string catalogue cannot be read).
 Result<DrawTarget, Refusal> drawTargetFor(const RenderOptions& options);
 
 // The answer of a widget's provider to `request` ("timeline", "snapshot" or "placeholder") as the host
@@ -86,7 +87,8 @@ Result<const widgets::ActivityDescription*, Refusal> activityOfKind(
     const std::vector<widgets::WidgetConfiguration>& widgets, const std::string& kind);
 // The presentation the options name.
 Result<widgets::ActivityPresentation, Refusal> activityPresentationFor(const RenderOptions& options);
-// The environment a Live Activity is drawn with for the target: display scale and system version.
+// The environment a Live Activity is drawn with for the target: display scale, system version and what the
+// appearance says (the island forms are then drawn in the dark whatever it says).
 ui::EnvironmentValues activityEnvironment(const DrawTarget& target);
 
 // Decodes the attributes or a content state of an activity from JSON; the error is the decoder's line.
@@ -99,6 +101,11 @@ Result<ui::LayoutResult, Refusal> drawActivity(const widgets::ActivityDescriptio
                                                const std::any& attributes, const std::any& state,
                                                widgets::ActivityPresentation presentation,
                                                const DrawTarget& target, bool isStale = false);
+// The compact island whole, one pill around the camera (widgets::layoutCompactIsland), on the target's
+// device.
+Result<ui::LayoutResult, Refusal> drawCompactIsland(const widgets::ActivityDescription& activity,
+                                                    const std::any& attributes, const std::any& state,
+                                                    const DrawTarget& target);
 // The `count` frames of the change from `previousState` to the drawn `current`: the first at the change,
 // the last at the end of the longest animation.
 Result<std::vector<ui::LayoutResult>, Refusal> transitionFrames(const widgets::ActivityDescription& activity,

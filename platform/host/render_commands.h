@@ -40,7 +40,7 @@ struct RenderOptions {
   std::string caFile;
 };
 
-// The device, scale and system version a presentation is drawn for.
+// The device, scale, system version and appearance a presentation is drawn for.
 struct DrawTarget {
   widgets::DeviceProfile device;
   double scale = 3;
@@ -58,6 +58,8 @@ bool writeDrawing(const ui::LayoutResult& layout, const std::filesystem::path& p
 
 // Binds `--ca-file FILE` (an extra trusted root for https covers) to `file`: render, layout, preview, serve.
 void addCaFileOption(CLI::App& command, std::string& file);
+// Binds `--appearance NAME` (one appearance a run) to `name`: render, layout, preview, activity-push.
+void addAppearanceOption(CLI::App& command, std::string& name);
 
 // Adds `render` and `layout` to the host's command line (see widget_host.h); both bind one RenderOptions.
 void addRenderCommands();

@@ -87,21 +87,6 @@ int writeTransitionFrames(const ActivityDescription& activity, const std::any& a
 
 }  // namespace
 
-std::optional<DrawingSetup> drawingSetup(const RenderOptions& options) {
-  const auto target = checkedDrawTarget(options);
-  if (!target) return std::nullopt;
-  return DrawingSetup{target->device, activityEnvironment(*target)};
-}
-
-std::optional<std::any> readActivityContext(const ActivityDescription& activity,
-                                            const std::string& attributesFile, const std::string& stateFile) {
-  auto attributes = readDecoded(activity.decodeAttributes, attributesFile, "attributes");
-  if (!attributes) return std::nullopt;
-  auto state = readDecoded(activity.decodeState, stateFile, "state");
-  if (!state) return std::nullopt;
-  return activity.makeContext(*attributes, *state, false);
-}
-
 int runActivityRender(const std::vector<WidgetConfiguration>& widgets, const RenderOptions& options,
                       bool layoutOnly) {
   auto found = activityOfKind(widgets, options.kind);
@@ -141,6 +126,7 @@ int runActivityRender(const std::vector<WidgetConfiguration>& widgets, const Ren
 
 void addPreviewCommand() {
   static RenderOptions options;
+  static PreviewAxes axes;
   auto drawingOptions = [](CLI::App& command) {
     command.add_option("--device", options.device,
                        "Device profile (default: the first of the host's profiles)");
@@ -148,12 +134,21 @@ void addPreviewCommand() {
     command.add_option("--resources", options.resources,
                        "The extension bundle's folder (default: resources/)");
     addCaFileOption(command, options.caFile);
+    addAppearanceOption(command, options.appearance);
   };
   addHostCommand(
-      {"preview", "Draws every presentation of every widget and an index.html gallery",
-       [](const std::vector<WidgetConfiguration>& widgets) { return runPreview(widgets, options); },
+      {"preview",
+       "Draws every presentation of every widget, bare and in place, for each device, language (--languages) "
+       "and appearance, with an index.html page and a manifest.json",
+       [](const std::vector<WidgetConfiguration>& widgets) { return runPreview(widgets, options, axes); },
        [drawingOptions](CLI::App& command) {
          command.add_option("--out", options.out, "Output folder")->required();
+         command.add_option("--devices", axes.devices,
+                            "Device profiles, comma-separated, or all (default: --device, else the first)");
+         command.add_option(
+             "--appearances", axes.appearances,
+             "Appearances, comma-separated: light, dark, tinted[:RRGGBB], standby, standby-night "
+             "(default: light)");
          command.add_option("--attributes", options.attributesFile,
                             "Attributes JSON file (default: the bundle's demo/attributes.json)");
          command.add_option("--state", options.stateFile,

@@ -162,6 +162,7 @@ void addPushOptions(CLI::App& command) {
   replay->add_option("--os-version", drawing.systemVersion, "System version drawn for (default 17.0)")
       ->check(notEmpty());
   replay->add_option("--resources", drawing.resources, "Bundle folder with Assets/, Fonts/, strings/");
+  addAppearanceOption(*replay, drawing.appearance);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "platform/foundation/file_read.h"
+#include "platform/ui/appearance.h"
 
 namespace platform::host {
 namespace {
@@ -14,20 +15,36 @@ namespace {
 // A cases file lists a few hundred presentations at most; the cap keeps a wrong file from filling memory.
 constexpr std::size_t kCasesFileCap = 8u << 20;
 
-// The axes a case expands along, each a list of texts (scales of numbers). Absent or empty: one value, the
-// command line's default.
-const std::vector<std::string>& axisNames() {
-  static const std::vector<std::string> names = {"devices",   "locales",  "languages",
-                                                 "timeZones", "instants", "scales"};
-  return names;
+// The axes a case expands along, in the order their values join a case's name, each a list of texts (scales
+// of numbers) and the parameter it sets. Absent or empty: one value, the command line's default.
+struct Axis {
+  const char* name;
+  const char* parameter;
+  std::string GoldenCase::*field;  // none for scales, the one number
+};
+constexpr Axis kAxes[] = {{"devices", "device", &GoldenCase::device},
+                          {"locales", "locale", &GoldenCase::locale},
+                          {"languages", "languages", &GoldenCase::languages},
+                          {"appearances", "appearance", &GoldenCase::appearance},
+                          {"timeZones", "timeZone", &GoldenCase::timeZone},
+                          {"instants", "instant", &GoldenCase::instant},
+                          {"scales", "scale", nullptr}};
+
+bool isAxis(const std::string& name) {
+  return std::any_of(std::begin(kAxes), std::end(kAxes), [&](const Axis& axis) { return name == axis.name; });
 }
 
 // A name part as a file name can carry it: letters, digits, '.', '-' and '_'; anything else becomes '_'
-// ("America/New_York" -> "America_New_York"), and the instant's colons are dropped.
+// ("America/New_York" -> "America_New_York"), the instant's colons are dropped, and a tint's becomes '-'
+// ("tinted:3366FF" -> "tinted-3366FF").
 std::string namePart(const std::string& text) {
   std::string out;
+  const bool tint = text.starts_with("tinted:");
   for (char c : text) {
-    if (c == ':') continue;
+    if (c == ':') {
+      if (tint) out += '-';
+      continue;
+    }
     const bool plain = std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_';
     out += plain ? c : '_';
   }
@@ -69,9 +86,9 @@ Result<std::map<std::string, std::vector<Json>>, std::string> axesFor(const Json
     if (source->is_null()) continue;
     if (!source->is_object()) return Failure{where + ": axes must be an object"};
     for (const auto& [key, values] : source->items()) {
-      if (std::find(axisNames().begin(), axisNames().end(), key) == axisNames().end())
+      if (!isAxis(key))
         return Failure{where + ": unknown axis \"" + key +
-                       "\" (devices, locales, languages, timeZones, instants, scales)"};
+                       "\" (devices, locales, languages, appearances, timeZones, instants, scales)"};
       if (!values.is_array()) return Failure{where + ": axis \"" + key + "\" must be an array"};
       std::vector<Json> list;
       for (const auto& value : values) {
@@ -79,13 +96,23 @@ Result<std::map<std::string, std::vector<Json>>, std::string> axesFor(const Json
         if (!ok)
           return Failure{where + ": axis \"" + key + "\" holds " + value.dump() + ", not a " +
                          (key == "scales" ? "positive number" : "text")};
+        if (key == "appearances") {
+          // Read here, not when drawing: a misspelt appearance is bad input before any case is drawn, and
+          // "Tinted:#3366ff" and "tinted:3366FF" are one case with one name.
+          auto appearance = ui::appearanceNamed(value.get<std::string>());
+          if (!appearance)
+            return Failure{where + ": appearance " + value.dump() + " is not one of " +
+                           std::string(ui::appearanceNames())};
+          list.push_back(ui::appearanceName(*appearance));
+          continue;
+        }
         list.push_back(value);
       }
       axes[key] = std::move(list);
     }
   }
-  for (const auto& name : axisNames()) {
-    if (axes[name].empty()) axes[name] = {Json()};
+  for (const Axis& axis : kAxes) {
+    if (axes[axis.name].empty()) axes[axis.name] = {Json()};
   }
   return axes;
 }
@@ -101,7 +128,7 @@ Result<std::vector<GoldenCase>, std::string> expand(const Json& entry, const Jso
   if (!entry.is_object()) return Failure{where + " must be an object"};
   static const std::vector<std::string> known = {"kind",   "family",     "presentation", "label",
                                                  "store",  "attributes", "state",        "previousState",
-                                                 "frames", "axes",       "tolerance"};
+                                                 "frames", "axes",       "tolerance",    "comment"};
   for (const auto& [key, value] : entry.items()) {
     if (std::find(known.begin(), known.end(), key) == known.end())
       return Failure{where + ": unknown key \"" + key + "\""};
@@ -137,45 +164,42 @@ Result<std::vector<GoldenCase>, std::string> expand(const Json& entry, const Jso
   auto axes = axesFor(fileAxes, entry.value("axes", Json()), where);
   if (!axes) return Failure{axes.error()};
 
+  // Every combination, the last axis turning fastest: `at` counts through the values like an odometer.
   std::vector<GoldenCase> cases;
-  for (const Json& device : (*axes)["devices"])
-    for (const Json& locale : (*axes)["locales"])
-      for (const Json& languages : (*axes)["languages"])
-        for (const Json& zone : (*axes)["timeZones"])
-          for (const Json& instant : (*axes)["instants"])
-            for (const Json& scale : (*axes)["scales"]) {
-              GoldenCase one = base;
-              std::vector<std::string> parts = {one.kind};
-              for (const std::string& part : {one.family, one.presentation, label})
-                if (!part.empty()) parts.push_back(part);
-              auto take = [&](const Json& value, std::string& field) {
-                if (value.is_null()) return;
-                field = value.get<std::string>();
-                parts.push_back(field);
-              };
-              take(device, one.device);
-              take(locale, one.locale);
-              take(languages, one.languages);
-              take(zone, one.timeZone);
-              take(instant, one.instant);
-              if (!scale.is_null()) {
-                one.scale = scale.get<double>();
-                parts.push_back(scaleText(*one.scale));
-              }
-              for (const auto& part : parts) one.name += (one.name.empty() ? "" : "-") + namePart(part);
-              one.parameters = {{"kind", one.kind}, {"presentationIndex", index}};
-              for (const auto& [key, value] :
-                   std::map<std::string, std::string>{{"family", one.family},
-                                                      {"presentation", one.presentation},
-                                                      {"label", label},
-                                                      {"device", one.device},
-                                                      {"locale", one.locale},
-                                                      {"timeZone", one.timeZone},
-                                                      {"instant", one.instant}})
-                if (!value.empty()) one.parameters[key] = value;
-              if (one.scale) one.parameters["scale"] = *one.scale;
-              cases.push_back(std::move(one));
-            }
+  std::vector<std::size_t> at(std::size(kAxes), 0);
+  for (bool more = true; more;) {
+    GoldenCase one = base;
+    one.parameters = {{"kind", one.kind}, {"presentationIndex", index}};
+    std::vector<std::string> parts = {one.kind};
+    for (const auto& [key, part] :
+         {std::pair{"family", one.family}, {"presentation", one.presentation}, {"label", label}}) {
+      if (part.empty()) continue;
+      parts.push_back(part);
+      one.parameters[key] = part;
+    }
+    for (std::size_t a = 0; a < std::size(kAxes); ++a) {
+      const Json& value = (*axes)[kAxes[a].name][at[a]];
+      if (value.is_null()) continue;
+      if (kAxes[a].field) {
+        one.*kAxes[a].field = value.get<std::string>();
+        parts.push_back(value.get<std::string>());
+      } else {
+        one.scale = value.get<double>();
+        parts.push_back(scaleText(*one.scale));
+      }
+      one.parameters[kAxes[a].parameter] = value;
+    }
+    for (const auto& part : parts) one.name += (one.name.empty() ? "" : "-") + namePart(part);
+    cases.push_back(std::move(one));
+    more = false;
+    for (std::size_t a = std::size(kAxes); a-- > 0;) {
+      if (++at[a] < (*axes)[kAxes[a].name].size()) {
+        more = true;
+        break;
+      }
+      at[a] = 0;
+    }
+  }
   return cases;
 }
 

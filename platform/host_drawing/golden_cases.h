@@ -23,14 +23,15 @@ struct GoldenTolerance {
 };
 
 // One drawing of the matrix. An empty axis value keeps the command line's default (and is left out of the
-// name). Appearances join here as an axis once the command line accepts them.
+// name).
 struct GoldenCase {
   std::string name;
   std::string kind;
   std::string family;        // widgets
   std::string presentation;  // Live Activities
   std::string device, timeZone, instant, locale;
-  std::string languages;  // preferred languages in order, as --languages takes them ("ar,en")
+  std::string languages;   // preferred languages in order, as --languages takes them ("ar,en")
+  std::string appearance;  // as ui::appearanceName writes it ("dark", "tinted:3366FF")
   std::optional<double> scale;
   Json store = Json::object();  // widgets: the store's values, as a render request's body carries them
   Json attributes, state, previousState;

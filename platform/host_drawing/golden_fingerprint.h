@@ -11,9 +11,11 @@
 
 namespace platform::host {
 
-// The fingerprint of this build drawing with the bundle at `bundle`: its Fonts/ files and the font files its
-// Fonts/substitutions.json names ("fontFiles").
-Json currentFingerprint(const std::filesystem::path& bundle);
+// The fingerprint of this build drawing with the bundle at `bundle`: a hash of each of its Fonts/ files, of
+// the font files its Fonts/substitutions.json names ("fontFiles") and of the fallback chain's
+// `fallbackFiles`.
+Json currentFingerprint(const std::filesystem::path& bundle,
+                        const std::vector<std::filesystem::path>& fallbackFiles);
 
 // One line per part that differs from `recorded` to `current` ("font /usr/.../Inter-Regular.otf changed"),
 // in a fixed order: version, tz release, fonts.

@@ -39,6 +39,28 @@ std::string failureText(const GoldenCaseResult& result) {
   return text;
 }
 
+// A case's parameters as "device iphone-6.1 · appearance tinted · …", in the order the cases file names
+// them; the presentation's index is for tools, not for people.
+std::vector<std::pair<std::string, std::string>> parameterList(const Json& parameters) {
+  static constexpr const char* kOrder[] = {"kind",     "family",  "presentation", "label",
+                                           "device",   "locale",  "languages",    "appearance",
+                                           "timeZone", "instant", "scale"};
+  std::vector<std::pair<std::string, std::string>> list;
+  for (const char* key : kOrder) {
+    auto found = parameters.find(key);
+    if (found == parameters.end()) continue;
+    list.emplace_back(key, found->is_string() ? found->get<std::string>() : found->dump());
+  }
+  return list;
+}
+
+std::string caption(const Json& parameters) {
+  std::string text;
+  for (const auto& [key, value] : parameterList(parameters))
+    text += (text.empty() ? "" : " \u00b7 ") + key + " " + value;
+  return text;
+}
+
 std::string image(const Data& bytes, const std::string& alt) {
   if (bytes.empty()) return "<div class=\"none\">no " + escapedMarkup(alt) + "</div>";
   return "<img alt=\"" + escapedMarkup(alt) + "\" src=\"data:image/png;base64," + base64(bytes) + "\">";
@@ -64,13 +86,16 @@ std::string junitXml(const std::vector<GoldenCaseResult>& results, const std::ve
   }
   for (const auto& result : results) {
     xml << "<testcase classname=\"goldens\" name=\"" << escapedMarkup(result.name) << "\" time=\""
-        << seconds(result.seconds) << "\"";
+        << seconds(result.seconds) << "\">\n<properties>";
+    for (const auto& [key, value] : parameterList(result.parameters))
+      xml << "<property name=\"" << escapedMarkup(key) << "\" value=\"" << escapedMarkup(value) << "\"/>";
+    xml << "</properties>\n";
     if (!result.failed()) {
-      xml << "/>\n";
+      xml << "</testcase>\n";
       continue;
     }
     const std::string text = failureText(result);
-    xml << ">\n<failure type=\"" << result.status << "\" message=\""
+    xml << "<failure type=\"" << result.status << "\" message=\""
         << escapedMarkup(text.substr(0, text.find('\n'))) << "\">" << escapedMarkup(text)
         << "</failure>\n</testcase>\n";
   }
@@ -97,7 +122,7 @@ std::string htmlReport(const std::vector<GoldenCaseResult>& results, const std::
   for (const auto& result : results) {
     html << "<section class=\"case" << (result.failed() ? " failed" : "") << "\"><h2>"
          << escapedMarkup(result.name) << " — " << escapedMarkup(result.status)
-         << "</h2>\n<p class=\"params\">" << escapedMarkup(result.parameters.dump()) << "</p>\n";
+         << "</h2>\n<p class=\"params\">" << escapedMarkup(caption(result.parameters)) << "</p>\n";
     for (const auto& picture : result.pictures) {
       if (picture.passed) continue;
       // The first figure flips between golden and actual on a click: small moves show better in place.

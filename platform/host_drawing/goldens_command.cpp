@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "platform/codecs/encode_png.h"
+#include "platform/drawing/fallback_font_files.h"
+#include "platform/drawing/renderer.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/file_read.h"
 #include "platform/foundation/file_write.h"
@@ -28,6 +30,9 @@ using namespace widgets;
 // A golden is a widget or a frame of a few hundred KB; anything far larger in the folder is not one.
 constexpr std::uint64_t kGoldenFileCap = 32u << 20;
 constexpr const char* kFingerprintFile = "fingerprint.json";
+// A case without a zone or locale axis draws in these, whatever the host's.
+constexpr const char* kDefaultZone = "UTC";
+constexpr const char* kDefaultLocale = "en_US";
 
 int refuse(const std::string& line, int status = kExitUsage) {
   std::cerr << "widget-host: " << line << "\n";
@@ -36,21 +41,37 @@ int refuse(const std::string& line, int status = kExitUsage) {
 
 struct Picture {
   std::string file;
-  Data png;
+  codecs::DecodedImage pixels;
 };
+
+// A golden, or a failure's actual picture, as the smallest PNG of its pixels (a palette where the picture
+// allows): the same pixels give the same bytes, so a re-recorded folder changes only where pictures did.
+Result<Data, Refusal> compactPng(const Picture& picture) {
+  auto png = codecs::encodeCompactPng(picture.pixels);
+  if (!png) return refused("could not encode " + picture.file, "cases", kExitFailure);
+  return std::move(*png);
+}
 
 // The case's pictures as `render` draws them: the device's clock, zone and locale, and for a widget the
 // store's values, set on this thread for the drawing only. A transition draws one picture per frame.
 // The bundle was fixed once, before the workers started: it is the process's, not a thread's.
 Result<std::vector<Picture>, Refusal> drawCase(const std::vector<WidgetConfiguration>& widgets,
                                                const GoldenCase& one) {
-  auto settings = deviceSettingsFor({one.instant, one.timeZone, one.locale, one.languages}, deviceSettings());
+  // A golden must draw the same on every host: what a case leaves out is fixed here, never taken from the
+  // host's LANG, TZ or clock (a widget drawn at the wall clock would change every day).
+  if (one.instant.empty())
+    return refused(one.name + " has no instant: give the file or the presentation an \"instants\" axis",
+                   "cases");
+  auto settings = deviceSettingsFor({one.instant, one.timeZone.empty() ? kDefaultZone : one.timeZone,
+                                     one.locale.empty() ? kDefaultLocale : one.locale, one.languages},
+                                    deviceSettings());
   if (!settings) return Failure{settings.error()};
   const ScopedDeviceSettings device(*settings);
   RenderOptions options;
   options.kind = one.kind;
   options.family = one.family;
   options.device = one.device;
+  options.appearance = one.appearance;
   options.scale = one.scale;
   if (!one.presentation.empty()) options.presentation = one.presentation;
   auto target = drawTargetFor(options);
@@ -87,13 +108,14 @@ Result<std::vector<Picture>, Refusal> drawCase(const std::vector<WidgetConfigura
     if (!drawn) return Failure{drawn.error()};
     layouts.push_back(std::move(drawn->layout));
   }
+  // Pixels, not a PNG: verifying compares pixels, and only a golden or a failure is encoded. They are the
+  // pixels `render` writes (renderPngData draws the same bands).
   std::vector<Picture> pictures;
   for (std::size_t k = 0; k < layouts.size(); ++k) {
-    auto png = encodeDrawing(layouts[k], DrawingFormat::png, target->scale);
-    if (!png) return refused("could not draw " + one.name, "cases", kExitFailure);
     char frame[32];
     std::snprintf(frame, sizeof frame, ".frame-%02zu", k);
-    pictures.push_back({one.name + (layouts.size() > 1 ? frame : "") + ".png", std::move(*png)});
+    pictures.push_back(
+        {one.name + (layouts.size() > 1 ? frame : "") + ".png", ui::renderPixels(layouts[k], target->scale)});
   }
   return pictures;
 }
@@ -110,26 +132,29 @@ std::filesystem::path failuresFolder(const GoldensOptions& options) {
 GoldenPictureResult verifyPicture(const Picture& picture, const Data& goldenBytes,
                                   const GoldenTolerance& tolerance, const OutputFolder& failures, bool keep) {
   GoldenPictureResult result{picture.file, true, {}, {}, {}, {}};
+  const auto& actual = picture.pixels;
+  // PNG keeps straight colours and the decoder premultiplies them back rounding to nearest, as Cairo does,
+  // so a golden recorded from these pixels decodes to exactly them.
   auto golden = codecs::decodeImage(goldenBytes);
-  auto actual = codecs::decodeImage(picture.png);
-  if (!golden || !actual) {
+  if (!golden) {
     result.passed = false;
-    result.line = golden ? "the drawing does not decode" : "the golden is not a PNG this host decodes";
+    result.line = "the golden is not a PNG this host decodes";
   } else {
-    const PixelComparison comparison = comparePixels(*golden, *actual, tolerance.channel);
+    const PixelComparison comparison = comparePixels(*golden, actual, tolerance.channel);
     const long allowed = tolerance.allowedOf(comparison.total);
     if (comparison.sameSize && comparison.differing <= allowed) return result;
     result.passed = false;
     result.line =
-        describeComparison(comparison, *golden, *actual) + " (" + std::to_string(allowed) + " allowed)";
+        describeComparison(comparison, *golden, actual) + " (" + std::to_string(allowed) + " allowed)";
     if (comparison.diff) {
-      if (auto diff = codecs::encodePng(*comparison.diff)) result.diff = std::move(*diff);
+      if (auto diff = codecs::encodeCompactPng(*comparison.diff)) result.diff = std::move(*diff);
     }
   }
+  Data actualPng = codecs::encodeCompactPng(actual).value_or(Data());
   const std::string stem = picture.file.substr(0, picture.file.size() - 4);
   std::vector<std::string> written;
   for (const auto& [name, bytes] :
-       {std::pair{stem + ".actual.png", &picture.png}, {stem + ".diff.png", &result.diff}}) {
+       {std::pair{stem + ".actual.png", &actualPng}, {stem + ".diff.png", &result.diff}}) {
     if (bytes->empty()) continue;
     if (auto error = failures.write(name, *bytes)) {
       std::cerr << "widget-host: " << *error << "\n";
@@ -140,7 +165,7 @@ GoldenPictureResult verifyPicture(const Picture& picture, const Data& goldenByte
   for (std::size_t k = 0; k < written.size(); ++k) result.line += (k == 0 ? "; see " : ", ") + written[k];
   if (keep) {
     result.golden = goldenBytes;
-    result.actual = picture.png;
+    result.actual = std::move(actualPng);
   } else {
     result.diff.clear();
   }
@@ -188,7 +213,9 @@ Result<GoldenCaseResult, Refusal> runCase(const GoldenCase& one, RunContext& con
                                  : readWholeFile(context.goldens.path() / picture.file, kGoldenFileCap);
     const bool missing = !golden && golden.error().kind == FileReadError::Kind::notFound;
     if (context.record || (missing && context.options.recordMissing)) {
-      if (auto error = context.goldens.write(picture.file, picture.png))
+      auto png = compactPng(picture);
+      if (!png) return Failure{png.error()};
+      if (auto error = context.goldens.write(picture.file, *png))
         return refused(*error, "goldens", kExitFailure);
       result.status = "recorded";
       result.pictures.push_back({picture.file, true, {}, {}, {}, {}});
@@ -196,12 +223,13 @@ Result<GoldenCaseResult, Refusal> runCase(const GoldenCase& one, RunContext& con
     }
     if (!golden) {
       result.status = "missing";
-      result.pictures.push_back({picture.file,
-                                 false,
-                                 golden.error().description,
-                                 {},
-                                 context.options.report.empty() ? Data() : picture.png,
-                                 {}});
+      Data actual;
+      if (!context.options.report.empty()) {
+        auto png = compactPng(picture);
+        if (!png) return Failure{png.error()};
+        actual = std::move(*png);
+      }
+      result.pictures.push_back({picture.file, false, golden.error().description, {}, std::move(actual), {}});
       continue;
     }
     auto failures = context.failuresFolderOpened();
@@ -277,7 +305,7 @@ int runGoldens(const std::vector<WidgetConfiguration>& widgets, const GoldensOpt
   RenderOptions bundleOptions;
   bundleOptions.resources = options.resources;
   if (auto target = drawTargetFor(bundleOptions); !target) return refuse(target.error().message);
-  const Json fingerprint = currentFingerprint(ui::Bundle::mainBundlePath());
+  const Json fingerprint = currentFingerprint(ui::Bundle::mainBundlePath(), ui::pinnedFallbackFiles());
   const bool record = options.mode == "record";
 
   auto goldens = OutputFolder::open(options.goldens);

@@ -72,6 +72,11 @@ bool writeDrawing(const ui::LayoutResult& layout, const std::filesystem::path& p
   return true;
 }
 
+void addAppearanceOption(CLI::App& command, std::string& name) {
+  command.add_option("--appearance", name,
+                     "How the phone shows it: " + std::string(ui::appearanceNames()) + " (default light)");
+}
+
 namespace {
 
 void addRenderOptions(CLI::App& command, RenderOptions& options, bool render) {
@@ -88,6 +93,7 @@ void addRenderOptions(CLI::App& command, RenderOptions& options, bool render) {
       ->check(notEmpty());
   command.add_option("--resources", options.resources,
                      "Bundle folder with Assets/, Fonts/, Localizable.xcstrings");
+  addAppearanceOption(command, options.appearance);
   command.add_option("--presentation", options.presentation,
                      "Live Activity: lock-screen, expanded, compact-leading, compact-trailing or minimal");
   command.add_option("--attributes", options.attributesFile, "Live Activity: the attributes JSON file");

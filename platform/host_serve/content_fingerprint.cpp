@@ -85,9 +85,7 @@ std::string contentFingerprint(const std::string& extra) {
       addFileStamp(hash, file);
   }
   // The fallback fonts are hundreds of megabytes: names, sizes and times, which a package update changes.
-  for (const auto& folder : ui::FontRegistry::systemFallbackFolders()) {
-    for (const auto& file : filesUnder(folder)) addFileStamp(hash, file);
-  }
+  for (const auto& file : ui::pinnedFallbackFiles()) addFileStamp(hash, file);
   hash.addField(tzDatabaseVersion());
   hash.addField(extra);
   return hexOf(hash.finish());

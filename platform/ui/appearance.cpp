@@ -1,6 +1,8 @@
 #include "platform/ui/appearance.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/foundation/unicode.h"
@@ -13,8 +15,10 @@ struct NamedKind {
   Appearance::Kind kind;
 };
 constexpr std::array kKinds{
-    NamedKind{"light", Appearance::Kind::light},     NamedKind{"dark", Appearance::Kind::dark},
-    NamedKind{"tinted", Appearance::Kind::tinted},   NamedKind{"standby", Appearance::Kind::standby},
+    NamedKind{"light", Appearance::Kind::light},
+    NamedKind{"dark", Appearance::Kind::dark},
+    NamedKind{"tinted", Appearance::Kind::tinted},
+    NamedKind{"standby", Appearance::Kind::standby},
     NamedKind{"standby-night", Appearance::Kind::standbyNight},
 };
 
@@ -34,6 +38,39 @@ std::optional<Color> hexColor(std::string_view hex) {
 }
 
 int channel(double component) { return static_cast<int>(component * 255 + 0.5); }
+
+// Hue (0..6, in sixths of a turn), saturation and brightness of an opaque colour.
+struct Hsb {
+  double hue = 0;
+  double saturation = 0;
+  double brightness = 0;
+};
+
+Hsb hsbOf(const Color& color) {
+  const double high = std::max({color.red, color.green, color.blue});
+  const double low = std::min({color.red, color.green, color.blue});
+  const double range = high - low;
+  Hsb out{0, high > 0 ? range / high : 0, high};
+  if (range <= 0) return out;
+  if (high == color.red) {
+    out.hue = std::fmod((color.green - color.blue) / range + 6, 6);
+  } else if (high == color.green) {
+    out.hue = (color.blue - color.red) / range + 2;
+  } else {
+    out.hue = (color.red - color.green) / range + 4;
+  }
+  return out;
+}
+
+Color colorOf(const Hsb& hsb) {
+  const double chroma = hsb.brightness * hsb.saturation;
+  const double second = chroma * (1 - std::fabs(std::fmod(hsb.hue, 2) - 1));
+  const double low = hsb.brightness - chroma;
+  const int sector = static_cast<int>(std::floor(hsb.hue)) % 6;
+  const double rgb[6][3] = {{chroma, second, 0}, {second, chroma, 0}, {0, chroma, second},
+                            {0, second, chroma}, {second, 0, chroma}, {chroma, 0, second}};
+  return Color::sRGB(rgb[sector][0] + low, rgb[sector][1] + low, rgb[sector][2] + low);
+}
 
 }  // namespace
 
@@ -64,8 +101,8 @@ std::string appearanceName(const Appearance& appearance) {
     if (named.kind == appearance.kind) name = named.name;
   if (appearance.tint) {
     char hex[8];
-    std::snprintf(hex, sizeof hex, "%02X%02X%02X", channel(appearance.tint->red), channel(appearance.tint->green),
-                  channel(appearance.tint->blue));
+    std::snprintf(hex, sizeof hex, "%02X%02X%02X", channel(appearance.tint->red),
+                  channel(appearance.tint->green), channel(appearance.tint->blue));
     name += ':';
     name += hex;
   }
@@ -104,5 +141,34 @@ std::string_view renderingModeName(WidgetRenderingMode mode) {
   }
   return "fullColor";
 }
+
+std::string_view accentedRenderingModeName(WidgetAccentedRenderingMode mode) {
+  switch (mode) {
+    case WidgetAccentedRenderingMode::accented:
+      return "accented";
+    case WidgetAccentedRenderingMode::accentedDesaturated:
+      return "accentedDesaturated";
+    case WidgetAccentedRenderingMode::fullColor:
+      return "fullColor";
+    case WidgetAccentedRenderingMode::desaturated:
+      break;
+  }
+  return "desaturated";
+}
+
+// A warm amber: the system's own default tint is not published, and a hue far from the app's green keeps a
+// widget drawn in it from passing for the untinted one.
+Color defaultTint() { return Color::sRGB(0xD9 / 255.0, 0xA4 / 255.0, 0x41 / 255.0); }
+
+TintedColors tintedColors(const Appearance& appearance) {
+  const Hsb tint = hsbOf(appearance.tint.value_or(defaultTint()));
+  // A dark material under near-white templates, every one in the tint's hue: the default group is white
+  // touched by the hue, the accent group carries more of it, so the two stay apart on the backdrop.
+  return TintedColors{colorOf({tint.hue, tint.saturation * 0.55, 0.2}),
+                      colorOf({tint.hue, tint.saturation * 0.12, 1}),
+                      colorOf({tint.hue, tint.saturation * 0.5, 1})};
+}
+
+Color nightRed() { return Color::sRGB(1, 0, 0); }
 
 }  // namespace platform::ui

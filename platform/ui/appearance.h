@@ -36,11 +36,30 @@ std::string appearanceName(const Appearance& appearance);
 // Every name `appearanceNamed` takes without a tint, comma separated, for errors and help.
 std::string_view appearanceNames();
 
+// The platform's `WidgetAccentedRenderingMode`: how a full-colour image is drawn in accented mode.
+enum class WidgetAccentedRenderingMode { accented, desaturated, accentedDesaturated, fullColor };
+// "accented", "desaturated", "accentedDesaturated" or "fullColor", as the layout dump names them.
+std::string_view accentedRenderingModeName(WidgetAccentedRenderingMode mode);
+
 // What a widget's environment says in each appearance.
 ColorScheme colorSchemeOf(const Appearance& appearance);
 WidgetRenderingMode widgetRenderingModeOf(const Appearance& appearance);
 bool showsWidgetContainerBackgroundIn(const Appearance& appearance);
 // "fullColor", "accented" or "vibrant", as the layout dump names them.
 std::string_view renderingModeName(WidgetRenderingMode mode);
+
+// The tint a tinted home screen uses when none is named.
+Color defaultTint();
+// The colours the system draws a tinted home screen's widget with, all in the tint's hue (inferred; see
+// README.md, "Appearances"): the backdrop that replaces the container background, and the template colours
+// of the default and the accent group.
+struct TintedColors {
+  Color backdrop;
+  Color defaultGroup;
+  Color accentGroup;
+};
+TintedColors tintedColors(const Appearance& appearance);
+// StandBy at night: every colour becomes this red, as bright as the colour was.
+Color nightRed();
 
 }  // namespace platform::ui

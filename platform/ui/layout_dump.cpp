@@ -62,6 +62,9 @@ Json nodeJson(const LayoutNode& node, double parentOpacity) {
               {"opacity", rounded(opacity)}};
   if (!node.id.empty()) out["id"] = node.id;
   if (node.link) out["link"] = *node.link;
+  if (node.accentable) out["accentable"] = *node.accentable;
+  if (node.accentedRenderingMode)
+    out["accentedRenderingMode"] = accentedRenderingModeName(*node.accentedRenderingMode);
   if (node.rotation != 0) out["rotationDegrees"] = rounded(node.rotation * 180 / 3.14159265358979323846);
   if (node.clip) {
     out["clipShape"] = {{"shape", shapeKindName(node.clip->kind)},
@@ -129,7 +132,10 @@ Json layoutDump(const LayoutResult& result) {
               {"languages", result.localization.languages},
               {"localization", result.localization.localization},
               {"locale", result.localization.locale},
-              {"layoutDirection", result.localization.rightToLeft ? "rightToLeft" : "leftToRight"}};
+              {"layoutDirection", result.localization.rightToLeft ? "rightToLeft" : "leftToRight"},
+              {"appearance", appearanceName(result.rendering.appearance)},
+              {"renderingMode", renderingModeName(result.rendering.mode)}};
+  if (result.rendering.magnification != 1) out["magnification"] = rounded(result.rendering.magnification);
   if (result.link) out["link"] = *result.link;
   out["root"] = nodeJson(result.root, 1);
   return out;

@@ -9,6 +9,7 @@
 
 #include "platform/codecs/decode_image.h"
 #include "platform/ui/animation.h"
+#include "platform/ui/appearance.h"
 #include "platform/ui/color.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/shape_geometry.h"
@@ -111,9 +112,28 @@ struct LayoutNode {
   std::optional<ShapeGeometry> clip;  // content and children are clipped to this outline of `frame`
   double rotation = 0;                // radians about the frame's centre, clockwise on screen
   std::optional<AnimationMark> animation;
-  std::string id;                    // identity given by `ForEach` or `id(_:)`
-  std::optional<std::string> link;   // set by `widgetURL(_:)`
+  std::string id;                   // identity given by `ForEach` or `id(_:)`
+  std::optional<std::string> link;  // set by `widgetURL(_:)`
+  // Set by `widgetAccentable(_:)` and `widgetAccentedRenderingMode(_:)` for the subtree, the innermost
+  // winning: the group drawn in the accented rendering mode, and how full-colour images are drawn there.
+  std::optional<bool> accentable;
+  std::optional<WidgetAccentedRenderingMode> accentedRenderingMode;
   std::vector<LayoutNode> children;  // back to front
+};
+
+// How the system draws a whole presentation in its appearance: the rendering mode and its colours, what it
+// draws behind the presentation, and how much it magnifies it (StandBy). The renderer reads it; the layout
+// dump names the appearance and the mode.
+struct PresentationRendering {
+  Appearance appearance;
+  WidgetRenderingMode mode = WidgetRenderingMode::fullColor;
+  // Accented: the template colours of the default and the accent group.
+  Color defaultGroup = Color::white();
+  Color accentGroup = Color::white();
+  // Vibrant: every colour becomes this one, as bright as it was.
+  Color monochrome = Color::white();
+  std::optional<Color> backdrop;  // fills the whole picture beneath the tree
+  double magnification = 1;       // the tree is drawn this many times its laid-out size
 };
 
 // The localization a presentation was laid out in: the device's preferred languages, the localization
@@ -125,10 +145,12 @@ struct LayoutLocalization {
   bool rightToLeft = false;
 };
 
-// A whole laid-out presentation: its size, its link (widget URL) where one was set, and the tree.
+// A whole laid-out presentation: its size (as drawn, magnification included), its link (widget URL) where
+// one was set, how the system draws it, and the tree.
 struct LayoutResult {
   Size size;
   LayoutLocalization localization;
+  PresentationRendering rendering;
   std::optional<std::string> link;
   LayoutNode root;
 };

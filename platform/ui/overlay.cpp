@@ -21,6 +21,10 @@ class SecondaryNode final : public ModifierNode {
   LayoutNode place(const Rect& bounds, const ProposedSize& proposal,
                    const LayoutContext& context) const override {
     LayoutNode primary = child().place(bounds, proposal, context);
+    // The system removes a removable container background (StandBy, a tinted home screen) and draws its
+    // own behind the widget; the node stays, so the dump shows where the background was asked for.
+    if (placement_ == Placement::container && !context.environment.showsWidgetContainerBackground)
+      return containerNode(LayoutNodeKind::containerBackground, bounds, {std::move(primary)});
     Rect area = placement_ == Placement::container ? context.container : bounds;
     ProposedSize secondaryProposal = ProposedSize::exactly(area.size);
     LayoutContext secondaryContext = context;

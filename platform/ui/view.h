@@ -104,6 +104,12 @@ class ViewModifiers {
   View widgetURL(std::string url) const;
   // Proposes unspecified (ideal size) on the chosen axes.
   View fixedSize(bool horizontal = true, bool vertical = true) const;
+  // In the accented rendering mode (a tinted home screen), puts the subtree in the accent group: drawn as a
+  // template in the accent colour instead of the default group's.
+  View widgetAccentable(bool accentable = true) const;
+  // How the full-colour images of the subtree are drawn in the accented rendering mode (desaturated when
+  // nothing says otherwise). The platform offers it on images only; here it reaches the images beneath.
+  View widgetAccentedRenderingMode(WidgetAccentedRenderingMode mode) const;
 
  private:
   View self() const;
@@ -194,6 +200,8 @@ View id(View child, std::string identity);
 View layoutPriority(View child, double priority);
 View widgetURL(View child, std::string url);
 View fixedSize(View child, bool horizontal, bool vertical);
+View widgetAccentable(View child, bool accentable);
+View widgetAccentedRenderingMode(View child, WidgetAccentedRenderingMode mode);
 }  // namespace modifiers
 
 // Shapes are declared in shape.h; clipShape needs only their outline.
@@ -308,6 +316,14 @@ View ViewModifiers<Derived>::widgetURL(std::string url) const {
 template <class Derived>
 View ViewModifiers<Derived>::fixedSize(bool horizontal, bool vertical) const {
   return modifiers::fixedSize(self(), horizontal, vertical);
+}
+template <class Derived>
+View ViewModifiers<Derived>::widgetAccentable(bool accentable) const {
+  return modifiers::widgetAccentable(self(), accentable);
+}
+template <class Derived>
+View ViewModifiers<Derived>::widgetAccentedRenderingMode(WidgetAccentedRenderingMode mode) const {
+  return modifiers::widgetAccentedRenderingMode(self(), mode);
 }
 
 }  // namespace platform::ui

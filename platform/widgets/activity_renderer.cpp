@@ -5,6 +5,7 @@
 
 #include "platform/ui/layout.h"
 #include "platform/ui/shape.h"
+#include "platform/widgets/appearance_rendering.h"
 
 namespace platform::widgets {
 namespace {
@@ -18,6 +19,9 @@ constexpr std::array<std::pair<ActivityPresentation, std::string_view>, 5> kName
     {ActivityPresentation::compactTrailing, "compact-trailing"},
     {ActivityPresentation::minimal, "minimal"},
 }};
+
+constexpr std::string_view kNoIsland =
+    "this device has no Dynamic Island; only the lock-screen presentation exists";
 
 double clampHeight(double height, const ActivityGeometry& geometry) {
   return std::clamp(height, geometry.minimumHeight, geometry.maximumHeight);
@@ -128,19 +132,54 @@ const std::vector<ActivityPresentation>& allActivityPresentations() {
   return all;
 }
 
+ActivityPresentationLayout layoutCompactIsland(const ActivityDescription& activity, const std::any& context,
+                                               const ActivityGeometry& geometry,
+                                               const EnvironmentValues& environment) {
+  if (!geometry.hasDynamicIsland) return Failure{std::string(kNoIsland)};
+  const DynamicIsland island = activity.dynamicIsland(context);
+  const Size leading = geometry.compactLeading;
+  const Size trailing = geometry.compactTrailing;
+  const double width = leading.width + geometry.cameraWidth + trailing.width;
+  const double height = std::max(leading.height, trailing.height);
+  View view = ZStack(Alignment::topLeading,
+                     {islandChrome(Capsule(), island.keylineTint()).frame(width, height),
+                      island.compactLeading().frame(leading.width, height),
+                      island.compactTrailing()
+                          .frame(trailing.width, height)
+                          .padding(EdgeInsets{0, leading.width + geometry.cameraWidth, 0, 0})});
+  LayoutResult result = layout(view, {width, height}, environment);
+  if (island.widgetURL()) result.link = island.widgetURL()->absoluteString();
+  return result;
+}
+
 ActivityPresentationLayout layoutActivityPresentation(const ActivityDescription& activity,
                                                       const std::any& context,
                                                       ActivityPresentation presentation,
                                                       const ActivityGeometry& geometry,
                                                       const EnvironmentValues& environment) {
+ActivityPresentationLayout layoutActivityPresentation(
+    const ActivityDescription& activity, const std::any& context, ActivityPresentation presentation,
+    const ActivityGeometry& geometry, const EnvironmentValues& given, const Appearance& appearance) {
+  if (isStandBy(appearance) && !standByShows(presentation)) {
+    return Failure{"StandBy shows a Live Activity as its lock-screen view or its minimal form only, not " +
+                   std::string(presentationName(presentation))};
+  }
+  const PresentationRendering rendering = activityRendering(appearance, presentation);
+  EnvironmentValues environment = given;
+  environment.colorScheme =
+      presentation == ActivityPresentation::lockScreen ? colorSchemeOf(appearance) : ColorScheme::dark;
+  environment.widgetRenderingMode = rendering.mode;
   if (presentation == ActivityPresentation::lockScreen) {
     const View view = activity.lockScreen(context);
     const double width = geometry.lockScreenWidth;
     const double natural = sizeThatFits(view, {width, ProposedLength::unspecified()}, environment).height;
-    return layout(view, {width, clampHeight(natural, geometry)}, environment);
+    LayoutResult result = layout(view, {width, clampHeight(natural, geometry)}, environment);
+    result.rendering = rendering;
+    result.size = {result.size.width * rendering.magnification, result.size.height * rendering.magnification};
+    return result;
   }
   if (!geometry.hasDynamicIsland) {
-    return Failure{"this device has no Dynamic Island; only the lock-screen presentation exists"};
+    return Failure{std::string(kNoIsland)};
   }
   const DynamicIsland island = activity.dynamicIsland(context);
   LayoutResult result;
@@ -160,6 +199,7 @@ ActivityPresentationLayout layoutActivityPresentation(const ActivityDescription&
       break;
   }
   if (island.widgetURL()) result.link = island.widgetURL()->absoluteString();
+  result.rendering = rendering;
   return result;
 }
 

@@ -17,6 +17,8 @@
 //   vertically, higher priority first. The island's height is the total, clamped to 84..160.
 // - Compact leading and compact trailing: the profile's compact sizes; minimal: the profile's minimal size
 //   (its smallest width). Each is a black capsule with the keyline, its content centred in it.
+// - The compact island as the phone shows it is one capsule: compact leading, the camera's width, compact
+//   trailing, each side's content centred in its own part.
 // - The island's link (widget URL) becomes the result's link on every island form; the lock screen has none.
 
 #include <any>
@@ -51,11 +53,20 @@ inline constexpr double kExpandedCornerRadius = 44;
 using ActivityPresentationLayout = Result<ui::LayoutResult, std::string>;
 
 // Evaluates the presentation's builder with `context` and lays it out as the platform would place it on
-// `geometry` (the model above), with `environment` (display scale, locale, fonts) in force.
+// `geometry` (the model above), with `environment` (display scale, locale, fonts) in force, in
+// `appearance`: the island forms in the dark whatever it is, the lock screen in its colour scheme; StandBy
+// shows only the lock screen and the minimal form (appearance_rendering.h).
 ActivityPresentationLayout layoutActivityPresentation(const ActivityDescription& activity,
                                                       const std::any& context,
                                                       ActivityPresentation presentation,
                                                       const ActivityGeometry& geometry,
-                                                      const ui::EnvironmentValues& environment);
+                                                      const ui::EnvironmentValues& environment,
+                                                      const ui::Appearance& appearance = {});
+
+// The compact island whole (the model above): one capsule around the camera; the same line as
+// `layoutActivityPresentation` on a phone without an island.
+ActivityPresentationLayout layoutCompactIsland(const ActivityDescription& activity, const std::any& context,
+                                               const ActivityGeometry& geometry,
+                                               const ui::EnvironmentValues& environment);
 
 }  // namespace platform::widgets

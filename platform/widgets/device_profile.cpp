@@ -65,6 +65,7 @@ std::vector<DeviceProfile> makeProfiles() {
        .medium = {321, 148},
        .large = {321, 324},
        .contentMargin = 16,
+       .hasFaceId = false,
        .activity =
            {.lockScreenWidth = 353, .minimumHeight = 84, .maximumHeight = 160, .hasDynamicIsland = false}},
   };

@@ -36,6 +36,7 @@ struct DeviceProfile {
   ui::Size medium;
   ui::Size large;
   double contentMargin = 16;  // the home screen's default content margin on every edge
+  bool hasFaceId = true;      // false: a home button, and no flashlight or camera button on the lock screen
   ActivityGeometry activity;
 
   ui::Size widgetSize(WidgetFamily family) const;

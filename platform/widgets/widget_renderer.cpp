@@ -1,6 +1,7 @@
 #include "platform/widgets/widget_renderer.h"
 
 #include "platform/ui/layout.h"
+#include "platform/widgets/appearance_rendering.h"
 #include "platform/widgets/widget_family_key.h"
 
 namespace platform::widgets {
@@ -21,6 +22,9 @@ ui::EnvironmentValues widgetEnvironment(const WidgetPresentation& presentation) 
   environment.displayScale = presentation.displayScale;
   environment.systemVersion = presentation.systemVersion;
   environment.textMeasurer = presentation.textMeasurer;
+  environment.colorScheme = ui::colorSchemeOf(presentation.appearance);
+  environment.widgetRenderingMode = ui::widgetRenderingModeOf(presentation.appearance);
+  environment.showsWidgetContainerBackground = ui::showsWidgetContainerBackgroundIn(presentation.appearance);
   return environment;
 }
 
@@ -32,8 +36,11 @@ double widgetContentMargin(const WidgetPresentation& presentation) {
 ui::LayoutResult layoutWidgetContent(const ui::View& content, const WidgetPresentation& presentation) {
   const ui::Size size = presentation.device.widgetSize(presentation.family);
   // The layout's container is the whole widget, so a container background fills it beneath the margins.
-  return ui::layout(content.padding(ui::Edges::all(), widgetContentMargin(presentation)),
-                    {size.width, size.height}, widgetEnvironment(presentation));
+  ui::LayoutResult result = ui::layout(content.padding(ui::Edges::all(), widgetContentMargin(presentation)),
+                                       {size.width, size.height}, widgetEnvironment(presentation));
+  result.rendering = widgetRendering(presentation.appearance, presentation.device);
+  result.size = {size.width * result.rendering.magnification, size.height * result.rendering.magnification};
+  return result;
 }
 
 std::optional<ui::LayoutResult> layoutWidget(const WidgetConfiguration& widget, const AnyEntry& entry,

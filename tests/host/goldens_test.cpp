@@ -5,13 +5,16 @@
 #include <libxml/tree.h>
 
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 
 #include "platform/codecs/encode_png.h"
+#include "platform/drawing/fallback_font_files.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/host_drawing/golden_cases.h"
+#include "platform/host_drawing/golden_fingerprint.h"
 #include "tests/support/golden.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
@@ -72,6 +75,28 @@ TEST(GoldenCasesTest, NamesComeFromTheParametersInAxisOrder) {
   EXPECT_EQ((*cases)[0].languages, "ar,en");
 }
 
+// Appearances join the name between languages and time zone, written the way appearanceNamed reads them back,
+// so two spellings of one tint are one case.
+TEST(GoldenCasesTest, AppearancesAreAnAxisOfTheName) {
+  auto cases = parseGoldenCases(R"({"axes": {"appearances": ["light", "Tinted"]},
+    "presentations": [{"kind": "DayStreakWidget", "family": "medium",
+      "axes": {"devices": ["iphone-6.1"], "languages": ["ar"], "instants": ["2026-12-16"]}},
+      {"kind": "A", "axes": {"appearances": ["tinted:#3366ff", "standby-night"]}}]})");
+  ASSERT_TRUE(cases) << cases.error();
+  std::vector<std::string> names, appearances;
+  for (const auto& one : *cases) names.push_back(one.name), appearances.push_back(one.appearance);
+  EXPECT_EQ(names, (std::vector<std::string>{"DayStreakWidget-medium-iphone-6.1-ar-light-2026-12-16",
+                                             "DayStreakWidget-medium-iphone-6.1-ar-tinted-2026-12-16",
+                                             "A-tinted-3366FF", "A-standby-night"}));
+  EXPECT_EQ(appearances, (std::vector<std::string>{"light", "tinted", "tinted:3366FF", "standby-night"}));
+  EXPECT_EQ((*cases)[1].parameters["appearance"], "tinted");
+
+  auto clash = parseGoldenCases(R"({"presentations": [{"kind": "A", "axes": {"appearances": ["dark"]}},
+    {"kind": "A", "axes": {"appearances": ["DARK"]}}]})");
+  ASSERT_FALSE(clash);
+  EXPECT_NE(clash.error().find("two cases are named \"A-dark\""), std::string::npos) << clash.error();
+}
+
 TEST(GoldenCasesTest, ToleranceIsSetPerFileAndPerPresentation) {
   auto cases = parseGoldenCases(R"({"tolerance": {"channel": 4, "pixels": 10},
     "presentations": [{"kind": "A"}, {"kind": "B", "tolerance": {"ratio": 0.01}}]})");
@@ -86,8 +111,10 @@ TEST(GoldenCasesTest, BadFilesAreOneLineNamingTheFault) {
   const std::vector<std::pair<std::string, std::string>> table = {
       {R"({"presentations": [{"kind": "A", "family": "small"}, {"kind": "A", "family": "small"}]})",
        "two cases are named \"A-small\": presentations[0] and presentations[1]; give one a \"label\""},
-      {R"({"presentations": [{"kind": "A", "axes": {"appearances": ["dark"]}}]})",
-       "presentations[0]: unknown axis \"appearances\""},
+      {R"({"presentations": [{"kind": "A", "axes": {"themes": ["dark"]}}]})",
+       "presentations[0]: unknown axis \"themes\""},
+      {R"({"presentations": [{"kind": "A", "axes": {"appearances": ["dusk"]}}]})",
+       "presentations[0]: appearance \"dusk\" is not one of light, dark,"},
       {R"({"presentations": [{"kind": "A", "frames": 3}]})", "with a previousState"},
       {R"({"presentations": [{"kind": "A", "tolerance": {"channel": 300}}]})", "channel (0-255)"},
       {R"({"presentations": [{"family": "small"}]})", "presentations[0] has no kind"},
@@ -230,27 +257,61 @@ TEST_F(GoldensProgramTest, AMissingGoldenFailsUnlessRecordMissingAndOnlyPicksCas
   auto bad = goldens("verify", "unknown.json");
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("DayStreakWidget-medium-iphone-1-"), std::string::npos) << bad.err;
+  Json undated = casesWith(12);
+  undated["axes"].erase("instants");
+  writeCases("undated.json", undated);
+  auto wallClock = goldens("verify", "undated.json");
+  EXPECT_EQ(wallClock.status, 2);
+  EXPECT_NE(wallClock.err.find("-Europe_Berlin has no instant"), std::string::npos) << wallClock.err;
 }
 
-// The committed example, recorded on one worker and verified on three: each worker draws with its own fonts,
-// and every picture (transition frames included) matches to the byte.
-TEST_F(GoldensProgramTest, WorkersDrawTheBytesOneWorkerDraws) {
+// A host set up to draw differently if anything read its configuration: fontconfig's files (hinting,
+// sub-pixel order, no anti-aliasing, a serif face put ahead of every family, and an extra folder of faces),
+// Japanese locale variables (fontconfig's and Pango's default language) and another time zone.
+std::vector<std::string> hostileEnvironment(const testing_support::TempDir& dir) {
+  const auto config = dir / "hostile-fonts.conf";
+  std::ofstream(config) << R"(<?xml version="1.0"?><!DOCTYPE fontconfig SYSTEM "fonts.dtd"><fontconfig>
+<dir>/usr/share/fonts</dir><dir>)"
+                        << (dir / "more-fonts").string() << R"(</dir>
+<match target="pattern"><edit name="family" mode="prepend" binding="strong"><string>DejaVu Serif</string></edit>
+<edit name="lang" mode="assign"><string>ja</string></edit></match>
+<match target="font"><edit name="hinting" mode="assign"><bool>true</bool></edit>
+<edit name="hintstyle" mode="assign"><const>hintfull</const></edit>
+<edit name="antialias" mode="assign"><bool>false</bool></edit>
+<edit name="rgba" mode="assign"><const>rgb</const></edit></match></fontconfig>)";
+  std::filesystem::create_directories(dir / "more-fonts");
+  std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+                             dir / "more-fonts" / "a.ttf");
+  return {"FONTCONFIG_FILE=" + config.string(),
+          "FONTCONFIG_PATH=" + dir.path().string(),
+          "FC_LANG=ja",
+          "LANG=ja_JP.UTF-8",
+          "LC_ALL=ja_JP.UTF-8",
+          "LANGUAGE=ja",
+          "TZ=Asia/Tokyo",
+          "XDG_CACHE_HOME=" + (dir / "cache").string()};
+}
+
+// The committed example, recorded on one worker and recorded again on three in a hostile environment: each
+// worker draws with its own fonts, nothing is read from the host's font configuration or locale, and every
+// picture (transition frames included) matches to the byte.
+TEST_F(GoldensProgramTest, TheSameCasesGiveTheSameBytesOnAnyWorkersAndHost) {
   const auto example =
       std::filesystem::path(std::getenv("COMPANION_SOURCE_DIR")) / "resources/demo/goldens.json";
   auto recorded = runProgram("widget-host", {"goldens", "record", "--cases", example.string(), "--goldens",
                                              (dir_ / "one").string(), "--workers", "1"});
   ASSERT_EQ(recorded.status, 0) << recorded.err;
-  ASSERT_EQ(runProgram("widget-host", {"goldens", "record", "--cases", example.string(), "--goldens",
-                                       (dir_ / "three").string(), "--workers", "3"})
-                .status,
-            0);
+  auto hostile = runProgram("widget-host",
+                            {"goldens", "record", "--cases", example.string(), "--goldens",
+                             (dir_ / "three").string(), "--workers", "3"},
+                            hostileEnvironment(dir_));
+  ASSERT_EQ(hostile.status, 0) << hostile.err;
   std::size_t pictures = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir_ / "one")) {
-    if (entry.path().extension() != ".png") continue;
     ++pictures;
     EXPECT_EQ(readFile(entry.path()), readFile(dir_ / "three" / entry.path().filename())) << entry.path();
   }
-  EXPECT_EQ(pictures, 12u);  // 10 cases, one of them a transition of 3 frames
+  EXPECT_EQ(pictures, 14u);  // 11 cases, one of them a transition of 3 frames, and fingerprint.json
 }
 
 // A bundle whose substitutions point at a copy of a face: changing that file is named before any pixel.
@@ -270,6 +331,31 @@ TEST_F(GoldensProgramTest, AChangedFontFileIsNamedByTheFingerprint) {
   std::ofstream(face, std::ios::app) << '\0';
   auto verified = goldens("verify", "cases.json", {"--resources", bundle.string()});
   EXPECT_EQ(verified.err, "widget-host: fingerprint: font " + face.string() + " changed\n");
+}
+
+// The fallback chain's files are hashed like the bundle's: a changed one is named, and so is one that is
+// gone; the real fingerprint lists every pinned file.
+TEST(GoldenFingerprintTest, NamesAChangedOrMissingFallbackFont) {
+  testing_support::TempDir dir;
+  const auto bundle = std::filesystem::path(std::getenv("COMPANION_SOURCE_DIR")) / "resources";
+  const auto arabic = dir / "NotoSansArabic-Regular.ttf", emoji = dir / "NotoColorEmoji.ttf";
+  std::filesystem::copy_file("/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf", arabic);
+  std::filesystem::copy_file("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf", emoji);
+  const Json before = platform::host::currentFingerprint(bundle, {arabic, emoji});
+  std::ofstream(arabic, std::ios::in | std::ios::out | std::ios::binary).put('\x7f');  // one byte, same size
+  std::filesystem::remove(emoji);
+  EXPECT_EQ(
+      platform::host::fingerprintChanges(before, platform::host::currentFingerprint(bundle, {arabic, emoji})),
+      (std::vector<std::string>{"font " + emoji.string() + " is missing or unreadable",
+                                "font " + arabic.string() + " changed"}));
+  EXPECT_EQ(platform::host::currentFingerprint(bundle, {arabic, emoji})["fonts"][emoji.string()],
+            "unreadable");
+
+  const Json real = platform::host::currentFingerprint(bundle, platform::ui::pinnedFallbackFiles());
+  for (const auto& file : platform::ui::pinnedFallbackFiles()) {
+    ASSERT_TRUE(real["fonts"].contains(file.string())) << file;
+    EXPECT_NE(real["fonts"][file.string()], "unreadable") << file;
+  }
 }
 
 // The JUnit file as a reader takes it: libxml2 parses it, one testcase per case, the failure on the one
@@ -310,6 +396,16 @@ TEST_F(GoldensProgramTest, JunitOutputParsesAndTheReportHoldsThePictures) {
   auto cases = children(suites[0], "testcase");
   ASSERT_EQ(cases.size(), 2u);
   EXPECT_EQ(attribute(cases[0], "name"), kMedium);
+  // Every parameter as a property, for readers that show them beside the case.
+  std::map<std::string, std::string> properties;
+  for (xmlNodePtr property : children(children(cases[0], "properties").at(0), "property"))
+    properties[attribute(property, "name")] = attribute(property, "value");
+  EXPECT_EQ(properties, (std::map<std::string, std::string>{{"kind", "DayStreakWidget"},
+                                                            {"family", "medium"},
+                                                            {"device", "iphone-6.1"},
+                                                            {"locale", "en_US"},
+                                                            {"timeZone", "Europe/Berlin"},
+                                                            {"instant", "2026-12-16T09:00:00Z"}}));
   auto failures = children(cases[0], "failure");
   ASSERT_EQ(failures.size(), 1u);
   EXPECT_EQ(attribute(failures[0], "type"), "mismatch");

@@ -136,6 +136,16 @@ TEST_F(ServeTest, AnswersAreByteIdenticalToTheCommandLine) {
        {"layout", "--store", store, "--family", "medium", "--now", "2024-03-29T20:00:00", "--time-zone",
         "Africa/Cairo", "--locale", "en_EG", "--languages", "he,ar"},
        "application/json"},
+      {widget + "render?family=small&appearance=tinted:3366FF&now=2024-03-30T09:00:00&time-zone=UTC",
+       kStoredValues,
+       {"render", "--store", store, "--family", "small", "--appearance", "tinted:3366FF", "--now",
+        "2024-03-30T09:00:00", "--time-zone", "UTC", "OUT.png"},
+       "image/png"},
+      {activity + "?presentation=lock-screen&appearance=standby-night&format=layout", activityBody(),
+       cli({"layout", "FinishLessonActivityAttributes", "--presentation", "lock-screen", "--appearance",
+            "standby-night"},
+           activityFiles),
+       "application/json"},
       {activity + "?presentation=lock-screen", activityBody(),
        cli({"render", "FinishLessonActivityAttributes", "--presentation", "lock-screen", "OUT.png"},
            activityFiles),
@@ -202,6 +212,58 @@ TEST_F(ServeTest, TransitionFramesArriveAsMultipartPartsEqualToTheCommandLineFil
   EXPECT_EQ(reply.body.substr(reply.body.find(boundary, at)), boundary + "--\r\n");
 }
 
+// The preview's archive holds the command line's pictures byte for byte (PNGs are stored as they are) beside
+// its page and manifest; `format=manifest` answers the command line's manifest; the bounds are refused by
+// name.
+TEST_F(ServeTest, PreviewAnswersTheCommandLinesMatrixAsAZipOrItsManifest) {
+  const std::string query =
+      "devices=iphone-6.1,iphone-se&languages=en,ar&appearances=light,dark"
+      "&now=2026-12-15T09:41:00&time-zone=Asia/Tokyo";
+  const auto cli = runProgram(
+      "widget-host", {"preview", "--store", path("missing.sqlite3"), "--devices", "iphone-6.1,iphone-se",
+                      "--languages", "en,ar", "--appearances", "light,dark", "--now", "2026-12-15T09:41:00",
+                      "--time-zone", "Asia/Tokyo", "--out", path("matrix")});
+  ASSERT_EQ(cli.status, 0) << cli.err;
+  const auto manifest = platform::parseJson(readFile(*dir_ / "matrix" / "manifest.json"));
+  ASSERT_TRUE(manifest);
+
+  const auto zip = httpPostJson(url("/v1/preview?" + query), "");
+  ASSERT_EQ(zip.status, 200) << zip.body;
+  EXPECT_EQ(zip.contentType, "application/zip");
+  EXPECT_EQ(zip.header("content-disposition"), "attachment; filename=\"preview.zip\"");
+  // The end of central directory record (no comment) counts the entries: every picture, the page, the
+  // manifest.
+  ASSERT_GT(zip.body.size(), 22u);
+  const std::size_t end = zip.body.size() - 22;
+  ASSERT_EQ(zip.body.compare(end, 4, "PK\x05\x06"), 0);
+  const auto entries =
+      static_cast<unsigned char>(zip.body[end + 10]) | static_cast<unsigned char>(zip.body[end + 11]) << 8;
+  EXPECT_EQ(static_cast<std::size_t>(entries), (*manifest)["pictures"].size() + 2);
+  for (const auto& picture : (*manifest)["pictures"]) {
+    const std::string file = picture["file"];
+    EXPECT_NE(zip.body.find(readFile(*dir_ / "matrix" / file)), std::string::npos) << file;
+  }
+
+  const auto listed = httpPostJson(url("/v1/preview?format=manifest&" + query), "");
+  ASSERT_EQ(listed.status, 200) << listed.body;
+  EXPECT_EQ(platform::parseJson(listed.body).value(), *manifest);
+
+  struct Case {
+    std::string query, key;
+  };
+  for (const Case& c : std::vector<Case>{{"devices=all&appearances=light,dark,tinted,standby", "devices"},
+                                         {"devices=iphone-se,iphone-11&scale=8", "scale"},
+                                         {"format=tar", "format"},
+                                         {"appearances=sepia", "appearances"},
+                                         {"devices=pixel", "devices"},
+                                         {"device=iphone-se", "device"}}) {
+    const auto reply = httpPostJson(url("/v1/preview?" + c.query), "");
+    EXPECT_EQ(reply.status, 400) << c.query;
+    EXPECT_EQ(platform::parseJson(reply.body).value()["key"], c.key) << reply.body;
+  }
+  EXPECT_EQ(httpGet(url("/v1/preview")).status, 405);
+}
+
 TEST_F(ServeTest, RefusalsAreJsonWithTheCommandLinesMessages) {
   struct Case {
     testing_support::HttpCall call;
@@ -230,6 +292,17 @@ TEST_F(ServeTest, RefusalsAreJsonWithTheCommandLinesMessages) {
       {post(render + "?family=large"), 400, "family", "", {"layout", "--family", "large"}},
       {post(render + "?device=pager"), 400, "device", "", {"layout", "--device", "pager"}},
       {post(render + "?scale=9"), 400, "scale", "", {"layout", "--scale", "9"}},
+      {post(render + "?appearance=sepia"), 400, "appearance", "", {"layout", "--appearance", "sepia"}},
+      {post(render + "?appearance=standby&family=medium"),
+       400,
+       "family",
+       "",
+       {"layout", "--appearance", "standby", "--family", "medium"}},
+      {post(activity + "?appearance=standby&presentation=expanded", activityBody()),
+       400,
+       "presentation",
+       "StandBy shows a Live Activity as lock-screen or minimal only, not expanded",
+       {}},
       {post(render + "?os-version=seventeen"),
        400,
        "os-version",

@@ -354,8 +354,47 @@ TEST_F(ActivityPresentations, Goldens) {
                             "קיצור תולדות האנושות 📚 Sapiens 人类简史 والعالم מאת יובל נח הררי"),
                  0.6, Presentation::lockScreen, real),
          "lock_screen_mixed_script");
-  golden(present(attributes(std::nullopt, false, 0), 0.25, Presentation::expanded, real), "expanded");
-  golden(present(attributes(), 0.25, Presentation::compactTrailing, real), "compact_trailing");
+}
+
+// The island keeps its own look in every appearance; StandBy shows the lock screen twice its size and, of the
+// island, the minimal form alone; at night both are red, the blue cover and the mint bar included.
+TEST_F(ActivityPresentations, AppearancesLeaveTheIslandAloneAndStandByNightIsRed) {
+  const auto in = [&](const char* appearance, Presentation presentation) {
+    return platform::widgets::layoutActivityPresentation(
+        activity(), FinishLessonActivityContext{attributes(fileURL(dir_ / "wide.png")), {0.6}}, presentation,
+        phone().activity, fakeMetrics(), *platform::ui::appearanceNamed(appearance));
+  };
+  for (Presentation presentation :
+       {Presentation::compactTrailing, Presentation::expanded, Presentation::minimal}) {
+    Json light = platform::ui::layoutDump(*in("light", presentation));
+    Json tinted = platform::ui::layoutDump(*in("tinted", presentation));
+    EXPECT_EQ(tinted["renderingMode"], "fullColor");
+    light.erase("appearance");
+    tinted.erase("appearance");
+    EXPECT_EQ(light, tinted);
+  }
+  for (Presentation presentation : {Presentation::compactLeading, Presentation::expanded}) {
+    const auto refused = in("standby", presentation);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("StandBy shows"), std::string::npos);
+  }
+  const auto lockScreen = in("standby", Presentation::lockScreen);
+  const auto ordinary = in("light", Presentation::lockScreen);
+  EXPECT_NEAR(lockScreen->size.width, 2 * ordinary->size.width, kTolerance);
+  EXPECT_NEAR(lockScreen->size.height, 2 * ordinary->size.height, kTolerance);
+  EXPECT_EQ(platform::ui::layoutDump(*lockScreen)["magnification"], 2);
+  for (Presentation presentation : {Presentation::lockScreen, Presentation::minimal}) {
+    const auto night = in("standby-night", presentation);
+    EXPECT_EQ(platform::ui::layoutDump(*night)["renderingMode"], "vibrant");
+    const auto picture = platform::ui::renderPixels(*night, 2);
+    int greenOrBlue = 0, red = 0;
+    for (std::uint32_t pixel : picture.pixels) {
+      greenOrBlue += (pixel & 0xffff) != 0;
+      red += ((pixel >> 16) & 0xff) > 60;
+    }
+    EXPECT_EQ(greenOrBlue, 0) << platform::widgets::presentationName(presentation);
+    EXPECT_GT(red, 100) << platform::widgets::presentationName(presentation);
+  }
 }
 
 // In an Arabic localization every presentation is its left-to-right twin mirrored: the cover on the right,

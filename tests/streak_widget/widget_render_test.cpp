@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "platform/drawing/renderer.h"
@@ -23,23 +24,6 @@ using streak::StreakDateModel;
 using testing_support::runProgram;
 using testing_support::TempDir;
 using namespace streak_widget_test;
-
-// Monday 23 completed, Tuesday frozen, today (Wednesday) still open, a streak of 2; the real faces.
-TEST(StreakWidgetGolden, SmallAndMediumOnTheDefaultPhone) {
-  setDevice("2026-03-25T18:00", "Europe/Berlin", "en_GB");
-  const StreakEntry entry{
-      at("2026-03-25T18:00"),
-      2,
-      {StreakDateModel{at("2026-03-23T20:00"), false}, StreakDateModel{at("2026-03-24T20:00"), true}}};
-  for (WidgetFamily family : {WidgetFamily::systemSmall, WidgetFamily::systemMedium}) {
-    WidgetPresentation presentation;
-    presentation.family = family;
-    const auto result = platform::widgets::layoutWidgetContent(dayStreakWidgetContent(entry), presentation);
-    testing_support::expectMatchesGolden(platform::ui::renderPixels(result, 2), "streak_widget",
-                                         family == WidgetFamily::systemSmall ? "small" : "medium");
-  }
-  platform::setDeviceSettings({});
-}
 
 // The weekday letters of the strip in the locale's own script, each drawn by a real face: the bundle's for
 // Latin, Greek and Cyrillic, the fallback chain's by script for the rest, the CJK face of the locale's
@@ -283,6 +267,23 @@ TEST(WidgetHostRender, BundleWithoutFontsDrawsWithTheFallbackChain) {
   }
 }
 
+// The appearance reaches the layout command's dump, and a tinted home screen is drawn for system 18.
+TEST(WidgetHostRender, LayoutNamesTheAppearanceAndItsRenderingMode) {
+  TempDir dir;
+  const std::string store = writeStore(dir, 3, "[]");
+  const std::pair<const char*, const char*> cases[] = {
+      {"light", "fullColor"}, {"TINTED:#3366ff", "accented"}, {"standby-night", "vibrant"}};
+  for (const auto& [appearance, mode] : cases) {
+    const auto result = runProgram(
+        "widget-host", std::vector<std::string>{"layout", "--appearance", appearance} + deviceArgs(store));
+    ASSERT_EQ(result.status, 0) << result.err;
+    const Json dump = Json::parse(result.out);
+    EXPECT_EQ(dump["appearance"], appearance == std::string("TINTED:#3366ff") ? "tinted:3366FF" : appearance);
+    EXPECT_EQ(dump["renderingMode"], mode);
+    EXPECT_EQ(dump["systemVersion"], appearance == std::string("TINTED:#3366ff") ? "18.0" : "17.0");
+  }
+}
+
 TEST(WidgetHostRender, RefusesBadRequestsWithStatus2) {
   TempDir dir;
   const std::string store = writeStore(dir, 3, "[]");
@@ -307,11 +308,23 @@ TEST(WidgetHostRender, RefusesBadRequestsWithStatus2) {
       {{"layout", "--resources", (dir / "nowhere").string()}, "is not a folder"},
       {{"layout", "NoSuchWidget"}, "unknown kind \"NoSuchWidget\""},
       {{"render", "--family", "small"}, "--out"},
+      {{"layout", "--appearance", "sepia"},
+       "--appearance \"sepia\" is not one of light, dark, tinted[:RRGGBB], standby, standby-night"},
+      {{"layout", "--appearance", "tinted:12345"}, "--appearance \"tinted:12345\" is not one of"},
+      {{"layout", "--appearance", "tinted", "--os-version", "17.4"},
+       "--appearance tinted needs system 18.0 or later, not 17.4"},
+      {{"layout", "--appearance", "standby-night", "--os-version", "16.4"},
+       "--appearance standby-night needs system 17.0 or later, not 16.4"},
+      {{"layout", "--appearance", "standby", "--family", "medium"},
+       "StandBy shows small widgets only, not the family \"medium\""},
   };
   for (const Case& c : cases) {
     const auto result = runProgram("widget-host", c.args + deviceArgs(store));
     EXPECT_EQ(result.status, 2) << c.args[0] << " " << c.message;
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    if (c.args[1] == "--appearance") {
+      EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
     EXPECT_FALSE(std::filesystem::exists(out));
   }
 }

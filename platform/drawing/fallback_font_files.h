@@ -1,0 +1,12 @@
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+namespace platform::ui {
+
+// The fallback chain's font files, pinned: the faces of Debian's fonts-noto-core, fonts-noto-color-emoji,
+// fonts-noto-cjk and fonts-dejavu-core, by path. Nothing else on the machine is a fallback face.
+const std::vector<std::filesystem::path>& pinnedFallbackFiles();
+
+}  // namespace platform::ui

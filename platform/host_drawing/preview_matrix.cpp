@@ -1,0 +1,381 @@
+#include "platform/host_drawing/preview_matrix.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <sstream>
+
+#include "platform/foundation/file_read.h"
+#include "platform/foundation/iso8601.h"
+#include "platform/foundation/localization.h"
+#include "platform/foundation/markup.h"
+#include "platform/ui/bundle.h"
+#include "platform/widgets/in_place.h"
+
+namespace platform::host {
+namespace {
+
+using namespace widgets;
+
+constexpr const char* kBare = "bare";
+constexpr const char* kInPlace = "in place";
+
+std::vector<std::string> commaList(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find(',', start), text.size());
+    std::string item = text.substr(start, end - start);
+    item.erase(0, item.find_first_not_of(' '));
+    item.erase(item.find_last_not_of(' ') + 1);
+    out.push_back(std::move(item));
+    start = end + 1;
+  }
+  return out;
+}
+
+std::string points(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", std::round(value * 100) / 100);
+  return text;
+}
+
+// A name as part of a file name: "tinted:3366FF" would read as a URL scheme in the page.
+std::string fileSafe(std::string name) {
+  for (char& c : name) {
+    if (c == ':' || c == '#' || c == '/') c = '-';
+  }
+  return name;
+}
+
+// What a cell's pictures share, and the prefix of their file names: each axis of the matrix that holds more
+// than one value, so a one-cell preview keeps the plain names "KIND-PRESENTATION.png".
+struct Cell {
+  PreviewPicture common;
+  std::string prefix;
+  DrawTarget target;
+};
+
+class MatrixDrawing {
+ public:
+  MatrixDrawing(const PictureSink& sink, std::vector<PreviewPicture>& out) : sink_(sink), out_(out) {}
+
+  // Keeps `laidOut` as the picture `presentation` (`place`) of `kind`; false when the sink failed.
+  bool keep(const Cell& cell, const std::string& kind, const std::string& presentation, const char* place,
+            const ui::LayoutResult& laidOut) {
+    PreviewPicture picture = cell.common;
+    picture.kind = kind;
+    picture.presentation = presentation;
+    picture.place = place;
+    picture.size = laidOut.size;
+    picture.file = cell.prefix + fileSafe(kind) + "-" + presentation +
+                   (std::string(place) == kInPlace ? "-in-place" : "") + ".png";
+    auto bytes = encodeDrawing(laidOut, DrawingFormat::png, cell.target.scale);
+    if (!bytes) {
+      picture.file.clear();
+      picture.note = "could not be drawn";
+    } else if (auto problem = sink_(picture.file, *bytes)) {
+      error_ = *problem;
+      return false;
+    }
+    out_.push_back(std::move(picture));
+    return true;
+  }
+
+  void leaveOut(const Cell& cell, const std::string& kind, const std::string& presentation, const char* place,
+                const std::string& note) {
+    PreviewPicture picture = cell.common;
+    picture.kind = kind;
+    picture.presentation = presentation;
+    picture.place = place;
+    picture.note = note;
+    out_.push_back(std::move(picture));
+  }
+
+  const std::string& error() const { return error_; }
+
+ private:
+  const PictureSink& sink_;
+  std::vector<PreviewPicture>& out_;
+  std::string error_;
+};
+
+bool drawWidgetCell(const WidgetConfiguration& widget, const Cell& cell, const RenderOptions& base,
+                    MatrixDrawing& drawing) {
+  for (WidgetFamily family : widget.families()) {
+    RenderOptions options = base;
+    options.family = std::string(familyName(family));
+    auto drawn = drawWidget(widget, options, cell.target);
+    if (!drawn) {
+      drawing.leaveOut(cell, widget.kind(), options.family, kBare, drawn.error().message);
+      continue;
+    }
+    if (!drawing.keep(cell, widget.kind(), options.family, kBare, drawn->layout)) return false;
+    const auto placed = widgetInPlace(drawn->layout, family, cell.target.device, cell.target.appearance);
+    if (!drawing.keep(cell, widget.kind(), options.family, kInPlace, placed)) return false;
+  }
+  return true;
+}
+
+struct ActivityData {
+  std::any attributes;
+  std::any state;
+};
+
+bool drawActivityCell(const WidgetConfiguration& widget, const ActivityData& data, const Cell& cell,
+                      MatrixDrawing& drawing) {
+  const ActivityDescription& activity = *widget.activity();
+  const std::string& kind = widget.kind();
+  const DeviceProfile& device = cell.target.device;
+  const ui::Appearance& appearance = cell.target.appearance;
+  for (ActivityPresentation presentation : allActivityPresentations()) {
+    const std::string name(presentationName(presentation));
+    auto laidOut = drawActivity(activity, data.attributes, data.state, presentation, cell.target);
+    if (!laidOut) {
+      // The island's forms do not exist on this phone: one line says so instead of a picture.
+      drawing.leaveOut(cell, kind, name, kBare, laidOut.error().message);
+      if (presentation != ActivityPresentation::compactTrailing)
+        drawing.leaveOut(cell, kind, presentation == ActivityPresentation::compactLeading ? "compact" : name,
+                         kInPlace, laidOut.error().message);
+      continue;
+    }
+    if (!drawing.keep(cell, kind, name, kBare, *laidOut)) return false;
+    std::optional<ui::LayoutResult> placed;
+    std::string placedName = name;
+    switch (presentation) {
+      case ActivityPresentation::lockScreen:
+        placed = lockScreenInPlace(*laidOut, device, appearance);
+        break;
+      case ActivityPresentation::expanded:
+        placed = islandInPlace(*laidOut, device, appearance);
+        break;
+      case ActivityPresentation::compactLeading: {
+        // The two compact sides are one island: drawn once, whole, as the pill around the camera.
+        auto island = drawCompactIsland(activity, data.attributes, data.state, cell.target);
+        if (island) placed = islandInPlace(*island, device, appearance);
+        placedName = "compact";
+        break;
+      }
+      case ActivityPresentation::compactTrailing:
+        break;
+      case ActivityPresentation::minimal:
+        placed = minimalInPlace(*laidOut, device, appearance);
+        break;
+    }
+    if (placed && !drawing.keep(cell, kind, placedName, kInPlace, *placed)) return false;
+  }
+  return true;
+}
+
+Result<std::any, Refusal> decoded(const ActivityDecoder& decode, const std::optional<Json>& given,
+                                  const std::string& file, const char* key) {
+  Json json;
+  if (given) {
+    json = *given;
+  } else {
+    auto text = readWholeFile(ui::Bundle::mainBundlePath() / "demo" / file, kMaxActivityDataBytes);
+    if (!text) return refused("the bundle's demo " + file + " cannot be read", key);
+    auto parsed = parseJson(stringView(*text));
+    if (!parsed) return refused("the bundle's demo " + file + " is not JSON", key);
+    json = std::move(*parsed);
+  }
+  auto value = decodeActivityValue(decode, json);
+  if (!value) return refused("the " + std::string(key) + " do not decode: " + value.error(), key);
+  return std::move(value).value();
+}
+
+std::string joined(const std::vector<std::string>& items) {
+  std::string out;
+  for (const auto& item : items) out += (out.empty() ? "" : ", ") + item;
+  return out;
+}
+
+}  // namespace
+
+Result<PreviewMatrix, Refusal> previewMatrixFor(const std::string& devices, const std::string& appearances,
+                                                std::vector<std::string> languages, RenderOptions base) {
+  PreviewMatrix matrix;
+  if (devices.empty()) {
+    matrix.devices.push_back(base.device.empty() ? defaultDeviceProfile().name : base.device);
+  } else if (devices == "all") {
+    for (const auto& profile : deviceProfiles()) matrix.devices.push_back(profile.name);
+  } else {
+    for (auto& name : commaList(devices)) {
+      if (!deviceProfileNamed(name)) {
+        std::string known;
+        for (const auto& profile : deviceProfiles()) known += (known.empty() ? "" : ", ") + profile.name;
+        return refused("--devices: unknown device \"" + name + "\" (all, or some of " + known + ")",
+                       "devices");
+      }
+      if (std::find(matrix.devices.begin(), matrix.devices.end(), name) == matrix.devices.end())
+        matrix.devices.push_back(std::move(name));
+    }
+  }
+  for (const auto& name : commaList(appearances.empty() ? "light" : appearances)) {
+    auto appearance = ui::appearanceNamed(name);
+    if (!appearance) {
+      return refused("--appearances: \"" + name + "\" is not one of " + std::string(ui::appearanceNames()),
+                     "appearances");
+    }
+    const std::string canonical = ui::appearanceName(*appearance);
+    if (std::find(matrix.appearances.begin(), matrix.appearances.end(), canonical) ==
+        matrix.appearances.end())
+      matrix.appearances.push_back(canonical);
+  }
+  for (auto& language : languages) {
+    if (std::find(matrix.languages.begin(), matrix.languages.end(), language) == matrix.languages.end())
+      matrix.languages.push_back(std::move(language));
+  }
+  matrix.base = std::move(base);
+  return matrix;
+}
+
+Result<std::vector<PreviewPicture>, Refusal> drawPreviewMatrix(
+    const std::vector<WidgetConfiguration>& widgets, const PreviewMatrix& matrix, const PictureSink& sink) {
+  std::vector<PreviewPicture> out;
+  MatrixDrawing drawing(sink, out);
+  const std::vector<std::string> rows =
+      matrix.languages.empty() ? std::vector<std::string>{""} : matrix.languages;
+  const std::string time = formatISO8601(Date::now(), currentTimeZoneId());
+  for (const auto& device : matrix.devices) {
+    for (const auto& language : rows) {
+      DeviceSettings settings = deviceSettings();
+      if (!language.empty()) settings.languages = {language};
+      const ScopedDeviceSettings scope(settings);
+      // Decoded in the row's settings: a state's dates read in its zone and locale.
+      std::map<std::string, ActivityData> activityData;
+      for (const auto& appearance : matrix.appearances) {
+        RenderOptions options = matrix.base;
+        options.device = device;
+        options.appearance = appearance;
+        auto target = drawTargetFor(options);
+        if (!target) return Failure{target.error()};
+        Cell cell{{}, {}, *target};
+        cell.common.device = device;
+        cell.common.language =
+            language.empty() ? joined(settings.languages.empty() ? std::vector<std::string>{currentLocaleId()}
+                                                                 : settings.languages)
+                             : language;
+        cell.common.localization = currentLocalization();
+        cell.common.appearance = appearance;
+        cell.common.time = time;
+        cell.common.scale = target->scale;
+        if (matrix.devices.size() > 1) cell.prefix += device + "_";
+        if (matrix.languages.size() > 1) cell.prefix += fileSafe(language) + "_";
+        if (matrix.appearances.size() > 1) cell.prefix += fileSafe(appearance) + "_";
+        for (const auto& widget : widgets) {
+          bool kept = true;
+          if (widget.activity()) {
+            auto found = activityData.find(widget.kind());
+            if (found == activityData.end()) {
+              const ActivityDescription& activity = *widget.activity();
+              auto attributes =
+                  decoded(activity.decodeAttributes, matrix.attributes, "attributes.json", "attributes");
+              if (!attributes) return Failure{attributes.error()};
+              auto state = decoded(activity.decodeState, matrix.state, "state.json", "state");
+              if (!state) return Failure{state.error()};
+              found =
+                  activityData.emplace(widget.kind(), ActivityData{std::move(*attributes), std::move(*state)})
+                      .first;
+            }
+            kept = drawActivityCell(widget, found->second, cell, drawing);
+          } else {
+            kept = drawWidgetCell(widget, cell, matrix.base, drawing);
+          }
+          if (!kept) return refused(drawing.error(), "out", kExitFailure);
+        }
+      }
+    }
+  }
+  return out;
+}
+
+std::string previewPage(const std::vector<PreviewPicture>& pictures, const PreviewMatrix& matrix) {
+  // Sections, rows and columns in the order the matrix drew them.
+  std::vector<std::string> sections, rows, columns;
+  std::map<std::string, std::map<std::string, std::map<std::string, const PreviewPicture*>>> cells;
+  auto remember = [](std::vector<std::string>& list, const std::string& key) {
+    if (std::find(list.begin(), list.end(), key) == list.end()) list.push_back(key);
+  };
+  for (const auto& picture : pictures) {
+    const std::string section = picture.kind + " · " + picture.presentation + " · " + picture.place;
+    const std::string row = picture.device + "\n" + picture.language;
+    remember(sections, section);
+    remember(rows, row);
+    remember(columns, picture.appearance);
+    cells[section][row][picture.appearance] = &picture;
+  }
+  std::ostringstream html;
+  html << "<!doctype html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>widget-host "
+          "preview</title>\n"
+       << "<style>body{font-family:sans-serif;background:#d9d9de;margin:24px}"
+          "table{border-collapse:collapse;margin-bottom:32px}th,td{padding:8px 14px 8px 0;vertical-align:top;"
+          "text-align:left}th{font-size:13px;white-space:pre-line}figure{margin:0}"
+          "figcaption{font-size:11px;color:#222;margin-top:6px}img{display:block}"
+          ".note{font-size:12px;color:#a00;max-width:220px}</style></head><body>\n"
+       << "<h1>widget-host preview</h1>\n<p>" << pictures.size()
+       << " pictures. Devices: " << escapedMarkup(joined(matrix.devices)) << ". Languages: "
+       << escapedMarkup(matrix.languages.empty() ? "the device's own" : joined(matrix.languages))
+       << ". Appearances: " << escapedMarkup(joined(matrix.appearances))
+       << ". Each picture is shown at its size in points.</p>\n";
+  for (const auto& section : sections) {
+    html << "<h2>" << escapedMarkup(section) << "</h2>\n<table><tr><th></th>";
+    for (const auto& column : columns) html << "<th>" << escapedMarkup(column) << "</th>";
+    html << "</tr>\n";
+    for (const auto& row : rows) {
+      html << "<tr><th>" << escapedMarkup(row) << "</th>";
+      for (const auto& column : columns) {
+        html << "<td>";
+        const auto& byRow = cells[section][row];
+        if (auto found = byRow.find(column); found != byRow.end()) {
+          const PreviewPicture& picture = *found->second;
+          if (picture.file.empty()) {
+            html << "<p class=\"note\">" << escapedMarkup(picture.note) << "</p>";
+          } else {
+            html << "<figure><img src=\"" << escapedMarkup(picture.file) << "\" width=\""
+                 << points(picture.size.width) << "\" height=\"" << points(picture.size.height)
+                 << "\" loading=\"lazy\" decoding=\"async\" alt=\""
+                 << escapedMarkup(picture.kind + " " + picture.presentation) << "\"><figcaption>"
+                 << escapedMarkup(picture.device + " · " + picture.language + " · " + picture.appearance)
+                 << "<br>" << escapedMarkup(picture.time) << " · " << points(picture.size.width) << " × "
+                 << points(picture.size.height) << " pt</figcaption></figure>";
+          }
+        }
+        html << "</td>";
+      }
+      html << "</tr>\n";
+    }
+    html << "</table>\n";
+  }
+  html << "</body></html>\n";
+  return html.str();
+}
+
+Json previewManifest(const std::vector<PreviewPicture>& pictures) {
+  Json drawn = Json::array();
+  Json omitted = Json::array();
+  for (const auto& picture : pictures) {
+    Json item = {{"kind", picture.kind},
+                 {"presentation", picture.presentation},
+                 {"place", picture.place},
+                 {"device", picture.device},
+                 {"language", picture.language},
+                 {"localization", picture.localization},
+                 {"appearance", picture.appearance},
+                 {"time", picture.time}};
+    if (picture.file.empty()) {
+      item["note"] = picture.note;
+      omitted.push_back(std::move(item));
+      continue;
+    }
+    item["file"] = picture.file;
+    item["width"] = picture.size.width;
+    item["height"] = picture.size.height;
+    item["scale"] = picture.scale;
+    drawn.push_back(std::move(item));
+  }
+  return Json{{"pictures", std::move(drawn)}, {"omitted", std::move(omitted)}};
+}
+
+}  // namespace platform::host

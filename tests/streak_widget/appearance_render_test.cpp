@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/drawing/renderer.h"
+#include "platform/widgets/appearance_rendering.h"
+#include "tests/streak_widget/entry_view_support.h"
+#include "theme/widget_colors.h"
+
+namespace streak_widget {
+namespace {
+
+using platform::Json;
+using platform::codecs::DecodedImage;
+using platform::ui::Appearance;
+using platform::ui::Color;
+using platform::ui::ColorScheme;
+using platform::widgets::WidgetFamily;
+using platform::widgets::WidgetPresentation;
+using streak::StreakDateModel;
+using namespace streak_widget_test;
+
+struct Rgb {
+  int red = 0, green = 0, blue = 0;
+};
+
+Rgb rgbOf(const Color& color) {
+  return {static_cast<int>(color.red * 255 + 0.5), static_cast<int>(color.green * 255 + 0.5),
+          static_cast<int>(color.blue * 255 + 0.5)};
+}
+
+// Every picture here is opaque, so its premultiplied channels are its colours.
+Rgb pixelAt(const DecodedImage& image, int x, int y) {
+  const std::uint32_t pixel = image.pixels[static_cast<std::size_t>(y) * image.width + x];
+  return {static_cast<int>((pixel >> 16) & 0xff), static_cast<int>((pixel >> 8) & 0xff),
+          static_cast<int>(pixel & 0xff)};
+}
+
+int distance(const Rgb& a, const Rgb& b) {
+  return std::max({std::abs(a.red - b.red), std::abs(a.green - b.green), std::abs(a.blue - b.blue)});
+}
+
+// How many pixels are within `tolerance` of `color` in every channel.
+int pixelsNear(const DecodedImage& image, const Rgb& color, int tolerance) {
+  int count = 0;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) count += distance(pixelAt(image, x, y), color) <= tolerance;
+  }
+  return count;
+}
+
+class WidgetAppearances : public ::testing::Test {
+ protected:
+  // Monday completed, Tuesday frozen, today still open: every mark of the strip and the badge is drawn.
+  void SetUp() override { setDevice("2026-03-25T18:00", "Europe/Berlin", "en_GB"); }
+  void TearDown() override { platform::setDeviceSettings({}); }
+
+  static platform::ui::LayoutResult laidOut(const std::string& appearance, WidgetFamily family) {
+    const StreakEntry entry{
+        at("2026-03-25T18:00"),
+        2,
+        {StreakDateModel{at("2026-03-23T20:00"), false}, StreakDateModel{at("2026-03-24T20:00"), true}}};
+    WidgetPresentation presentation;
+    presentation.family = family;
+    presentation.systemVersion = {18, 0, 0};
+    presentation.appearance = *platform::ui::appearanceNamed(appearance);
+    return platform::widgets::layoutWidgetContent(dayStreakWidgetContent(entry), presentation);
+  }
+};
+
+// The container's green is removed and everything is drawn in the tint's hue: not one pixel of the green
+// is left, whatever the tint, while the backdrop and the templates are drawn.
+TEST_F(WidgetAppearances, TintedPicturesHoldNoPixelOfTheContainerGreen) {
+  const Rgb green = rgbOf(theme::widgetBackgroundColor(ColorScheme::light));
+  for (const char* appearance : {"tinted", "tinted:3366FF", "tinted:E0409A"}) {
+    for (WidgetFamily family : {WidgetFamily::systemSmall, WidgetFamily::systemMedium}) {
+      SCOPED_TRACE(std::string(appearance) + " " +
+                   (family == WidgetFamily::systemSmall ? "small" : "medium"));
+      const auto result = laidOut(appearance, family);
+      const DecodedImage picture = platform::ui::renderPixels(result, 2);
+      EXPECT_EQ(pixelsNear(picture, green, 24), 0);
+      const auto colors = platform::ui::tintedColors(*platform::ui::appearanceNamed(appearance));
+      EXPECT_LE(distance(pixelAt(picture, 0, 0), rgbOf(colors.backdrop)), 1);
+      EXPECT_GT(pixelsNear(picture, rgbOf(colors.defaultGroup), 2), 100) << "the title in the default group";
+      EXPECT_GT(pixelsNear(picture, rgbOf(colors.accentGroup), 2), 100) << "the count in the accent group";
+    }
+  }
+}
+
+// StandBy draws the small widget magnified on black without its green; at night in red alone.
+TEST_F(WidgetAppearances, StandByIsMagnifiedOnBlackAndRedAtNight) {
+  const Rgb green = rgbOf(theme::widgetBackgroundColor(ColorScheme::light));
+  const double magnification =
+      platform::widgets::standByMagnification(platform::widgets::defaultDeviceProfile());
+  EXPECT_NEAR(magnification, (393 - 2 * 16) / 158.0, 1e-9);
+  for (const char* appearance : {"standby", "standby-night"}) {
+    SCOPED_TRACE(appearance);
+    const auto result = laidOut(appearance, WidgetFamily::systemSmall);
+    EXPECT_NEAR(result.size.width, 158 * magnification, 1e-9);
+    const DecodedImage picture = platform::ui::renderPixels(result, 1);
+    EXPECT_EQ(picture.width, std::lround(158 * magnification));
+    EXPECT_EQ(distance(pixelAt(picture, 0, 0), {}), 0);
+    EXPECT_EQ(pixelsNear(picture, green, 24), 0);
+  }
+  const DecodedImage night =
+      platform::ui::renderPixels(laidOut("standby-night", WidgetFamily::systemSmall), 2);
+  int greenOrBlue = 0, brightRed = 0;
+  for (int y = 0; y < night.height; ++y) {
+    for (int x = 0; x < night.width; ++x) {
+      const Rgb pixel = pixelAt(night, x, y);
+      greenOrBlue += pixel.green != 0 || pixel.blue != 0;
+      brightRed += pixel.red > 200;
+    }
+  }
+  EXPECT_EQ(greenOrBlue, 0);
+  EXPECT_GT(brightRed, 1000) << "the texts and marks are drawn";
+}
+
+// The dump names the appearance and the mode; the container background is there but empty where the
+// system removes it; the count and the flames carry their marks; dark mode deepens the green.
+TEST_F(WidgetAppearances, DumpNamesTheAppearanceAndTheBackgroundFollowsIt) {
+  struct Case {
+    const char* appearance;
+    const char* renderingMode;
+    std::optional<std::string> background;  // none: removed
+  };
+  const Case cases[] = {
+      {"light", "fullColor", "#6EB773FF"},         {"dark", "fullColor", "#3F7D46FF"},
+      {"tinted:3366FF", "accented", std::nullopt}, {"standby", "fullColor", std::nullopt},
+      {"standby-night", "vibrant", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.appearance);
+    const Json dump = platform::ui::layoutDump(laidOut(c.appearance, WidgetFamily::systemSmall));
+    EXPECT_EQ(dump["appearance"], c.appearance);
+    EXPECT_EQ(dump["renderingMode"], c.renderingMode);
+    const auto containers = nodes(dump, [](const Json& n) { return n["kind"] == "containerBackground"; });
+    ASSERT_EQ(containers.size(), 1u);
+    if (c.background) {
+      ASSERT_EQ(containers[0]["children"].size(), 2u);
+      EXPECT_EQ(containers[0]["children"][0]["fill"], *c.background);
+    } else {
+      EXPECT_EQ(containers[0]["children"].size(), 1u);
+    }
+    EXPECT_EQ(nodes(dump, [](const Json& n) { return n.value("accentable", false); }).size(), 1u);
+    EXPECT_EQ(
+        nodes(dump,
+              [](const Json& n) { return n.value("accentedRenderingMode", "") == "accentedDesaturated"; })
+            .size(),
+        1u);
+  }
+}
+
+}  // namespace
+}  // namespace streak_widget
