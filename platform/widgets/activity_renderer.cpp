@@ -152,11 +152,6 @@ ActivityPresentationLayout layoutCompactIsland(const ActivityDescription& activi
   return result;
 }
 
-ActivityPresentationLayout layoutActivityPresentation(const ActivityDescription& activity,
-                                                      const std::any& context,
-                                                      ActivityPresentation presentation,
-                                                      const ActivityGeometry& geometry,
-                                                      const EnvironmentValues& environment) {
 ActivityPresentationLayout layoutActivityPresentation(
     const ActivityDescription& activity, const std::any& context, ActivityPresentation presentation,
     const ActivityGeometry& geometry, const EnvironmentValues& given, const Appearance& appearance) {
