@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/codecs/encode_png.h"
+#include "platform/drawing/default_text_measurer.h"
 #include "platform/drawing/font_registry.h"
 #include "platform/drawing/pango_text.h"
 #include "platform/drawing/renderer.h"
@@ -195,6 +196,7 @@ void reportStartUp() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::ui::installPangoTextMeasurer();
   reportStartUp();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

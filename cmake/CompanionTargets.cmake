@@ -105,12 +105,18 @@ function(companion_program name)
   endif()
 endfunction()
 
-# companion_test(NAME SOURCES ... DEPS ...): one GoogleTest executable, its cases registered with CTest.
+# companion_test(NAME SOURCES ... DEPS ... [DRAWING]): one GoogleTest executable, its cases registered with
+# CTest. DRAWING starts it as a drawing program starts, with Pango's text measurer installed.
 function(companion_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "DRAWING" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   companion_include_root(${name} PRIVATE)
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} companion_test_support GTest::gmock GTest::gtest_main)
+  if(ARG_DRAWING)
+    set(test_main companion_drawing_test_main)
+  else()
+    set(test_main GTest::gtest_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} companion_test_support GTest::gmock ${test_main})
   companion_warnings(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "COMPANION_SOURCE_DIR=${PROJECT_SOURCE_DIR};COMPANION_BINARY_DIR=${PROJECT_BINARY_DIR}")

@@ -1,5 +1,6 @@
-// widget-host-serve: the widget host with every command, `serve` (the render service over HTTP) included.
-// widget-host-draw hands it the command lines it lacks, `--help` among them.
+// widget-host-serve: the widget host with every command, `serve` (the render service over HTTP) and help
+// included.
+#include "platform/drawing/default_text_measurer.h"
 #include "platform/host/render_commands.h"
 #include "platform/host_drawing/activity_commands.h"
 #include "platform/host_drawing/activity_push_commands.h"
@@ -10,6 +11,7 @@
 #include "widget_bundle/week_command.h"
 
 int main(int argc, char** argv) {
+  platform::ui::installPangoTextMeasurer();
   // Developer commands join the host's command line before it is read, in the order `--help` lists them.
   platform::host::addRenderCommands();
   widget_host::addWeekCommand();

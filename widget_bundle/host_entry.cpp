@@ -11,9 +11,8 @@ namespace widget_host {
 namespace {
 
 // The program's exported main routine: hands the bundle to the widget platform.
-int widgetExtensionMain() {
-  platform::host::WidgetBundleMain<FinishLessonActivityBundle>();
-  return 0;
+std::vector<platform::widgets::WidgetConfiguration> widgetExtensionMain() {
+  return platform::host::WidgetBundleMain<FinishLessonActivityBundle>();
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ struct RenderOptions {
   std::string device;           // a profile of deviceProfiles(); default the first
   std::optional<double> scale;  // pixels per point; default the device's
   std::string systemVersion;    // "16.4", "17.0"; default 17.0
-  std::string resources;        // the bundle folder; default the build's resources/
+  std::string resources;        // the bundle folder; default `resources` beside the program
   std::string appearance;       // a name of ui::appearanceNamed; default light
   // Live Activities: the presentation, the attributes and state files, and for `render` the transition frames
   // (`--previous-state` with `--frames`, written into the folder `out`).

@@ -13,7 +13,6 @@
 #include "platform/foundation/localization.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/host/drawing.h"
-#include "platform/host/sibling_program.h"
 #include "platform/ui/bundle.h"
 #include "platform/ui/text_measurer.h"
 
@@ -22,17 +21,11 @@ namespace {
 
 using namespace widgets;
 
-// What the command line asked for; filled by NSExtensionMain, served by runWidgetHost.
+// What the command line asked for.
 struct Request {
   std::string command;
   std::string kind = "DayStreakWidget";
-  int status = kExitOk;
 };
-
-Request& pendingRequest() {
-  static Request request;
-  return request;
-}
 
 std::vector<HostCommand>& hostCommands() {
   static std::vector<HostCommand> commands;
@@ -44,17 +37,6 @@ constexpr std::array<std::string_view, 3> kProviderRequests = {"timeline", "snap
 
 bool isProviderRequest(std::string_view name) {
   return std::find(kProviderRequests.begin(), kProviderRequests.end(), name) != kProviderRequests.end();
-}
-
-std::string& otherCommandsProgram() {
-  static std::string program;
-  return program;
-}
-
-bool hasCommand(std::string_view name) {
-  if (name == "list" || isProviderRequest(name)) return true;
-  return std::any_of(hostCommands().begin(), hostCommands().end(),
-                     [&](const HostCommand& command) { return command.name == name; });
 }
 
 int serveTimelineRequest(const std::vector<WidgetConfiguration>& widgets, const Request& request) {
@@ -128,6 +110,21 @@ std::optional<int> applyDeviceFlags(const DeviceFlags& flags) {
   return std::nullopt;
 }
 
+int serveRequest(const std::vector<WidgetConfiguration>& widgets, const Request& request) {
+  try {
+    if (request.command == "list") return listWidgets(widgets);
+    if (isProviderRequest(request.command)) return serveTimelineRequest(widgets, request);
+    for (const HostCommand& extra : hostCommands()) {
+      if (extra.name == request.command) return extra.run(widgets);
+    }
+    return kExitOk;
+  } catch (const ui::TextMeasureError& error) {
+    // Thrown while laying out, before anything is written: no picture from a measure that cannot be right.
+    std::cerr << "widget-host: " << error.what() << "\n";
+    return kExitFailure;
+  }
+}
+
 // CLI11 says only "A subcommand is required" for a word that names no command: name the word and the
 // commands.
 std::string parseErrorLine(CLI::App& app, int argc, char** argv, const CLI::ParseError& error) {
@@ -155,12 +152,7 @@ CLI::Validator notEmpty() {
 
 void addHostCommand(HostCommand command) { hostCommands().push_back(std::move(command)); }
 
-void handOtherCommandsTo(std::string program) { otherCommandsProgram() = std::move(program); }
-
-int NSExtensionMain(int argc, char** argv, int (*exportedMain)()) {
-  // Subcommands come first on the line, so argv[1] names the command (or asks for help or the version).
-  if (!otherCommandsProgram().empty() && (argc < 2 || !hasCommand(argv[1])))
-    return replaceProcessWithSibling(otherCommandsProgram(), argv);
+int NSExtensionMain(int argc, char** argv, BundleEntry exportedMain) {
   CLI::App app{"The widget extension host: serves the bundle's widgets from the command line.",
                "widget-host"};
   app.require_subcommand(1);
@@ -170,7 +162,7 @@ int NSExtensionMain(int argc, char** argv, int (*exportedMain)()) {
       [] { return "widget-host " COMPANION_VERSION "\ntime-zone rules: " + timeZoneRulesDescription(); },
       "Print the version and where the time-zone rules come from, and exit");
   DeviceFlags flags;
-  Request& request = pendingRequest();
+  Request request;
 
   CLI::App* list =
       app.add_subcommand("list", "The bundle's widgets in order, with kinds, names and families");
@@ -206,34 +198,17 @@ int NSExtensionMain(int argc, char** argv, int (*exportedMain)()) {
   request.command = app.get_subcommands().front()->get_name();
   if (auto failed = applyDeviceFlags(flags)) return *failed;
   try {
-    exportedMain();
+    return serveRequest(exportedMain(), request);
   } catch (const BuildFault& fault) {
     std::cerr << "widget-host: " << fault.what() << "\n";
     return kExitSoftware;
   }
-  return request.status;
 }
 
-int runWidgetHost(const WidgetBundle& bundle) {
+std::vector<WidgetConfiguration> widgetsOf(const WidgetBundle& bundle) {
   std::vector<WidgetConfiguration> widgets;
   for (const auto& widget : bundle.body()) widgets.push_back(widget->body());
-  Request& request = pendingRequest();
-  try {
-    if (request.command == "list") {
-      request.status = listWidgets(widgets);
-    } else if (isProviderRequest(request.command)) {
-      request.status = serveTimelineRequest(widgets, request);
-    } else {
-      for (const HostCommand& extra : hostCommands()) {
-        if (extra.name == request.command) request.status = extra.run(widgets);
-      }
-    }
-  } catch (const ui::TextMeasureError& error) {
-    // Thrown while laying out, before anything is written: no picture from a measure that cannot be right.
-    std::cerr << "widget-host: " << error.what() << "\n";
-    request.status = kExitFailure;
-  }
-  return 0;
+  return widgets;
 }
 
 }  // namespace platform::host

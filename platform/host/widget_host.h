@@ -27,24 +27,22 @@ void addHostCommand(HostCommand command);
 // The check of an option whose value may not be the empty text ("must not be empty").
 CLI::Validator notEmpty();
 
-// Makes this program the host's light half: a command line whose command it lacks (help and version too) is
-// handed to `program`, the host with every command, in this program's own folder, which replaces this
-// process with the same arguments. A timeline request then loads no drawing library.
-void handOtherCommandsTo(std::string program);
+// The bundle's widgets in order: what a program's exported main routine hands the host.
+using BundleEntry = std::vector<widgets::WidgetConfiguration> (*)();
 
-// The extension runtime's entry: reads the command line, fixes the device settings it names, then calls the
-// program's exported main routine, which hands its bundle to `WidgetBundleMain`. Returns the exit status; a
-// `BuildFault` thrown on the way ends it with one line and kExitSoftware.
-int NSExtensionMain(int argc, char** argv, int (*exportedMain)());
+// The extension runtime's entry: reads the command line, fixes the device settings it names, reads the
+// bundle's widgets through `exportedMain` and serves the request. Returns the exit status; a `BuildFault`
+// thrown on the way ends it with one line and kExitSoftware.
+int NSExtensionMain(int argc, char** argv, BundleEntry exportedMain);
 
-// Reads the bundle's widgets in order and serves the request that started the process.
-int runWidgetHost(const widgets::WidgetBundle& bundle);
+// A bundle's widgets in order.
+std::vector<widgets::WidgetConfiguration> widgetsOf(const widgets::WidgetBundle& bundle);
 
 // The widget platform's bundle entry for `Bundle`, made with no arguments.
 template <class Bundle>
-int WidgetBundleMain() {
+std::vector<widgets::WidgetConfiguration> WidgetBundleMain() {
   Bundle bundle;
-  return runWidgetHost(bundle);
+  return widgetsOf(bundle);
 }
 
 }  // namespace platform::host

@@ -11,8 +11,17 @@ std::mutex& mainMutex() {
   return mutex;
 }
 
+// The folder `resources` beside the running program, as a package installs it (the build puts one beside
+// the programs it builds). The kernel's link to the running file, not argv[0], which is whatever the caller
+// typed.
+std::filesystem::path besideProgram() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return (error ? std::filesystem::current_path(error) : self.parent_path()) / "resources";
+}
+
 std::filesystem::path& mainPath() {
-  static std::filesystem::path path = PLATFORM_UI_DEFAULT_BUNDLE;
+  static std::filesystem::path path = besideProgram();
   return path;
 }
 

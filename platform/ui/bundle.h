@@ -27,7 +27,7 @@ class Bundle {
  public:
   explicit Bundle(std::filesystem::path root);
 
-  // The process's bundle: the folder set by `setMainBundlePath`, else the build's copy of resources/.
+  // The process's bundle: the folder set by `setMainBundlePath`, else `resources` beside the program.
   static std::shared_ptr<const Bundle> main();
   // Points the main bundle at another folder (`--resources`) and declares its localizations for the
   // process (setAppLocalizations); call before laying out anything.

@@ -31,7 +31,7 @@ LayoutDirection EnvironmentValues::effectiveLayoutDirection() const {
 }
 
 namespace {
-// Set once, while static objects are made, by the drawing half when it is linked in (before any layout).
+// Set once, first thing in main, by a program that draws (before any layout or thread).
 DefaultTextMeasurer installedMeasurer = nullptr;
 }  // namespace
 

@@ -113,4 +113,7 @@ View colorView(const Color& color) {
   return View(std::make_shared<ShapeNode>(LayoutNodeKind::color, std::move(content), false));
 }
 
+// A colour is a shape's fill, so its view is made here, beside the shapes, and view.cpp needs no shape.
+View::View(const Color& color) : View(colorView(color)) {}
+
 }  // namespace platform::ui

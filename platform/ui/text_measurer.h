@@ -67,8 +67,8 @@ class FixedAdvanceTextMeasurer : public TextMeasurer {
   double leading_;
 };
 
-// The measurer of environments that name none. The drawing half of this library (platform::ui_drawing)
-// installs Pango's when a program links it; views and layout themselves load no font library, so a program
+// The measurer of environments that name none. A program that draws installs Pango's at start-up
+// (platform/drawing/default_text_measurer.h); views and layout themselves load no font library, so a program
 // that only reads timelines never starts Pango. Without one installed, measuring throws TextMeasureError.
 using DefaultTextMeasurer = TextMeasurer& (*)();
 void installDefaultTextMeasurer(DefaultTextMeasurer measurer);

@@ -1,6 +1,5 @@
 #include "platform/ui/view.h"
 
-#include "platform/ui/shape.h"
 #include "platform/ui/view_node.h"
 
 namespace platform::ui {
@@ -38,8 +37,6 @@ class GroupNode final : public ViewNode {
 }  // namespace
 
 View::View() : node_(std::make_shared<EmptyNode>()) {}
-
-View::View(const Color& color) : View(colorView(color)) {}
 
 View EmptyView() { return View(); }
 

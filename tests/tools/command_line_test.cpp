@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "host_programs/host_programs.h"
+#include "host_programs/command_routes.h"
 #include "platform/foundation/json.h"
 #include "tests/support/process.h"
 #include "tests/support/raw_store.h"
@@ -307,10 +307,12 @@ TEST(CommandLineHelp, EveryCommandsHelpNamesItsOptions) {
 // says which program it cannot start, in one line, with status 70.
 TEST(HostPrograms, TheLauncherHandsTheTimelineCommandsToAProgramThatAnswersThem) {
   testing_support::TempDir dir;
-  for (const char* program : {widget_host::kTimelineHostProgram, "widget-host"})
+  const char* timelineProgram = widget_host::programName(widget_host::HostProgram::timeline);
+  for (const char* program : {timelineProgram, "widget-host"})
     std::filesystem::copy_file(testing_support::programPath(program), dir / program);
-  const std::string timeline = (dir / widget_host::kTimelineHostProgram).string();
-  for (std::string_view command : widget_host::kTimelineCommands) {
+  const std::string timeline = (dir / timelineProgram).string();
+  for (const auto& [command, program] : widget_host::kCommandRoutes) {
+    if (program != widget_host::HostProgram::timeline || command.starts_with("--")) continue;
     const auto result = runProgram(timeline, {std::string(command), "--help"});
     EXPECT_EQ(result.status, 0) << command << ": " << result.err;
     EXPECT_THAT(result.out, HasSubstr(std::string(command))) << command;
@@ -320,6 +322,30 @@ TEST(HostPrograms, TheLauncherHandsTheTimelineCommandsToAProgramThatAnswersThem)
   const auto alone = runProgram((dir / "widget-host").string(), {"list"});
   EXPECT_EQ(alone.status, 70);
   EXPECT_EQ(alone.err, "widget-host: cannot start " + timeline + ": No such file or directory\n");
+}
+
+// One exec from the launcher to the program the table names: beside the launcher alone, that program answers
+// each command's help, and help and a word no program knows go to the program that knows every command.
+TEST(HostPrograms, TheLauncherStartsTheProgramTheTableNamesAndNoOther) {
+  using widget_host::HostProgram;
+  std::vector<std::pair<std::vector<std::string>, HostProgram>> lines;
+  for (const auto& [command, program] : widget_host::kCommandRoutes) {
+    if (!command.starts_with("--")) lines.push_back({{std::string(command), "--help"}, program});
+  }
+  lines.push_back({{"--help"}, HostProgram::serving});
+  lines.push_back({{"--version"}, HostProgram::timeline});
+  lines.push_back({{"no-such-command"}, HostProgram::serving});
+  for (const auto& [args, program] : lines) {
+    testing_support::TempDir dir;
+    for (const char* name : {widget_host::programName(program), "widget-host"})
+      std::filesystem::copy_file(testing_support::programPath(name), dir / name);
+    const auto result = runProgram((dir / "widget-host").string(), args);
+    const bool refused = args.front() == "no-such-command";
+    EXPECT_EQ(result.status, refused ? 2 : 0) << args.front() << ": " << result.err;
+    if (refused) {
+      EXPECT_THAT(result.err, HasSubstr("serve")) << "the commands named beside the word";
+    }
+  }
 }
 
 }  // namespace
