@@ -6,6 +6,7 @@
 #include "platform/ui/layout.h"
 #include "platform/ui/layout_placement.h"
 #include "platform/ui/shape.h"
+#include "platform/widgets/appearance_rendering.h"
 
 namespace platform::widgets {
 namespace {
@@ -106,6 +107,17 @@ LayoutResult widgetInPlace(const LayoutResult& widget, WidgetFamily family, cons
 
 LayoutResult lockScreenInPlace(const LayoutResult& card, const DeviceProfile& device,
                                const Appearance& appearance) {
+  if (isStandBy(appearance)) {
+    // StandBy runs with the phone on its side and charging: the magnified card sits on the landscape screen's
+    // black, and nothing of the lock screen's furniture is shown.
+    const double margin = 24;
+    const Size size{std::max(device.screen.height, card.size.width + 2 * margin),
+                    card.size.height + 2 * margin};
+    std::vector<View> layers{wallpaper(appearance)};
+    layers.push_back(at(placeFor(card.size), {(size.width - card.size.width) / 2, margin}, card.size));
+    return withPicture(scene(std::move(layers), size, std::nullopt), card,
+                       continuousCorners(kLockScreenCardCornerRadius * card.rendering.magnification));
+  }
   const bool buttons = device.hasFaceId;
   const double below = buttons ? kLockScreenCardBottom : 24;
   const double above = 24;

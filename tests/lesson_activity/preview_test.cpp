@@ -140,6 +140,25 @@ TEST_F(Preview, InPlacePicturesHaveRoundedCornersAndOneIsland) {
   EXPECT_EQ(page.find("shadow"), std::string::npos);
 }
 
+// StandBy shows the lock-screen card magnified on the landscape screen: all of it, its corners on black.
+TEST_F(Preview, TheStandByCardInPlaceIsWholeOnTheLandscapeScreen) {
+  const auto run = preview({"--appearances", "standby"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  double cardWidth = 0;
+  const platform::Json listed = manifest();
+  for (const auto& item : listed["pictures"]) {
+    if (item["presentation"] == "lock-screen" && item["place"] == "bare")
+      cardWidth = item["width"].get<double>();
+  }
+  const Picture placed(out_ / "FinishLessonActivityAttributes-lock-screen-in-place.png", 3);
+  ASSERT_TRUE(placed.valid());
+  ASSERT_GT(cardWidth, 0);
+  EXPECT_GE(placed.width(), cardWidth);
+  const double left = (placed.width() - cardWidth) / 2;
+  EXPECT_TRUE(isBlack(placed.at(left + 1, 24 + 1)));              // outside the card's continuous corner
+  EXPECT_FALSE(isBlack(placed.at(placed.width() / 2, 24 + 40)));  // the card itself
+}
+
 // A phone without an island: its forms are left out, each with one line, and no empty box is captioned.
 TEST_F(Preview, IslandFormsOnAPhoneWithoutAnIslandAreLeftOutWithANote) {
   const auto run = preview({"--device", "iphone-se"});
