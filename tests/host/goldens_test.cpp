@@ -8,6 +8,7 @@
 #include <map>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 
 #include "platform/codecs/encode_png.h"
 #include "platform/drawing/fallback_font_files.h"
@@ -20,6 +21,13 @@
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+// The source tree ctest names; run outside ctest without it, the test fails with one line, not a crash.
+std::filesystem::path sourceTree() {
+  const char* dir = std::getenv("COMPANION_SOURCE_DIR");
+  if (dir == nullptr) throw std::runtime_error("COMPANION_SOURCE_DIR is not set: run the test through ctest");
+  return dir;
+}
 
 using platform::Json;
 using platform::host::parseGoldenCases;
@@ -297,8 +305,7 @@ std::vector<std::string> hostileEnvironment(const testing_support::TempDir& dir)
 // worker draws with its own fonts, nothing is read from the host's font configuration or locale, and every
 // picture (transition frames included) matches to the byte.
 TEST_F(GoldensProgramTest, TheSameCasesGiveTheSameBytesOnAnyWorkersAndHost) {
-  const auto example =
-      std::filesystem::path(std::getenv("COMPANION_SOURCE_DIR")) / "resources/demo/goldens.json";
+  const auto example = sourceTree() / "resources/demo/goldens.json";
   auto recorded = runProgram("widget-host", {"goldens", "record", "--cases", example.string(), "--goldens",
                                              (dir_ / "one").string(), "--workers", "1"});
   ASSERT_EQ(recorded.status, 0) << recorded.err;
@@ -318,8 +325,7 @@ TEST_F(GoldensProgramTest, TheSameCasesGiveTheSameBytesOnAnyWorkersAndHost) {
 // A bundle whose substitutions point at a copy of a face: changing that file is named before any pixel.
 TEST_F(GoldensProgramTest, AChangedFontFileIsNamedByTheFingerprint) {
   const auto bundle = dir_ / "bundle";
-  std::filesystem::copy(std::filesystem::path(std::getenv("COMPANION_SOURCE_DIR")) / "resources", bundle,
-                        std::filesystem::copy_options::recursive);
+  std::filesystem::copy(sourceTree() / "resources", bundle, std::filesystem::copy_options::recursive);
   const auto face = dir_ / "Inter-Bold.otf";
   std::filesystem::copy_file("/usr/share/fonts/opentype/inter/Inter-Bold.otf", face);
   auto substitutions = *platform::parseJson(readFile(bundle / "Fonts" / "substitutions.json"));
@@ -338,7 +344,7 @@ TEST_F(GoldensProgramTest, AChangedFontFileIsNamedByTheFingerprint) {
 // gone; the real fingerprint lists every pinned file.
 TEST(GoldenFingerprintTest, NamesAChangedOrMissingFallbackFont) {
   testing_support::TempDir dir;
-  const auto bundle = std::filesystem::path(std::getenv("COMPANION_SOURCE_DIR")) / "resources";
+  const auto bundle = sourceTree() / "resources";
   const auto arabic = dir / "NotoSansArabic-Regular.ttf", emoji = dir / "NotoColorEmoji.ttf";
   std::filesystem::copy_file("/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf", arabic);
   std::filesystem::copy_file("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf", emoji);
