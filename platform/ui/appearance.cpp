@@ -37,7 +37,7 @@ std::optional<Color> hexColor(std::string_view hex) {
   return Color::sRGB(((value >> 16) & 0xff) / 255.0, ((value >> 8) & 0xff) / 255.0, (value & 0xff) / 255.0);
 }
 
-int channel(double component) { return static_cast<int>(component * 255 + 0.5); }
+int channel(double component) { return static_cast<int>(std::lround(component * 255)); }
 
 // Hue (0..6, in sixths of a turn), saturation and brightness of an opaque colour.
 struct Hsb {
