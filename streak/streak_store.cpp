@@ -1,6 +1,5 @@
 #include "streak/streak_store.h"
 
-#include <mutex>
 
 #include "platform/foundation/exit_status.h"
 
@@ -12,17 +11,18 @@ const std::string& appGroupIdentifier() {
 }
 
 const StreakStore& StreakStore::shared() {
-  static std::once_flag once;
-  static StreakStore* store = nullptr;
-  std::call_once(once, [] {
+  // A function-local static, not call_once: an initializer that throws leaves it unset, and the throw
+  // unwinds in every build (call_once's goes through the C library's pthread_once, which a static build
+  // cannot unwind through, so the fault aborted instead of reaching the entry).
+  static StreakStore* const store = [] {
     auto defaults = platform::UserDefaults::suite(appGroupIdentifier());
     // The suite's name is the build's app group: a name the store refuses is a fault of the build.
     if (!defaults) {
       throw platform::BuildFault("cannot open the shared defaults suite: " + defaults.error() +
                                  " (check the app-group identifier of the build)");
     }
-    store = new StreakStore(std::move(*defaults));  // lives as long as the process
-  });
+    return new StreakStore(std::move(*defaults));  // lives as long as the process
+  }();
   return *store;
 }
 
