@@ -1,6 +1,5 @@
 #include "streak/streak_store.h"
 
-
 #include "platform/foundation/exit_status.h"
 
 namespace streak {
