@@ -93,10 +93,7 @@ Response answerActivityPushes(const WidgetConfiguration& widget, std::string_vie
   if (problem) return *problem;
   if (!request.body.empty() && !declaresJsonBody(request))
     return Response::error(415, "the body must be application/json", "content-type");
-  auto settings = deviceSettingsFor(
-      {request.queryValue("now").value_or(""), request.queryValue("time-zone").value_or(""),
-       request.queryValue("locale").value_or(""), request.queryValue("languages").value_or("")},
-      deviceSettings());
+  auto settings = deviceSettingsFor(deviceInputsFromQuery(request), deviceSettings());
   if (!settings) return refusalResponse(settings.error());
   // The request's own clock, zone and locale, on this thread only.
   const ScopedDeviceSettings device(*settings);

@@ -16,20 +16,6 @@ using http::Response;
 constexpr std::string_view kParameters[] = {"now",         "time-zone",  "locale", "languages", "devices",
                                             "appearances", "os-version", "scale",  "format"};
 
-Result<Json, Response> bodyObject(const Request& request) {
-  if (request.body.empty()) return Json::object();
-  if (!declaresJsonBody(request))
-    return Failure{Response::error(415, "the body must be application/json", "content-type")};
-  auto json = parseJson(request.body);
-  if (!json) return Failure{badInput("the body is not JSON", "body")};
-  if (!json->is_object()) return Failure{badInput("the body must be a JSON object", "body")};
-  return std::move(*json);
-}
-
-std::string parameter(const Request& request, std::string_view name) {
-  return request.queryValue(name).value_or("");
-}
-
 std::optional<Json> member(const Json& body, const char* key) {
   auto found = body.find(key);
   if (found == body.end()) return std::nullopt;
@@ -42,11 +28,9 @@ Response answerPreview(const std::vector<widgets::WidgetConfiguration>& widgets,
   if (auto problem = queryProblem(request, kParameters)) return *problem;
   const std::string format = request.queryValue("format").value_or("zip");
   if (format != "zip" && format != "manifest") return badInput("format must be zip or manifest", "format");
-  auto body = bodyObject(request);
+  auto body = jsonObjectBody(request);
   if (!body) return body.error();
-  auto settings = deviceSettingsFor({parameter(request, "now"), parameter(request, "time-zone"),
-                                     parameter(request, "locale"), parameter(request, "languages")},
-                                    deviceSettings());
+  auto settings = deviceSettingsFor(deviceInputsFromQuery(request), deviceSettings());
   if (!settings) return refusalResponse(settings.error());
   const ScopedDeviceSettings device(*settings);
   auto stored = storedValuesFromJson(*body);
@@ -58,7 +42,7 @@ Response answerPreview(const std::vector<widgets::WidgetConfiguration>& widgets,
   // A row per language only when the request names them; else one row in the service's own languages.
   std::vector<std::string> languages;
   if (request.queryValue("languages")) languages = settings->languages;
-  auto matrix = previewMatrixFor(parameter(request, "devices"), parameter(request, "appearances"),
+  auto matrix = previewMatrixFor(queryParameter(request, "devices"), queryParameter(request, "appearances"),
                                  std::move(languages), *options);
   if (!matrix) return refusalResponse(matrix.error());
   if (matrix->cells() > kMaxPreviewCells) {

@@ -122,21 +122,6 @@ const std::vector<std::string_view>& parametersOf(RouteKind kind) {
   }
 }
 
-// The body as a JSON object; an empty body is an empty object.
-Result<Json, Response> jsonBody(const Request& request) {
-  if (request.body.empty()) return Json::object();
-  if (!declaresJsonBody(request))
-    return Failure{Response::error(415, "the body must be application/json", "content-type")};
-  auto json = parseJson(request.body);
-  if (!json) return Failure{badInput("the body is not JSON", "body")};
-  if (!json->is_object()) return Failure{badInput("the body must be a JSON object", "body")};
-  return std::move(*json);
-}
-
-std::string parameter(const Request& request, std::string_view name) {
-  return request.queryValue(name).value_or("");
-}
-
 // The command line's drawing options from the query, for `widget`.
 Result<RenderOptions, Response> renderOptions(const Request& request, const WidgetConfiguration& widget) {
   auto options = renderOptionsFromQuery(request);
@@ -272,11 +257,11 @@ Response RenderService::handle(const Request& request) const {
   }
   if (auto problem = queryProblem(request, parametersOf(route.kind))) return *problem;
   // Parsed before the answer cache is asked: the tag is made of the parsed body.
-  auto body = jsonBody(request);
+  auto body = jsonObjectBody(request);
   if (!body) return body.error();
   int freshSeconds = kActivityMaxAge;
   if (!draws) return answer(request, body, freshSeconds);
-  const bool timeFixed = !parameter(request, "now").empty() || deviceSettings().fixedNow.has_value();
+  const bool timeFixed = !queryParameter(request, "now").empty() || deviceSettings().fixedNow.has_value();
   return answerCaching(
       {request, *body, route.label, timeFixed, options_.fingerprint}, cache_.get(),
       [&] { return answer(request, body, freshSeconds); }, [&] { return freshSeconds; });
@@ -285,9 +270,7 @@ Response RenderService::handle(const Request& request) const {
 Response RenderService::answer(const Request& request, const Result<Json, Response>& body,
                                int& freshSeconds) const {
   const Route route = routeOf(request.path, widgets_);
-  auto settings = deviceSettingsFor({parameter(request, "now"), parameter(request, "time-zone"),
-                                     parameter(request, "locale"), parameter(request, "languages")},
-                                    deviceSettings());
+  auto settings = deviceSettingsFor(deviceInputsFromQuery(request), deviceSettings());
   if (!settings) return refusalResponse(settings.error());
 
   // The request's own clock, zone, locale and stored values, on this thread only.

@@ -41,6 +41,25 @@ bool declaresJsonBody(const http::Request& request) {
   return type == "application/json";
 }
 
+Result<Json, http::Response> jsonObjectBody(const http::Request& request) {
+  if (request.body.empty()) return Json::object();
+  if (!declaresJsonBody(request))
+    return Failure{http::Response::error(415, "the body must be application/json", "content-type")};
+  auto json = parseJson(request.body);
+  if (!json) return Failure{badInput("the body is not JSON", "body")};
+  if (!json->is_object()) return Failure{badInput("the body must be a JSON object", "body")};
+  return std::move(*json);
+}
+
+std::string queryParameter(const http::Request& request, std::string_view name) {
+  return request.queryValue(name).value_or("");
+}
+
+DeviceInputs deviceInputsFromQuery(const http::Request& request) {
+  return {queryParameter(request, "now"), queryParameter(request, "time-zone"),
+          queryParameter(request, "locale"), queryParameter(request, "languages")};
+}
+
 Result<RenderOptions, http::Response> renderOptionsFromQuery(const http::Request& request) {
   RenderOptions options;
   options.family = request.queryValue("family").value_or("");

@@ -32,6 +32,17 @@ std::optional<http::Response> queryProblem(const http::Request& request,
 // Whether the body is declared `application/json` (parameters such as a charset aside).
 bool declaresJsonBody(const http::Request& request);
 
+// The body as a JSON object; an empty body is an empty object. The answer refuses another media type (415)
+// or a body that is not a JSON object (400).
+Result<Json, http::Response> jsonObjectBody(const http::Request& request);
+
+// A query parameter's value; empty when it is absent.
+std::string queryParameter(const http::Request& request, std::string_view name);
+
+// The device's clock, zone, locale and languages as the query names them (`now`, `time-zone`, `locale`,
+// `languages`).
+DeviceInputs deviceInputsFromQuery(const http::Request& request);
+
 // The command line's drawing options named in the query: family, device, os-version, appearance,
 // presentation, scale.
 Result<RenderOptions, http::Response> renderOptionsFromQuery(const http::Request& request);

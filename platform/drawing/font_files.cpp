@@ -17,19 +17,6 @@ std::string glob(const std::string& pattern) { return "<glob>" + escapedMarkup(p
 // fontconfig's globs know '*' and '?' and no escape, so a name holding either cannot be picked by one.
 bool globSafe(const std::string& path) { return path.find_first_of("*?") == std::string::npos; }
 
-bool within(const std::string& path, const std::string& folder) {
-  return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-                            (folder.back() == '/' || path[folder.size()] == '/'));
-}
-
-bool overlaps(const std::string& folder, const std::vector<std::filesystem::path>& wholeFolders) {
-  for (const auto& whole : wholeFolders) {
-    const std::string other = whole.lexically_normal().string();
-    if (!other.empty() && (within(folder, other) || within(other, folder))) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 bool loadFontRules(FcConfig* config, const std::string& xml) {
@@ -43,14 +30,11 @@ void useSystemFontCaches(FcConfig* config) {
       "</fontconfig>");
 }
 
-void addFontFiles(FcConfig* config, const std::vector<std::filesystem::path>& files,
-                  const std::vector<std::filesystem::path>& wholeFolders) {
+void addFontFiles(FcConfig* config, const std::vector<std::filesystem::path>& files) {
   std::map<std::string, std::vector<std::string>> byFolder;
   for (const auto& file : files) byFolder[file.parent_path().string()].push_back(file.string());
   for (const auto& [folder, wanted] : byFolder) {
-    bool cached = !folder.empty() && globSafe(folder) &&
-                  !overlaps(std::filesystem::path(folder).lexically_normal().string(), wholeFolders) &&
-                  FcDirCacheValid(fcText(folder));
+    bool cached = !folder.empty() && globSafe(folder) && FcDirCacheValid(fcText(folder));
     for (const auto& file : wanted) cached = cached && globSafe(file);
     if (!cached) {
       for (const auto& file : wanted) FcConfigAppFontAddFile(config, fcText(file));

@@ -17,11 +17,8 @@ void useSystemFontCaches(FcConfig* config);
 
 // Adds exactly `files` to `config`'s application fonts. A folder whose cache is valid is read from it, with
 // rules that keep only the files asked for; the others are opened one by one (FreeType reads each face's
-// character map, about half a millisecond a file), and so are the files of a folder in, around or equal to
-// one of `wholeFolders`, which `config` takes whole: the rules would keep that folder's other faces out of
-// it. Caches are checked with the current configuration's cache folders; every configuration made here names
-// the same ones (`useSystemFontCaches`).
-void addFontFiles(FcConfig* config, const std::vector<std::filesystem::path>& files,
-                  const std::vector<std::filesystem::path>& wholeFolders = {});
+// character map, about half a millisecond a file). Caches are checked with the current configuration's cache
+// folders; every configuration made here names the same ones (`useSystemFontCaches`).
+void addFontFiles(FcConfig* config, const std::vector<std::filesystem::path>& files);
 
 }  // namespace platform::ui

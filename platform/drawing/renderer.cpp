@@ -414,6 +414,20 @@ Result<Data, std::string> writePngBands(const LayoutResult& result, double scale
   return std::move(*data);
 }
 
+// Draws the whole result on a document surface (SVG, PDF) and finishes it, so that its stream holds every
+// byte; Cairo's status when it failed.
+Result<void, std::string> drawDocument(cairo_surface_t* surface, const LayoutResult& result) {
+  {
+    ContextPtr cr(cairo_create(surface));
+    TextLineDrawer lines;
+    drawResult(cr.get(), result, lines);
+  }
+  cairo_surface_finish(surface);
+  if (const auto status = cairo_surface_status(surface); status != CAIRO_STATUS_SUCCESS)
+    return drawingFailed(status);
+  return {};
+}
+
 }  // namespace
 
 codecs::DecodedImage renderPixels(const LayoutResult& result, double scale) {
@@ -441,14 +455,7 @@ Result<Data, std::string> renderSvgData(const LayoutResult& result) {
       cairo_svg_surface_create_for_stream(appendToData, &out, result.size.width, result.size.height));
   // Cairo 1.16 writes pt units unless told otherwise.
   cairo_svg_surface_set_document_unit(surface.get(), CAIRO_SVG_UNIT_PX);
-  {
-    ContextPtr cr(cairo_create(surface.get()));
-    TextLineDrawer lines;
-    drawResult(cr.get(), result, lines);
-  }
-  cairo_surface_finish(surface.get());
-  if (const auto status = cairo_surface_status(surface.get()); status != CAIRO_STATUS_SUCCESS)
-    return drawingFailed(status);
+  if (auto drawn = drawDocument(surface.get(), result); !drawn) return Failure{drawn.error()};
   return withDocumentIds(out);
 }
 
@@ -459,14 +466,7 @@ Result<Data, std::string> renderPdfData(const LayoutResult& result) {
   // Without fixed dates Cairo stamps the current time and no two files are alike.
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATE_DATE, "2001-01-01T00:00:00Z");
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_MOD_DATE, "2001-01-01T00:00:00Z");
-  {
-    ContextPtr cr(cairo_create(surface.get()));
-    TextLineDrawer lines;
-    drawResult(cr.get(), result, lines);
-  }
-  cairo_surface_finish(surface.get());
-  if (const auto status = cairo_surface_status(surface.get()); status != CAIRO_STATUS_SUCCESS)
-    return drawingFailed(status);
+  if (auto drawn = drawDocument(surface.get(), result); !drawn) return Failure{drawn.error()};
   return out;
 }
 

@@ -39,4 +39,10 @@ std::optional<std::filesystem::path> userDataHome() {
   return *home / ".local/share";
 }
 
+std::filesystem::path runningProgram() {
+  std::error_code error;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::filesystem::path() : self;
+}
+
 }  // namespace platform

@@ -10,4 +10,8 @@ namespace platform {
 // the user has no passwd entry with an absolute home (each caller picks its own fallback).
 std::optional<std::filesystem::path> userDataHome();
 
+// The running program's file: the kernel's link to it, not argv[0] (whatever the caller typed: a name found
+// on PATH, a symbolic link). Empty when the kernel does not say.
+std::filesystem::path runningProgram();
+
 }  // namespace platform

@@ -89,24 +89,31 @@ double longestAnimation(const ui::LayoutNode& node) {
 // "en, ar,zh-Hant-TW": each a language ICU knows, at most a phone's worth of them.
 Result<std::vector<std::string>, std::string> languageList(const std::string& text) {
   constexpr std::size_t kMaxLanguages = 32;
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = std::min(text.find(',', start), text.size());
-    std::string item = text.substr(start, end - start);
-    item.erase(0, item.find_first_not_of(' '));
-    item.erase(item.find_last_not_of(' ') + 1);
-    if (item.empty() || !isKnownLocale(item))
-      return Failure{"--languages \"" + text + "\": \"" + item +
+  std::vector<std::string> out = commaSeparated(text);
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    if (out[k].empty() || !isKnownLocale(out[k]))
+      return Failure{"--languages \"" + text + "\": \"" + out[k] +
                      "\" is not a language such as en, ar or zh-Hant"};
-    out.push_back(std::move(item));
-    if (out.size() > kMaxLanguages) return Failure{"--languages names more than 32 languages"};
-    start = end + 1;
+    if (k + 1 > kMaxLanguages) return Failure{"--languages names more than 32 languages"};
   }
   return out;
 }
 
 }  // namespace
+
+std::vector<std::string> commaSeparated(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find(',', start), text.size());
+    std::string item = text.substr(start, end - start);
+    item.erase(0, item.find_first_not_of(' '));
+    item.erase(item.find_last_not_of(' ') + 1);
+    out.push_back(std::move(item));
+    start = end + 1;
+  }
+  return out;
+}
 
 Result<DeviceSettings, Refusal> deviceSettingsFor(const DeviceInputs& inputs, DeviceSettings base) {
   if (!inputs.timeZone.empty()) {
@@ -337,8 +344,6 @@ ui::EnvironmentValues activityEnvironment(const DrawTarget& target) {
   ui::EnvironmentValues environment;
   environment.displayScale = target.scale;
   environment.systemVersion = target.systemVersion;
-  environment.colorScheme = ui::colorSchemeOf(target.appearance);
-  environment.widgetRenderingMode = ui::widgetRenderingModeOf(target.appearance);
   return environment;
 }
 
@@ -368,7 +373,7 @@ Result<ui::LayoutResult, Refusal> drawCompactIsland(const ActivityDescription& a
                                                     const std::any& attributes, const std::any& state,
                                                     const DrawTarget& target) {
   auto laidOut = layoutCompactIsland(activity, activity.makeContext(attributes, state, false),
-                                     target.device.activity, activityEnvironment(target));
+                                     target.device.activity, activityEnvironment(target), target.appearance);
   if (!laidOut) return refused(target.device.name + ": " + laidOut.error(), "device");
   return std::move(laidOut).value();
 }

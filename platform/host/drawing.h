@@ -41,6 +41,9 @@ inline Failure<Refusal> refused(std::string message, std::string key, int status
   return Failure{Refusal{std::move(message), std::move(key), status}};
 }
 
+// "a, b,c" as its items, spaces around each trimmed; an empty text is one empty item.
+std::vector<std::string> commaSeparated(const std::string& text);
+
 // The device's clock, zone, locale and preferred languages as the command line and the service name them
 // (`--now`, `--time-zone`, `--locale`, `--languages` "en,ar,..."); an empty text keeps what `base` holds.
 struct DeviceInputs {
@@ -87,8 +90,8 @@ Result<const widgets::ActivityDescription*, Refusal> activityOfKind(
     const std::vector<widgets::WidgetConfiguration>& widgets, const std::string& kind);
 // The presentation the options name.
 Result<widgets::ActivityPresentation, Refusal> activityPresentationFor(const RenderOptions& options);
-// The environment a Live Activity is drawn with for the target: display scale, system version and what the
-// appearance says (the island forms are then drawn in the dark whatever it says).
+// The environment a Live Activity is drawn with for the target: display scale and system version (what the
+// appearance says is added per presentation by the activity renderer).
 ui::EnvironmentValues activityEnvironment(const DrawTarget& target);
 
 // Decodes the attributes or a content state of an activity from JSON; the error is the decoder's line.

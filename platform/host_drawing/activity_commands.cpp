@@ -20,29 +20,9 @@ namespace {
 
 using namespace widgets;
 
-std::optional<Json> readJsonFile(const std::string& path, const std::string& what) {
-  auto text = readWholeFile(path, kMaxActivityDataBytes);
-  if (!text) {
-    if (text.error().kind == FileReadError::Kind::tooLarge) {
-      std::cerr << "widget-host: the " << what << " file \"" << path << "\" holds more than "
-                << kMaxActivityDataBytes << " bytes, the most a Live Activity's data may\n";
-    } else {
-      std::cerr << "widget-host: cannot read the " << what << " file: " << text.error().description << "\n";
-    }
-    return std::nullopt;
-  }
-  auto json = parseJson(stringView(*text));
-  if (!json) {
-    std::cerr << "widget-host: the " << what << " file \"" << path << "\" is not JSON: " << json.error()
-              << "\n";
-    return std::nullopt;
-  }
-  return std::move(json).value();
-}
-
 std::optional<std::any> readDecoded(const ActivityDecoder& decode, const std::string& path,
                                     const std::string& what) {
-  auto json = readJsonFile(path, what);
+  auto json = readActivityJsonFile(path, what);
   if (!json) return std::nullopt;
   auto decoded = decodeActivityValue(decode, *json);
   if (!decoded) {
@@ -87,6 +67,26 @@ int writeTransitionFrames(const ActivityDescription& activity, const std::any& a
 }
 
 }  // namespace
+
+std::optional<Json> readActivityJsonFile(const std::string& path, const std::string& what) {
+  auto text = readWholeFile(path, kMaxActivityDataBytes);
+  if (!text) {
+    if (text.error().kind == FileReadError::Kind::tooLarge) {
+      std::cerr << "widget-host: the " << what << " file \"" << path << "\" holds more than "
+                << kMaxActivityDataBytes << " bytes, the most a Live Activity's data may\n";
+    } else {
+      std::cerr << "widget-host: cannot read the " << what << " file: " << text.error().description << "\n";
+    }
+    return std::nullopt;
+  }
+  auto json = parseJson(stringView(*text));
+  if (!json) {
+    std::cerr << "widget-host: the " << what << " file \"" << path << "\" is not JSON: " << json.error()
+              << "\n";
+    return std::nullopt;
+  }
+  return std::move(json).value();
+}
 
 int runActivityRender(const std::vector<WidgetConfiguration>& widgets, const RenderOptions& options,
                       bool layoutOnly) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/json.h"
 #include "platform/host/render_commands.h"
 #include "platform/ui/environment.h"
 #include "platform/widgets/activity_renderer.h"
@@ -19,6 +20,10 @@ namespace platform::host {
 // dump as JSON to `--out` or stdout. Returns the exit status.
 int runActivityRender(const std::vector<widgets::WidgetConfiguration>& widgets, const RenderOptions& options,
                       bool layoutOnly);
+
+// A Live Activity's data file (attributes or state, `what`) as JSON, within the platform's cap on activity
+// data; none after one line on stderr naming the file and what is wrong with it.
+std::optional<Json> readActivityJsonFile(const std::string& path, const std::string& what);
 
 // The axes of `preview`'s matrix beyond the languages: `--devices all|LIST`, `--appearances LIST`.
 struct PreviewAxes {

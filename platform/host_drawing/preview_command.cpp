@@ -1,31 +1,11 @@
 #include <iostream>
 
-#include "platform/foundation/file_read.h"
 #include "platform/foundation/file_write.h"
 #include "platform/host/widget_host.h"
 #include "platform/host_drawing/activity_commands.h"
 #include "platform/host_drawing/preview_matrix.h"
 
 namespace platform::host {
-namespace {
-
-// A Live Activity's data file as JSON; none after one line on stderr.
-std::optional<Json> readActivityJson(const std::string& path, const std::string& what) {
-  auto text = readWholeFile(path, widgets::kMaxActivityDataBytes);
-  if (!text) {
-    std::cerr << "widget-host: cannot read the " << what << " file: " << text.error().description << "\n";
-    return std::nullopt;
-  }
-  auto json = parseJson(stringView(*text));
-  if (!json) {
-    std::cerr << "widget-host: the " << what << " file \"" << path << "\" is not JSON: " << json.error()
-              << "\n";
-    return std::nullopt;
-  }
-  return std::move(json).value();
-}
-
-}  // namespace
 
 int runPreview(const std::vector<widgets::WidgetConfiguration>& widgets, const RenderOptions& options,
                const PreviewAxes& axes) {
@@ -36,11 +16,11 @@ int runPreview(const std::vector<widgets::WidgetConfiguration>& widgets, const R
     return matrix.error().status;
   }
   if (!options.attributesFile.empty()) {
-    matrix->attributes = readActivityJson(options.attributesFile, "attributes");
+    matrix->attributes = readActivityJsonFile(options.attributesFile, "attributes");
     if (!matrix->attributes) return kExitUsage;
   }
   if (!options.stateFile.empty()) {
-    matrix->state = readActivityJson(options.stateFile, "state");
+    matrix->state = readActivityJsonFile(options.stateFile, "state");
     if (!matrix->state) return kExitUsage;
   }
   auto folder = OutputFolder::open(options.out);

@@ -21,20 +21,6 @@ using namespace widgets;
 constexpr const char* kBare = "bare";
 constexpr const char* kInPlace = "in place";
 
-std::vector<std::string> commaList(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t end = std::min(text.find(',', start), text.size());
-    std::string item = text.substr(start, end - start);
-    item.erase(0, item.find_first_not_of(' '));
-    item.erase(item.find_last_not_of(' ') + 1);
-    out.push_back(std::move(item));
-    start = end + 1;
-  }
-  return out;
-}
-
 std::string points(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", std::round(value * 100) / 100);
@@ -201,7 +187,7 @@ Result<PreviewMatrix, Refusal> previewMatrixFor(const std::string& devices, cons
   } else if (devices == "all") {
     for (const auto& profile : deviceProfiles()) matrix.devices.push_back(profile.name);
   } else {
-    for (auto& name : commaList(devices)) {
+    for (auto& name : commaSeparated(devices)) {
       if (!deviceProfileNamed(name)) {
         std::string known;
         for (const auto& profile : deviceProfiles()) known += (known.empty() ? "" : ", ") + profile.name;
@@ -212,7 +198,7 @@ Result<PreviewMatrix, Refusal> previewMatrixFor(const std::string& devices, cons
         matrix.devices.push_back(std::move(name));
     }
   }
-  for (const auto& name : commaList(appearances.empty() ? "light" : appearances)) {
+  for (const auto& name : commaSeparated(appearances.empty() ? "light" : appearances)) {
     auto appearance = ui::appearanceNamed(name);
     if (!appearance) {
       return refused("--appearances: \"" + name + "\" is not one of " + std::string(ui::appearanceNames()),

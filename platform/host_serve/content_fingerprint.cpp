@@ -10,6 +10,7 @@
 #include "platform/drawing/font_registry.h"
 #include "platform/foundation/file_read.h"
 #include "platform/foundation/tz_database.h"
+#include "platform/foundation/user_paths.h"
 #include "platform/host_serve/digest.h"
 #include "platform/ui/bundle.h"
 
@@ -48,7 +49,7 @@ std::string programBuildId() {
   if (!id.empty()) return id;
   // Without a build id the program's size and time tell builds apart.
   std::error_code error;
-  const fs::path self = fs::read_symlink("/proc/self/exe", error);
+  const fs::path self = runningProgram();
   const auto size = fs::file_size(self, error);
   const auto time = fs::last_write_time(self, error).time_since_epoch().count();
   return self.string() + ":" + std::to_string(size) + ":" + std::to_string(time);

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/file_read.h"
 #include "platform/foundation/json.h"
+#include "platform/foundation/user_paths.h"
 
 namespace platform::ui {
 namespace {
@@ -12,12 +13,11 @@ std::mutex& mainMutex() {
 }
 
 // The folder `resources` beside the running program, as a package installs it (the build puts one beside
-// the programs it builds). The kernel's link to the running file, not argv[0], which is whatever the caller
-// typed.
+// the programs it builds).
 std::filesystem::path besideProgram() {
+  const std::filesystem::path self = runningProgram();
   std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return (error ? std::filesystem::current_path(error) : self.parent_path()) / "resources";
+  return (self.empty() ? std::filesystem::current_path(error) : self.parent_path()) / "resources";
 }
 
 std::filesystem::path& mainPath() {

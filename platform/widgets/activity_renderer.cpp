@@ -132,10 +132,25 @@ const std::vector<ActivityPresentation>& allActivityPresentations() {
   return all;
 }
 
+// What the views of `presentation` read of the appearance: the island is dark whatever it is, the lock
+// screen takes its colour scheme; the rendering mode is the one the presentation is drawn in.
+EnvironmentValues presentationEnvironment(const EnvironmentValues& given, const Appearance& appearance,
+                                          ActivityPresentation presentation,
+                                          const PresentationRendering& rendering) {
+  EnvironmentValues environment = given;
+  environment.colorScheme =
+      presentation == ActivityPresentation::lockScreen ? colorSchemeOf(appearance) : ColorScheme::dark;
+  environment.widgetRenderingMode = rendering.mode;
+  return environment;
+}
+
 ActivityPresentationLayout layoutCompactIsland(const ActivityDescription& activity, const std::any& context,
                                                const ActivityGeometry& geometry,
-                                               const EnvironmentValues& environment) {
+                                               const EnvironmentValues& given, const Appearance& appearance) {
   if (!geometry.hasDynamicIsland) return Failure{std::string(kNoIsland)};
+  const PresentationRendering rendering = activityRendering(appearance, ActivityPresentation::compactLeading);
+  const EnvironmentValues environment =
+      presentationEnvironment(given, appearance, ActivityPresentation::compactLeading, rendering);
   const DynamicIsland island = activity.dynamicIsland(context);
   const Size leading = geometry.compactLeading;
   const Size trailing = geometry.compactTrailing;
@@ -149,6 +164,7 @@ ActivityPresentationLayout layoutCompactIsland(const ActivityDescription& activi
                           .padding(EdgeInsets{0, leading.width + geometry.cameraWidth, 0, 0})});
   LayoutResult result = layout(view, {width, height}, environment);
   if (island.widgetURL()) result.link = island.widgetURL()->absoluteString();
+  result.rendering = rendering;
   return result;
 }
 
@@ -160,10 +176,7 @@ ActivityPresentationLayout layoutActivityPresentation(
                    std::string(presentationName(presentation))};
   }
   const PresentationRendering rendering = activityRendering(appearance, presentation);
-  EnvironmentValues environment = given;
-  environment.colorScheme =
-      presentation == ActivityPresentation::lockScreen ? colorSchemeOf(appearance) : ColorScheme::dark;
-  environment.widgetRenderingMode = rendering.mode;
+  const EnvironmentValues environment = presentationEnvironment(given, appearance, presentation, rendering);
   if (presentation == ActivityPresentation::lockScreen) {
     const View view = activity.lockScreen(context);
     const double width = geometry.lockScreenWidth;

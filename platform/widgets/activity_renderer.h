@@ -67,6 +67,7 @@ ActivityPresentationLayout layoutActivityPresentation(const ActivityDescription&
 // `layoutActivityPresentation` on a phone without an island.
 ActivityPresentationLayout layoutCompactIsland(const ActivityDescription& activity, const std::any& context,
                                                const ActivityGeometry& geometry,
-                                               const ui::EnvironmentValues& environment);
+                                               const ui::EnvironmentValues& environment,
+                                               const ui::Appearance& appearance = {});
 
 }  // namespace platform::widgets

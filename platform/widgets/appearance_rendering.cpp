@@ -37,9 +37,9 @@ double standByMagnification(const DeviceProfile& device) {
 
 ui::PresentationRendering widgetRendering(const Appearance& appearance, const DeviceProfile& device) {
   ui::PresentationRendering rendering = baseRendering(appearance);
+  rendering.mode = ui::widgetRenderingModeOf(appearance);
   if (appearance.kind == Appearance::Kind::tinted) {
     const ui::TintedColors colors = ui::tintedColors(appearance);
-    rendering.mode = ui::WidgetRenderingMode::accented;
     rendering.backdrop = colors.backdrop;
     rendering.defaultGroup = colors.defaultGroup;
     rendering.accentGroup = colors.accentGroup;
