@@ -20,6 +20,18 @@ stamp="$prefix/.text-stack"
 script_hash=$(sha256sum <"$0")
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$script_hash" ]; then exit 0; fi
 
+# A finished build is also kept in the user's cache, named by the script's hash, so that a fresh clone on the
+# same machine (CI's) unpacks it in a second instead of building it again for minutes. The pkg-config files
+# name the prefix they were built for, and are pointed at this one when unpacked.
+cache_dir="${XDG_CACHE_HOME:-$HOME/.cache}/widget-host"
+cached="$cache_dir/text-stack-${script_hash%% *}.tar"
+if [ -f "$cached" ] && rm -rf "$prefix/include" "$prefix/lib" && tar -xf "$cached" -C "$prefix" 2>/dev/null; then
+  built_for=$(cat "$prefix/.built-for")
+  sed -i "s|$built_for|$prefix|g" "$prefix"/lib/pkgconfig/*.pc
+  echo "$script_hash" >"$stamp"
+  exit 0
+fi
+
 here=$(cd "$(dirname "$0")" && pwd)
 work="$prefix/src"
 log="$prefix/build.log"
@@ -84,4 +96,9 @@ ninja -C pango/build pango/libpango-1.0.a pango/libpangoft2-1.0.a >>"$log" 2>&1
 install_built pango/build
 
 rm -rf "$work"
+echo "$prefix" >"$prefix/.built-for"
+# Written aside and renamed, so that a build beside this one never unpacks half a file.
+if mkdir -p "$cache_dir" 2>/dev/null; then
+  tar -cf "$cached.$$" -C "$prefix" include lib .built-for && mv "$cached.$$" "$cached" || rm -f "$cached.$$"
+fi
 echo "$script_hash" >"$stamp"

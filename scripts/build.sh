@@ -7,7 +7,7 @@ preset=${1:-dev}
 shift || true
 "$(dirname "$0")/install-deps.sh"
 if [ ! -f "build/$preset/build.ninja" ]; then
-  cmake --preset "$preset" >/dev/null
+  cmake --preset "$preset" $("$(dirname "$0")/compiler-cache.sh") >/dev/null
 fi
 if [ $# -gt 0 ]; then
   cmake --build --preset "$preset" --target "$@"

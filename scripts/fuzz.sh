@@ -15,7 +15,7 @@ fi
 scripts/install-deps.sh
 if [ ! -f build/fuzz/build.ninja ]; then
   cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-    -DCMAKE_CXX_COMPILER=clang++ -DCOMPANION_BUILD_FUZZ=ON -DCOMPANION_BUILD_TESTS=OFF \
+    -DCMAKE_CXX_COMPILER=clang++ $(scripts/compiler-cache.sh) -DCOMPANION_BUILD_FUZZ=ON -DCOMPANION_BUILD_TESTS=OFF \
     -DCOMPANION_BUILD_BENCH=OFF >/dev/null
 fi
 cmake --build build/fuzz --target "${targets[@]}"
@@ -23,9 +23,10 @@ cmake --build build/fuzz --target "${targets[@]}"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p build/fuzz/artifacts
-status=0
-for target in "${targets[@]}"; do
-  seeds=fuzz/corpus/$target
+# The targets run side by side, as many at once as there are CPUs to use: on two cores the step takes half
+# as long, and each fuzzer still gets its SECONDS.
+run_one() {
+  local target=$1 seeds=fuzz/corpus/$1
   # The image decoders start from the bundle's own pictures; the text parsers from small committed seeds.
   [ "$target" = decode_image_fuzz ] && seeds=resources/Assets
   mkdir -p "$scratch/$target"
@@ -35,7 +36,19 @@ for target in "${targets[@]}"; do
   else
     echo "fuzz: $target FAILED; its log ends:" >&2
     tail -40 "$scratch/$target.log" >&2
-    status=1
+    return 1
+  fi
+}
+parallel=$(nproc)
+status=0
+pids=()
+for target in "${targets[@]}"; do
+  run_one "$target" &
+  pids+=($!)
+  if [ ${#pids[@]} -ge "$parallel" ]; then
+    wait "${pids[0]}" || status=1
+    pids=("${pids[@]:1}")
   fi
 done
+for pid in "${pids[@]}"; do wait "$pid" || status=1; done
 exit $status

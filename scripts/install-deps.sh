@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-inter fonts-roboto-slab
   fontconfig fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji fonts-dejavu-core
-  python3 openssl time curl librsvg2-bin
+  python3 openssl time curl librsvg2-bin ccache
   meson dpkg-dev libxml2-dev
 )
 
