@@ -8,10 +8,14 @@ command -v run-clang-tidy >/dev/null || { echo "check-tidy: run-clang-tidy not f
 [ -f "build/$preset/compile_commands.json" ] || { echo "check-tidy: build the $preset preset first" >&2; exit 1; }
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-# Tests, benchmarks and fuzz targets are left out: the checks guard the code that ships.
+# The checks guard the code that ships: the libraries and programs the top-level CMakeLists.txt adds, their
+# sources and their headers alike, read from that file so that a new library is checked from its first
+# commit. Tests, benchmarks and fuzz targets are left out.
+folders=$(sed -n 's/^add_subdirectory(\([a-z_/]*\))$/\1/p' CMakeLists.txt | paste -sd'|')
+[ -n "$folders" ] || { echo "check-tidy: no libraries found in CMakeLists.txt" >&2; exit 1; }
 status=0
-run-clang-tidy -quiet -p "build/$preset" -j "$(nproc)" \
-  "$PWD/(platform|streak|streak_widget|theme|lesson_activity|push_service|render_service|widget_bundle|host_programs|tools)/.*\.cpp$" >"$log" 2>&1 ||
+run-clang-tidy -quiet -p "build/$preset" -j "$(nproc)" -header-filter="/($folders)/[a-z_0-9]+\.h$" \
+  "^$PWD/($folders)/[a-z_0-9]+\.cpp$" >"$log" 2>&1 ||
   status=$?
 # Only the findings: run-clang-tidy also echoes each command and clang-tidy counts what it suppressed.
 grep -v -E '^(clang-tidy|[0-9]+ warnings? (generated|treated as errors?)|Suppressed [0-9]+ warnings|Use -header-filter)' "$log" || true
