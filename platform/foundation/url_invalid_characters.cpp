@@ -87,8 +87,8 @@ std::string kept(std::string_view text, Component component) {
 
 // A path: its first segment by its own rule when the path does not start with "/".
 std::string keptPath(std::string_view path) {
-  if (isValid(path, kPath) && (path.starts_with('/') || isValid(path.substr(0, path.find('/')),
-                                                                 kPathFirstSegment)))
+  if (isValid(path, kPath) &&
+      (path.starts_with('/') || isValid(path.substr(0, path.find('/')), kPathFirstSegment)))
     return std::string(path);
   if (path.empty() || path.starts_with('/')) return encoded(path, kPath);
   const std::size_t slash = path.find('/');
