@@ -57,7 +57,14 @@ std::vector<std::optional<ActivityPushArrival>> activityPushArrivals(
     const ActivityPushVerdict& verdict = payloads[k];
     const Date before = previous ? arrivals[*previous]->at : Date();
     if (k < given.size() && given[k]) {
-      arrivals[k] = ActivityPushArrival{*given[k], "given"};
+      // A time given before the arrival of the one before (that one at its timestamp) cannot be: payloads
+      // arrive in the order given.
+      arrivals[k] =
+          previous && before > *given[k]
+              ? ActivityPushArrival{before, "with " + payloadName(*previous) +
+                                                ": the time given is earlier, and payloads arrive in "
+                                                "the order given"}
+              : ActivityPushArrival{*given[k], "given"};
     } else if (!verdict.push) {
       continue;
     } else if (isPlausibleSendTime(verdict.push->timestamp)) {

@@ -3,9 +3,10 @@
 // A sequence of Live Activity pushes applied as the phone applies them, and what the phone shows at any
 // instant. A push takes effect when it arrives; its timestamp only orders it against those applied before.
 // The order given is the order of arrival, and each payload arrives at a time of its own: the one given for
-// it; else its timestamp when that is a plausible send time (isPlausibleSendTime), but never before the one
-// before it; else one second after the one before (or, leading the sequence, one second per payload before
-// the first that has a time; with none at all, from the device's current time on).
+// it (never before the one before it); else its timestamp when that is a plausible send time
+// (isPlausibleSendTime), but never before the one before it; else one second after the one before (or,
+// leading the sequence, one second per payload before the first that has a time; with none at all, from the
+// device's current time on).
 //
 // The phone's rules (platform-notes, section 12): a start begins the activity; an update older than the last
 // one applied is ignored, and so is an update or end after the end; an end is accepted with a past timestamp

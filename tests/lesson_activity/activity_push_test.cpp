@@ -384,6 +384,13 @@ TEST_F(ActivityPushReplayTest, ArrivalAndTimestampAreSeparate) {
        {{99, ActivityPhase::none, -1},
         {4999, ActivityPhase::active, 0.1},
         {5000, ActivityPhase::active, 0.4}}},
+      {"a time given before the arrival of the payload before it is taken as that arrival",
+       {start(kStart + 600), update(kStart + 700, 0.4)},
+       {std::nullopt, given(100)},
+       {"applied", "applied"},
+       {600, 600},
+       {"at its timestamp", "with payload 1: the time given is earlier"},
+       {{599, ActivityPhase::none, -1}, {600, ActivityPhase::active, 0.4}}},
   };
   platform::DeviceSettings clock = settings_;
   clock.fixedNow = Date::unixTimestamp(kStart);
