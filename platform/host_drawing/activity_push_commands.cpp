@@ -159,11 +159,10 @@ void addPushOptions(CLI::App& command) {
       ->required();
   replay->add_option("--at", options.instants, "An instant: ISO 8601 or seconds since 1970 (repeatable)")
       ->required();
-  replay->add_option(
-      "--arrival", options.arrivals,
-      "When the next payload arrives, in order: the first --arrival is payload 1's (ISO 8601 or "
-      "seconds since 1970; repeatable). Without one a payload arrives at its timestamp when "
-      "that is a plausible send time (2001 to the year 5000), else 1 s after the one before");
+  replay->add_option("--arrival", options.arrivals,
+                     "A payload's arrival, in order: the first --arrival is payload 1's (ISO 8601 or "
+                     "seconds since 1970; repeatable). Without one a payload arrives at its timestamp when "
+                     "that is a plausible send time (2001 to the year 5000), else 1 s after the one before");
   RenderOptions& drawing = options.drawing;
   replay->add_option("--out", drawing.out,
                      "Draws the one --at moment: .png, .svg, .pdf, or .json (layout dump)");
