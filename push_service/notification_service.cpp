@@ -1,5 +1,7 @@
 #include "push_service/notification_service.h"
 
+#include <filesystem>
+
 #include "platform/foundation/debug_log.h"
 #include "platform/foundation/json.h"
 #include "platform/notifications/file_manager.h"
@@ -32,6 +34,30 @@ bool isPlainExtension(const std::string& type) {
     if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
   }
   return true;
+}
+
+// HTTP's first client-error status.
+constexpr long kFirstErrorStatus = 400;
+
+// "the server answered HTTP status 404 (text/html, 30 bytes)": why a downloaded file may not be media.
+std::string servedNote(const std::optional<URLResponse>& response, const URL& file) {
+  std::error_code ec;
+  const auto bytes = std::filesystem::file_size(file.path(), ec);
+  std::string note = "the server answered HTTP status " +
+                     (response ? std::to_string(response->statusCode) : std::string("unknown")) + " (";
+  note += response && !response->mimeType.empty() ? response->mimeType : "no Content-Type";
+  if (!ec) note += ", " + std::to_string(bytes) + " bytes";
+  return note + ")";
+}
+
+// The cap a refused body ran into, from the type's limit.
+std::string sizeCapNote(const std::string& extensionText) {
+  const std::string type = extensionText.substr(1);
+  const auto cap = NotificationAttachment::maximumFileSize(type);
+  if (!cap)
+    return "; an attachment takes at most " +
+           std::to_string(NotificationAttachment::largestAcceptedFileSize()) + " bytes";
+  return "; a " + type + " attachment takes at most " + std::to_string(*cap) + " bytes";
 }
 
 std::string quoted(const std::string& text) {
@@ -77,7 +103,7 @@ void NotificationService::didReceiveNotificationRequest(const NotificationReques
     debugLog("No \"url\" text in the attachment descriptor, displaying content unaltered.");
     return deliverUnalteredContent(*state);
   }
-  const std::optional<URL> url = URL::fromString(urlText->get<std::string>());
+  const std::optional<URL> url = URL::fromStringEncodingInvalidCharacters(urlText->get<std::string>());
   if (!url) {
     debugLog("Cannot parse " + urlText->get<std::string>() + " to URL.");
     return deliverUnalteredContent(*state);
@@ -113,9 +139,9 @@ void NotificationService::didReceiveNotificationRequest(const NotificationReques
   // The completion keeps the service, the extension text and this request's own state until it has run.
   auto self = std::static_pointer_cast<const NotificationService>(shared_from_this());
   auto task = session->downloadTaskWithURL(
-      *url, [self, state, extensionText](std::optional<URL> location, std::optional<URLResponse>,
+      *url, [self, state, extensionText](std::optional<URL> location, std::optional<URLResponse> response,
                                          std::optional<DownloadError> error) {
-        self->handleDownloadCompletion(*state, extensionText, location, error);
+        self->handleDownloadCompletion(*state, extensionText, location, response, error);
       });
   task->resume();
 }
@@ -133,12 +159,17 @@ void NotificationService::deliverUnalteredContent(const RequestState& state) {
 void NotificationService::handleDownloadCompletion(const RequestState& state,
                                                    const std::string& extensionText,
                                                    const std::optional<URL>& location,
+                                                   const std::optional<URLResponse>& response,
                                                    const std::optional<DownloadError>& error) const {
   if (!location || error) {
-    debugLog("Error fetching attachment, displaying content unaltered: " +
-             (error ? error->description : std::string("no file")));
+    std::string why = error ? error->description : std::string("no file");
+    if (error && error->code == DownloadError::dataLengthExceedsMaximum) why += sizeCapNote(extensionText);
+    debugLog("Error fetching attachment, displaying content unaltered: " + why);
     return deliverUnalteredContent(state);
   }
+  // What the server sent, for the log only: as on the platform, the status never decides (a 404 whose body
+  // is a good image is attached), but it is most often why the file is refused.
+  const std::string served = servedNote(response, *location);
   // The destination lies beside the temporary file: its whole name followed by the extension.
   const URL destination = URL::fileURLWithPath(location->path() + extensionText);
   if (auto moveError = FileManager::defaultManager().moveItem(*location, destination)) {
@@ -149,10 +180,12 @@ void NotificationService::handleDownloadCompletion(const RequestState& state,
   if (!attachment) {
     const NotificationError& refused = attachment.error();
     debugLog("Error creating attachment, displaying content unaltered: " + refused.description + " (" +
-             NotificationError::kDomain + " " + std::to_string(static_cast<int>(refused.code)) + ")");
+             NotificationError::kDomain + " " + std::to_string(static_cast<int>(refused.code)) + "); " +
+             served);
     return deliverUnalteredContent(state);
   }
   if (!state.bestAttemptContent) return deliverUnalteredContent(state);
+  if (response && response->statusCode >= kFirstErrorStatus) debugLog("Attached, although " + served);
   state.bestAttemptContent->setAttachments({*attachment});
   if (state.contentHandler) state.contentHandler(state.bestAttemptContent);
 }

@@ -46,6 +46,7 @@ class NotificationService : public platform::notifications::NotificationServiceE
   static void deliverUnalteredContent(const RequestState& state);
   void handleDownloadCompletion(const RequestState& state, const std::string& extensionText,
                                 const std::optional<platform::URL>& location,
+                                const std::optional<platform::notifications::URLResponse>& response,
                                 const std::optional<platform::notifications::DownloadError>& error) const;
 
   std::shared_ptr<const RequestState> current_;

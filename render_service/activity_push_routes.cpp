@@ -16,9 +16,9 @@ using http::Response;
 
 constexpr std::array<std::string_view, 6> kValidateParameters = {"now",       "time-zone", "locale",
                                                                  "languages", "topic",     "push-type"};
-constexpr std::array<std::string_view, 11> kReplayParameters = {
-    "now",    "time-zone", "locale", "languages",  "at",        "presentation",
-    "format", "device",    "scale",  "os-version", "appearance"};
+constexpr std::array<std::string_view, 12> kReplayParameters = {
+    "now",    "time-zone", "locale",     "languages",  "at",      "presentation",
+    "format", "device",    "os-version", "appearance", "arrival", "scale"};
 
 Response textResponse(std::string text) {
   Response response;
@@ -65,18 +65,18 @@ Response replay(const WidgetConfiguration& widget, const Request& request) {
     return Response::error(400, "the body must be a JSON array of payloads", "body");
   std::vector<std::string> payloads;
   for (const Json& payload : *body) payloads.push_back(payload.dump());
-  std::vector<Date> instants;
+  std::vector<Date> instants, arrivals;
   for (const auto& [name, value] : request.query) {
-    if (name != "at") continue;
-    auto instant = instantFromText(value);
+    if (name != "at" && name != "arrival") continue;
+    auto instant = instantFromText(value, name);
     if (!instant) return refusalResponse(instant.error());
-    instants.push_back(*instant);
+    (name == "at" ? instants : arrivals).push_back(*instant);
   }
   if (instants.empty()) return Response::error(400, "give at least one instant: at=T", "at");
   const bool draws = request.queryValue("presentation") || request.queryValue("format");
   if (draws && instants.size() != 1)
     return Response::error(400, "a drawing shows one moment: give exactly one at", "at");
-  auto sequence = replayActivityPushes(widget, payloads);
+  auto sequence = replayActivityPushes(widget, payloads, arrivals);
   if (!sequence) return refusalResponse(sequence.error());
   if (!draws) return textResponse(activityReplayText(*sequence, instants));
   return drawMoment(widget, sequence->replay.at(instants.front()), request);
@@ -87,7 +87,7 @@ Response replay(const WidgetConfiguration& widget, const Request& request) {
 Response answerActivityPushes(const WidgetConfiguration& widget, std::string_view action,
                               const Request& request) {
   const bool validating = action == "validate";
-  constexpr std::array<std::string_view, 1> kRepeatable = {"at"};
+  constexpr std::array<std::string_view, 2> kRepeatable = {"at", "arrival"};
   auto problem = validating ? queryProblem(request, kValidateParameters)
                             : queryProblem(request, kReplayParameters, kRepeatable);
   if (problem) return *problem;

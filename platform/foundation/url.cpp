@@ -5,6 +5,8 @@
 #include <charconv>
 #include <filesystem>
 
+#include "platform/foundation/url_invalid_characters.h"
+
 namespace platform {
 namespace {
 
@@ -87,6 +89,12 @@ std::optional<URL> URL::fromString(std::string_view text) {
   url.host_ = std::move(host);
   url.path_ = percentDecoded(joinedPath(uri, hasAuthority));
   return url;
+}
+
+std::optional<URL> URL::fromStringEncodingInvalidCharacters(std::string_view text) {
+  const std::optional<std::string> encoded = encodingInvalidURLCharacters(text);
+  if (!encoded) return std::nullopt;
+  return fromString(*encoded);
 }
 
 URL URL::fileURLWithPath(const std::string& path) {

@@ -11,6 +11,10 @@ class URL {
  public:
   // `URL(string:)`: the URL for a well-formed absolute URL text (any scheme), none for anything else.
   static std::optional<URL> fromString(std::string_view text);
+  // `URL(string:)` as apps built for iOS 17 and later have it: invalid characters (a space, raw non-ASCII
+  // letters) are percent-encoded as UTF-8 first (url_invalid_characters.h), then the text is parsed as
+  // `fromString` parses it.
+  static std::optional<URL> fromStringEncodingInvalidCharacters(std::string_view text);
   // `URL(fileURLWithPath:)`: the file URL for an absolute path; a relative path is taken from the working
   // folder.
   static URL fileURLWithPath(const std::string& path);

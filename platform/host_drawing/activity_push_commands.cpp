@@ -21,6 +21,7 @@ struct PushOptions {
   std::vector<std::string> files;
   std::optional<std::string> topic, pushType;
   std::vector<std::string> instants;
+  std::vector<std::string> arrivals;
   RenderOptions drawing;
 };
 
@@ -70,7 +71,7 @@ int runValidate(const WidgetConfiguration& widget, const PushOptions& options) {
   auto verdict = validateActivityPush(widget, *text, {options.topic, options.pushType});
   if (!verdict) return refuse(verdict.error());
   std::cout << activityPushVerdictText(*verdict);
-  return verdict->accepted() ? kExitOk : kExitFailure;
+  return verdict->accepted() && !verdict->hasProblem() ? kExitOk : kExitFailure;
 }
 
 int writeMoment(const ui::LayoutResult& layout, const ActivityMoment& moment, const std::string& path,
@@ -97,12 +98,18 @@ int runReplay(const WidgetConfiguration& widget, const PushOptions& options) {
     if (!instant) return refuse(instant.error());
     instants.push_back(*instant);
   }
+  std::vector<Date> arrivals;
+  for (const auto& text : options.arrivals) {
+    auto arrival = instantFromText(text, "arrival");
+    if (!arrival) return refuse(arrival.error());
+    arrivals.push_back(*arrival);
+  }
   const bool draws = !options.drawing.out.empty();
   if (draws && instants.size() != 1) return refuse({"--out draws one moment: give exactly one --at", "at"});
   const std::string extension = std::filesystem::path(options.drawing.out).extension().string();
   if (draws && extension != ".json" && !drawingFormatOf(options.drawing.out))
     return refuse({"--out \"" + options.drawing.out + "\" must end in .png, .svg, .pdf or .json", "out"});
-  auto sequence = replayActivityPushes(widget, payloads);
+  auto sequence = replayActivityPushes(widget, payloads, arrivals);
   if (!sequence) return refuse(sequence.error());
   std::cout << activityReplayText(*sequence, instants);
   if (!draws) return kExitOk;
@@ -134,7 +141,7 @@ void addPushOptions(CLI::App& command) {
   CLI::App* validate =
       command.add_subcommand("validate",
                              "Checks one payload as the phone would; prints the verdict as JSON "
-                             "(exit 0 accepted, 1 dropped, 2 not a payload)");
+                             "(exit 0 accepted, 1 dropped or a problem, 2 not a payload)");
   validate->fallthrough();
   validate->add_option("file", options.files, "The payload's JSON file, or - for standard input")
       ->required()
@@ -152,6 +159,10 @@ void addPushOptions(CLI::App& command) {
       ->required();
   replay->add_option("--at", options.instants, "An instant: ISO 8601 or seconds since 1970 (repeatable)")
       ->required();
+  replay->add_option("--arrival", options.arrivals,
+                     "A payload's arrival, in order: the first --arrival is payload 1's (ISO 8601 or "
+                     "seconds since 1970; repeatable). Without one a payload arrives at its timestamp when "
+                     "that is a plausible send time (2001 to the year 5000), else 1 s after the one before");
   RenderOptions& drawing = options.drawing;
   replay->add_option("--out", drawing.out,
                      "Draws the one --at moment: .png, .svg, .pdf, or .json (layout dump)");

@@ -25,7 +25,20 @@ std::string activityPushVerdictText(const ActivityPushVerdict& verdict) {
 }
 
 Result<ActivityPushSequence, Refusal> replayActivityPushes(const WidgetConfiguration& widget,
-                                                           const std::vector<std::string>& payloads) {
+                                                           const std::vector<std::string>& payloads,
+                                                           const std::vector<Date>& arrivals) {
+  if (arrivals.size() > payloads.size()) {
+    return refused(std::to_string(arrivals.size()) + " arrivals for " + std::to_string(payloads.size()) +
+                       " payloads: give at most one per payload, in order",
+                   "arrival");
+  }
+  for (std::size_t k = 1; k < arrivals.size(); ++k) {
+    if (arrivals[k] < arrivals[k - 1]) {
+      return refused("the arrival of payload " + std::to_string(k + 1) +
+                         " is before that of the payload before it: payloads arrive in the order given",
+                     "arrival");
+    }
+  }
   std::vector<ActivityPushVerdict> verdicts;
   for (std::size_t k = 0; k < payloads.size(); ++k) {
     auto verdict = validateActivityPush(widget, payloads[k], {});
@@ -35,7 +48,7 @@ Result<ActivityPushSequence, Refusal> replayActivityPushes(const WidgetConfigura
     }
     verdicts.push_back(std::move(verdict).value());
   }
-  ActivityPushReplay replay(verdicts);
+  ActivityPushReplay replay(verdicts, std::vector<std::optional<Date>>(arrivals.begin(), arrivals.end()));
   return ActivityPushSequence{std::move(verdicts), std::move(replay)};
 }
 
@@ -43,16 +56,16 @@ std::string activityReplayText(const ActivityPushSequence& sequence, const std::
   return activityReplayJson(sequence.replay, sequence.verdicts, instants).dump(2) + "\n";
 }
 
-Result<Date, Refusal> instantFromText(std::string_view text) {
+Result<Date, Refusal> instantFromText(std::string_view text, std::string_view option) {
   double seconds = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
   if (!text.empty() && error == std::errc() && end == text.data() + text.size())
     return Date::unixTimestamp(seconds);
   auto date = parseISO8601(text, currentTimeZoneId());
   if (!date) {
-    return refused(
-        "--at \"" + std::string(text) + "\" is neither seconds since 1970 nor an ISO 8601 date and time",
-        "at");
+    return refused("--" + std::string(option) + " \"" + std::string(text) +
+                       "\" is neither seconds since 1970 nor an ISO 8601 date and time",
+                   std::string(option));
   }
   return *date;
 }

@@ -31,15 +31,18 @@ struct ActivityPushSequence {
   std::vector<widgets::ActivityPushVerdict> verdicts;
   widgets::ActivityPushReplay replay;
 };
-// Checks and replays `payloads` in order; a refusal naming the payload (counted from 1) that is not one.
+// Checks and replays `payloads` in order, payload k arriving at `arrivals[k]` when given (the first ones; the
+// rest by the replay's rules); a refusal naming the payload (counted from 1) that is not one, and for more
+// arrivals than payloads or one before the arrival given before it.
 Result<ActivityPushSequence, Refusal> replayActivityPushes(const widgets::WidgetConfiguration& widget,
-                                                           const std::vector<std::string>& payloads);
+                                                           const std::vector<std::string>& payloads,
+                                                           const std::vector<Date>& arrivals = {});
 // The replay's answer for `instants` as printed: indented JSON and a newline.
 std::string activityReplayText(const ActivityPushSequence& sequence, const std::vector<Date>& instants);
 
-// An instant as `--at` and `at` take it: seconds since 1970 (a plain number) or ISO 8601, read in the
-// device's zone when it has no offset.
-Result<Date, Refusal> instantFromText(std::string_view text);
+// An instant as `--at` and `--arrival` (`option`) take it: seconds since 1970 (a plain number) or ISO 8601,
+// read in the device's zone when it has no offset.
+Result<Date, Refusal> instantFromText(std::string_view text, std::string_view option = "at");
 
 // The presentation of the activity at `moment`; none when nothing is shown then (no activity yet, or
 // dismissed).

@@ -6,13 +6,12 @@
 namespace platform::notifications {
 namespace {
 
-// Reads an optional text field; false when present with another type.
-bool readText(const Json& object, const char* key, std::string& out) {
+// The text at `key`, or none when it is missing or of another kind: the phone reads a field of the wrong
+// type past, as if it were not there, and still shows the notification.
+std::optional<std::string> textAt(const Json& object, const char* key) {
   auto it = object.find(key);
-  if (it == object.end()) return true;
-  if (!it->is_string()) return false;
-  out = it->get<std::string>();
-  return true;
+  if (it == object.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
 }
 
 }  // namespace
@@ -33,40 +32,30 @@ Result<NotificationRequest, std::string> requestFromPayload(std::string_view tex
   if (aps == payload.end() || !aps->is_object())
     return Failure{"not a notification payload: no \"aps\" dictionary"};
 
+  // Past this point nothing refuses the payload: a field of another type than the platform reads is read
+  // past, and the rest of the content still goes out.
   auto content = std::make_shared<MutableNotificationContent>();
-  std::string title, subtitle, body, threadId, category;
   if (auto alert = aps->find("alert"); alert != aps->end()) {
     if (alert->is_string()) {
-      body = alert->get<std::string>();
-    } else if (!alert->is_object() || !readText(*alert, "title", title) ||
-               !readText(*alert, "subtitle", subtitle) || !readText(*alert, "body", body)) {
-      return Failure{
-          "not a notification payload: \"aps\" → \"alert\" must be a text or a dictionary of texts"};
+      content->setBody(alert->get<std::string>());
+    } else if (alert->is_object()) {
+      content->setTitle(textAt(*alert, "title").value_or(""));
+      content->setSubtitle(textAt(*alert, "subtitle").value_or(""));
+      content->setBody(textAt(*alert, "body").value_or(""));
     }
   }
   if (auto badge = aps->find("badge"); badge != aps->end()) {
-    auto value = jsonInt64(*badge);
-    if (!value) return Failure{"not a notification payload: \"aps\" → \"badge\" must be an integer"};
-    content->setBadge(*value);
+    if (auto value = jsonInt64(*badge)) content->setBadge(*value);
   }
   if (auto sound = aps->find("sound"); sound != aps->end()) {
-    if (sound->is_string()) {
-      content->setSound(sound->get<std::string>());
-    } else if (sound->is_object() && sound->contains("name") && (*sound)["name"].is_string()) {
-      content->setSound((*sound)["name"].get<std::string>());
-    } else {
-      return Failure{
-          "not a notification payload: \"aps\" → \"sound\" must be a text or a dictionary with a name"};
-    }
+    // A critical sound is a dictionary; without a "name" text it names no sound this content can carry.
+    std::optional<std::string> name = sound->is_string()
+                                          ? std::optional(sound->get<std::string>())
+                                          : (sound->is_object() ? textAt(*sound, "name") : std::nullopt);
+    if (name) content->setSound(std::move(*name));
   }
-  if (!readText(*aps, "thread-id", threadId) || !readText(*aps, "category", category)) {
-    return Failure{"not a notification payload: \"thread-id\" and \"category\" must be texts"};
-  }
-  content->setTitle(std::move(title));
-  content->setSubtitle(std::move(subtitle));
-  content->setBody(std::move(body));
-  content->setThreadIdentifier(std::move(threadId));
-  content->setCategoryIdentifier(std::move(category));
+  content->setThreadIdentifier(textAt(*aps, "thread-id").value_or(""));
+  content->setCategoryIdentifier(textAt(*aps, "category").value_or(""));
   content->setUserInfo(payload);
   return NotificationRequest{randomUUIDString(), content->copy()};
 }

@@ -17,7 +17,10 @@ std::string oversizedPayloadError();
 
 // The request that the system makes from a remote notification's payload (the JSON of a simulator push file):
 // the alert from "aps" gives title, subtitle and body, "aps" also gives badge, sound, thread and category,
-// and the whole payload becomes the user info. A text that is not such a payload gives one line saying why.
+// and the whole payload becomes the user info. As on the phone, a field of another type (a text badge, a
+// number as thread, a sound dictionary without a name, an alert member that is not text) is read as missing,
+// never a reason to refuse. Only a text that is not a payload at all (over kMaxPayloadBytes, not a JSON
+// object, no "aps" dictionary) gives one line saying why.
 Result<NotificationRequest, std::string> requestFromPayload(std::string_view text);
 
 // The content as JSON: title, subtitle, body, badge and sound when set, thread and category identifiers, user

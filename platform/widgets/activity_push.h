@@ -32,13 +32,29 @@ inline constexpr double kMaxOnScreenSeconds = 12 * 3600;
 enum class ActivityPushEvent { start, update, end };
 std::string_view eventName(ActivityPushEvent event);
 
-// One finding: one that drops the payload, or a warning about something the phone accepts or passes over.
-// `key` names the place: "aps.content-state", "payload", "apns-topic", ...
+// What a finding means on the phone: the payload is dropped; it is accepted but does not do what it says
+// (its timestamp shadows later updates, its alert cannot be shown); or a warning about something the phone
+// accepts or passes over.
+enum class ActivityPushEffect { dropped, problem, warning };
+std::string_view effectName(ActivityPushEffect effect);
+
+// One finding. `key` names the place: "aps.content-state", "payload", "apns-topic", ...
 struct ActivityPushProblem {
   std::string key;
   std::string reason;
-  bool drops = false;
+  ActivityPushEffect effect = ActivityPushEffect::warning;
+
+  bool drops() const { return effect == ActivityPushEffect::dropped; }
 };
+
+// The timestamp rules. The phone reads `timestamp` as seconds since 1970 whatever it looks like, and uses it
+// only to order a push against those applied before; a push takes effect when it arrives.
+// A send time a server could have stamped: from 2001 on and before the year 5138 (before 2001 it looks
+// counted from 2001, the platform's reference date; after 5138, in milliseconds).
+bool isPlausibleSendTime(Date timestamp);
+// An update stamped so far ahead (a millisecond count read as seconds) that, once applied, every later update
+// stamped in seconds is older and ignored.
+bool shadowsLaterUpdates(Date timestamp);
 
 // What an accepted payload does, as the replay applies it. Dates are instants (seconds since 1970 on the
 // wire).
@@ -60,6 +76,8 @@ struct ActivityPushVerdict {
   std::vector<ActivityPushProblem> problems;
 
   bool accepted() const { return push.has_value(); }
+  // Accepted, but with a finding whose effect is a problem.
+  bool hasProblem() const;
   // The first finding that drops the payload; none for an accepted one.
   const ActivityPushProblem* firstDrop() const;
 };
@@ -77,8 +95,8 @@ Result<ActivityPushVerdict, std::string> checkActivityPush(std::string_view text
                                                            std::string_view attributesType,
                                                            const ActivityPushHeaders& headers = {});
 
-// {"verdict": "accepted" | "dropped", "event", "problems": [{"key", "effect": "dropped" | "warning",
-// "reason"}]}.
+// {"verdict": "accepted" | "dropped", "event", "problems": [{"key", "effect": "dropped" | "problem" |
+// "warning", "reason"}]}.
 Json activityPushVerdictJson(const ActivityPushVerdict& verdict);
 
 }  // namespace platform::widgets

@@ -14,6 +14,22 @@ std::string isoText(Date date) { return formatISO8601(date, currentTimeZoneId())
 
 Json optionalDate(const std::optional<Date>& date) { return date ? Json(isoText(*date)) : Json(); }
 
+// A timestamp as the phone reads it: ISO 8601, or seconds since 1970 when it lies beyond what ISO 8601
+// writes.
+std::string stampText(Date timestamp) {
+  if (!shadowsLaterUpdates(timestamp)) return isoText(timestamp);
+  const auto seconds = static_cast<long long>(timestamp.timeIntervalSince1970());
+  return std::to_string(seconds) + " seconds since 1970, beyond the year 5000";
+}
+
+std::string payloadName(std::size_t index) { return "payload " + std::to_string(index + 1); }
+
+std::string implausibleNote(const ActivityPushVerdict& verdict) {
+  return "its timestamp (" +
+         std::to_string(static_cast<long long>(verdict.push->timestamp.timeIntervalSince1970())) +
+         ") is not a plausible send time";
+}
+
 }  // namespace
 
 std::string_view phaseName(ActivityPhase phase) {
@@ -32,21 +48,77 @@ std::string_view phaseName(ActivityPhase phase) {
   return "dismissed";
 }
 
-ActivityPushReplay::ActivityPushReplay(const std::vector<ActivityPushVerdict>& payloads) {
-  std::optional<Date> lastArrival;
-  for (std::size_t index = 0; index < payloads.size(); ++index) {
-    const ActivityPushVerdict& verdict = payloads[index];
-    if (!verdict.push) {
-      const ActivityPushProblem* problem = verdict.firstDrop();
-      outcomes_.push_back({"dropped", problem ? problem->key + ": " + problem->reason : "", std::nullopt});
+std::vector<std::optional<ActivityPushArrival>> activityPushArrivals(
+    const std::vector<ActivityPushVerdict>& payloads, const std::vector<std::optional<Date>>& given) {
+  std::vector<std::optional<ActivityPushArrival>> arrivals(payloads.size());
+  std::optional<std::size_t> previous;  // the last payload with an arrival
+  std::vector<std::size_t> leading;     // implied ones before the first with a time
+  for (std::size_t k = 0; k < payloads.size(); ++k) {
+    const ActivityPushVerdict& verdict = payloads[k];
+    const Date before = previous ? arrivals[*previous]->at : Date();
+    if (k < given.size() && given[k]) {
+      // A time given before the arrival of the one before (that one at its timestamp) cannot be: payloads
+      // arrive in the order given.
+      arrivals[k] =
+          previous && before > *given[k]
+              ? ActivityPushArrival{before, "with " + payloadName(*previous) +
+                                                ": the time given is earlier, and payloads arrive in "
+                                                "the order given"}
+              : ActivityPushArrival{*given[k], "given"};
+    } else if (!verdict.push) {
+      continue;
+    } else if (isPlausibleSendTime(verdict.push->timestamp)) {
+      const Date stamped = verdict.push->timestamp;
+      arrivals[k] = previous && before > stamped
+                        ? ActivityPushArrival{before, "with " + payloadName(*previous) +
+                                                          ": its timestamp is earlier, and payloads arrive "
+                                                          "in the order given"}
+                        : ActivityPushArrival{stamped, "at its timestamp"};
+    } else if (previous) {
+      arrivals[k] =
+          ActivityPushArrival{before.addingTimeInterval(kImpliedArrivalGapSeconds),
+                              "right after " + payloadName(*previous) + ": " + implausibleNote(verdict)};
+    } else {
+      leading.push_back(k);
       continue;
     }
-    const Date arrival =
-        lastArrival ? std::max(*lastArrival, verdict.push->timestamp) : verdict.push->timestamp;
-    lastArrival = arrival;
-    endAtTheLimitBefore(arrival);
-    outcomes_.push_back({"applied", "", arrival});
-    apply(*verdict.push, index, arrival);
+    if (!previous && !leading.empty()) {
+      // The implied ones before the first payload with a time arrive just before it, a gap apart.
+      for (std::size_t j = 0; j < leading.size(); ++j) {
+        const double gaps = static_cast<double>(leading.size() - j) * kImpliedArrivalGapSeconds;
+        arrivals[leading[j]] = ActivityPushArrival{
+            arrivals[k]->at.addingTimeInterval(-gaps),
+            "right before " + payloadName(k) + ": " + implausibleNote(payloads[leading[j]])};
+      }
+    }
+    previous = k;
+  }
+  if (!previous) {
+    // No payload has a time: they arrive from the device's current time on (--now).
+    for (std::size_t j = 0; j < leading.size(); ++j) {
+      arrivals[leading[j]] = ActivityPushArrival{
+          Date::now().addingTimeInterval(static_cast<double>(j) * kImpliedArrivalGapSeconds),
+          "from the device's current time on: " + implausibleNote(payloads[leading[j]])};
+    }
+  }
+  return arrivals;
+}
+
+ActivityPushReplay::ActivityPushReplay(const std::vector<ActivityPushVerdict>& payloads,
+                                       const std::vector<std::optional<Date>>& given) {
+  const auto arrivals = activityPushArrivals(payloads, given);
+  for (std::size_t index = 0; index < payloads.size(); ++index) {
+    const ActivityPushVerdict& verdict = payloads[index];
+    const std::optional<ActivityPushArrival>& arrival = arrivals[index];
+    if (!verdict.push) {
+      const ActivityPushProblem* problem = verdict.firstDrop();
+      outcomes_.push_back({"dropped", problem ? problem->key + ": " + problem->reason : "",
+                           arrival ? std::optional(arrival->at) : std::nullopt, arrival ? arrival->how : ""});
+      continue;
+    }
+    endAtTheLimitBefore(arrival->at);
+    outcomes_.push_back({"applied", "", arrival->at, arrival->how});
+    apply(*verdict.push, index, arrival->at);
   }
   // An activity no push ended still ends at the limit.
   endAtTheLimitBefore(Date(std::numeric_limits<double>::infinity()));
@@ -73,18 +145,19 @@ void ActivityPushReplay::apply(const ActivityPush& push, std::size_t index, Date
     step.setBy = index;
     step.staleDate = push.staleDate;
     steps_.push_back(std::move(step));
-    lastTimestamp_ = push.timestamp;
+    takeTimestamp(push, index);
     return;
   }
   if (steps_.empty()) return ignore("no activity has started");
   Step step = steps_.back();
   if (step.endedAt) return ignore("the activity ended at " + isoText(*step.endedAt));
+  // Stamped the same second as the last one applied is not older: applied.
   if (push.event == ActivityPushEvent::update && push.timestamp < lastTimestamp_) {
-    return ignore("its timestamp is older than that of the last payload applied (" + isoText(lastTimestamp_) +
-                  ")");
+    return ignore("its timestamp (" + stampText(push.timestamp) + ") is older than that of " +
+                  payloadName(lastTimestampBy_) + ", the last applied (" + stampText(lastTimestamp_) + ")");
   }
   step.from = arrival;
-  lastTimestamp_ = std::max(lastTimestamp_, push.timestamp);
+  if (push.timestamp >= lastTimestamp_) takeTimestamp(push, index);
   if (push.contentStateJson) {
     step.state = push.state;
     step.contentStateJson = push.contentStateJson;
@@ -93,6 +166,16 @@ void ActivityPushReplay::apply(const ActivityPush& push, std::size_t index, Date
   }
   if (push.event == ActivityPushEvent::end) return end(std::move(step), arrival, push.dismissalDate);
   steps_.push_back(std::move(step));
+}
+
+void ActivityPushReplay::takeTimestamp(const ActivityPush& push, std::size_t index) {
+  lastTimestamp_ = push.timestamp;
+  lastTimestampBy_ = index;
+  if (shadowsLaterUpdates(push.timestamp) && push.event != ActivityPushEvent::end) {
+    outcomes_.back().reason =
+        "its timestamp, read as seconds since 1970, lies beyond the year 5000 (a count of milliseconds?): "
+        "every later update stamped in seconds is older and ignored";
+  }
 }
 
 void ActivityPushReplay::endAtTheLimitBefore(Date arrival) {
@@ -156,6 +239,7 @@ Json activityReplayJson(const ActivityPushReplay& replay, const std::vector<Acti
                   {"event", event ? Json(eventName(*event)) : Json()},
                   {"outcome", outcome.outcome},
                   {"arrivedAt", optionalDate(outcome.arrivedAt)}};
+    if (!outcome.arrival.empty()) entry["arrival"] = outcome.arrival;
     if (!outcome.reason.empty()) entry["reason"] = outcome.reason;
     outcomes.push_back(std::move(entry));
   }

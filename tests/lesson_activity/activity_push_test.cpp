@@ -56,61 +56,96 @@ ActivityPushVerdict check(const std::string& text, const ActivityPushHeaders& he
 }
 
 TEST(ActivityPushValidation, PayloadsThePhoneDropsOrAcceptsWithTheReason) {
+  using E = ActivityPushEffect;
   struct Case {
     std::string text;
-    bool dropped;
-    std::string key;     // the finding the case is about
-    std::string reason;  // a part of its reason
+    ActivityPushEffect effect;  // of the finding the case is about
+    std::string key;            // the finding's place
+    std::string reason;         // a part of its reason
   };
   const std::string big(4100, ' ');
   const Case cases[] = {
       // Dropped: the data does not decode (with the decoder's own line), the wrong type, the wire rules.
-      {update(kStart, 0).replace(update(kStart, 0).find("0.000000"), 8, "\"half\""), true,
+      {update(kStart, 0).replace(update(kStart, 0).find("0.000000"), 8, "\"half\""), E::dropped,
        "aps.content-state", "does not decode: key \"progress\": expected a number, found \"half\""},
-      {payload(R"("event":"update","timestamp":1765731600,"content-state":{"Progress":0.5})"), true,
+      {payload(R"("event":"update","timestamp":1765731600,"content-state":{"Progress":0.5})"), E::dropped,
        "aps.content-state", "key \"progress\": required key is missing"},
-      {payload(R"("event":"update","timestamp":1765731600)"), true, "aps.content-state",
+      {payload(R"("event":"update","timestamp":1765731600)"), E::dropped, "aps.content-state",
        "required key is missing"},
-      {start(kStart).replace(start(kStart).find("true"), 4, "1"), true, "aps.attributes",
+      {start(kStart).replace(start(kStart).find("true"), 4, "1"), E::dropped, "aps.attributes",
        "key \"did_hit_streak_today\": expected true or false, found 1"},
       {start(kStart).replace(start(kStart).find("\"FinishLessonActivityAttributes\""), 32,
                              "\"LessonAttributes\""),
-       true, "aps.attributes-type",
+       E::dropped, "aps.attributes-type",
        "expected \"FinishLessonActivityAttributes\", found \"LessonAttributes\""},
-      {payload(R"("event":"pause","timestamp":1765731600,"content-state":{"progress":0.5})"), true,
+      {payload(R"("event":"pause","timestamp":1765731600,"content-state":{"progress":0.5})"), E::dropped,
        "aps.event", "expected start, update or end, found \"pause\""},
-      {payload(R"("event":"update","content-state":{"progress":0.5})"), true, "aps.timestamp",
+      {payload(R"("event":"update","content-state":{"progress":0.5})"), E::dropped, "aps.timestamp",
        "required key is missing"},
-      {update(kStart, 0.5, R"(,"stale-date":"2025-12-14T18:00:00Z")"), true, "aps.stale-date",
+      {update(kStart, 0.5, R"(,"stale-date":"2025-12-14T18:00:00Z")"), E::dropped, "aps.stale-date",
        "expected a number of seconds since 1970"},
-      {end(kStart, R"(,"dismissal-date":null)"), true, "aps.dismissal-date", "expected a number"},
-      {update(kStart, 0.5, R"(,"relevance-score":"high")"), true, "aps.relevance-score", "expected a number"},
-      {update(kStart, 0.5) + big, true, "payload", "more than the 4096 APNs carries"},
+      {end(kStart, R"(,"dismissal-date":null)"), E::dropped, "aps.dismissal-date", "expected a number"},
+      {update(kStart, 0.5, R"(,"relevance-score":"high")"), E::dropped, "aps.relevance-score",
+       "expected a number"},
+      {update(kStart, 0.5) + big, E::dropped, "payload", "more than the 4096 APNs carries"},
       // Accepted with a warning.
-      {update(kStart - Date::kUnixEpochOffset, 0.5), false, "aps.timestamp", "seconds since 2001"},
-      {update(kStart * 1000, 0.5), false, "aps.timestamp", "milliseconds"},
-      {start(kStart, "", false), false, "aps.alert", "start without an alert"},
-      {end(kStart, R"(,"dismissal-date":)" + at(kStart + 5 * 3600)), false, "aps.dismissal-date",
+      {update(kStart - Date::kUnixEpochOffset, 0.5), E::warning, "aps.timestamp", "seconds since 2001"},
+      // Accepted, but it does not do what it means: a timestamp in milliseconds, read as seconds, shadows
+      // every
+      // later update stamped in seconds; an alert of another shape shows no alert.
+      {update(kStart * 1000, 0.5), E::problem, "aps.timestamp",
+       "once it is applied every later update stamped in seconds is older and ignored"},
+      {start(kStart * 1000), E::problem, "aps.timestamp", "looks counted in milliseconds"},
+      {start(kStart, "", false).replace(start(kStart, "", false).find("\"attributes\""), 0, R"("alert":42,)"),
+       E::problem, "aps.alert", "expected a dictionary with \"title\" and \"body\", found 42"},
+      {start(kStart, "", false).replace(start(kStart, "", false).find("\"attributes\""), 0, R"("alert":{},)"),
+       E::problem, "aps.alert.title", "required key is missing: the phone shows no alert, and devices"},
+      {update(kStart, 0.5, R"(,"alert":{"title":"t"})"), E::problem, "aps.alert.body",
+       "required key is missing"},
+      {update(kStart, 0.5, R"(,"alert":{"title":"t","body":5})"), E::problem, "aps.alert.body",
+       "expected a text or {\"loc-key\""},
+      {update(kStart, 0.5, R"(,"alert":{"title":{"loc-args":["a"]},"body":"b"})"), E::problem,
+       "aps.alert.title", "expected a text"},
+      {update(kStart, 0.5, R"(,"alert":{"title":{"loc-key":"K","loc-args":[1]},"body":"b"})"), E::problem,
+       "aps.alert.title", "expected a text"},
+      {update(kStart, 0.5, R"(,"alert":{"title":"t","body":"b","sound":{"name":"x"}})"), E::problem,
+       "aps.alert.sound", "expected the name of a sound file"},
+      // Warnings: an end's timestamp shadows nothing (an end is taken whatever its timestamp).
+      {end(kStart * 1000), E::warning, "aps.timestamp", "milliseconds"},
+      {update(kStart, 0.5, R"(,"alert":{"title":"t","body":"b","subtitle":"s"})"), E::warning,
+       "aps.alert.subtitle", "ignored"},
+      {update(kStart, 0.5, R"(,"input-push-token":1)"), E::warning, "aps.input-push-token",
+       "only a start reads it"},
+      {start(kStart, R"(,"input-push-token":"yes")"), E::warning, "aps.input-push-token", "expected 1"},
+      {start(kStart, R"(,"input-push-channel":5)"), E::warning, "aps.input-push-channel", "as a text"},
+      {start(kStart, "", false), E::warning, "aps.alert", "start without an alert"},
+      {end(kStart, R"(,"dismissal-date":)" + at(kStart + 5 * 3600)), E::warning, "aps.dismissal-date",
        "more than 4 hours after the end"},
-      {update(kStart, 0.5, R"(,"relevance-score":150)"), false, "aps.relevance-score", "outside 0 to 100"},
-      {update(kStart, 0.5, R"(,"sound":"ping")"), false, "aps.sound", "ignored"},
-      {update(kStart, 0.5), false, "lesson", "ignored: a Live Activity reads only \"aps\""},
-      {update(kStart, 0.5, R"(,"attributes":{})"), false, "aps.attributes", "only a start reads it"},
-      {update(kStart, 0.5, R"(,"stale-date":)" + at(kStart)), false, "aps.stale-date", "stale at once"},
+      {update(kStart, 0.5, R"(,"relevance-score":150)"), E::warning, "aps.relevance-score",
+       "outside 0 to 100"},
+      {update(kStart, 0.5, R"(,"sound":"ping")"), E::warning, "aps.sound", "ignored"},
+      {update(kStart, 0.5), E::warning, "lesson", "ignored: a Live Activity reads only \"aps\""},
+      {update(kStart, 0.5, R"(,"attributes":{})"), E::warning, "aps.attributes", "only a start reads it"},
+      {update(kStart, 0.5, R"(,"stale-date":)" + at(kStart)), E::warning, "aps.stale-date", "stale at once"},
   };
   for (const Case& c : cases) {
     std::string text = c.text;
     if (c.key == "lesson") text.insert(text.size() - 1, R"(,"lesson":7)");
     const ActivityPushVerdict verdict = check(text);
-    EXPECT_EQ(verdict.accepted(), !c.dropped) << text;
+    EXPECT_EQ(verdict.accepted(), c.effect != E::dropped) << text;
     const auto found = std::find_if(verdict.problems.begin(), verdict.problems.end(),
                                     [&](const ActivityPushProblem& p) { return p.key == c.key; });
     ASSERT_NE(found, verdict.problems.end()) << c.key << " in " << activityPushVerdictJson(verdict).dump();
-    EXPECT_EQ(found->drops, c.dropped) << c.key;
+    EXPECT_EQ(found->effect, c.effect) << c.key;
     EXPECT_NE(found->reason.find(c.reason), std::string::npos) << found->reason;
   }
-  // A clean payload of each event has no finding at all.
-  for (const std::string& text : {start(kStart), update(kStart, 0.5), end(kStart)}) {
+  // A clean payload of each event has no finding at all: the documented start keys of iOS 18 and a
+  // localized alert with a sound included.
+  const std::string localizedAlert =
+      R"(,"alert":{"title":{"loc-key":"%@ is close","loc-args":["Ana"]},"body":"b","sound":"chime.aiff"})";
+  for (const std::string& text :
+       {start(kStart), start(kStart, R"(,"input-push-token":1,"input-push-channel":"dHJhaW5z")"),
+        update(kStart, 0.5), update(kStart, 0.5, localizedAlert), end(kStart)}) {
     EXPECT_TRUE(check(text).problems.empty()) << activityPushVerdictJson(check(text)).dump();
   }
 }
@@ -140,6 +175,7 @@ TEST(ActivityPushValidation, CommandLineExitStatusesAndStandardInput) {
   };
   const Case cases[] = {
       {{"-"}, update(kStart, 0.5), 0, "accepted"},
+      {{"-"}, update(kStart * 1000, 0.5), 1, "accepted"},  // a problem: accepted, but it shadows later ones
       {{"-", "--push-type", "background"}, update(kStart, 0.5), 1, "dropped"},
       {{(dir / "dropped.json").string()}, "", 1, "dropped"},
       {{"-"}, "{\"aps\":", 2, ""},
@@ -281,6 +317,127 @@ TEST_F(ActivityPushReplayTest, DismissalRulesAndTheSystemsTimeLimits) {
   EXPECT_EQ(json["moments"][0]["setBy"], 2);
   EXPECT_EQ(json["moments"][0]["at"], "2025-12-14T17:00:30.000+00:00");
   EXPECT_NE(json["payloads"][2]["reason"].get<std::string>().find("aps.stale-date"), std::string::npos);
+}
+
+// A push takes effect when it arrives; its timestamp, read as seconds since 1970 whatever it looks like, only
+// orders it against those applied before. Each row: a sequence as real backends send it, the arrivals
+// given (none: by the replay's rules), each payload's fate and arrival, and what the phone shows then.
+TEST_F(ActivityPushReplayTest, ArrivalAndTimestampAreSeparate) {
+  struct Probe {
+    double offset;  // from kStart
+    ActivityPhase phase;
+    double progress;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> payloads;
+    std::vector<std::optional<Date>> given;
+    std::vector<std::string> outcomes;
+    std::vector<double> arrivals;    // offsets from kStart
+    std::vector<std::string> notes;  // a part of each payload's reason (or of its arrival when no reason)
+    std::vector<Probe> probes;
+  };
+  const auto given = [](double offset) { return std::optional(Date::unixTimestamp(kStart + offset)); };
+  const Case cases[] = {
+      {"an update in milliseconds is applied on arrival, then shadows every later update in seconds",
+       {start(kStart), update(kStart * 1000, 0.4), update(kStart + 1200, 0.7), end(kStart + 1800)},
+       {},
+       {"applied", "applied", "ignored", "applied"},
+       {0, 1, 1200, 1800},
+       {"at its timestamp", "every later update stamped in seconds is older and ignored",
+        "older than that of payload 2, the last applied (1765731600000 seconds since 1970",
+        "at its timestamp"},
+       {{1, ActivityPhase::active, 0.4},
+        {1500, ActivityPhase::active, 0.4},
+        {1800, ActivityPhase::ended, 0.4}}},
+      {"a start stamped 0 starts the activity when it arrives, right before the next payload",
+       {start(0), update(kStart + 60, 0.5)},
+       {},
+       {"applied", "applied"},
+       {59, 60},
+       {"right before payload 2: its timestamp (0) is not a plausible send time", "at its timestamp"},
+       {{58, ActivityPhase::none, -1},
+        {59, ActivityPhase::active, 0.1},
+        {60, ActivityPhase::active, 0.5},
+        {59 + 8 * 3600 - 1, ActivityPhase::active, 0.5},
+        {59 + 8 * 3600, ActivityPhase::ended, 0.5}}},
+      {"a vendor's start stamped 1234, alone: it arrives at the device's current time",
+       {start(1234)},
+       {},
+       {"applied"},
+       {0},
+       {"from the device's current time on"},
+       {{10, ActivityPhase::active, 0.1}}},
+      {"an update stamped the same second as the last applied one is applied; an earlier one is not",
+       {start(kStart), update(kStart + 600, 0.4), update(kStart + 600, 0.6), update(kStart + 599, 0.9)},
+       {},
+       {"applied", "applied", "applied", "ignored"},
+       {0, 600, 600, 600},
+       {"at its timestamp", "at its timestamp", "at its timestamp", "older than that of payload 3"},
+       {{600, ActivityPhase::active, 0.6}}},
+      {"arrivals given: the timestamp still orders, the arrival decides when",
+       {start(kStart), update(kStart + 600, 0.4), update(kStart + 300, 0.2)},
+       {given(100), given(5000), std::nullopt},
+       {"applied", "applied", "ignored"},
+       {100, 5000, 5000},
+       {"given", "given", "older than that of payload 2"},
+       {{99, ActivityPhase::none, -1},
+        {4999, ActivityPhase::active, 0.1},
+        {5000, ActivityPhase::active, 0.4}}},
+      {"a time given before the arrival of the payload before it is taken as that arrival",
+       {start(kStart + 600), update(kStart + 700, 0.4)},
+       {std::nullopt, given(100)},
+       {"applied", "applied"},
+       {600, 600},
+       {"at its timestamp", "with payload 1: the time given is earlier"},
+       {{599, ActivityPhase::none, -1}, {600, ActivityPhase::active, 0.4}}},
+  };
+  platform::DeviceSettings clock = settings_;
+  clock.fixedNow = Date::unixTimestamp(kStart);
+  const platform::ScopedDeviceSettings now(clock);
+  for (const Case& c : cases) {
+    std::vector<ActivityPushVerdict> verdicts;
+    for (const auto& text : c.payloads) verdicts.push_back(check(text));
+    const ActivityPushReplay replay(verdicts, c.given);
+    ASSERT_EQ(replay.outcomes().size(), c.outcomes.size()) << c.name;
+    for (std::size_t k = 0; k < c.outcomes.size(); ++k) {
+      const ActivityPushOutcome& outcome = replay.outcomes()[k];
+      EXPECT_EQ(outcome.outcome, c.outcomes[k]) << c.name << ", payload " << k + 1;
+      ASSERT_TRUE(outcome.arrivedAt) << c.name;
+      EXPECT_EQ(outcome.arrivedAt->timeIntervalSince1970() - kStart, c.arrivals[k]) << c.name << " " << k + 1;
+      const std::string& said = outcome.reason.empty() ? outcome.arrival : outcome.reason;
+      EXPECT_NE(said.find(c.notes[k]), std::string::npos) << c.name << ", payload " << k + 1 << ": " << said;
+    }
+    for (const Probe& probe : c.probes) {
+      EXPECT_EQ(phaseAt(replay, kStart + probe.offset), probe.phase) << c.name << " at +" << probe.offset;
+      EXPECT_EQ(progressAt(replay, kStart + probe.offset), probe.progress)
+          << c.name << " at +" << probe.offset;
+    }
+  }
+}
+
+TEST(ActivityPushCommands, ArrivalsGivenOnTheCommandLine) {
+  const std::string pushes = COMPANION_SOURCE_DIR "/resources/demo/pushes/";
+  const std::vector<std::string> files = {pushes + "1-start.json", pushes + "2-update.json"};
+  const auto run = [&](const std::vector<std::string>& arrivals) {
+    std::vector<std::string> args{"activity-push", "replay"};
+    args.insert(args.end(), files.begin(), files.end());
+    for (const auto& arrival : arrivals) args.insert(args.end(), {"--arrival", arrival});
+    args.insert(args.end(), {"--at", "2025-12-14T17:20:00Z", "--time-zone", "UTC"});
+    return testing_support::runProgram("widget-host", args);
+  };
+  // The update, stamped 17:10, arrives at 17:30: at 17:20 the start's state is still shown.
+  const auto late = run({"2025-12-14T17:00:00Z", "2025-12-14T17:30:00Z"});
+  ASSERT_EQ(late.status, 0) << late.err;
+  const Json out = Json::parse(late.out);
+  EXPECT_EQ(out["moments"][0]["setBy"], 1);
+  EXPECT_EQ(out["payloads"][1]["arrival"], "given");
+  EXPECT_EQ(out["payloads"][1]["arrivedAt"], "2025-12-14T17:30:00.000+00:00");
+  const auto backwards = run({"2025-12-14T17:30:00Z", "2025-12-14T17:00:00Z"});
+  EXPECT_EQ(backwards.status, 2);
+  EXPECT_NE(backwards.err.find("payloads arrive in the order given"), std::string::npos) << backwards.err;
+  EXPECT_EQ(run({"1765731600", "1765731601", "1765731602"}).status, 2);
+  EXPECT_EQ(run({"soon"}).status, 2);
 }
 
 TEST(ActivityPushCommands, DemoSequenceReplaysAndDrawsAMoment) {

@@ -64,9 +64,6 @@ TEST(ApnsPayload, TextsThatAreNotPayloadsSayWhy) {
       {"{\"aps\": ", "not a JSON object"},
       {R"({"alert":"x"})", "not a notification payload: no \"aps\" dictionary"},
       {R"({"aps":"x"})", "not a notification payload: no \"aps\" dictionary"},
-      {R"({"aps":{"alert":5}})",
-       "not a notification payload: \"aps\" → \"alert\" must be a text or a dictionary of texts"},
-      {R"({"aps":{"badge":1.5}})", "not a notification payload: \"aps\" → \"badge\" must be an integer"},
       {"{\"aps\":{},\"pad\":\"" + std::string(4096, 'x') + "\"}",
        "payload exceeds 4096 bytes, the most a remote notification carries"},
   };
@@ -74,6 +71,43 @@ TEST(ApnsPayload, TextsThatAreNotPayloadsSayWhy) {
     auto parsed = requestFromPayload(text);
     ASSERT_FALSE(parsed) << text;
     EXPECT_EQ(parsed.error(), message);
+  }
+}
+
+// Each row: a field as real payloads ship it with the wrong type, and the content the phone shows (the field
+// read past as if missing, every other field kept).
+TEST(ApnsPayload, FieldsOfAnotherTypeAreReadPast) {
+  struct Case {
+    const char* aps;
+    Json expected;  // the members of notificationContentJson that the row is about
+  };
+  const Case cases[] = {
+      {R"("badge":"1","alert":"B")", {{"body", "B"}}},
+      {R"("badge":1.5,"alert":"B")", {{"body", "B"}}},
+      {R"("badge":true)", Json::object()},
+      {R"("badge":2.0)", {{"badge", 2}}},
+      {R"("alert":{"title":"T","body":null})", {{"title", "T"}, {"body", ""}}},
+      {R"("alert":{"title":7,"subtitle":["S"],"body":"B"})",
+       {{"title", ""}, {"subtitle", ""}, {"body", "B"}}},
+      {R"("alert":42,"badge":3)", {{"title", ""}, {"body", ""}, {"badge", 3}}},
+      {R"("alert":["B"])", {{"body", ""}}},
+      {R"("sound":{"critical":1,"volume":0.8},"alert":"B")", {{"body", "B"}}},
+      {R"("sound":{"critical":1,"name":"chime.aiff","volume":0.8})", {{"sound", "chime.aiff"}}},
+      {R"("sound":5)", Json::object()},
+      {R"("thread-id":42,"category":"REMIND")", {{"threadIdentifier", ""}, {"categoryIdentifier", "REMIND"}}},
+      {R"("category":{"id":"x"},"thread-id":"t")", {{"categoryIdentifier", ""}, {"threadIdentifier", "t"}}},
+      {R"("mutable-content":"1","alert":"B")", {{"body", "B"}}},
+      {R"("content-available":"yes","interruption-level":3)", Json::object()},
+  };
+  for (const auto& c : cases) {
+    const std::string payload = std::string(R"({"aps":{)") + c.aps + "}}";
+    auto parsed = requestFromPayload(payload);
+    ASSERT_TRUE(parsed) << payload << ": " << parsed.error();
+    const Json out = notificationContentJson(*parsed->content);
+    for (const auto& [key, value] : c.expected.items()) EXPECT_EQ(out[key], value) << payload << " " << key;
+    EXPECT_EQ(out.contains("badge"), c.expected.contains("badge")) << payload;
+    EXPECT_EQ(out.contains("sound"), c.expected.contains("sound")) << payload;
+    EXPECT_EQ(out["userInfo"], Json::parse(payload)) << "the payload reaches the service whole";
   }
 }
 

@@ -134,7 +134,8 @@ TEST_F(PushMediaServiceTest, DescriptorProblemsDeliverUnalteredWithoutDownloadin
       {{{"att", {{"type", "png"}}}}, "No \"url\" text"},
       {descriptor(42, "png"), "No \"url\" text"},
       {descriptor("not a url", "png"), "Cannot parse not a url to URL."},
-      {descriptor("http://127.0.0.1:" + std::to_string(server.port()) + "/a b.png", "png"), "Cannot parse"},
+      {descriptor("http ://127.0.0.1:" + std::to_string(server.port()) + "/a.png", "png"), "Cannot parse"},
+      {descriptor("http://127.0.0.1:" + std::to_string(server.port()) + "x/a.png", "png"), "Cannot parse"},
       {{{"att", {{"url", good}}}}, "No \"type\" text"},
       {descriptor(good, 7), "No \"type\" text"},
       // Unsafe input from the remote server.
@@ -188,13 +189,17 @@ TEST_F(PushMediaServiceTest, DownloadProblemsDeliverUnaltered) {
        "Error fetching attachment, displaying content unaltered: too many HTTP"},
       {server.url("/to-file.png"), "png",
        "Error fetching attachment, displaying content unaltered: unsupported URL"},
-      {server.url("/huge.png"), "png",
-       "Error fetching attachment, displaying content unaltered: The resource exceeds"},
+      {server.url("/huge.png"), "png", "; a png attachment takes at most 10485760 bytes"},
       {refused, "png", "Error fetching attachment, displaying content unaltered: Could not connect"},
       // Downloaded, but the platform does not take the file.
-      {server.url("/error.png"), "png", "Error creating attachment, displaying content unaltered"},
-      {server.url("/sound.png"), "png", "(UNErrorDomain 105)"},
-      {server.url("/page.txt"), "txt", "(UNErrorDomain 101)"},
+      {server.url("/error.png"), "png",
+       "Error creating attachment, displaying content unaltered: Attachment file is corrupt or of another "
+       "type (UNErrorDomain 105); the server answered HTTP status 500 (text/html, 30 bytes)"},
+      {server.url("/absent.png"), "png",
+       "(UNErrorDomain 105); the server answered HTTP status 404 (no Content-Type, 10 bytes)"},
+      {server.url("/sound.png"), "png", "(UNErrorDomain 105); the server answered HTTP status 200"},
+      {server.url("/page.txt"), "txt",
+       "(UNErrorDomain 101); the server answered HTTP status 200 (text/plain, 5 bytes)"},
       {server.url("/signature.png"), "png", "(UNErrorDomain 105)"},
   };
   for (const auto& c : cases) {
@@ -207,7 +212,45 @@ TEST_F(PushMediaServiceTest, ErrorStatusWithAnAcceptableBodyIsStillAttached) {
   HttpResponse notFound = HttpResponse::ok(mf::png(), "image/png");
   notFound.status = 404;
   server.route("/missing.png", notFound);
-  expectAttached(deliver(payload(descriptor(server.url("/missing.png"), "png"))), "public.png", mf::png());
+  const Delivered run = deliver(payload(descriptor(server.url("/missing.png"), "png")));
+  expectAttached(run, "public.png", mf::png());
+  EXPECT_NE(run.err.find("Attached, although the server answered HTTP status 404 (image/png"),
+            std::string::npos)
+      << run.err;
+}
+
+// As `URL(string:)` reads them in apps built for iOS 17 and later: a space and raw non-ASCII letters are
+// percent-encoded as UTF-8, and the server is asked for the encoded path.
+TEST_F(PushMediaServiceTest, MediaUrlsWithInvalidCharactersAreEncodedAndFetched) {
+  server.route("/covers/my%20cover.png", HttpResponse::ok(mf::png(), "image/png"));
+  server.route("/covers/caf%C3%A9.png", HttpResponse::ok(mf::png(), "image/png"));
+  for (const char* path : {"/covers/my cover.png", "/covers/café.png"}) {
+    expectAttached(deliver(payload(descriptor(server.url(path), "png"))), "public.png", mf::png());
+  }
+  EXPECT_EQ(server.hits("/covers/my%20cover.png"), 1);
+  EXPECT_EQ(server.hits("/covers/caf%C3%A9.png"), 1);
+}
+
+// Fields real payloads ship with the wrong type are read past as the phone does: the media is still
+// attached and the rest of the alert shown.
+TEST_F(PushMediaServiceTest, FieldsOfAnotherTypeDoNotStopTheDelivery) {
+  server.route("/a.png", HttpResponse::ok(mf::png(), "image/png"));
+  const Json sent = {{"aps",
+                      {{"alert", {{"title", "Lesson"}, {"body", nullptr}}},
+                       {"badge", "1"},
+                       {"sound", {{"critical", 1}, {"volume", 0.8}}},
+                       {"thread-id", 42},
+                       {"category", 7},
+                       {"mutable-content", "1"}}},
+                     {"ab", descriptor(server.url("/a.png"), "png")}};
+  const Delivered run = deliver(sent);
+  expectAttached(run, "public.png", mf::png());
+  EXPECT_EQ(run.out["title"], "Lesson");
+  EXPECT_EQ(run.out["body"], "");
+  EXPECT_FALSE(run.out.contains("badge"));
+  EXPECT_FALSE(run.out.contains("sound"));
+  EXPECT_EQ(run.out["threadIdentifier"], "");
+  EXPECT_EQ(run.out["userInfo"], sent);
 }
 
 TEST_F(PushMediaServiceTest, SlowServerGetsTheOriginalContentAtTheTimeLimit) {
@@ -458,12 +501,11 @@ TEST_F(PushMediaServiceTest, OutputGrowsWithThePayloadNotWithItsDepth) {
 }
 
 TEST_F(PushMediaServiceTest, VerboseLinesEscapeControlCharactersFromThePayload) {
-  const Json sent =
-      payload(descriptor("http://127.0.0.1/\u001b[2J\u001b]0;owned\u0007\nFAKE LINE\u009b", "png"));
+  const Json sent = payload(descriptor("http://\u001b[2J\u001b]0;owned\u0007\nFAKE LINE\u009b/a.png", "png"));
   const Delivered run = deliver(sent);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err,
-            "Cannot parse http://127.0.0.1/\\x1B[2J\\x1B]0;owned\\x07\\x0AFAKE LINE\\u009B to URL.\n");
+  // In the host name, where no invalid character is encoded, so the text reaches the log as sent.
+  EXPECT_EQ(run.err, "Cannot parse http://\\x1B[2J\\x1B]0;owned\\x07\\x0AFAKE LINE\\u009B/a.png to URL.\n");
 }
 
 }  // namespace
