@@ -8,6 +8,7 @@
 #include "platform/ui/environment.h"
 #include "platform/ui/layout_node.h"
 #include "platform/ui/proposed_size.h"
+#include "platform/ui/view_spacing.h"
 
 namespace platform::ui {
 
@@ -54,6 +55,11 @@ class ViewNode : public std::enable_shared_from_this<ViewNode> {
                            const LayoutContext& context) const = 0;
   // Stacks serve higher priorities first (`layoutPriority(_:)`).
   virtual double layoutPriority() const { return 0; }
+  // The space this view prefers beside its neighbours along `axis` in a stack with default spacing
+  // (view_spacing.h): the default 8 points unless the view has a rule of its own.
+  virtual SpacingPreference spacing(Axis /*axis*/, const LayoutContext& /*context*/) const {
+    return kDefaultSpacing;
+  }
   // A group (`ForEach`) hands its children to the enclosing container; other views return none.
   virtual const std::vector<View>* groupChildren() const { return nullptr; }
 
@@ -71,6 +77,9 @@ class ModifierNode : public ViewNode {
     return child_->place(bounds, proposal, context);
   }
   double layoutPriority() const override { return child_->layoutPriority(); }
+  SpacingPreference spacing(Axis axis, const LayoutContext& context) const override {
+    return child_->spacing(axis, context);
+  }
 
  protected:
   Size measure(const ProposedSize& proposal, const LayoutContext& context) const override {
