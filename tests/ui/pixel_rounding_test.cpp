@@ -1,10 +1,11 @@
+#include "platform/ui/pixel_rounding.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "platform/drawing/renderer.h"
 #include "platform/ui/layout.h"
-#include "platform/ui/pixel_rounding.h"
 #include "platform/ui/shape.h"
 #include "tests/ui/layout_support.h"
 
@@ -21,12 +22,12 @@ TEST(PixelRounding, EdgesGoToTheNearestPixelEdgeAndHalvesGoUp) {
     double expected;
   };
   const Case cases[] = {
-      {124.165, 3, 124},            // 372.495 px: the medium widget's day marks, down to 372
-      {125.165, 3, 125},            // their lower edge, 375.495 px: three whole rows between
-      {0.5, 3, 2.0 / 3},            // 1.5 px: a half goes up
-      {-0.5, 3, -1.0 / 3},          // -1.5 px: up as well (towards +infinity), not away from zero
-      {12.5, 2, 12.5},              // on the grid already
-      {10.37, 2.5, 26.0 / 2.5},     // 25.925 px at a scale that is not whole
+      {124.165, 3, 124},              // 372.495 px: the medium widget's day marks, down to 372
+      {125.165, 3, 125},              // their lower edge, 375.495 px: three whole rows between
+      {0.5, 3, 2.0 / 3},              // 1.5 px: a half goes up
+      {-0.5, 3, -1.0 / 3},            // -1.5 px: up as well (towards +infinity), not away from zero
+      {12.5, 2, 12.5},                // on the grid already
+      {10.37, 2.5, 26.0 / 2.5},       // 25.925 px at a scale that is not whole
       {1.0 / 6 - 1e-12, 3, 1.0 / 3},  // 0.4999999 px of noise counts as the half
       {7.25, 1, 7},
   };
@@ -71,8 +72,8 @@ TEST(PixelRounding, SolidFillsCoverWholePixelsOverASweepOfPositionsAndScales) {
       }
       EXPECT_EQ(partly, 0);
       // The covered area is the rounded frames', in whole pixels.
-      const double expected = (colour[0]->frame.width() + shape[0]->frame.width()) * colour[0]->frame.height() *
-                              scale * scale;
+      const double expected =
+          (colour[0]->frame.width() + shape[0]->frame.width()) * colour[0]->frame.height() * scale * scale;
       EXPECT_NEAR(covered, expected, 0.5);
     }
   }
