@@ -352,7 +352,9 @@ TEST_F(ActivityPresentations, CoverServedOverHttpIsDecoded) {
 }
 
 TEST_F(ActivityPresentations, Goldens) {
-  const platform::ui::EnvironmentValues real;
+  // Real metrics, laid out for the 2 pixels per point the goldens are drawn at.
+  platform::ui::EnvironmentValues real;
+  real.displayScale = 2;
   auto golden = [&](const platform::ui::LayoutResult& result, const std::string& name) {
     testing_support::expectMatchesGolden(platform::ui::renderPixels(result, 2), "lesson_activity", name);
   };
