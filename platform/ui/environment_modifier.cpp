@@ -17,6 +17,10 @@ class EnvironmentNode final : public ModifierNode {
                    const LayoutContext& context) const override {
     return child().place(bounds, proposal, changed(context));
   }
+  // A text's preference follows its font, so it is asked in the changed environment.
+  SpacingPreference spacing(Axis axis, const LayoutContext& context) const override {
+    return child().spacing(axis, changed(context));
+  }
 
  private:
   LayoutContext changed(const LayoutContext& context) const {

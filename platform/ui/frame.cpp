@@ -45,6 +45,17 @@ struct FlexibleAxis {
 
   bool constrains() const { return minimum || ideal || maximum; }
 
+  // Contradictory constraints made consistent as the platform does before layout (it logs "Contradictory
+  // frame constraints specified"): the ideal raised to the minimum, the maximum raised to the ideal (or to
+  // the minimum when there is no ideal).
+  FlexibleAxis normalized() const {
+    FlexibleAxis result = *this;
+    if (result.minimum && result.ideal) result.ideal = std::max(*result.ideal, *result.minimum);
+    const std::optional<double> floor = result.ideal ? result.ideal : result.minimum;
+    if (result.maximum && floor) result.maximum = std::max(*result.maximum, *floor);
+    return result;
+  }
+
   // The proposal clamped into [min, max]; an unspecified proposal becomes the ideal when one is given.
   ProposedLength childProposal(ProposedLength proposal) const {
     if (proposal.isUnspecified()) return ideal ? ProposedLength(*ideal) : proposal;
@@ -74,8 +85,8 @@ class FlexibleFrameNode final : public ModifierNode {
  public:
   FlexibleFrameNode(std::shared_ptr<const ViewNode> child, const FlexibleFrame& frame)
       : ModifierNode(std::move(child)),
-        width_{frame.minWidth, frame.idealWidth, frame.maxWidth},
-        height_{frame.minHeight, frame.idealHeight, frame.maxHeight},
+        width_(FlexibleAxis{frame.minWidth, frame.idealWidth, frame.maxWidth}.normalized()),
+        height_(FlexibleAxis{frame.minHeight, frame.idealHeight, frame.maxHeight}.normalized()),
         alignment_(frame.alignment) {}
 
   Size measure(const ProposedSize& proposal, const LayoutContext& context) const override {

@@ -42,6 +42,9 @@ class EnvironmentReaderNode final : public ViewNode {
                    const LayoutContext& context) const override {
     return content(context)->place(bounds, proposal, context);
   }
+  SpacingPreference spacing(Axis axis, const LayoutContext& context) const override {
+    return content(context)->spacing(axis, context);
+  }
 
  private:
   // Built once per environment in a pass, so placing reuses the nodes (and the answers) measuring built;

@@ -3,6 +3,7 @@
 #include "platform/foundation/localization.h"
 #include "platform/ui/layout_mirroring.h"
 #include "platform/ui/measure_cache.h"
+#include "platform/ui/pixel_rounding.h"
 #include "platform/ui/view_node.h"
 
 namespace platform::ui {
@@ -31,6 +32,9 @@ LayoutResult layout(const View& view, Size size, const EnvironmentValues& enviro
                          environment.effectiveLocale(),
                          environment.effectiveLayoutDirection() == LayoutDirection::rightToLeft};
   if (result.localization.rightToLeft) mirrorForRightToLeft(result.root, size.width);
+  // Last, once every frame is final (mirrored included): edges on the device's pixels, as the platform
+  // draws them, so a solid fill never blends its edge rows with what lies behind.
+  roundToPixelGrid(result.root, environment.displayScale);
   if (const auto* link = firstLink(result.root)) result.link = *link;
   return result;
 }

@@ -22,6 +22,11 @@ class PaddingNode final : public ModifierNode {
                {bounds.width() - insets_.horizontal(), bounds.height() - insets_.vertical()}};
     return containerNode(LayoutNodeKind::padding, bounds, {child().place(inner, inset(proposal), context)});
   }
+  // Padded edges are the padding's own, with the default preference; unpadded ones are the child's.
+  SpacingPreference spacing(Axis axis, const LayoutContext& context) const override {
+    const double along = axis == Axis::horizontal ? insets_.horizontal() : insets_.vertical();
+    return along > 0 ? SpacingPreference(kDefaultSpacing) : child().spacing(axis, context);
+  }
 
  private:
   ProposedSize inset(const ProposedSize& proposal) const {

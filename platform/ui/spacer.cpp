@@ -25,6 +25,9 @@ class SpacerNode final : public ViewNode {
     return containerNode(LayoutNodeKind::spacer, bounds, {});
   }
   double layoutPriority() const override { return -std::numeric_limits<double>::infinity(); }
+  // No preference of its own, so a stack with default spacing leaves no gap beside it: the spacer alone
+  // stands between its neighbours.
+  SpacingPreference spacing(Axis, const LayoutContext&) const override { return std::nullopt; }
 
  private:
   double minLength_;

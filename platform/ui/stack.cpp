@@ -4,12 +4,10 @@
 #include "platform/ui/stack_distribution.h"
 #include "platform/ui/view.h"
 #include "platform/ui/view_node.h"
+#include "platform/ui/view_spacing.h"
 
 namespace platform::ui {
 namespace {
-
-// The platform's default distance between neighbouring stack children.
-constexpr double kDefaultSpacing = 8;
 
 // Children of a container with groups (`ForEach`) flattened into it.
 std::vector<View> flatten(std::vector<View> children) {
@@ -31,7 +29,7 @@ class StackNode final : public ViewNode {
   StackNode(Axis axis, Alignment crossAlignment, std::optional<double> spacing, std::vector<View> children)
       : axis_(axis),
         crossAlignment_(crossAlignment),
-        spacing_(spacing.value_or(kDefaultSpacing)),
+        spacing_(spacing),
         children_(flatten(std::move(children))) {}
 
   // Keeps the solution, so that placing at a proposal already measured does not share the space again.
@@ -56,7 +54,7 @@ class StackNode final : public ViewNode {
       Point origin = axis_ == Axis::horizontal ? Point{bounds.x() + position, bounds.y() + crossOffset}
                                                : Point{bounds.x() + crossOffset, bounds.y() + position};
       placed.push_back(children_[i].node().place({origin, size}, solution.proposals[i], childContext));
-      position += along(size, axis_) + spacing_;
+      position += along(size, axis_) + (i < solution.gaps.size() ? solution.gaps[i] : 0);
     }
     return containerNode(axis_ == Axis::horizontal ? LayoutNodeKind::hstack : LayoutNodeKind::vstack, bounds,
                          std::move(placed));
@@ -66,8 +64,23 @@ class StackNode final : public ViewNode {
   struct Solution {
     std::vector<ProposedSize> proposals;
     std::vector<Size> sizes;
+    std::vector<double> gaps;  // gaps[i] lies between child i and child i + 1
     Size size;
   };
+
+  // The gap after each child but the last: the stack's own spacing when it names one, else what the two
+  // neighbours prefer (view_spacing.h).
+  std::vector<double> gapsBetween(const LayoutContext& childContext) const {
+    std::vector<double> gaps;
+    if (children_.size() < 2) return gaps;
+    gaps.reserve(children_.size() - 1);
+    for (std::size_t i = 0; i + 1 < children_.size(); ++i) {
+      gaps.push_back(spacing_ ? *spacing_
+                              : spacingBetween(children_[i].node().spacing(axis_, childContext),
+                                               children_[i + 1].node().spacing(axis_, childContext)));
+    }
+    return gaps;
+  }
 
   LayoutContext forChildren(const LayoutContext& context) const {
     LayoutContext childContext = context;
@@ -86,7 +99,9 @@ class StackNode final : public ViewNode {
     std::size_t count = children_.size();
     solution.proposals.resize(count);
     solution.sizes.resize(count);
-    double gaps = count > 1 ? spacing_ * static_cast<double>(count - 1) : 0;
+    solution.gaps = gapsBetween(childContext);
+    double gaps = 0;
+    for (double gap : solution.gaps) gaps += gap;
     ProposedLength main = proposal.along(axis_);
     ProposedLength cross = proposal.across(axis_);
     auto ask = [&](std::size_t i, ProposedLength length) {
@@ -125,7 +140,7 @@ class StackNode final : public ViewNode {
 
   Axis axis_;
   Alignment crossAlignment_;
-  double spacing_;
+  std::optional<double> spacing_;  // none: each pair of neighbours as they prefer
   std::vector<View> children_;
 };
 

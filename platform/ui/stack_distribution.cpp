@@ -11,10 +11,14 @@ std::vector<double> shareStackSpace(double available, std::span<const StackItem>
   std::vector<double> offers(items.size(), 0);
   std::vector<std::size_t> order(items.size());
   std::iota(order.begin(), order.end(), 0);
-  // Steps 3 and 4: priority groups highest first; least flexible first inside a group, stable.
+  // Steps 3 and 4: priority groups highest first; least flexible first inside a group; among equally
+  // flexible children the larger minimum first, then source order.
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     if (items[a].priority != items[b].priority) return items[a].priority > items[b].priority;
-    return items[a].maximum - items[a].minimum < items[b].maximum - items[b].minimum;
+    const double flexA = items[a].maximum - items[a].minimum;
+    const double flexB = items[b].maximum - items[b].minimum;
+    if (flexA != flexB) return flexA < flexB;
+    return items[a].minimum > items[b].minimum;
   });
 
   double remaining = available;

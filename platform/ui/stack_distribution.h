@@ -17,9 +17,9 @@ struct StackItem {
 
 // Shares `available` (the stack's main-axis proposal minus the gaps) among the children: highest priority
 // group first, each group offered what is left minus the minimum lengths of all lower groups; inside a
-// group least flexible (maximum - minimum) first, ties in source order; each child offered an equal share of
-// what is left and its chosen length subtracted. `choose(i, offer)` is child i's answer to an offer.
-// Returns the offers, in source order.
+// group least flexible (maximum - minimum) first, among equals the larger minimum first, then source order;
+// each child offered an equal share of what is left and its chosen length subtracted. `choose(i, offer)` is
+// child i's answer to an offer. Returns the offers, in source order.
 std::vector<double> shareStackSpace(double available, std::span<const StackItem> items,
                                     const std::function<double(std::size_t, double)>& choose);
 

@@ -1,5 +1,6 @@
 #include "platform/ui/text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -78,6 +79,17 @@ class TextNode final : public ViewNode {
     LayoutNode node = containerNode(LayoutNodeKind::text, bounds, {});
     node.content = std::move(content);
     return node;
+  }
+
+  // Above and below, the font's own room beyond its size: the line height less the point size (never
+  // below 0), so two texts sit closer than two other views and the gap grows with the font. Beside a text
+  // the default. The platform says only that text spacing follows the font (platform/ui/README.md).
+  SpacingPreference spacing(Axis axis, const LayoutContext& context) const override {
+    if (axis == Axis::horizontal) return kDefaultSpacing;
+    const EnvironmentValues& env = context.environment;
+    const Font font = env.font.value_or(Font::body());
+    const std::string face = env.measurer().resolveFace(font.faceName);
+    return std::max(0.0, env.measurer().lineHeight(face, font.size) - font.size);
   }
 
  private:

@@ -8,6 +8,7 @@
 #include "platform/ui/environment.h"
 #include "platform/ui/layout_node.h"
 #include "platform/ui/proposed_size.h"
+#include "platform/ui/view_spacing.h"
 
 namespace platform::ui {
 
@@ -32,7 +33,8 @@ struct LayoutContext {
 // The layout protocol, written once. Every view value is a tree of these immutable nodes; layout asks them,
 // in this order:
 //   1. Propose: the parent calls `sizeThatFits` with a proposal (each axis unspecified, finite or infinite),
-//      as often as it likes (stacks probe with 0 and infinity to learn flexibility). No side effects.
+//      as often as it likes (stacks probe with 0 and infinity to learn flexibility, and ask `spacing` for
+//      the gaps between neighbours). No side effects.
 //   2. Choose: the child answers with the size it takes (`measure`); it may be larger than the proposal (it
 //      overflows). The answer depends only on the proposal and the context, so the pass remembers it
 //      (`MeasureCache`, keyed by node, proposal, stack axis and environment scope): `measure` runs once per
@@ -42,7 +44,9 @@ struct LayoutContext {
 //   3. Place: the parent calls `place` once with the child's final bounds (absolute origin, chosen size) and
 //      the proposal it settled on; the child places its own children, reusing what step 2 remembered for
 //      that proposal, and returns its layout node.
-//   4. Draw: the renderer and the layout dump read only the returned layout nodes.
+//   4. Round: once the whole tree is placed, layout moves every frame's edges to the device's pixel grid
+//      (pixel_rounding.h); no node takes part.
+//   5. Draw: the renderer and the layout dump read only the returned layout nodes.
 class ViewNode : public std::enable_shared_from_this<ViewNode> {
  public:
   virtual ~ViewNode() = default;
@@ -54,6 +58,11 @@ class ViewNode : public std::enable_shared_from_this<ViewNode> {
                            const LayoutContext& context) const = 0;
   // Stacks serve higher priorities first (`layoutPriority(_:)`).
   virtual double layoutPriority() const { return 0; }
+  // The space this view prefers beside its neighbours along `axis` in a stack with default spacing
+  // (view_spacing.h): the default 8 points unless the view has a rule of its own.
+  virtual SpacingPreference spacing(Axis /*axis*/, const LayoutContext& /*context*/) const {
+    return kDefaultSpacing;
+  }
   // A group (`ForEach`) hands its children to the enclosing container; other views return none.
   virtual const std::vector<View>* groupChildren() const { return nullptr; }
 
@@ -71,6 +80,9 @@ class ModifierNode : public ViewNode {
     return child_->place(bounds, proposal, context);
   }
   double layoutPriority() const override { return child_->layoutPriority(); }
+  SpacingPreference spacing(Axis axis, const LayoutContext& context) const override {
+    return child_->spacing(axis, context);
+  }
 
  protected:
   Size measure(const ProposedSize& proposal, const LayoutContext& context) const override {

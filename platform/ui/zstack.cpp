@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <limits>
 
 #include "platform/ui/view.h"
 #include "platform/ui/view_node.h"
@@ -6,16 +7,20 @@
 namespace platform::ui {
 namespace {
 
-// Every child gets the stack's own proposal; the stack is the union of the aligned children (the largest),
-// the first child drawn at the back.
+// The stack's size is the union of its children of the highest layout priority, each proposed the stack's
+// own proposal; the children of lower priority are then proposed that size, so they follow the stack (a
+// background colour takes the size of the text above it) instead of widening it. Each child is aligned in
+// the stack, the first drawn at the back.
 class ZStackNode final : public ViewNode {
  public:
   ZStackNode(Alignment alignment, std::vector<View> children)
       : alignment_(alignment), children_(std::move(children)) {}
 
   Size measure(const ProposedSize& proposal, const LayoutContext& context) const override {
+    const double top = highestPriority();
     Size size;
     for (const auto& child : children_) {
+      if (child.node().layoutPriority() != top) continue;
       Size childSize = child.node().sizeThatFits(proposal, childContext(context));
       size.width = std::max(size.width, childSize.width);
       size.height = std::max(size.height, childSize.height);
@@ -25,16 +30,25 @@ class ZStackNode final : public ViewNode {
 
   LayoutNode place(const Rect& bounds, const ProposedSize& proposal,
                    const LayoutContext& context) const override {
+    const double top = highestPriority();
+    const ProposedSize followers = ProposedSize::exactly(bounds.size);
     std::vector<LayoutNode> placed;
     for (const auto& child : children_) {
-      Size childSize = child.node().sizeThatFits(proposal, childContext(context));
+      const ProposedSize& asked = child.node().layoutPriority() == top ? proposal : followers;
+      Size childSize = child.node().sizeThatFits(asked, childContext(context));
       placed.push_back(
-          child.node().place(alignedRect(bounds, childSize, alignment_), proposal, childContext(context)));
+          child.node().place(alignedRect(bounds, childSize, alignment_), asked, childContext(context)));
     }
     return containerNode(LayoutNodeKind::zstack, bounds, std::move(placed));
   }
 
  private:
+  double highestPriority() const {
+    double top = -std::numeric_limits<double>::infinity();
+    for (const auto& child : children_) top = std::max(top, child.node().layoutPriority());
+    return top;
+  }
+
   static LayoutContext childContext(const LayoutContext& context) {
     LayoutContext inner = context;
     inner.stackAxis.reset();

@@ -47,9 +47,13 @@ View placeFor(Size size) {
   return colorView(Color::clear()).frame(size.width, size.height).id(std::string(kPlace));
 }
 
-LayoutResult scene(std::vector<View> layers, Size size, const std::optional<LayoutDirection>& direction) {
+// Laid out on the device's pixel grid, the grid its pictures were rounded to, so a picture placed at a
+// place of the scene keeps its pixels.
+LayoutResult scene(std::vector<View> layers, Size size, const std::optional<LayoutDirection>& direction,
+                   const DeviceProfile& device) {
   EnvironmentValues environment;
   environment.layoutDirection = direction;
+  environment.displayScale = device.scale;
   return layout(ZStack(Alignment::topLeading, std::move(layers)), size, environment);
 }
 
@@ -101,7 +105,7 @@ LayoutResult widgetInPlace(const LayoutResult& widget, WidgetFamily family, cons
   }
   layers.push_back(at(placeFor(widget.size), {left, widgetTop}, widget.size));
   const Size size{device.screen.width, widgetTop + widget.size.height + 16};
-  return withPicture(scene(std::move(layers), size, std::nullopt), widget,
+  return withPicture(scene(std::move(layers), size, std::nullopt, device), widget,
                      continuousCorners(kWidgetCornerRadius));
 }
 
@@ -115,7 +119,7 @@ LayoutResult lockScreenInPlace(const LayoutResult& card, const DeviceProfile& de
                     card.size.height + 2 * margin};
     std::vector<View> layers{wallpaper(appearance)};
     layers.push_back(at(placeFor(card.size), {(size.width - card.size.width) / 2, margin}, card.size));
-    return withPicture(scene(std::move(layers), size, std::nullopt), card,
+    return withPicture(scene(std::move(layers), size, std::nullopt, device), card,
                        continuousCorners(kLockScreenCardCornerRadius * card.rendering.magnification));
   }
   const bool buttons = device.hasFaceId;
@@ -134,7 +138,7 @@ LayoutResult lockScreenInPlace(const LayoutResult& card, const DeviceProfile& de
         at(Capsule().fill(Color::white()), {(size.width - 134) / 2, size.height - 13}, {134, 5}));
   }
   layers.push_back(at(placeFor(card.size), {(size.width - card.size.width) / 2, above}, card.size));
-  return withPicture(scene(std::move(layers), size, std::nullopt), card,
+  return withPicture(scene(std::move(layers), size, std::nullopt, device), card,
                      continuousCorners(kLockScreenCardCornerRadius));
 }
 
@@ -146,7 +150,7 @@ LayoutResult islandInPlace(const LayoutResult& island, const DeviceProfile& devi
       at(placeFor(island.size), {(size.width - island.size.width) / 2, kIslandTop}, island.size));
   layers.push_back(cameraLens(device.activity, size.width, kIslandTop));
   // The housing is hardware: it stays where it is in a right-to-left language.
-  return withPicture(scene(std::move(layers), size, LayoutDirection::leftToRight), island);
+  return withPicture(scene(std::move(layers), size, LayoutDirection::leftToRight, device), island);
 }
 
 LayoutResult minimalInPlace(const LayoutResult& minimal, const DeviceProfile& device,
@@ -160,7 +164,7 @@ LayoutResult minimalInPlace(const LayoutResult& minimal, const DeviceProfile& de
   layers.push_back(cameraLens(geometry, size.width, kIslandTop));
   layers.push_back(at(placeFor(minimal.size),
                       {housingLeft + geometry.cameraWidth + kDetachedMinimalGap, kIslandTop}, minimal.size));
-  return withPicture(scene(std::move(layers), size, LayoutDirection::leftToRight), minimal);
+  return withPicture(scene(std::move(layers), size, LayoutDirection::leftToRight, device), minimal);
 }
 
 }  // namespace platform::widgets

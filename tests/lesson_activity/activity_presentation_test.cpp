@@ -13,6 +13,7 @@
 #include "platform/foundation/url.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/layout_dump.h"
+#include "platform/ui/pixel_rounding.h"
 #include "platform/ui/text_measurer.h"
 #include "platform/ui/transition.h"
 #include "platform/widgets/activity_renderer.h"
@@ -91,8 +92,15 @@ std::vector<Json> nodesWhere(const Json& dump, const std::function<bool(const Js
   return out;
 }
 
+// `expected` is the laid-out frame worked out by hand; every node but a text is drawn with its edges on the
+// 3x pixel grid, so it is compared with that frame's rounded edges.
 void expectFrame(const Json& node, std::array<double, 4> expected, const std::string& context) {
   ASSERT_TRUE(node.contains("frame")) << context;
+  if (!node.contains("text")) {
+    auto grid = [](double points) { return platform::ui::roundedToPixelGrid(points, 3); };
+    expected = {grid(expected[0]), grid(expected[1]), grid(expected[0] + expected[2]) - grid(expected[0]),
+                grid(expected[1] + expected[3]) - grid(expected[1])};
+  }
   for (int i = 0; i < 4; ++i)
     EXPECT_NEAR(node["frame"][i].get<double>(), expected[i], kTolerance) << context << " [" << i << "]";
 }
@@ -344,7 +352,9 @@ TEST_F(ActivityPresentations, CoverServedOverHttpIsDecoded) {
 }
 
 TEST_F(ActivityPresentations, Goldens) {
-  const platform::ui::EnvironmentValues real;
+  // Real metrics, laid out for the 2 pixels per point the goldens are drawn at.
+  platform::ui::EnvironmentValues real;
+  real.displayScale = 2;
   auto golden = [&](const platform::ui::LayoutResult& result, const std::string& name) {
     testing_support::expectMatchesGolden(platform::ui::renderPixels(result, 2), "lesson_activity", name);
   };

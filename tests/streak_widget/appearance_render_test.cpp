@@ -141,8 +141,10 @@ TEST_F(WidgetAppearances, StandByIsMagnifiedOnBlackAndRedAtNight) {
 TEST_F(WidgetAppearances, InPlaceWidgetsAreDrawnAsTheirBarePictures) {
   const Rgb green = rgbOf(theme::widgetBackgroundColor(ColorScheme::light));
   const auto device = platform::widgets::defaultDeviceProfile();
-  const double scale = 2;
-  // The small widget's grid place (in_place.cpp): the grid centred, below a row of icons.
+  // At the device's scale, the grid the scene and the picture are both rounded to.
+  const double scale = 3;
+  // The small widget's grid place (in_place.cpp): the grid centred, below a row of icons; 27.5 points is
+  // 82.5 pixels, on the pixel grid 83.
   const double left = (device.screen.width - device.medium.width) / 2, top = 100;
   // Continuous corners bend over about 1.53 radii along each edge: the mask's reach.
   const int masked = static_cast<int>(std::ceil(platform::widgets::kWidgetCornerRadius * 1.53 * scale));
@@ -153,8 +155,8 @@ TEST_F(WidgetAppearances, InPlaceWidgetsAreDrawnAsTheirBarePictures) {
                                                          *platform::ui::appearanceNamed(appearance));
     const DecodedImage barePicture = platform::ui::renderPixels(bare, scale);
     const DecodedImage placedPicture = platform::ui::renderPixels(placed, scale);
-    EXPECT_EQ(pixelsApart(placedPicture, barePicture, static_cast<int>(left * scale),
-                          static_cast<int>(top * scale), masked, 2),
+    EXPECT_EQ(pixelsApart(placedPicture, barePicture, static_cast<int>(std::lround(left * scale)),
+                          static_cast<int>(std::lround(top * scale)), masked, 2),
               0);
     if (std::string(appearance) != "light") {
       EXPECT_EQ(pixelsNear(placedPicture, green, 24), 0);

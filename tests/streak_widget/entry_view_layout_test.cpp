@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/json.h"
+#include "platform/ui/pixel_rounding.h"
 #include "platform/ui/text_measurer.h"
 #include "tests/streak_widget/entry_view_support.h"
 
@@ -52,7 +53,8 @@ TEST_F(EntryViewLayout, SmallFramesOnA158PointWidgetWithMargins) {
   auto images = nodes(dump, [](const Json& n) { return n.contains("image"); });
   ASSERT_EQ(images.size(), 2u);
   EXPECT_EQ(images[0]["image"], "NovaluLogoSmall");
-  EXPECT_EQ(frameOf(images, 0), Json::parse("[110, 21.6, 32, 32]"));
+  // Laid out at 21.6 points, 64.8 pixels at 3x: on the pixel grid 65, 21.6667 points.
+  EXPECT_EQ(frameOf(images, 0), Json::parse("[110, 21.6667, 32, 32]"));
   EXPECT_EQ(images[1]["image"], "streak_icon_gray");
   EXPECT_EQ(frameOf(images, 1), Json::parse("[22, 100, 36, 36]"));
 
@@ -77,8 +79,9 @@ TEST_F(EntryViewLayout, MediumFramesOnA338PointWidgetWithMargins) {
   auto textNodes = nodes(dump, [](const Json& n) { return n.contains("text"); });
   EXPECT_EQ(frameOf(textNodes, 0), Json::parse("[22, 16, 99, 21.6]"));
   EXPECT_EQ(textNodes[0]["font"]["asked"], "GothamSSm-Medium");
-  // The column's default spacing of 8 below the title.
-  EXPECT_EQ(frameOf(textNodes, 1), Json::parse("[22, 45.6, 84, 28.8]"));
+  // The column's default spacing below the title: the larger of the two texts' preferences, their line
+  // height less their size (0.2 x 24 = 4.8 with these metrics), not the 8 between other views.
+  EXPECT_EQ(frameOf(textNodes, 1), Json::parse("[22, 42.4, 84, 28.8]"));
   EXPECT_EQ(textNodes[1]["font"]["asked"], "GothamSSm-Bold");
   EXPECT_EQ(textNodes[1]["color"], "#FEFEFEFF");
 
@@ -86,16 +89,20 @@ TEST_F(EntryViewLayout, MediumFramesOnA338PointWidgetWithMargins) {
   EXPECT_EQ(images.at(0)["image"], "NovaluLogoSmall");
   EXPECT_EQ(frameOf(images, 0), Json::parse("[290, 16, 32, 32]"));
 
-  // Seven even shares of 306 points; each 28 × 53 capsule is centred in its share and in the 55.6 points left
-  // below the 58.4-point header and the 12-point gap.
+  // Seven even shares of 306 points; each 28 × 53 capsule is centred in its share and in the 58.8 points left
+  // below the 55.2-point header and the 12-point gap, its edges then on the 3x pixel grid (texts keep their
+  // laid-out positions).
   auto capsules = nodes(dump, [](const Json& n) { return n.value("shape", "") == "capsule"; });
   ASSERT_EQ(capsules.size(), 14u);
   const double share = 306.0 / 7;
+  const double capsuleTop = 16 + 55.2 + 12 + (58.8 - 53) / 2;  // 86.1
+  auto onPixels = [](double points) { return platform::ui::roundedToPixelGrid(points, 3); };
   for (std::size_t day = 0; day < 7; ++day) {
     const Json frame = frameOf(capsules, 2 * day);
-    EXPECT_NEAR(frame[0].get<double>(), 16 + share * static_cast<double>(day) + (share - 28) / 2, 1e-3)
+    EXPECT_NEAR(frame[0].get<double>(), onPixels(16 + share * static_cast<double>(day) + (share - 28) / 2),
+                1e-3)
         << day;
-    EXPECT_NEAR(frame[1].get<double>(), 87.7, 1e-3);
+    EXPECT_NEAR(frame[1].get<double>(), onPixels(capsuleTop), 1e-3);
     EXPECT_EQ(frame[2], 28);
     EXPECT_EQ(frame[3], 53);
     EXPECT_EQ(capsules[2 * day]["cornerRadius"], 14);
@@ -107,18 +114,18 @@ TEST_F(EntryViewLayout, MediumFramesOnA338PointWidgetWithMargins) {
   // points between the paddings (26-point icons overhang that half by 2.75 on each side).
   const double x0 = 16 + (share - 28) / 2;
   EXPECT_NEAR(frameOf(textNodes, 2)[0].get<double>(), x0 + (28 - 5.5) / 2, 1e-3);
-  EXPECT_NEAR(frameOf(textNodes, 2)[1].get<double>(), 87.7 + 6, 1e-3);
+  EXPECT_NEAR(frameOf(textNodes, 2)[1].get<double>(), capsuleTop + 6, 1e-3);
   EXPECT_EQ(textNodes[2]["font"]["size"], 11);
   auto marks = nodes(dump, [](const Json& n) {
     return n.contains("image") ? n["frame"][2] == 26
                                : n.value("shape", "") == "rectangle" && n["frame"][2] == 8;
   });
   ASSERT_EQ(marks.size(), 7u);
-  EXPECT_NEAR(frameOf(marks, 0)[0].get<double>(), x0 + 10, 1e-3);
-  EXPECT_NEAR(frameOf(marks, 0)[1].get<double>(), 87.7 + 6 + 20.5 + 9.75, 1e-3);
+  EXPECT_NEAR(frameOf(marks, 0)[0].get<double>(), onPixels(x0 + 10), 1e-3);
+  EXPECT_NEAR(frameOf(marks, 0)[1].get<double>(), onPixels(capsuleTop + 6 + 20.5 + 9.75), 1e-3);
   EXPECT_EQ(frameOf(marks, 0)[3], 1);
-  EXPECT_NEAR(frameOf(marks, 2)[0].get<double>(), x0 + 2 * share + 1, 1e-3);
-  EXPECT_NEAR(frameOf(marks, 2)[1].get<double>(), 87.7 + 6 + 20.5 - 2.75, 1e-3);
+  EXPECT_NEAR(frameOf(marks, 2)[0].get<double>(), onPixels(x0 + 2 * share + 1), 1e-3);
+  EXPECT_NEAR(frameOf(marks, 2)[1].get<double>(), onPixels(capsuleTop + 6 + 20.5 - 2.75), 1e-3);
 }
 
 // One cell as "fill outline mark": filled or clear capsule, outlined (today) or plain, the icon or the bar.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <functional>
 
 #include "platform/drawing/renderer.h"
 #include "platform/foundation/json.h"
@@ -328,6 +330,47 @@ TEST(WidgetHostRender, RefusesBadRequestsWithStatus2) {
     }
     EXPECT_FALSE(std::filesystem::exists(out));
   }
+}
+
+// The medium widget's 8 x 1-point marks of the open days, drawn at 3x: laid out they start at 124.165 pt
+// (372.495 px), which painted four blended rows (about 50/100/100/50 %); on the pixel grid each is three
+// whole rows of white with the capsule's fill untouched right above and below.
+TEST(StreakWidgetPixels, MediumDayMarksAreThreeCrispRowsAt3x) {
+  setDevice("2026-03-25T18:00", "Europe/Berlin", "en_GB");
+  const StreakEntry entry{at("2026-03-25T18:00"), 2, {StreakDateModel{at("2026-03-23T20:00"), false}}};
+  WidgetPresentation presentation;
+  presentation.family = WidgetFamily::systemMedium;
+  ASSERT_EQ(presentation.displayScale, 3);
+  const platform::ui::LayoutResult result =
+      platform::widgets::layoutWidgetContent(dayStreakWidgetContent(entry), presentation);
+  const platform::codecs::DecodedImage pixels = platform::ui::renderPixels(result, 3);
+  auto pixel = [&](int x, int y) {
+    return pixels.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(pixels.width) +
+                         static_cast<std::size_t>(x)];
+  };
+  std::vector<const platform::ui::LayoutNode*> marks;
+  std::function<void(const platform::ui::LayoutNode&)> find = [&](const platform::ui::LayoutNode& node) {
+    if (node.kind == platform::ui::LayoutNodeKind::shape && std::abs(node.frame.width() - 8) < 1e-6 &&
+        std::abs(node.frame.height() - 1) < 1e-6)
+      marks.push_back(&node);
+    for (const auto& child : node.children) find(child);
+  };
+  find(result.root);
+  ASSERT_EQ(marks.size(), 5u);  // Tuesday and Thursday to Sunday: open, not today
+  constexpr std::uint32_t kWhite = 0xFFFFFFFF;
+  for (const auto* mark : marks) {
+    const double top = mark->frame.y() * 3;
+    ASSERT_NEAR(top, std::round(top), 1e-6) << mark->frame.y();
+    const int row = static_cast<int>(std::lround(top));
+    const int column = static_cast<int>(std::lround((mark->frame.x() + 4) * 3));
+    SCOPED_TRACE(testing::Message() << "mark at row " << row << ", column " << column);
+    for (int y = row; y < row + 3; ++y) EXPECT_EQ(pixel(column, y), kWhite) << "row " << y;
+    // Above and below: the capsule's fill as two rows further off, not a blend with the mark.
+    EXPECT_EQ(pixel(column, row - 1), pixel(column, row - 2));
+    EXPECT_EQ(pixel(column, row + 3), pixel(column, row + 4));
+    EXPECT_NE(pixel(column, row - 1), kWhite);
+  }
+  platform::setDeviceSettings({});
 }
 
 // An Arabic localization lays both sizes out mirrored: the logo on the left, the strip from the right.

@@ -35,9 +35,13 @@ inline void expectMirroredTwin(const platform::ui::LayoutNode& leftToRight,
   const auto& a = leftToRight.frame;
   const auto& b = rightToLeft.frame;
   const std::string at = where + " " + std::string(platform::ui::layoutNodeKindName(leftToRight.kind));
-  EXPECT_NEAR(b.x(), width - a.x() - a.width(), 1e-6) << at;
+  // Within a pixel at 3x: each edge goes to the pixel grid on its own after mirroring, and a mirrored edge
+  // that sat half a pixel off (or a container off the grid, the compact island's regions) rounds the other
+  // way.
+  constexpr double kPixel = 1.0 / 3 + 1e-6;
+  EXPECT_NEAR(b.x(), width - a.x() - a.width(), kPixel) << at;
   EXPECT_NEAR(b.y(), a.y(), 1e-9) << at;
-  EXPECT_NEAR(b.width(), a.width(), 1e-9) << at;
+  EXPECT_NEAR(b.width(), a.width(), kPixel) << at;
   EXPECT_NEAR(b.height(), a.height(), 1e-9) << at;
   EXPECT_NEAR(rightToLeft.rotation, -leftToRight.rotation, 1e-12) << at;
   if (const auto* shape = std::get_if<ShapeContent>(&rightToLeft.content)) {

@@ -11,7 +11,14 @@
 namespace platform::ui {
 namespace {
 
-// The framework's goldens are drawn at 2 pixels per point.
+// The framework's goldens are laid out for and drawn at 2 pixels per point (laid out for 3, their edges
+// would sit on thirds of a point and blend at 2).
+EnvironmentValues twoX() {
+  EnvironmentValues env;
+  env.displayScale = 2;
+  return env;
+}
+
 void expectMatchesGolden(const LayoutResult& result, const std::string& name) {
   testing_support::expectMatchesGolden(renderPixels(result, 2), "ui", name);
 }
@@ -45,7 +52,7 @@ TEST(Golden, ShapesStrokesTrimGradientClip) {
              })
           .padding(16),
   });
-  expectMatchesGolden(layout(scene, {170, 120}), "shapes");
+  expectMatchesGolden(layout(scene, {170, 120}, twoX()), "shapes");
 }
 
 TEST(Golden, TextWithSubstitutedFacesWrapAndTruncation) {
@@ -65,7 +72,7 @@ TEST(Golden, TextWithSubstitutedFacesWrapAndTruncation) {
           .frame({.maxWidth = infinity, .alignment = Alignment::leading})
           .padding(16),
   });
-  expectMatchesGolden(layout(scene, {250, 150}), "text");
+  expectMatchesGolden(layout(scene, {250, 150}, twoX()), "text");
 }
 
 TEST(Golden, BundleAssetsFittedAndClipped) {
@@ -85,7 +92,7 @@ TEST(Golden, BundleAssetsFittedAndClipped) {
                       })
                    .padding(8)
                    .background(Color::sRGB(0.43, 0.72, 0.45));
-  expectMatchesGolden(layout(scene, {170, 60}), "assets");
+  expectMatchesGolden(layout(scene, {170, 60}, twoX()), "assets");
 }
 
 }  // namespace

@@ -8,9 +8,12 @@
 
 namespace ui_test {
 
-// Fake metrics: every character 0.5 × size wide, lines 1.2 × size apart.
+// Fake metrics: every character 0.5 × size wide, lines 1.2 × size apart. Drawn at 2×, where every multiple
+// of half a point lies on the pixel grid, so frames worked out by hand in halves come out of the rounding
+// pass unchanged (pixel_rounding_test.cpp tests the pass at other scales).
 inline platform::ui::EnvironmentValues fakeEnvironment() {
   platform::ui::EnvironmentValues env;
+  env.displayScale = 2;
   env.textMeasurer = std::make_shared<platform::ui::FixedAdvanceTextMeasurer>();
   return env;
 }

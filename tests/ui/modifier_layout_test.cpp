@@ -43,6 +43,11 @@ TEST(FrameLayout, FlexibleFrameFormulaAcrossProposals) {
        Rectangle().frame({.idealWidth = 44}),
        {{std::nullopt, 44}, {90.0, 90}}},
       {"fixed width ignores the proposal", Rectangle().frame(30, std::nullopt), {{200.0, 30}, {0.0, 30}}},
+      // Contradictory constraints are made consistent first: the maximum raised to the ideal (taken raw, the
+      // 40 capped both answers at 40).
+      {"max below ideal is raised to the ideal",
+       Rectangle().frame({.idealWidth = 80, .maxWidth = 40}),
+       {{std::nullopt, 80}, {60.0, 60}, {200.0, 80}}},
   };
   for (const auto& c : cases) {
     for (const auto& [proposal, expected] : c.widths) {
@@ -124,6 +129,13 @@ TEST(ModifierLayout, PlacementTable) {
        {30, 30},
        LayoutNodeKind::shape,
        {{0, 0}, {30, 30}}},
+      // The ideal raised to the minimum: the child is proposed 50, not the raw ideal 20 (it was drawn 20 wide
+      // inside a 50-point frame).
+      {"ideal below min is raised to the min",
+       Rectangle().frame({.minWidth = 50, .idealWidth = 20}).fixedSize(),
+       {100, 20},
+       LayoutNodeKind::shape,
+       {{25, 5}, {50, 10}}},
       {"circle ring frame with padding (compact trailing)",
        Circle().padding(1.5).frame(21, 21),
        {21, 21},
@@ -160,8 +172,9 @@ TEST(ModifierLayout, EnvironmentFlowsDownAndInnerValuesWin) {
   EXPECT_EQ(std::get<TextContent>(texts[1]->content).faceAsked, "Inner");
   EXPECT_EQ(std::get<TextContent>(texts[1]->content).size, 24);
   EXPECT_EQ(std::get<TextContent>(texts[1]->content).color, Color::white());
-  // The default spacing of 8 between the two lines of text.
-  EXPECT_DOUBLE_EQ(texts[1]->frame.y() - texts[0]->frame.maxY(), 8);
+  // Two texts prefer their fonts' room beyond the point size (line height 1.2 × size less the size): the
+  // larger, the inner 24-point font's 4.8, not the default 8 (text frames keep their laid-out position).
+  EXPECT_NEAR(texts[1]->frame.y() - texts[0]->frame.maxY(), 4.8, 1e-9);
 }
 
 TEST(ModifierLayout, EnvironmentReaderBuildsFromTheEnvironmentInForce) {

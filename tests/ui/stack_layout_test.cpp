@@ -33,6 +33,10 @@ TEST(ShareStackSpace, TableOfCases) {
        {10, 90}},
       {"nothing available", 0, {{0, infinity}, {0, infinity}}, {0, 0}},
       {"overflowing minimums give zero offers to the rest", 50, {{80, 80}, {0, infinity}}, {25, 0}},
+      // Equal flexibility (both unbounded): the larger minimum is served first, so the one with 60 takes its
+      // 60 of the even 50 offered and the other gets the 40 left; in source order the first would take 50
+      // and leave the second its 60 of a 50 offer.
+      {"equal flexibility: larger minimum first", 100, {{0, infinity}, {60, infinity}}, {40, 50}},
   };
   for (const auto& c : cases) {
     auto choose = [&](std::size_t i, double offer) {
@@ -102,6 +106,34 @@ TEST(StackLayout, WorkedExamples) {
        {100, 10},
        LayoutNodeKind::shape,
        {{{0, 0}, {10, 10}}, {{90, 0}, {10, 10}}}},
+      // A Spacer has no spacing preference: the stack adds no gap beside it, the spacer alone stands between
+      // its neighbours (10 + 80 + 10), where the default spacing added 8 on each side before.
+      {"default spacing: none beside a spacer",
+       HStack({Rectangle().frame(10, 10), Spacer(), Rectangle().frame(10, 10)}),
+       {100, 10},
+       LayoutNodeKind::spacer,
+       {{{10, 5}, {80, 0}}}},
+      {"default spacing: 8 between two shapes beside a spacer",
+       HStack({Spacer(), Rectangle().frame(10, 10), Rectangle().frame(10, 10)}),
+       {100, 10},
+       LayoutNodeKind::shape,
+       {{{72, 0}, {10, 10}}, {{90, 0}, {10, 10}}}},
+      // The spacer's minimum binds (8 of 30 left after 2 x 11): without gaps beside it the stack is
+      // 11 + 8 + 11 = 30 and fits exactly.
+      {"a spacer's minimum binds without gaps",
+       HStack({Rectangle().frame(11, 10), Spacer(), Rectangle().frame(11, 10)}),
+       {30, 10},
+       LayoutNodeKind::spacer,
+       {{{11, 5}, {8, 0}}}},
+      // Texts prefer their fonts' room beyond the point size, 1.2 x 10 - 10 = 2 (fake metrics), the larger of
+      // two neighbours'; a text beside a shape gets the shape's 8.
+      {"default spacing between two texts follows their fonts",
+       VStack(HorizontalAlignment::leading,
+              {Text::verbatim("a").font(Font::custom("F", 10)),
+               Text::verbatim("b").font(Font::custom("F", 10)), Rectangle().frame(5, 5)}),
+       {100, 100},
+       LayoutNodeKind::text,
+       {{{47.5, 30.5}, {5, 12}}, {{47.5, 44.5}, {5, 12}}}},
       {"zstack aligns children, union size",
        ZStack(Alignment::bottomTrailing, {Rectangle().frame(40, 40), Rectangle().frame(10, 10)}),
        {100, 100},
@@ -115,6 +147,24 @@ TEST(StackLayout, WorkedExamples) {
        {90, 10},
        LayoutNodeKind::shape,
        {{{0, 0}, {30, 10}}, {{30, 0}, {30, 10}}, {{60, 0}, {30, 10}}}},
+  };
+  for (const auto& c : cases) expectFrames(c);
+}
+
+// A ZStack is as large as its children of the highest priority; the others are proposed that size and follow
+// it (a background colour behind a fixed badge), where the union made the stack as large as the colour.
+TEST(StackLayout, ZStackSizedByItsHighestPriorityChildren) {
+  const std::vector<Frames> cases = {
+      {"the colour follows the prioritised badge",
+       ZStack({View(Color::white()), Rectangle().frame(30, 20).layoutPriority(1)}),
+       {100, 100},
+       LayoutNodeKind::color,
+       {{{35, 40}, {30, 20}}}},
+      {"equal priorities: the union, as before",
+       ZStack({View(Color::white()), Rectangle().frame(30, 20)}),
+       {100, 100},
+       LayoutNodeKind::color,
+       {{{0, 0}, {100, 100}}}},
   };
   for (const auto& c : cases) expectFrames(c);
 }
