@@ -3,6 +3,7 @@
 #include "platform/foundation/file_read.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/user_paths.h"
+#include "platform/ui/string_format.h"
 
 namespace platform::ui {
 namespace {
@@ -38,12 +39,9 @@ std::shared_ptr<const Bundle> makeMainBundle() {
   return bundle;
 }
 
-// "%lld" replaced by `digits`; a format without it stands as it is.
-std::string placeNumber(const std::string& format, const std::string& digits) {
-  std::size_t at = format.find("%lld");
-  if (at == std::string::npos) return format;
-  return format.substr(0, at) + digits + format.substr(at + 4);
-}
+// Every device the host draws for is a phone (widgets/device_profile.cpp): a device variation shows its
+// "iphone" case, else "other".
+constexpr std::string_view kDeviceIdiom = "iphone";
 
 }  // namespace
 
@@ -56,12 +54,22 @@ Bundle::Bundle(std::filesystem::path root) : root_(std::move(root)) {
     catalogueProblem_ = std::string(kCatalogueName) + ": " + text.error().description;
     return;
   }
-  auto catalogue = StringCatalog::parse(stringView(*text));
+  catalogueText_ = std::string(stringView(*text));
+  // The outline and the source language now; the running localization when it is first asked for.
+  auto catalogue = StringCatalog::parse(catalogueText_, [](const std::string&) { return false; });
   if (!catalogue) {
     catalogueProblem_ = std::string(kCatalogueName) + ": " + catalogue.error();
     return;
   }
   catalogue_ = std::move(*catalogue);
+}
+
+std::optional<std::string> Bundle::loadLocalization(const std::string& localization) const {
+  std::lock_guard lock(mutex_);
+  if (!catalogue_) return std::nullopt;
+  auto loaded = catalogue_->load(catalogueText_, localization);
+  if (!loaded) return std::string(kCatalogueName) + ": " + loaded.error();
+  return std::nullopt;
 }
 
 std::shared_ptr<const Bundle> Bundle::main() {
@@ -72,6 +80,10 @@ std::shared_ptr<const Bundle> Bundle::main() {
 
 void Bundle::setMainBundlePath(std::filesystem::path root) {
   std::lock_guard lock(mainMutex());
+  if (mainBundle() && mainPath() == root) {
+    setAppLocalizations(mainBundle()->localizations());
+    return;
+  }
   mainPath() = std::move(root);
   mainBundle() = makeMainBundle();
 }
@@ -89,11 +101,25 @@ AppLocalizations Bundle::localizations() const {
 
 std::string Bundle::localizedString(const std::string& key, const std::string& localization,
                                     std::optional<long long> number, const std::string& locale) const {
+  std::vector<std::int64_t> arguments;
+  if (number) arguments.push_back(*number);
+  return localizedString(key, localization, std::span<const std::int64_t>(arguments), locale);
+}
+
+std::string Bundle::localizedString(const std::string& key, const std::string& localization,
+                                    std::span<const std::int64_t> arguments,
+                                    const std::string& locale) const {
   std::optional<std::string> translated;
-  if (catalogue_) translated = catalogue_->lookup(key, localization, number);
-  if (!number) return translated ? *translated : key;
-  if (!translated) return placeNumber(key, std::to_string(*number));
-  return placeNumber(*translated, localizedInteger(*number, locale));
+  {
+    std::lock_guard lock(mutex_);
+    // A language whose entries do not read shows its keys; the commands refuse it before drawing.
+    if (catalogue_ && catalogue_->load(catalogueText_, localization))
+      translated = catalogue_->lookup(key, localization, arguments, kDeviceIdiom);
+  }
+  // Text without arguments is shown as it stands: the platform formats only a string that has some.
+  if (arguments.empty()) return translated ? *translated : key;
+  if (!translated) return formatString(key, arguments, "");
+  return formatString(*translated, arguments, locale);
 }
 
 }  // namespace platform::ui
