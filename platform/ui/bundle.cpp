@@ -1,8 +1,12 @@
 #include "platform/ui/bundle.h"
 
+#include <cctype>
+
 #include "platform/foundation/file_read.h"
 #include "platform/foundation/json.h"
+#include "platform/foundation/localization.h"
 #include "platform/foundation/user_paths.h"
+#include "platform/ui/string_catalog_reader.h"
 #include "platform/ui/string_format.h"
 
 namespace platform::ui {
@@ -43,20 +47,51 @@ std::shared_ptr<const Bundle> makeMainBundle() {
 // "iphone" case, else "other".
 constexpr std::string_view kDeviceIdiom = "iphone";
 
+// "pt" of "pt-BR", "zh" of "zh_Hant_TW", in lower case.
+std::string primaryLanguage(const std::string& language) {
+  std::string primary = language.substr(0, language.find_first_of("-_"));
+  for (char& c : primary) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return primary;
+}
+
+// The catalogue's text, read straight into a string with the reader's padding after it: a large catalogue
+// is then neither copied nor held twice.
+Result<std::string, FileReadError> readCatalogueText(const std::filesystem::path& path) {
+  auto file = RegularFile::open(path);
+  if (!file) return Failure{file.error()};
+  if (file->size() > StringCatalog::kMaxBytes)
+    return Failure{FileReadError{FileReadError::Kind::tooLarge, path.string() + " is larger than 4 MiB"}};
+  std::string text;
+  text.reserve(file->size() + kCatalogueReadPadding);
+  text.resize(file->size());
+  auto read = file->read(std::as_writable_bytes(std::span(text.data(), text.size())));
+  if (!read) return Failure{read.error()};
+  text.resize(*read);  // a file that shrank while it was read gives what it still had
+  return text;
+}
+
 }  // namespace
 
 Bundle::Bundle(std::filesystem::path root) : root_(std::move(root)) {
   const std::filesystem::path path = root_ / kCatalogueName;
   std::error_code error;
   if (!std::filesystem::exists(path, error)) return;
-  auto text = readWholeFile(path, StringCatalog::kMaxBytes);
+  auto text = readCatalogueText(path);
   if (!text) {
     catalogueProblem_ = std::string(kCatalogueName) + ": " + text.error().description;
     return;
   }
-  catalogueText_ = std::string(stringView(*text));
-  // The outline and the source language now; the running localization when it is first asked for.
-  auto catalogue = StringCatalog::parse(catalogueText_, [](const std::string&) { return false; });
+  catalogueText_ = std::move(*text);
+  // The outline, the source language and the languages the device prefers now; any other localization
+  // when it is first asked for.
+  const std::vector<std::string> preferred = preferredLanguages();
+  const auto likely = [&](const std::string& language) {
+    for (const std::string& wanted : preferred) {
+      if (primaryLanguage(wanted) == primaryLanguage(language)) return true;
+    }
+    return false;
+  };
+  auto catalogue = StringCatalog::parse(catalogueText_, likely);
   if (!catalogue) {
     catalogueProblem_ = std::string(kCatalogueName) + ": " + catalogue.error();
     return;

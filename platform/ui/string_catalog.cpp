@@ -177,7 +177,7 @@ std::string numbered(int position, std::string_view conversion) {
 
 }  // namespace
 
-Result<StringCatalog, std::string> StringCatalog::parse(std::string_view text, const LanguageFilter& keep) {
+Result<StringCatalog, std::string> StringCatalog::parse(const std::string& text, const LanguageFilter& keep) {
   if (text.size() > kMaxBytes) return Failure{std::string("larger than 4 MiB")};
   StringCatalog catalog;
   const auto kept = [&](const std::string& language, const std::string& source) {
@@ -199,7 +199,7 @@ Result<StringCatalog, std::string> StringCatalog::parse(std::string_view text, c
   return catalog;
 }
 
-Result<void, std::string> StringCatalog::load(std::string_view text, const std::string& language) {
+Result<void, std::string> StringCatalog::load(const std::string& text, const std::string& language) {
   if (!languages_.contains(language)) loaded_.insert(language);
   if (loaded_.contains(language)) return {};
   const auto kept = [&](const std::string& name, const std::string&) { return name == language; };

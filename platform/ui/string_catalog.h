@@ -37,9 +37,9 @@ class StringCatalog {
 
   // Reads a catalogue's outline and the entries of the languages `keep` takes; the error names the place
   // ("strings.\"Day\".localizations.de: ...").
-  static Result<StringCatalog, std::string> parse(std::string_view text, const LanguageFilter& keep = {});
+  static Result<StringCatalog, std::string> parse(const std::string& text, const LanguageFilter& keep = {});
   // Reads the entries of `language` from the same `text` as well; no-op when they are read already.
-  Result<void, std::string> load(std::string_view text, const std::string& language);
+  Result<void, std::string> load(const std::string& text, const std::string& language);
   bool hasLoaded(const std::string& language) const { return loaded_.contains(language); }
 
   const std::string& sourceLanguage() const { return sourceLanguage_; }

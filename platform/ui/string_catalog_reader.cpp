@@ -16,12 +16,19 @@ std::string jsonQuoted(std::string_view text) { return Json(std::string(text)).d
 // every language. A kept entry is small and read as a tree by the project's JSON library.
 class OutlineReader {
  public:
-  OutlineReader(std::string_view text, const std::function<bool(const std::string&, const std::string&)>& keep,
+  OutlineReader(const std::string& text,
+                const std::function<bool(const std::string&, const std::string&)>& keep,
                 const CatalogueEntry& entry)
       : text_(text), keep_(keep), entry_(entry) {}
 
   Result<CatalogueOutline, std::string> read() {
-    const simdjson::padded_string padded(text_.data(), text_.size());
+    static_assert(kCatalogueReadPadding >= simdjson::SIMDJSON_PADDING);
+    simdjson::padded_string copy;
+    simdjson::padded_string_view padded(text_.data(), text_.size(), text_.capacity());
+    if (text_.capacity() - text_.size() < simdjson::SIMDJSON_PADDING) {
+      copy = simdjson::padded_string(text_.data(), text_.size());
+      padded = copy;
+    }
     od::parser parser;
     od::document document;
     if (parser.iterate(padded).get(document)) return Failure{std::string("not JSON")};
@@ -87,12 +94,14 @@ class OutlineReader {
     return {};
   }
 
-  Result<void, std::string> readLanguages(const std::string& key, const std::string& place, od::object& languages) {
+  Result<void, std::string> readLanguages(const std::string& key, const std::string& place,
+                                          od::object& languages) {
     for (auto field : languages) {
       std::string_view name;
       if (field.unescaped_key().get(name)) return Failure{std::string("not JSON")};
       const std::string language(name);
-      if (!isLanguageName(language)) return Failure{place + ".localizations: " + jsonQuoted(language) + " is no language"};
+      if (!isLanguageName(language))
+        return Failure{place + ".localizations: " + jsonQuoted(language) + " is no language"};
       od::value value = field.value();
       if (od::json_type type; value.type().get(type) || type != od::json_type::object)
         return Failure{place + ".localizations." + language + ": not an object"};
@@ -100,7 +109,8 @@ class OutlineReader {
       if (!keep_(language, outline_.sourceLanguage)) continue;  // skipped unseen by the next field
       od::object object;
       std::string_view raw;
-      if (value.get_object().get(object) || object.raw_json().get(raw)) return Failure{std::string("not JSON")};
+      if (value.get_object().get(object) || object.raw_json().get(raw))
+        return Failure{std::string("not JSON")};
       // A catalogue is shallow: its own levels and a few of variations and substitutions in an entry.
       auto tree = parseJson(raw, JsonLimits{12});
       if (!tree) return Failure{place + ".localizations." + language + ": " + tree.error()};
@@ -115,7 +125,7 @@ class OutlineReader {
     return Failure{parsed ? std::string("not JSON") : parsed.error()};
   }
 
-  std::string_view text_;
+  const std::string& text_;
   const std::function<bool(const std::string&, const std::string&)>& keep_;
   const CatalogueEntry& entry_;
   CatalogueOutline outline_;
@@ -126,14 +136,15 @@ class OutlineReader {
 bool isLanguageName(const std::string& name) {
   if (name.empty() || name.size() > 35) return false;
   for (char c : name) {
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
     if (!ok) return false;
   }
   return true;
 }
 
 Result<CatalogueOutline, std::string> readCatalogue(
-    std::string_view text, const std::function<bool(const std::string&, const std::string&)>& keep,
+    const std::string& text, const std::function<bool(const std::string&, const std::string&)>& keep,
     const CatalogueEntry& entry) {
   if (const auto nul = text.find('\0'); nul != std::string_view::npos)
     return Failure{"not JSON: a NUL byte at offset " + std::to_string(nul)};

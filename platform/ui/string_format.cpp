@@ -9,7 +9,8 @@ namespace platform::ui {
 namespace {
 
 // Longest first, so that "lld" is not read as "l" and a stray "ld".
-constexpr std::array<std::string_view, 10> kConversions = {"lld", "lli", "llu", "ld", "li", "lu", "d", "i", "u", "@"};
+constexpr std::array<std::string_view, 10> kConversions = {"lld", "lli", "llu", "ld", "li",
+                                                           "lu",  "d",   "i",   "u",  "@"};
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -73,8 +74,7 @@ std::string written(const ConvertedArgument& value, const std::string& digitsLoc
     const std::string ascii = std::to_string(value.unsignedValue);
     return digitsLocale.empty() ? ascii : transliterated(ascii, digitsLocale);
   }
-  const long long number =
-      value.isUnsigned ? static_cast<long long>(value.unsignedValue) : value.signedValue;
+  const long long number = value.isUnsigned ? static_cast<long long>(value.unsignedValue) : value.signedValue;
   return digitsLocale.empty() ? std::to_string(number) : localizedInteger(number, digitsLocale);
 }
 

@@ -11,10 +11,10 @@ namespace platform::ui {
 // One piece of a localized format string, as Foundation's `String(format:)` reads it.
 struct FormatToken {
   enum class Kind {
-    literal,       // text shown as it stands (an unknown `%` sequence included)
-    percent,       // "%%": one percent sign
-    argument,      // "%lld", "%1$d", "%@": an argument written by `conversion`
-    substitution,  // "%#@name@" or "%1$#@name@": a String Catalog substitution
+    literal,         // text shown as it stands (an unknown `%` sequence included)
+    percent,         // "%%": one percent sign
+    argument,        // "%lld", "%1$d", "%@": an argument written by `conversion`
+    substitution,    // "%#@name@" or "%1$#@name@": a String Catalog substitution
     argPlaceholder,  // "%arg": a substitution variant's own argument
   };
   Kind kind = Kind::literal;
@@ -38,7 +38,8 @@ ConvertedArgument convertArgument(std::int64_t value, std::string_view conversio
 
 // `format` with its arguments written in, as `String(format:locale:)` does: each specifier takes its
 // position's argument, or the next one; `%%` is a percent sign; numbers are written with the digits of
-// `digitsLocale` (ASCII when empty). A specifier with no argument given, and anything unknown, stays as typed.
+// `digitsLocale` (ASCII when empty). A specifier with no argument given, and anything unknown, stays as
+// typed.
 std::string formatString(std::string_view format, std::span<const std::int64_t> arguments,
                          const std::string& digitsLocale);
 

@@ -54,7 +54,12 @@ TEST(StringCatalogShapes, EachShapeShowsWhatThePhoneShows) {
       {"substitutions.xcstrings", "%lld Days", "ru", "ru_RU", {3}, "Серия: 3 дня"},
       {"substitutions.xcstrings", "%lld Days", "ru", "ru_RU", {5}, "Серия: 5 дней"},
       {"substitutions.xcstrings", "%lld Days", "en", "en_US", {2}, "2 Days"},  // untranslated: the key
-      {"substitutions.xcstrings", "%lld lessons in %lld days", "de", "de_DE", {1, 3}, "eine Lektion in 3 Tagen"},
+      {"substitutions.xcstrings",
+       "%lld lessons in %lld days",
+       "de",
+       "de_DE",
+       {1, 3},
+       "eine Lektion in 3 Tagen"},
       {"substitutions.xcstrings", "%lld lessons in %lld days", "de", "de_DE", {4, 1}, "4 Lektionen in 1 Tag"},
       {"substitutions.xcstrings", "%lld lessons in %lld days", "fr", "fr_FR", {0, 1}, "1 jour : 0 leçon"},
       {"substitutions.xcstrings", "%lld lessons in %lld days", "fr", "fr_FR", {2, 3}, "3 jours : 2 leçons"},
@@ -143,16 +148,20 @@ TEST(StringCatalogShapes, RefusesWhatTheToolsWouldNotCompile) {
        R"(strings."A".localizations.de.variations: one kind at each level, plural or device)"},
       {substitution(R"({"formatSpecifier": "lld", "variations": {"plural": {"other": )" + unit + "}}}"),
        R"(strings."A".localizations.de.substitutions.n: no "argNum" naming the argument it counts (1, 2, ...))"},
-      {substitution(R"({"argNum": 0, "formatSpecifier": "lld", "variations": {"plural": {"other": )" + unit + "}}}"),
+      {substitution(R"({"argNum": 0, "formatSpecifier": "lld", "variations": {"plural": {"other": )" + unit +
+                    "}}}"),
        R"(strings."A".localizations.de.substitutions.n: no "argNum")"},
       {substitution(R"({"argNum": 1, "variations": {"plural": {"other": )" + unit + "}}}"),
        R"(strings."A".localizations.de.substitutions.n: no "formatSpecifier" (lld, d, @, ...))"},
-      {substitution(R"({"argNum": 1, "formatSpecifier": "lld", "variations": {"device": {"other": )" + unit + "}}}"),
+      {substitution(R"({"argNum": 1, "formatSpecifier": "lld", "variations": {"device": {"other": )" + unit +
+                    "}}}"),
        R"(strings."A".localizations.de.substitutions.n: no "variations" with "plural" only)"},
-      {R"({"stringUnit": {"value": "%lld %#@n@"}})", R"(strings."A".localizations.de: "%#@n@" names no substitution)"},
+      {R"({"stringUnit": {"value": "%lld %#@n@"}})",
+       R"(strings."A".localizations.de: "%#@n@" names no substitution)"},
       {R"({"variations": {"device": {"iphone": {"stringUnit": {"value": "%1$#@x@"}}}}})",
        R"(strings."A".localizations.de.variations.device.iphone: "%1$#@x@" names no substitution)"},
-      {R"({"stringUnit": {"state": 3, "value": "x"}})", R"(strings."A".localizations.de.stringUnit: "state" is not a text)"},
+      {R"({"stringUnit": {"state": 3, "value": "x"}})",
+       R"(strings."A".localizations.de.stringUnit: "state" is not a text)"},
   };
   for (const Case& c : cases) {
     auto parsed = StringCatalog::parse(catalogue(c.german));
@@ -178,7 +187,8 @@ TEST(StringCatalogShapes, ReadsOnlyTheLanguagesAskedFor) {
   EXPECT_EQ(catalogue->lookup("A", "en", {}, "iphone"), "Streak");
   auto french = catalogue->load(text, "fr");
   ASSERT_FALSE(french);
-  EXPECT_EQ(french.error(), R"(strings."A".localizations.fr.variations: "width" is not a variation kind (plural, device))");
+  EXPECT_EQ(french.error(),
+            R"(strings."A".localizations.fr.variations: "width" is not a variation kind (plural, device))");
 }
 
 }  // namespace
