@@ -273,6 +273,21 @@ TEST(WidgetHostRender, GermanPhoneShowsItsDeviceVariation) {
           R"(Localizable.xcstrings: strings."A".localizations.de.variations: "width" is not a variation kind)"),
       std::string::npos)
       << refused.err;
+  // A fault in French only: a German phone never reads the French entries; `serve`, which answers in any
+  // language, refuses it at start.
+  std::ofstream(bundle / "Localizable.xcstrings")
+      << R"({"sourceLanguage": "en", "strings": {"A": {"localizations": {
+      "de": {"stringUnit": {"value": "x"}}, "fr": {"variations": {"width": {}}}}}}})";
+  const auto germanRun =
+      runProgram("widget-host", std::vector<std::string>{"layout", "--resources", bundle.string()} + german +
+                                    deviceArgs(store));
+  EXPECT_EQ(germanRun.status, 0) << germanRun.err;
+  const auto served =
+      runProgram("widget-host", {"serve", "--listen", "127.0.0.1:0", "--resources", bundle.string()});
+  EXPECT_EQ(served.status, 2);
+  EXPECT_NE(served.err.find(R"(strings."A".localizations.fr.variations: "width" is not a variation kind)"),
+            std::string::npos)
+      << served.err;
 }
 
 // A bundle whose fonts are missing lays text out with the fallback chain: real frames, real glyphs.
