@@ -109,6 +109,9 @@ pkg_check_modules(LIBCRYPTO REQUIRED IMPORTED_TARGET libcrypto>=3)
 # libzip: the render service's preview answered as one zip archive (platform/host/zip_archive.cpp).
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip>=1.7)
 find_package(nlohmann_json 3.10 REQUIRED)
+# simdjson's on-demand reader: a large String Catalog is scanned for the languages that run, not parsed
+# whole (platform/ui/string_catalog_reader.cpp). Debian ships it shared only.
+find_package(simdjson 3 REQUIRED)
 find_package(CLI11 REQUIRED)
 
 if(COMPANION_SANITIZE)

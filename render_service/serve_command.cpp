@@ -103,6 +103,13 @@ int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
     std::cerr << "widget-host: " << *problem << "\n";
     return kExitUsage;
   }
+  // Requests run in any of the bundle's localizations: every one is read, and checked, before serving.
+  for (const std::string& localization : ui::Bundle::main()->localizations().available) {
+    if (auto problem = ui::Bundle::main()->loadLocalization(localization)) {
+      std::cerr << "widget-host: " << *problem << "\n";
+      return kExitUsage;
+    }
+  }
   if (!options.coverProxy.empty()) {
     const auto proxy = URL::fromString(options.coverProxy);
     if (!proxy || proxy->scheme() != "http" || proxy->host().empty()) {

@@ -9,7 +9,7 @@ seconds=${1:-30}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(decode_image_fuzz payload_fuzz activity_data_fuzz streak_records_fuzz iso8601_fuzz hex_color_fuzz)
+  targets=(decode_image_fuzz payload_fuzz activity_data_fuzz streak_records_fuzz iso8601_fuzz hex_color_fuzz string_catalog_fuzz)
 fi
 
 scripts/install-deps.sh

@@ -6,6 +6,7 @@
 
 #include "platform/foundation/iso8601.h"
 #include "platform/foundation/json.h"
+#include "platform/foundation/localization.h"
 #include "platform/foundation/unicode.h"
 #include "platform/ui/bundle.h"
 #include "platform/ui/layout_dump.h"
@@ -226,7 +227,10 @@ Result<DrawTarget, Refusal> drawTargetFor(const RenderOptions& options) {
     }
     ui::Bundle::setMainBundlePath(options.resources);
   }
-  if (const auto& problem = ui::Bundle::main()->catalogueProblem()) return refused(*problem, "resources");
+  const auto bundle = ui::Bundle::main();
+  if (const auto& problem = bundle->catalogueProblem()) return refused(*problem, "resources");
+  // The running localization's entries are read now, so that a fault in them is refused, not drawn.
+  if (auto problem = bundle->loadLocalization(currentLocalization())) return refused(*problem, "resources");
   return target;
 }
 

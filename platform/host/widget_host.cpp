@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string_view>
@@ -74,6 +75,7 @@ int listWidgets(const std::vector<WidgetConfiguration>& widgets) {
 // Flags every subcommand accepts; they fix the device for the whole process.
 struct DeviceFlags {
   std::string now, timeZone, locale, languages, store;
+  std::string resources;  // the command's own --resources, when it has one
   bool verbose = false;
   void addTo(CLI::App* command) {
     command->add_option("--now", now, "The current instant, ISO 8601 (default: the system clock)")
@@ -104,7 +106,13 @@ std::optional<int> applyDeviceFlags(const DeviceFlags& flags) {
   }
   setDeviceSettings(std::move(settings).value());
   // The bundle declares its localizations, which decide the current locale of every command (`week` too).
-  ui::Bundle::main();
+  // A command given --resources reads that bundle only, never the default one as well.
+  std::error_code error;
+  if (!flags.resources.empty() && std::filesystem::is_directory(flags.resources, error)) {
+    ui::Bundle::setMainBundlePath(flags.resources);
+  } else {
+    ui::Bundle::main();
+  }
   if (!flags.store.empty()) UserDefaults::setFileOverride(flags.store);
   setDebugLogEnabled(flags.verbose);
   return std::nullopt;
@@ -196,6 +204,9 @@ int NSExtensionMain(int argc, char** argv, BundleEntry exportedMain) {
   }
   // CLI11 reports help on a subcommand as CallForHelp too; reaching here means a real request.
   request.command = app.get_subcommands().front()->get_name();
+  if (const CLI::Option* resources = app.get_subcommands().front()->get_option_no_throw("--resources");
+      resources && resources->count() > 0)
+    flags.resources = resources->as<std::string>();
   if (auto failed = applyDeviceFlags(flags)) return *failed;
   try {
     return serveRequest(exportedMain(), request);

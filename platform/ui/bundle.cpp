@@ -1,8 +1,13 @@
 #include "platform/ui/bundle.h"
 
+#include <cctype>
+
 #include "platform/foundation/file_read.h"
 #include "platform/foundation/json.h"
+#include "platform/foundation/localization.h"
 #include "platform/foundation/user_paths.h"
+#include "platform/ui/string_catalog_reader.h"
+#include "platform/ui/string_format.h"
 
 namespace platform::ui {
 namespace {
@@ -38,11 +43,31 @@ std::shared_ptr<const Bundle> makeMainBundle() {
   return bundle;
 }
 
-// "%lld" replaced by `digits`; a format without it stands as it is.
-std::string placeNumber(const std::string& format, const std::string& digits) {
-  std::size_t at = format.find("%lld");
-  if (at == std::string::npos) return format;
-  return format.substr(0, at) + digits + format.substr(at + 4);
+// Every device the host draws for is a phone (widgets/device_profile.cpp): a device variation shows its
+// "iphone" case, else "other".
+constexpr std::string_view kDeviceIdiom = "iphone";
+
+// "pt" of "pt-BR", "zh" of "zh_Hant_TW", in lower case.
+std::string primaryLanguage(const std::string& language) {
+  std::string primary = language.substr(0, language.find_first_of("-_"));
+  for (char& c : primary) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return primary;
+}
+
+// The catalogue's text, read straight into a string with the reader's padding after it: a large catalogue
+// is then neither copied nor held twice.
+Result<std::string, FileReadError> readCatalogueText(const std::filesystem::path& path) {
+  auto file = RegularFile::open(path);
+  if (!file) return Failure{file.error()};
+  if (file->size() > StringCatalog::kMaxBytes)
+    return Failure{FileReadError{FileReadError::Kind::tooLarge, path.string() + " is larger than 4 MiB"}};
+  std::string text;
+  text.reserve(file->size() + kCatalogueReadPadding);
+  text.resize(file->size());
+  auto read = file->read(std::as_writable_bytes(std::span(text.data(), text.size())));
+  if (!read) return Failure{read.error()};
+  text.resize(*read);  // a file that shrank while it was read gives what it still had
+  return text;
 }
 
 }  // namespace
@@ -51,17 +76,35 @@ Bundle::Bundle(std::filesystem::path root) : root_(std::move(root)) {
   const std::filesystem::path path = root_ / kCatalogueName;
   std::error_code error;
   if (!std::filesystem::exists(path, error)) return;
-  auto text = readWholeFile(path, StringCatalog::kMaxBytes);
+  auto text = readCatalogueText(path);
   if (!text) {
     catalogueProblem_ = std::string(kCatalogueName) + ": " + text.error().description;
     return;
   }
-  auto catalogue = StringCatalog::parse(stringView(*text));
+  catalogueText_ = std::move(*text);
+  // The outline, the source language and the languages the device prefers now; any other localization
+  // when it is first asked for.
+  const std::vector<std::string> preferred = preferredLanguages();
+  const auto likely = [&](const std::string& language) {
+    for (const std::string& wanted : preferred) {
+      if (primaryLanguage(wanted) == primaryLanguage(language)) return true;
+    }
+    return false;
+  };
+  auto catalogue = StringCatalog::parse(catalogueText_, likely);
   if (!catalogue) {
     catalogueProblem_ = std::string(kCatalogueName) + ": " + catalogue.error();
     return;
   }
   catalogue_ = std::move(*catalogue);
+}
+
+std::optional<std::string> Bundle::loadLocalization(const std::string& localization) const {
+  std::lock_guard lock(mutex_);
+  if (!catalogue_) return std::nullopt;
+  auto loaded = catalogue_->load(catalogueText_, localization);
+  if (!loaded) return std::string(kCatalogueName) + ": " + loaded.error();
+  return std::nullopt;
 }
 
 std::shared_ptr<const Bundle> Bundle::main() {
@@ -72,6 +115,10 @@ std::shared_ptr<const Bundle> Bundle::main() {
 
 void Bundle::setMainBundlePath(std::filesystem::path root) {
   std::lock_guard lock(mainMutex());
+  if (mainBundle() && mainPath() == root) {
+    setAppLocalizations(mainBundle()->localizations());
+    return;
+  }
   mainPath() = std::move(root);
   mainBundle() = makeMainBundle();
 }
@@ -89,11 +136,25 @@ AppLocalizations Bundle::localizations() const {
 
 std::string Bundle::localizedString(const std::string& key, const std::string& localization,
                                     std::optional<long long> number, const std::string& locale) const {
+  std::vector<std::int64_t> arguments;
+  if (number) arguments.push_back(*number);
+  return localizedString(key, localization, std::span<const std::int64_t>(arguments), locale);
+}
+
+std::string Bundle::localizedString(const std::string& key, const std::string& localization,
+                                    std::span<const std::int64_t> arguments,
+                                    const std::string& locale) const {
   std::optional<std::string> translated;
-  if (catalogue_) translated = catalogue_->lookup(key, localization, number);
-  if (!number) return translated ? *translated : key;
-  if (!translated) return placeNumber(key, std::to_string(*number));
-  return placeNumber(*translated, localizedInteger(*number, locale));
+  {
+    std::lock_guard lock(mutex_);
+    // A language whose entries do not read shows its keys; the commands refuse it before drawing.
+    if (catalogue_ && catalogue_->load(catalogueText_, localization))
+      translated = catalogue_->lookup(key, localization, arguments, kDeviceIdiom);
+  }
+  // Text without arguments is shown as it stands: the platform formats only a string that has some.
+  if (arguments.empty()) return translated ? *translated : key;
+  if (!translated) return formatString(key, arguments, "");
+  return formatString(*translated, arguments, locale);
 }
 
 }  // namespace platform::ui

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "platform/codecs/decode_image.h"
@@ -30,7 +31,8 @@ class Bundle {
   // The process's bundle: the folder set by `setMainBundlePath`, else `resources` beside the program.
   static std::shared_ptr<const Bundle> main();
   // Points the main bundle at another folder (`--resources`) and declares its localizations for the
-  // process (setAppLocalizations); call before laying out anything.
+  // process (setAppLocalizations); call before laying out anything. The folder it reads already is not
+  // read again: its localizations are declared anew.
   static void setMainBundlePath(std::filesystem::path root);
   // The folder the main bundle reads.
   static std::filesystem::path mainBundlePath();
@@ -42,17 +44,26 @@ class Bundle {
   // Why the catalogue could not be read ("Localizable.xcstrings: ..."); none when it was or there is none.
   const std::optional<std::string>& catalogueProblem() const { return catalogueProblem_; }
 
-  // The text of a localizable `key` in `localization`, with `number` (if any) at "%lld": a translation
-  // writes it in the digits of `locale` (ar_EG: ١٢), the key itself (no translation) in ASCII digits.
+  // Reads the catalogue's entries for `localization` (the catalogue is read a language at a time) and
+  // says why they could not be ("Localizable.xcstrings: strings.\"Day\"..."); none when they could.
+  std::optional<std::string> loadLocalization(const std::string& localization) const;
+
+  // The text of a localizable `key` in `localization` as the platform formats it, with `number` (if any)
+  // as its argument: a translation writes it in the digits of `locale` (ar_EG: ١٢), the key itself (no
+  // translation) in ASCII digits (string_format.h).
   std::string localizedString(const std::string& key, const std::string& localization,
                               std::optional<long long> number, const std::string& locale) const;
+  // The same with any number of arguments, each taken by its specifier or substitution.
+  std::string localizedString(const std::string& key, const std::string& localization,
+                              std::span<const std::int64_t> arguments, const std::string& locale) const;
   // The asset variant for `displayScale` (the nearest k of 1, 2, 3 at or above it, else the largest);
   // none when no variant exists or none decodes.
   std::optional<BundleImage> image(const std::string& name, double displayScale) const;
 
  private:
   std::filesystem::path root_;
-  std::optional<StringCatalog> catalogue_;
+  std::string catalogueText_;  // kept to read a further language's entries from
+  mutable std::optional<StringCatalog> catalogue_;
   std::optional<std::string> catalogueProblem_;
   mutable std::mutex mutex_;
   mutable std::map<std::string, std::optional<BundleImage>> images_;

@@ -9,8 +9,9 @@
 namespace platform::ui {
 
 // A text leaf. From a localizable key (looked up in the bundle's string table for the locale in force, the
-// key itself when absent, an integer placed at "%lld"), or verbatim. Font, colour, line limit and minimum
-// scale factor come from the environment, so `.font(...)` works on the text or on any view above it.
+// key itself when absent, an integer as its argument, formatted as Foundation does), or verbatim. Font,
+// colour, line limit and minimum scale factor come from the environment, so `.font(...)` works on the text or
+// on any view above it.
 class Text : public ViewModifiers<Text> {
  public:
   Text(std::string key);                             // NOLINT(google-explicit-constructor)

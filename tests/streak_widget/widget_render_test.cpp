@@ -237,6 +237,61 @@ TEST(WidgetHostRender, ResourcesFolderReplacesTheBundle) {
       << refused.err;
 }
 
+// A catalogue as Xcode writes it: a German phone shows the "iphone" case of a device variation and the
+// plural inside it; a German entry that would not compile is refused with its place, never drawn.
+TEST(WidgetHostRender, GermanPhoneShowsItsDeviceVariation) {
+  TempDir dir;
+  const std::string store = writeStore(dir, 3, "[]");
+  const std::filesystem::path bundle = dir / "bundle";
+  std::filesystem::create_directories(bundle);
+  std::filesystem::copy(std::filesystem::path(COMPANION_SOURCE_DIR) / "resources" / "Fonts",
+                        bundle / "Fonts");
+  std::ofstream(bundle / "Localizable.xcstrings")
+      << R"({"sourceLanguage": "en", "version": "1.0", "strings": {
+    "Your Streak": {"localizations": {"de": {"variations": {"device": {
+        "iphone": {"stringUnit": {"state": "translated", "value": "Deine Serie"}},
+        "other": {"stringUnit": {"state": "translated", "value": "Deine Lernserie"}}}}}}},
+    "%lld Days": {"localizations": {"de": {"variations": {"device": {
+        "iphone": {"variations": {"plural": {
+          "one": {"stringUnit": {"state": "translated", "value": "%lld Tag"}},
+          "other": {"stringUnit": {"state": "translated", "value": "%lld Tage"}}}}},
+        "other": {"stringUnit": {"state": "translated", "value": "%lld Tage in Folge"}}}}}}}}})";
+  const std::vector<std::string> german = {"--languages", "de"};
+  const auto result = runProgram("widget-host", std::vector<std::string>{"layout", "--family", "medium",
+                                                                         "--resources", bundle.string()} +
+                                                    german + deviceArgs(store));
+  ASSERT_EQ(result.status, 0) << result.err;
+  const Json dump = Json::parse(result.out);
+  EXPECT_EQ(texts(dump).at(0), "Deine Serie");
+  EXPECT_EQ(texts(dump).at(1), "3 Tage");
+  std::ofstream(bundle / "Localizable.xcstrings")
+      << R"({"sourceLanguage": "en", "strings": {"A": {"localizations": {"de": {"variations": {"width": {}}}}}}})";
+  const auto refused =
+      runProgram("widget-host", std::vector<std::string>{"layout", "--resources", bundle.string()} + german +
+                                    deviceArgs(store));
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(
+      refused.err.find(
+          R"(Localizable.xcstrings: strings."A".localizations.de.variations: "width" is not a variation kind)"),
+      std::string::npos)
+      << refused.err;
+  // A fault in French only: a German phone never reads the French entries; `serve`, which answers in any
+  // language, refuses it at start.
+  std::ofstream(bundle / "Localizable.xcstrings")
+      << R"({"sourceLanguage": "en", "strings": {"A": {"localizations": {
+      "de": {"stringUnit": {"value": "x"}}, "fr": {"variations": {"width": {}}}}}}})";
+  const auto germanRun =
+      runProgram("widget-host", std::vector<std::string>{"layout", "--resources", bundle.string()} + german +
+                                    deviceArgs(store));
+  EXPECT_EQ(germanRun.status, 0) << germanRun.err;
+  const auto served =
+      runProgram("widget-host", {"serve", "--listen", "127.0.0.1:0", "--resources", bundle.string()});
+  EXPECT_EQ(served.status, 2);
+  EXPECT_NE(served.err.find(R"(strings."A".localizations.fr.variations: "width" is not a variation kind)"),
+            std::string::npos)
+      << served.err;
+}
+
 // A bundle whose fonts are missing lays text out with the fallback chain: real frames, real glyphs.
 TEST(WidgetHostRender, BundleWithoutFontsDrawsWithTheFallbackChain) {
   TempDir dir;
