@@ -23,6 +23,7 @@
 
 #include "platform/foundation/json.h"
 #include "platform/http_server/connection_sweep.h"
+#include "platform/http_server/framing_gate.h"
 #include "platform/http_server/http_metrics.h"
 #include "platform/http_server/worker_pool.h"
 
@@ -269,6 +270,7 @@ struct Server::Impl {
   std::unique_ptr<DeadlineWatch> watch;
   std::unique_ptr<ConnectionSweep> sweep;
   MHD_Daemon* daemon = nullptr;
+  std::unique_ptr<FramingGate> gate;
   std::atomic<bool> stopping{false};
   bool stopped = false;
   std::mutex flightMutex;
@@ -597,25 +599,46 @@ Result<std::unique_ptr<Server>, std::string> Server::start(const ListenAddress& 
     std::vsnprintf(text, sizeof text, format, arguments);
     std::string message(text);
     while (!message.empty() && message.back() == '\n') message.pop_back();
+    // The library is handed the gate's local socket under the client's TCP address, so it tries TCP's
+    // options on it; the gate sets them on the client's own socket.
+    if (message.starts_with("Setting TCP_") || message.starts_with("Failed to push the data")) return;
     logLine({{"time", utcNow()}, {"server", message}});
   };
-  impl->daemon = MHD_start_daemon(
-      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG, 0,
-      nullptr, nullptr, onRequest, raw,  //
-      // The logger first: MHD's own messages before it would go to stderr in its format.
-      MHD_OPTION_EXTERNAL_LOGGER, onLog, nullptr,                          //
-      MHD_OPTION_LISTEN_SOCKET, impl->socket.fd,                           //
-      MHD_OPTION_CONNECTION_LIMIT, limits.maxConnections,                  //
-      MHD_OPTION_PER_IP_CONNECTION_LIMIT, limits.maxConnectionsPerClient,  //
-      MHD_OPTION_NOTIFY_CONNECTION, onConnection, raw,                     //
-      MHD_OPTION_CONNECTION_TIMEOUT, limits.idleTimeoutSeconds,            //
-      MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,               //
-      MHD_OPTION_NOTIFY_COMPLETED, onCompleted, raw,                       //
-      MHD_OPTION_END);
+  // No listening socket of its own: the gate below hands it each connection.
+  const unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME |
+                         MHD_USE_ERROR_LOG | MHD_USE_NO_LISTEN_SOCKET | MHD_USE_ITC;
+  impl->daemon =
+      MHD_start_daemon(flags, 0, nullptr, nullptr,  //
+                       onRequest, raw,              //
+                       // The logger first: MHD's own messages before it would go to stderr in its format.
+                       MHD_OPTION_EXTERNAL_LOGGER, onLog, nullptr,                          //
+                       MHD_OPTION_CONNECTION_LIMIT, limits.maxConnections,                  //
+                       MHD_OPTION_PER_IP_CONNECTION_LIMIT, limits.maxConnectionsPerClient,  //
+                       MHD_OPTION_NOTIFY_CONNECTION, onConnection, raw,                     //
+                       MHD_OPTION_CONNECTION_TIMEOUT, limits.idleTimeoutSeconds,            //
+                       MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,               //
+                       MHD_OPTION_NOTIFY_COMPLETED, onCompleted, raw,                       //
+                       MHD_OPTION_END);
   if (!impl->daemon) {
     ::close(impl->socket.fd);
     return Failure{std::string("the HTTP server did not start")};
   }
+  // Every connection comes through the gate, which takes the listening socket: the library parses only
+  // requests the gate has found well framed.
+  FramingGate::Hooks hooks;
+  hooks.hand = [raw](int connection, const sockaddr* client, socklen_t length) {
+    return MHD_add_connection(raw->daemon, connection, client, length) == MHD_YES;
+  };
+  hooks.bodyCap = [raw](std::string_view method, std::string_view path) {
+    return raw->classify(method, path).maxBodyBytes;
+  };
+  hooks.refused = [raw](const std::string& peer, const FramingRefusal& refusal) {
+    raw->metrics.rejected(refusal.status == 413   ? "too_large"
+                          : refusal.status == 431 ? "headers_too_large"
+                                                  : "bad_framing");
+    logLine({{"time", utcNow()}, {"peer", peer}, {"status", refusal.status}, {"closed", refusal.message}});
+  };
+  impl->gate = std::make_unique<FramingGate>(impl->socket.fd, limits.maxConnections, std::move(hooks));
   return std::unique_ptr<Server>(new Server(std::move(impl)));
 }
 
@@ -625,8 +648,7 @@ void Server::stop() {
   impl.stopped = true;
   impl.stopping = true;
   // No new connections; the ones open finish what they asked.
-  const MHD_socket listening = MHD_quiesce_daemon(impl.daemon);
-  if (listening != MHD_INVALID_SOCKET) ::close(listening);
+  impl.gate->stopAccepting();
   if (!impl.unixPath.empty()) ::unlink(impl.unixPath.c_str());
   if (!impl.waitForFlight(impl.limits.drainTimeout)) {
     // Past the drain timeout: every request still waiting gets 503, so that no connection stays suspended
@@ -635,6 +657,7 @@ void Server::stop() {
     impl.waitForFlight(std::chrono::milliseconds(1000));
   }
   MHD_stop_daemon(impl.daemon);
+  impl.gate.reset();
   // Workers first: one that has just answered still tells the deadline watch.
   impl.pool.reset();
   impl.watch.reset();

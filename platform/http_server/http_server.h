@@ -4,6 +4,9 @@
 // requests and writes answers, a bounded pool of workers computes them.
 //
 // How a request is handled, in order:
+// 0. Framing: every connection passes a gate (`framing_gate.h`) that reads the client's bytes as RFC 9112
+//    frames requests, strictly, before the library parses them; a malformed request is answered 400 (413
+//    for a chunk past the route's cap) and its connection closed.
 // 1. Headers read: the route is classified from the method and path; a URL, headers or declared body over
 //    the caps are answered at once (414, 431, 413).
 // 2. Body read on the network thread into memory, up to the route's cap (413 past it); a client that takes
