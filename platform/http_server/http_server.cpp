@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "platform/foundation/json.h"
+#include "platform/http_server/client_address.h"
 #include "platform/http_server/connection_sweep.h"
 #include "platform/http_server/framing_gate.h"
 #include "platform/http_server/http_metrics.h"
@@ -369,6 +370,18 @@ struct Server::Impl {
           return MHD_YES;
         },
         &headerBytes);
+    std::vector<std::string> forwardedFor;
+    if (!limits.trustedProxies.empty()) {
+      MHD_get_connection_values(
+          connection, MHD_HEADER_KIND,
+          [](void* cls, MHD_ValueKind, const char* key, const char* value) -> MHD_Result {
+            if (strcasecmp(key, "X-Forwarded-For") == 0 && value)
+              static_cast<std::vector<std::string>*>(cls)->emplace_back(value);
+            return MHD_YES;
+          },
+          &forwardedFor);
+    }
+    exchange->request.client = clientAddress(exchange->peer, forwardedFor, limits.trustedProxies);
     if (const char* type = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Content-Type"))
       exchange->request.contentType = type;
     if (const char* tags = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "If-None-Match"))
@@ -442,24 +455,31 @@ struct Server::Impl {
                     "server");
     }
     exchange->deadline = exchange->started + limits.deadline;
-    bool queued = false;
+    exchange->request.deadline = exchange->deadline;
+    WorkerPool::Posted posted = WorkerPool::Posted::queueFull;
     {
       // Suspended under the exchange's lock: a worker that finishes at once waits for the suspension before
       // it resumes the connection.
       std::lock_guard lock(exchange->mutex);
-      queued = pool->tryPost([this, exchange] {
+      posted = pool->tryPost(exchange->request.client, [this, exchange] {
         if (Clock::now() >= exchange->deadline) return;  // answered 504 already, or about to be
-        if (complete(*exchange, handle(exchange->request))) watch->forget(*exchange);
+        Response response = handle(exchange->request);
+        // Done past the deadline (a handler that stopped at it has no whole answer): the watch answers 504.
+        if (Clock::now() >= exchange->deadline) return;
+        if (complete(*exchange, std::move(response))) watch->forget(*exchange);
       });
-      if (queued) {
+      if (posted == WorkerPool::Posted::queued) {
         MHD_suspend_connection(exchange->connection);
         exchange->suspended = true;
+      } else if (posted == WorkerPool::Posted::clientQueueFull) {
+        exchange->answer = Response::error(
+            503, "this client's share of the queue is full; others are still served", "client");
       } else {
         exchange->answer = Response::error(503, "every worker is busy and the queue is full", "queue");
       }
     }
-    if (!queued) {
-      metrics.rejected("queue_full");
+    if (posted != WorkerPool::Posted::queued) {
+      metrics.rejected(posted == WorkerPool::Posted::clientQueueFull ? "client_share" : "queue_full");
       return send(*exchange, *exchange->answer);
     }
     watch->watch(exchange);
@@ -505,6 +525,7 @@ struct Server::Impl {
       line["closed"] = exchange.cutBecause;
     else if (reason != MHD_REQUEST_TERMINATED_COMPLETED_OK)
       line["closed"] = terminationText(reason);
+    if (exchange.request.client != exchange.peer) line["client"] = exchange.request.client;
     for (const auto& [name, value] : exchange.logFields) line[name] = value;
     if (reason == MHD_REQUEST_TERMINATED_TIMEOUT_REACHED) metrics.connectionCut("idle_timeout");
     logLine(line);
@@ -565,7 +586,9 @@ Result<std::unique_ptr<Server>, std::string> Server::start(const ListenAddress& 
   if (!socket) return Failure{socket.error()};
   impl->socket = *socket;
   if (address.kind == ListenAddress::Kind::unixSocket) impl->unixPath = address.path;
-  impl->pool = std::make_unique<WorkerPool>(limits.workers, limits.queueCapacity, std::move(warmUp));
+  impl->pool =
+      std::make_unique<WorkerPool>(limits.workers, limits.queueCapacity, std::move(warmUp),
+                                   WorkerShares{limits.maxWorkersPerClient, limits.maxQueuedPerClient});
   impl->pool->waitUntilWarm();
   Impl* raw = impl.get();
   impl->watch = std::make_unique<DeadlineWatch>([raw] { raw->metrics.rejected("deadline"); });
