@@ -192,7 +192,11 @@ int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
   auto started = http::Server::start(
       *address, limits,
       [service](std::string_view method, std::string_view path) { return service->classify(method, path); },
-      [service](const http::Request& request) { return service->handle(request); },
+      [service](const http::Request& request) {
+        // Covers are read once per request, and never past its deadline.
+        const ui::RemoteImageRequestScope covers(request.deadline);
+        return service->handle(request);
+      },
       [service] { service->warmUp(); }, "widget_host_http_");
   if (!started) {
     std::cerr << "widget-host: " << started.error() << "\n";
