@@ -20,6 +20,7 @@
 #include "platform/host/render_commands.h"
 #include "platform/host/widget_host.h"
 #include "platform/host_serve/content_fingerprint.h"
+#include "platform/http_server/client_address.h"
 #include "platform/http_server/http_server.h"
 #include "platform/ui/bundle.h"
 #include "platform/ui/remote_image.h"
@@ -46,6 +47,9 @@ struct ServeOptions {
   std::string coverProxy;
   unsigned maxConnections = 4096;
   unsigned maxConnectionsPerClient = 128;
+  unsigned maxWorkersPerClient = 0;
+  std::size_t maxQueuedPerClient = 0;
+  std::vector<std::string> trustedProxies;
   std::size_t waitingAnswersMegabytes = 64;
 };
 
@@ -181,11 +185,25 @@ int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
   limits.drainTimeout = milliseconds(options.drainSeconds);
   limits.maxConnections = connectionsThatFit(options.maxConnections);
   limits.maxConnectionsPerClient = options.maxConnectionsPerClient;
+  limits.maxWorkersPerClient = options.maxWorkersPerClient;
+  limits.maxQueuedPerClient = options.maxQueuedPerClient;
+  for (const std::string& proxy : options.trustedProxies) {
+    auto canonical = proxy == "unix" ? std::optional<std::string>("unix") : http::canonicalAddress(proxy);
+    if (!canonical) {
+      std::cerr << "widget-host: --trusted-proxy \"" << proxy << "\" is not an IP address or \"unix\"\n";
+      return kExitUsage;
+    }
+    limits.trustedProxies.push_back(*canonical);
+  }
   limits.maxWaitingAnswerBytes = options.waitingAnswersMegabytes << 20;
   auto started = http::Server::start(
       *address, limits,
       [service](std::string_view method, std::string_view path) { return service->classify(method, path); },
-      [service](const http::Request& request) { return service->handle(request); },
+      [service](const http::Request& request) {
+        // Covers are read once per request, and never past its deadline.
+        const ui::RemoteImageRequestScope covers(request.deadline);
+        return service->handle(request);
+      },
       [service] { service->warmUp(); }, "widget_host_http_");
   if (!started) {
     std::cerr << "widget-host: " << started.error() << "\n";
@@ -280,6 +298,19 @@ void addServeCommand() {
              .add_option("--max-connections-per-client", options.maxConnectionsPerClient,
                          "Connections one client address may hold open (default 128; 0: no cap)")
              ->check(CLI::Range(0u, 1'000'000u));
+         command
+             .add_option("--max-workers-per-client", options.maxWorkersPerClient,
+                         "Workers one client address may hold at once (default: half of them, at least 1)")
+             ->check(CLI::Range(0u, 256u));
+         command
+             .add_option("--max-queued-per-client", options.maxQueuedPerClient,
+                         "Requests of one client address that may wait for a worker; 503 beyond (default: "
+                         "half the queue, at least 1)")
+             ->check(CLI::Range(std::size_t{0}, std::size_t{100000}));
+         command.add_option("--trusted-proxy", options.trustedProxies,
+                            "The address of a load balancer in front whose X-Forwarded-For names the client "
+                            "(\"unix\" for one on the Unix socket); repeat for more (default: none, the "
+                            "peer is the client)");
          command
              .add_option("--max-waiting-answers-mb", options.waitingAnswersMegabytes,
                          "Megabytes of answers not yet read by their clients; 503 beyond (default 64)")

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/foundation/owned_paths.h"
+
 namespace platform {
 namespace {
 
@@ -28,6 +30,27 @@ Result<RegularFile, FileReadError> RegularFile::open(const std::filesystem::path
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     return fileError(FileReadError::Kind::notRegularFile, "not a regular file: " + path.string());
   }
+  file.size_ = static_cast<std::uint64_t>(info.st_size);
+  return file;
+}
+
+Result<RegularFile, FileReadError> RegularFile::openOwnIn(int folder, const std::string& name,
+                                                          const std::filesystem::path& path) {
+  const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR)
+      return fileError(FileReadError::Kind::notFound, "no " + path.string());
+    if (errno == ELOOP)
+      return fileError(FileReadError::Kind::cannotOpen, path.string() + " is a symbolic link, not read");
+    return fileError(FileReadError::Kind::cannotOpen, "cannot open " + path.string());
+  }
+  RegularFile file(fd, 0, path);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    return fileError(FileReadError::Kind::notRegularFile, "not a regular file: " + path.string());
+  if (!isTrustedOwner(info.st_uid))
+    return fileError(FileReadError::Kind::cannotOpen, path.string() + " belongs to another user (uid " +
+                                                          std::to_string(info.st_uid) + "), not read");
   file.size_ = static_cast<std::uint64_t>(info.st_size);
   return file;
 }
@@ -61,17 +84,22 @@ Result<std::size_t, FileReadError> RegularFile::read(std::span<std::byte> buffer
   return filled;
 }
 
-Result<Data, FileReadError> readWholeFile(const std::filesystem::path& path, std::uint64_t maxBytes) {
-  auto file = RegularFile::open(path);
-  if (!file) return Failure{file.error()};
-  if (file->size() > maxBytes) {
+Result<Data, FileReadError> readWhole(RegularFile& file, const std::filesystem::path& path,
+                                      std::uint64_t maxBytes) {
+  if (file.size() > maxBytes) {
     return fileError(FileReadError::Kind::tooLarge, path.string() + " exceeds the byte limit");
   }
-  Data data(static_cast<std::size_t>(file->size()));
-  auto filled = file->read(data);
+  Data data(static_cast<std::size_t>(file.size()));
+  auto filled = file.read(data);
   if (!filled) return Failure{filled.error()};
   data.resize(*filled);
   return data;
+}
+
+Result<Data, FileReadError> readWholeFile(const std::filesystem::path& path, std::uint64_t maxBytes) {
+  auto file = RegularFile::open(path);
+  if (!file) return Failure{file.error()};
+  return readWhole(*file, path, maxBytes);
 }
 
 }  // namespace platform

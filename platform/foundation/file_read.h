@@ -28,6 +28,11 @@ struct FileReadError {
 class RegularFile {
  public:
   static Result<RegularFile, FileReadError> open(const std::filesystem::path& path);
+  // The file `name` of the open folder `folder` (shown as `path`), as outputs are written there: never
+  // through a symbolic link, and only a file of the user's own (or root's), so a file planted by a pull
+  // request or another user is refused and named instead of read.
+  static Result<RegularFile, FileReadError> openOwnIn(int folder, const std::string& name,
+                                                      const std::filesystem::path& path);
 
   RegularFile(RegularFile&& other) noexcept;
   RegularFile& operator=(RegularFile&& other) noexcept;
@@ -48,6 +53,10 @@ class RegularFile {
   std::uint64_t size_ = 0;
   std::filesystem::path path_;
 };
+
+// The whole of `file`, refused when it holds more than `maxBytes` (named `path` in the message).
+Result<Data, FileReadError> readWhole(RegularFile& file, const std::filesystem::path& path,
+                                      std::uint64_t maxBytes);
 
 // The whole regular file at `path`, refused when it holds more than `maxBytes`. A file that shrinks while it
 // is read gives what it still had; bytes added after the open are not read.

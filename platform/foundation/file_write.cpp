@@ -96,4 +96,12 @@ std::optional<std::string> OutputFolder::write(const std::string& name,
   return writeInFolder(fd_.get(), name, path_ / name, bytes);
 }
 
+Result<Data, FileReadError> OutputFolder::read(const std::string& name, std::uint64_t maxBytes) const {
+  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
+    return Failure{FileReadError{FileReadError::Kind::cannotOpen, "\"" + name + "\" is not a file name"}};
+  auto file = RegularFile::openOwnIn(fd_.get(), name, path_ / name);
+  if (!file) return Failure{file.error()};
+  return readWhole(*file, path_ / name, maxBytes);
+}
+
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "platform/foundation/file_read.h"
 #include "platform/foundation/result.h"
 #include "platform/foundation/unique_fd.h"
 
@@ -29,6 +30,9 @@ class OutputFolder {
 
   // Writes the file `name` (one name, no folders) of the folder as `writeFileReplacing` does.
   std::optional<std::string> write(const std::string& name, std::span<const std::byte> bytes) const;
+  // Reads the file `name` of the folder whole, as `RegularFile::openOwnIn` opens it: a link or another
+  // user's file there is refused and named.
+  Result<Data, FileReadError> read(const std::string& name, std::uint64_t maxBytes) const;
   const std::filesystem::path& path() const { return path_; }
 
  private:

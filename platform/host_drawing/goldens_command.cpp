@@ -136,10 +136,14 @@ GoldenPictureResult verifyPicture(const Picture& picture, const Data& goldenByte
   // PNG keeps straight colours and the decoder premultiplies them back rounding to nearest, as Cairo does,
   // so a golden recorded from these pixels decodes to exactly them.
   auto golden = codecs::decodeImage(goldenBytes);
+  // The report shows the golden as this run decoded it, re-encoded: never the file's own bytes, which
+  // need not be a picture at all.
+  Data decodedGolden;
   if (!golden) {
     result.passed = false;
     result.line = "the golden is not a PNG this host decodes";
   } else {
+    if (keep) decodedGolden = codecs::encodeCompactPng(*golden).value_or(Data());
     const PixelComparison comparison = comparePixels(*golden, actual, tolerance.channel);
     const long allowed = tolerance.allowedOf(comparison.total);
     if (comparison.sameSize && comparison.differing <= allowed) return result;
@@ -164,7 +168,7 @@ GoldenPictureResult verifyPicture(const Picture& picture, const Data& goldenByte
   }
   for (std::size_t k = 0; k < written.size(); ++k) result.line += (k == 0 ? "; see " : ", ") + written[k];
   if (keep) {
-    result.golden = goldenBytes;
+    result.golden = std::move(decodedGolden);
     result.actual = std::move(actualPng);
   } else {
     result.diff.clear();
@@ -173,8 +177,8 @@ GoldenPictureResult verifyPicture(const Picture& picture, const Data& goldenByte
 }
 
 // The fingerprint check: the lines that explain a run's pixels before they are reported.
-std::vector<std::string> fingerprintNotes(const std::filesystem::path& goldens, const Json& current) {
-  auto bytes = readWholeFile(goldens / kFingerprintFile, kGoldenFileCap);
+std::vector<std::string> fingerprintNotes(const OutputFolder& goldens, const Json& current) {
+  auto bytes = goldens.read(kFingerprintFile, kGoldenFileCap);
   if (!bytes) return {"the goldens have no readable " + std::string(kFingerprintFile) + " to compare with"};
   auto recorded = parseJson(std::string(stringView(*bytes)));
   if (!recorded || !recorded->is_object())
@@ -209,8 +213,10 @@ Result<GoldenCaseResult, Refusal> runCase(const GoldenCase& one, RunContext& con
   if (!pictures) return refused(one.name + ": " + pictures.error().message, "cases", pictures.error().status);
   GoldenCaseResult result{one.name, one.parameters, context.record ? "recorded" : "match", 0, {}};
   for (const auto& picture : *pictures) {
+    // Read from inside the open folder, never through a link, and only the user's own files: a golden
+    // linked to a secret would otherwise be copied into the report that CI publishes.
     auto golden = context.record ? Result<Data, FileReadError>(Failure{FileReadError{}})
-                                 : readWholeFile(context.goldens.path() / picture.file, kGoldenFileCap);
+                                 : context.goldens.read(picture.file, kGoldenFileCap);
     const bool missing = !golden && golden.error().kind == FileReadError::Kind::notFound;
     if (context.record || (missing && context.options.recordMissing)) {
       auto png = compactPng(picture);
@@ -222,7 +228,7 @@ Result<GoldenCaseResult, Refusal> runCase(const GoldenCase& one, RunContext& con
       continue;
     }
     if (!golden) {
-      result.status = "missing";
+      result.status = missing ? "missing" : "mismatch";
       Data actual;
       if (!context.options.report.empty()) {
         auto png = compactPng(picture);
@@ -312,7 +318,7 @@ int runGoldens(const std::vector<WidgetConfiguration>& widgets, const GoldensOpt
   if (!goldens) return refuse(goldens.error(), kExitFailure);
   std::vector<std::string> notes;
   if (!record) {
-    notes = fingerprintNotes(goldens->path(), fingerprint);
+    notes = fingerprintNotes(*goldens, fingerprint);
     for (const auto& note : notes) std::cerr << "widget-host: " << note << "\n";
   }
 

@@ -22,7 +22,9 @@
 #include <thread>
 
 #include "platform/foundation/json.h"
+#include "platform/http_server/client_address.h"
 #include "platform/http_server/connection_sweep.h"
+#include "platform/http_server/framing_gate.h"
 #include "platform/http_server/http_metrics.h"
 #include "platform/http_server/worker_pool.h"
 
@@ -269,6 +271,7 @@ struct Server::Impl {
   std::unique_ptr<DeadlineWatch> watch;
   std::unique_ptr<ConnectionSweep> sweep;
   MHD_Daemon* daemon = nullptr;
+  std::unique_ptr<FramingGate> gate;
   std::atomic<bool> stopping{false};
   bool stopped = false;
   std::mutex flightMutex;
@@ -367,6 +370,18 @@ struct Server::Impl {
           return MHD_YES;
         },
         &headerBytes);
+    std::vector<std::string> forwardedFor;
+    if (!limits.trustedProxies.empty()) {
+      MHD_get_connection_values(
+          connection, MHD_HEADER_KIND,
+          [](void* cls, MHD_ValueKind, const char* key, const char* value) -> MHD_Result {
+            if (strcasecmp(key, "X-Forwarded-For") == 0 && value)
+              static_cast<std::vector<std::string>*>(cls)->emplace_back(value);
+            return MHD_YES;
+          },
+          &forwardedFor);
+    }
+    exchange->request.client = clientAddress(exchange->peer, forwardedFor, limits.trustedProxies);
     if (const char* type = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Content-Type"))
       exchange->request.contentType = type;
     if (const char* tags = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "If-None-Match"))
@@ -440,24 +455,31 @@ struct Server::Impl {
                     "server");
     }
     exchange->deadline = exchange->started + limits.deadline;
-    bool queued = false;
+    exchange->request.deadline = exchange->deadline;
+    WorkerPool::Posted posted = WorkerPool::Posted::queueFull;
     {
       // Suspended under the exchange's lock: a worker that finishes at once waits for the suspension before
       // it resumes the connection.
       std::lock_guard lock(exchange->mutex);
-      queued = pool->tryPost([this, exchange] {
+      posted = pool->tryPost(exchange->request.client, [this, exchange] {
         if (Clock::now() >= exchange->deadline) return;  // answered 504 already, or about to be
-        if (complete(*exchange, handle(exchange->request))) watch->forget(*exchange);
+        Response response = handle(exchange->request);
+        // Done past the deadline (a handler that stopped at it has no whole answer): the watch answers 504.
+        if (Clock::now() >= exchange->deadline) return;
+        if (complete(*exchange, std::move(response))) watch->forget(*exchange);
       });
-      if (queued) {
+      if (posted == WorkerPool::Posted::queued) {
         MHD_suspend_connection(exchange->connection);
         exchange->suspended = true;
+      } else if (posted == WorkerPool::Posted::clientQueueFull) {
+        exchange->answer = Response::error(
+            503, "this client's share of the queue is full; others are still served", "client");
       } else {
         exchange->answer = Response::error(503, "every worker is busy and the queue is full", "queue");
       }
     }
-    if (!queued) {
-      metrics.rejected("queue_full");
+    if (posted != WorkerPool::Posted::queued) {
+      metrics.rejected(posted == WorkerPool::Posted::clientQueueFull ? "client_share" : "queue_full");
       return send(*exchange, *exchange->answer);
     }
     watch->watch(exchange);
@@ -503,6 +525,7 @@ struct Server::Impl {
       line["closed"] = exchange.cutBecause;
     else if (reason != MHD_REQUEST_TERMINATED_COMPLETED_OK)
       line["closed"] = terminationText(reason);
+    if (exchange.request.client != exchange.peer) line["client"] = exchange.request.client;
     for (const auto& [name, value] : exchange.logFields) line[name] = value;
     if (reason == MHD_REQUEST_TERMINATED_TIMEOUT_REACHED) metrics.connectionCut("idle_timeout");
     logLine(line);
@@ -563,7 +586,9 @@ Result<std::unique_ptr<Server>, std::string> Server::start(const ListenAddress& 
   if (!socket) return Failure{socket.error()};
   impl->socket = *socket;
   if (address.kind == ListenAddress::Kind::unixSocket) impl->unixPath = address.path;
-  impl->pool = std::make_unique<WorkerPool>(limits.workers, limits.queueCapacity, std::move(warmUp));
+  impl->pool =
+      std::make_unique<WorkerPool>(limits.workers, limits.queueCapacity, std::move(warmUp),
+                                   WorkerShares{limits.maxWorkersPerClient, limits.maxQueuedPerClient});
   impl->pool->waitUntilWarm();
   Impl* raw = impl.get();
   impl->watch = std::make_unique<DeadlineWatch>([raw] { raw->metrics.rejected("deadline"); });
@@ -597,25 +622,46 @@ Result<std::unique_ptr<Server>, std::string> Server::start(const ListenAddress& 
     std::vsnprintf(text, sizeof text, format, arguments);
     std::string message(text);
     while (!message.empty() && message.back() == '\n') message.pop_back();
+    // The library is handed the gate's local socket under the client's TCP address, so it tries TCP's
+    // options on it; the gate sets them on the client's own socket.
+    if (message.starts_with("Setting TCP_") || message.starts_with("Failed to push the data")) return;
     logLine({{"time", utcNow()}, {"server", message}});
   };
-  impl->daemon = MHD_start_daemon(
-      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG, 0,
-      nullptr, nullptr, onRequest, raw,  //
-      // The logger first: MHD's own messages before it would go to stderr in its format.
-      MHD_OPTION_EXTERNAL_LOGGER, onLog, nullptr,                          //
-      MHD_OPTION_LISTEN_SOCKET, impl->socket.fd,                           //
-      MHD_OPTION_CONNECTION_LIMIT, limits.maxConnections,                  //
-      MHD_OPTION_PER_IP_CONNECTION_LIMIT, limits.maxConnectionsPerClient,  //
-      MHD_OPTION_NOTIFY_CONNECTION, onConnection, raw,                     //
-      MHD_OPTION_CONNECTION_TIMEOUT, limits.idleTimeoutSeconds,            //
-      MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,               //
-      MHD_OPTION_NOTIFY_COMPLETED, onCompleted, raw,                       //
-      MHD_OPTION_END);
+  // No listening socket of its own: the gate below hands it each connection.
+  const unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME |
+                         MHD_USE_ERROR_LOG | MHD_USE_NO_LISTEN_SOCKET | MHD_USE_ITC;
+  impl->daemon =
+      MHD_start_daemon(flags, 0, nullptr, nullptr,  //
+                       onRequest, raw,              //
+                       // The logger first: MHD's own messages before it would go to stderr in its format.
+                       MHD_OPTION_EXTERNAL_LOGGER, onLog, nullptr,                          //
+                       MHD_OPTION_CONNECTION_LIMIT, limits.maxConnections,                  //
+                       MHD_OPTION_PER_IP_CONNECTION_LIMIT, limits.maxConnectionsPerClient,  //
+                       MHD_OPTION_NOTIFY_CONNECTION, onConnection, raw,                     //
+                       MHD_OPTION_CONNECTION_TIMEOUT, limits.idleTimeoutSeconds,            //
+                       MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,               //
+                       MHD_OPTION_NOTIFY_COMPLETED, onCompleted, raw,                       //
+                       MHD_OPTION_END);
   if (!impl->daemon) {
     ::close(impl->socket.fd);
     return Failure{std::string("the HTTP server did not start")};
   }
+  // Every connection comes through the gate, which takes the listening socket: the library parses only
+  // requests the gate has found well framed.
+  FramingGate::Hooks hooks;
+  hooks.hand = [raw](int connection, const sockaddr* client, socklen_t length) {
+    return MHD_add_connection(raw->daemon, connection, client, length) == MHD_YES;
+  };
+  hooks.bodyCap = [raw](std::string_view method, std::string_view path) {
+    return raw->classify(method, path).maxBodyBytes;
+  };
+  hooks.refused = [raw](const std::string& peer, const FramingRefusal& refusal) {
+    raw->metrics.rejected(refusal.status == 413   ? "too_large"
+                          : refusal.status == 431 ? "headers_too_large"
+                                                  : "bad_framing");
+    logLine({{"time", utcNow()}, {"peer", peer}, {"status", refusal.status}, {"closed", refusal.message}});
+  };
+  impl->gate = std::make_unique<FramingGate>(impl->socket.fd, limits.maxConnections, std::move(hooks));
   return std::unique_ptr<Server>(new Server(std::move(impl)));
 }
 
@@ -625,8 +671,7 @@ void Server::stop() {
   impl.stopped = true;
   impl.stopping = true;
   // No new connections; the ones open finish what they asked.
-  const MHD_socket listening = MHD_quiesce_daemon(impl.daemon);
-  if (listening != MHD_INVALID_SOCKET) ::close(listening);
+  impl.gate->stopAccepting();
   if (!impl.unixPath.empty()) ::unlink(impl.unixPath.c_str());
   if (!impl.waitForFlight(impl.limits.drainTimeout)) {
     // Past the drain timeout: every request still waiting gets 503, so that no connection stays suspended
@@ -635,6 +680,7 @@ void Server::stop() {
     impl.waitForFlight(std::chrono::milliseconds(1000));
   }
   MHD_stop_daemon(impl.daemon);
+  impl.gate.reset();
   // Workers first: one that has just answered still tells the deadline watch.
   impl.pool.reset();
   impl.watch.reset();

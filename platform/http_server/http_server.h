@@ -4,6 +4,9 @@
 // requests and writes answers, a bounded pool of workers computes them.
 //
 // How a request is handled, in order:
+// 0. Framing: every connection passes a gate (`framing_gate.h`) that reads the client's bytes as RFC 9112
+//    frames requests, strictly, before the library parses them; a malformed request is answered 400 (413
+//    for a chunk past the route's cap) and its connection closed.
 // 1. Headers read: the route is classified from the method and path; a URL, headers or declared body over
 //    the caps are answered at once (414, 431, 413).
 // 2. Body read on the network thread into memory, up to the route's cap (413 past it); a client that takes
@@ -11,8 +14,9 @@
 //    previous answer) is disconnected. Slow clients therefore hold a connection slot, never a worker, and
 //    one client address holds at most `maxConnectionsPerClient` of them.
 // 3. Dispatch: cheap routes are answered on the network thread; the others go to the worker queue, or get
-//    503 when it is full or when the answers not yet read by their clients hold too many bytes. The request's
-//    deadline runs from its first byte.
+//    503 when it is full, when their client holds its share of it, or when the answers not yet read by their
+//    clients hold too many bytes. Workers take the clients' requests in turn, at most a share of them per
+//    client. The request's deadline runs from its first byte.
 // 4. Answer: the worker's response, or 504 when the deadline passes first (the worker's late result is then
 //    dropped). Every answer is logged as one JSON line and counted in the metrics.
 
@@ -38,6 +42,12 @@ struct Request {
   std::string contentType;                                 // the header's value, as sent
   std::string ifNoneMatch;                                 // the header's value, as sent
   std::string body;
+  std::string client;  // the address the request counts for (see `ServerLimits::trustedProxies`)
+  // When the answer is 504 whatever the handler does: work that takes steps checks it between them and
+  // stops, so a late request frees its worker instead of computing an answer no one receives.
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+
+  bool pastDeadline() const { return std::chrono::steady_clock::now() >= deadline; }
 
   // The first value of the query parameter `name`; none when it is absent.
   std::optional<std::string> queryValue(std::string_view name) const;
@@ -72,7 +82,14 @@ struct ServerLimits {
       10'000};                       // from the accept (or the last answer) to the end of the body
   unsigned idleTimeoutSeconds = 30;  // a connection with no traffic is closed
   unsigned maxConnections = 4096;
-  unsigned maxConnectionsPerClient = 128;                     // per client address; 0: no cap
+  unsigned maxConnectionsPerClient = 128;  // per client address; 0: no cap
+  // Of the workers and of the queue, what one client address may hold at once (0: half, at least 1); past
+  // its share of the queue a client gets 503 while others are still served.
+  unsigned maxWorkersPerClient = 0;
+  std::size_t maxQueuedPerClient = 0;
+  // Peers (canonical addresses, "unix" for the Unix socket) whose X-Forwarded-For names the client: the
+  // load balancers in front. No other peer's X-Forwarded-For is read.
+  std::vector<std::string> trustedProxies;
   std::size_t maxWaitingAnswerBytes = std::size_t{64} << 20;  // answers not yet sent; 503 beyond
   std::chrono::milliseconds drainTimeout{10'000};             // how long `stop` waits for requests in flight
 };

@@ -17,20 +17,45 @@ namespace {
 
 std::string errnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
 
+// Clears the path for a new socket: nothing there, or a socket of this user that nothing listens on (left
+// behind by an earlier run), which is removed. Anything else is refused: a file of another kind, another
+// user's socket, or a socket a running service still answers on (a second instance must not take it over).
+Result<void, std::string> removeStaleSocket(const std::string& path, const sockaddr_un& address) {
+  struct stat existing {};
+  if (::lstat(path.c_str(), &existing) != 0) {
+    if (errno == ENOENT) return {};
+    return Failure{errnoText("cannot look at \"" + path + "\"")};
+  }
+  if (!S_ISSOCK(existing.st_mode)) return Failure{"\"" + path + "\" exists and is not a socket"};
+  if (existing.st_uid != ::geteuid())
+    return Failure{"\"" + path + "\" is a socket of another user (uid " + std::to_string(existing.st_uid) +
+                   ")"};
+  // Without blocking: a service whose backlog is full answers EAGAIN, and counts as running.
+  const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (probe < 0) return Failure{errnoText("socket")};
+  const int connected = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  const int why = errno;
+  ::close(probe);
+  if (connected == 0) return Failure{"\"" + path + "\" is the socket of a service still running"};
+  // Refused: no one listens. Any other answer (no permission, a full backlog) leaves the socket alone.
+  if (why != ECONNREFUSED) {
+    errno = why;
+    return Failure{errnoText("cannot tell whether \"" + path + "\" is in use")};
+  }
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+    return Failure{errnoText("cannot remove the stale socket \"" + path + "\"")};
+  return {};
+}
+
 Result<ListeningSocket, std::string> listenOnUnixSocket(const std::string& path, unsigned mode, int backlog) {
   sockaddr_un address{};
   if (path.empty() || path.size() >= sizeof address.sun_path)
     return Failure{"the socket path \"" + path + "\" is empty or too long"};
-  struct stat existing {};
-  if (lstat(path.c_str(), &existing) == 0) {
-    // Only a socket left behind by an earlier run is removed; a file of any other kind is not ours to delete.
-    if (!S_ISSOCK(existing.st_mode)) return Failure{"\"" + path + "\" exists and is not a socket"};
-    ::unlink(path.c_str());
-  }
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return Failure{errnoText("socket")};
   address.sun_family = AF_UNIX;
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  if (auto replaced = removeStaleSocket(path, address); !replaced) return Failure{replaced.error()};
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return Failure{errnoText("socket")};
   // Until listen, a connection attempt is refused; the mode is set in between, on the socket file itself (a
   // link put at the path meanwhile is not followed).
   if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||

@@ -22,9 +22,10 @@ struct ListenAddress {
 };
 
 // A socket bound and listening at `address`, and the address as clients reach it ("http://127.0.0.1:41234"
-// with the port the system chose, or "unix:/run/x.sock"). A stale Unix socket file is replaced; any other
-// file at the path is left alone and refused. A Unix socket takes `socketMode` before it listens, so that no
-// one connects while it still has the umask's mode.
+// with the port the system chose, or "unix:/run/x.sock"). A stale Unix socket (this user's, nothing
+// listening) is replaced; anything else at the path (another file, another user's socket, a socket in use) is
+// left alone and refused with one line. A Unix socket takes `socketMode` before it listens, so that no one
+// connects while it still has the umask's mode.
 struct ListeningSocket {
   int fd = -1;
   std::string url;

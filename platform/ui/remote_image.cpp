@@ -1,5 +1,6 @@
 #include "platform/ui/remote_image.h"
 
+#include <algorithm>
 #include <list>
 #include <mutex>
 #include <optional>
@@ -92,6 +93,17 @@ class RemoteImageCache {
 
 thread_local std::string lastRefusal;
 
+}  // namespace
+
+struct RemoteImageRequestScope::State {
+  Clock::time_point deadline;
+  std::unordered_map<std::string, LoadedCover> read;
+};
+
+namespace {
+
+thread_local RemoteImageRequestScope::State* currentScope = nullptr;
+
 Failure<std::string> refused(const URL& url, const std::string& reason) {
   debugLog("cover " + url.absoluteString() + " not drawn: " + reason);
   // Kept for a JSON log line, which takes well-formed UTF-8 only; a server's text may be anything.
@@ -129,14 +141,36 @@ Result<std::shared_ptr<const codecs::DecodedImage>, std::string> loadRemoteImage
       url.absoluteString() + '\n' + std::to_string(limits.maxBytes) + '\n' + std::to_string(limits.maxPixels);
   // A failure remembered still says why, so each request it spoils logs its reason.
   std::optional<LoadedCover> cover;
-  if (cached) cover = cache().find(key);
-  if (!cover) {
-    cover = readAndDecode(url, limits);
-    if (cached) cache().store(key, *cover);
+  RemoteImageRequestScope::State* scope = currentScope;
+  if (scope) {
+    if (auto found = scope->read.find(key); found != scope->read.end()) cover = found->second;
   }
+  if (!cover && cached) cover = cache().find(key);
+  if (!cover) {
+    RemoteImageLimits bounded = limits;
+    if (scope) {
+      const double left = std::chrono::duration<double>(scope->deadline - Clock::now()).count();
+      bounded.timeoutSeconds = std::min(limits.timeoutSeconds, left);
+    }
+    const bool shortened = bounded.timeoutSeconds < limits.timeoutSeconds;
+    if (bounded.timeoutSeconds <= 0) {
+      cover = LoadedCover{nullptr, "deadline: the request has no time left to read it"};
+    } else {
+      cover = readAndDecode(url, bounded);
+    }
+    if (cached && (cover->image || !shortened)) cache().store(key, *cover);
+  }
+  if (scope) scope->read.emplace(key, *cover);
   if (!cover->image) return refused(url, cover->refusal);
   return cover->image;
 }
+
+RemoteImageRequestScope::RemoteImageRequestScope(std::chrono::steady_clock::time_point deadline)
+    : state_(std::make_unique<State>(State{deadline, {}})), outer_(currentScope) {
+  currentScope = state_.get();
+}
+
+RemoteImageRequestScope::~RemoteImageRequestScope() { currentScope = outer_; }
 
 void setRemoteImageCacheBytes(std::size_t bytes) { cache().setCapacity(bytes); }
 

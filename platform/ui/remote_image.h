@@ -38,6 +38,25 @@ inline constexpr std::chrono::seconds kFailedRemoteImageLifetime{30};
 // least recently used image leaves first.
 void setRemoteImageCacheBytes(std::size_t bytes);
 
+// One request's reads of remote images on this thread, while the scope lives: each address (within the same
+// limits) is read at most once, its image or refusal reused for the rest of the request even when the cache
+// keeps nothing (a preview draws the same cover in every cell), and no read runs past `deadline`: its timeout
+// is cut to the time left, and with none left it is refused at once. A read cut short this way says nothing
+// of the cover, so it is not remembered beyond the request.
+class RemoteImageRequestScope {
+ public:
+  explicit RemoteImageRequestScope(std::chrono::steady_clock::time_point deadline);
+  ~RemoteImageRequestScope();
+  RemoteImageRequestScope(const RemoteImageRequestScope&) = delete;
+  RemoteImageRequestScope& operator=(const RemoteImageRequestScope&) = delete;
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+  State* outer_;
+};
+
 // Why the last image this thread failed to load was refused (as `loadRemoteImage` said), and forgets it;
 // empty when none failed since the last call. A service takes it after drawing a request, for that request's
 // log line.
