@@ -21,10 +21,11 @@ using Clock = std::chrono::steady_clock;
 // pointer.
 constexpr std::size_t kFailureOverheadBytes = 128;
 
-// A cover as read: its image, or why there is none.
+// A cover as read: its image, or why there is none and whether that holds for its whole host.
 struct LoadedCover {
   std::shared_ptr<const codecs::DecodedImage> image;
   std::string refusal;
+  bool hostWide = false;
 };
 
 class RemoteImageCache {
@@ -109,30 +110,59 @@ LoadedCover readAndDecode(const URL& url, const RemoteImageLimits& limits) {
   // oversized body stops at the cap.
   const auto read =
       readWholeResource(url, {.timeoutSeconds = limits.timeoutSeconds, .maxBytes = limits.maxBytes});
-  if (!read) return {nullptr, read.error().reason()};
-  auto decoded = codecs::decodeImage(
-      std::span<const std::byte>(*read),
-      {.maxBytes = static_cast<std::size_t>(limits.maxBytes), .maxPixels = limits.maxPixels});
+  // A host that does not answer in time will not answer another path or query either; a 404, a refused
+  // address or a bad file says nothing of the host's other addresses.
+  if (!read) return {nullptr, read.error().reason(), read.error().kind == ResourceReadError::Kind::timedOut};
+  const codecs::DecodeLimits decodeLimits{.maxBytes = static_cast<std::size_t>(limits.maxBytes),
+                                          .maxPixels = limits.maxPixels,
+                                          .maxCpuSeconds = limits.decodeCpuSeconds};
+  auto decoded = codecs::decodeImage(std::span<const std::byte>(*read), decodeLimits);
   if (!decoded) {
-    return {nullptr, "decoder: no PNG, JPEG, WebP or GIF image of at most " +
-                         std::to_string(limits.maxPixels) + " pixels"};
+    return {nullptr,
+            "decoder: no PNG, JPEG, WebP or GIF image of at most " + std::to_string(limits.maxPixels) +
+                " pixels and " + std::to_string(decodeLimits.maxSide) +
+                " a side, whose data its pixels need and decodes within " +
+                std::to_string(static_cast<int>(limits.decodeCpuSeconds * 1000)) + " ms",
+            false};
   }
-  return {std::make_shared<const codecs::DecodedImage>(std::move(*decoded)), {}};
+  return {std::make_shared<const codecs::DecodedImage>(std::move(*decoded)), {}, false};
+}
+
+// The URL up to its path: scheme, host and port as the normalised text spells them.
+std::string hostOf(const URL& url) {
+  const std::string& text = url.absoluteString();
+  const std::size_t authority = text.find("//");
+  if (authority == std::string::npos) return text;
+  return text.substr(0, text.find_first_of("/?#", authority + 2));
+}
+
+// The URL as sent: without its fragment, which only the client reads.
+std::optional<URL> withoutFragment(const URL& url) {
+  const std::string& text = url.absoluteString();
+  const std::size_t fragment = text.find('#');
+  if (fragment == std::string::npos) return url;
+  return URL::fromString(std::string_view(text).substr(0, fragment));
 }
 
 }  // namespace
 
 Result<std::shared_ptr<const codecs::DecodedImage>, std::string> loadRemoteImage(
-    const URL& url, const RemoteImageLimits& limits) {
+    const URL& named, const RemoteImageLimits& limits) {
+  const std::optional<URL> sent = withoutFragment(named);
+  if (!sent) return refused(named, "unsupported: no URL without its fragment");
+  const URL& url = *sent;
   const bool cached = cache().enabled();
-  const std::string key =
-      url.absoluteString() + '\n' + std::to_string(limits.maxBytes) + '\n' + std::to_string(limits.maxPixels);
+  const std::string bounds = '\n' + std::to_string(limits.maxBytes) + '\n' + std::to_string(limits.maxPixels);
+  const std::string key = url.absoluteString() + bounds;
+  // The host's entry holds failures only, and is found before the address's own.
+  const std::string hostKey = "host " + hostOf(url);
   // A failure remembered still says why, so each request it spoils logs its reason.
   std::optional<LoadedCover> cover;
-  if (cached) cover = cache().find(key);
+  if (cached) cover = cache().find(hostKey);
+  if (cached && !cover) cover = cache().find(key);
   if (!cover) {
     cover = readAndDecode(url, limits);
-    if (cached) cache().store(key, *cover);
+    if (cached) cache().store(cover->hostWide ? hostKey : key, *cover);
   }
   if (!cover->image) return refused(url, cover->refusal);
   return cover->image;

@@ -17,6 +17,8 @@ struct RemoteImageLimits {
   double timeoutSeconds = 3;
   std::uint64_t maxBytes = 2u << 20;
   std::uint64_t maxPixels = 1024ull * 1024;
+  // The thread's CPU time the decode may take: a cover within the caps above decodes in about 15 ms.
+  double decodeCpuSeconds = 0.1;
 };
 
 // The image at `url`, read whole within the limits (the process's remote access policy applies) and decoded
@@ -25,7 +27,9 @@ struct RemoteImageLimits {
 // it only after a whole view was drawn. When a host has given the cache room, a decoded image is kept
 // for `kRemoteImageLifetime` and later reads of the same address within the same limits take it from there:
 // a service that draws one book's cover for many requests reads and decodes it once, and tries an address
-// that failed once at most every `kFailedRemoteImageLifetime`.
+// that failed once at most every `kFailedRemoteImageLifetime`. A timeout is remembered for the whole host
+// (scheme, name and port), so `?n=1`, `?n=2`, ... on a dead host wait it out once; any other failure for
+// the address alone. A fragment (`#...`) is never sent and never part of the address kept.
 Result<std::shared_ptr<const codecs::DecodedImage>, std::string> loadRemoteImage(
     const URL& url, const RemoteImageLimits& limits);
 
