@@ -120,8 +120,7 @@ LoadedCover readAndDecode(const URL& url, const RemoteImageLimits& limits) {
   if (!decoded) {
     return {nullptr,
             "decoder: no PNG, JPEG, WebP or GIF image of at most " + std::to_string(limits.maxPixels) +
-                " pixels and " + std::to_string(decodeLimits.maxSide) +
-                " a side, whose data its pixels need and decodes within " +
+                " pixels and " + std::to_string(decodeLimits.maxSide) + " a side, decoded within " +
                 std::to_string(static_cast<int>(limits.decodeCpuSeconds * 1000)) + " ms",
             false};
   }

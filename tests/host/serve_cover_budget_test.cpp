@@ -18,8 +18,8 @@ namespace {
 using codec_fixtures::Bytes;
 using testing_support::BackgroundProcess;
 using testing_support::HttpCall;
-using testing_support::HttpResponse;
 using testing_support::httpCall;
+using testing_support::HttpResponse;
 
 const std::string kActivityRender = "/v1/activities/FinishLessonActivityAttributes/render";
 const std::vector<std::string> kJson = {"Content-Type: application/json"};
@@ -31,7 +31,8 @@ void putLittleEndian16(Bytes& bytes, std::size_t at, std::uint16_t value) {
 }
 
 std::string activityBody(const std::string& cover) {
-  std::string attributes = R"({"book_id":"b","book_title":"T","did_hit_streak_today":true,"current_streak":1)";
+  std::string attributes =
+      R"({"book_id":"b","book_title":"T","did_hit_streak_today":true,"current_streak":1)";
   if (!cover.empty()) attributes += R"(,"book_image_url_string":")" + cover + "\"";
   return R"({"attributes":)" + attributes + R"(},"state":{"progress":0.5}})";
 }
@@ -50,7 +51,8 @@ class ServeCoverBudgetTest : public ::testing::Test {
 
   testing_support::HttpReply render(const std::string& query, const std::string& cover,
                                     std::vector<std::string> headers = kJson) {
-    return httpCall(HttpCall("POST", base_ + kActivityRender + query, activityBody(cover), std::move(headers)));
+    return httpCall(
+        HttpCall("POST", base_ + kActivityRender + query, activityBody(cover), std::move(headers)));
   }
   // "data" when the cover was drawn, the logo's name when the logo stands in for it.
   std::string coverShown(const std::string& cover) {
@@ -83,12 +85,14 @@ TEST_F(ServeCoverBudgetTest, BombsShowTheLogoAndAreRememberedAsFailed) {
   };
   const std::vector<Case> cases = {
       {"/idat-bomb.png", codec_fixtures::pngWithTrailingZeros(1, 1, 2'000'000'000), "NovaluLogoSmall"},
-      {"/wide-idat-bomb.png", codec_fixtures::pngWithTrailingZeros(1024, 1, 1'000'000'000), "NovaluLogoSmall"},
+      {"/wide-idat-bomb.png", codec_fixtures::pngWithTrailingZeros(1024, 1, 1'000'000'000),
+       "NovaluLogoSmall"},
       {"/many-scans.jpg", codec_fixtures::encodeManyScanJpeg(512, 512, 7), "NovaluLogoSmall"},
       {"/huge.webp", webp, "NovaluLogoSmall"},
       {"/huge-frame.gif", gif, "NovaluLogoSmall"},
-      {"/wide.png", codec_fixtures::encodePng({32768, 2, PNG_COLOR_TYPE_GRAY, 8, false, {}, {}, {}, 
-                                               std::vector<std::uint8_t>(65536, 200)}),
+      {"/wide.png",
+       codec_fixtures::encodePng(
+           {32768, 2, PNG_COLOR_TYPE_GRAY, 8, false, {}, {}, {}, std::vector<std::uint8_t>(65536, 200)}),
        "NovaluLogoSmall"},
       {"/text-bomb.png", codec_fixtures::pngWithTextBombs(0x80, 250, 8'000'000), "data"},
   };
@@ -138,7 +142,8 @@ TEST_F(ServeCoverBudgetTest, ATimeoutIsRememberedForTheWholeHost) {
 // answer whose cover was refused is never stored; a condition is answered only on a request that is not
 // refused, and `*` fails a POST.
 TEST_F(ServeCoverBudgetTest, CachingFollowsTheParsedBodyAndTheCoversFate) {
-  files_.route("/cover.png", HttpResponse::ok(text(codec_fixtures::pngWithTrailingZeros(4, 4, 0)), "image/png"));
+  files_.route("/cover.png",
+               HttpResponse::ok(text(codec_fixtures::pngWithTrailingZeros(4, 4, 0)), "image/png"));
   const std::string fixed = "?now=2024-03-30T09:00:00Z";
   EXPECT_EQ(render(fixed, "").header("cache-control"), "public, max-age=31536000, immutable");
   const std::string oneSlash = "http:/localhost:" + std::to_string(files_.port()) + "/cover.png";
