@@ -19,7 +19,7 @@ struct DecodeLimits {
   // The longest side a drawing surface takes: Cairo's image surfaces (pixman) stop at 32,767 pixels.
   std::uint32_t maxSide = 32767;
   // The thread's CPU time one decode may take, checked between blocks of rows and scans: the backstop
-  // for any work the bounds above leave (a legitimate 1024×1024 cover takes about 15 ms).
+  // for any work the bounds above leave (1024×1024 pixels of noise decode in 10 to 35 ms).
   double maxCpuSeconds = 2;
 };
 

@@ -17,7 +17,8 @@ struct RemoteImageLimits {
   double timeoutSeconds = 3;
   std::uint64_t maxBytes = 2u << 20;
   std::uint64_t maxPixels = 1024ull * 1024;
-  // The thread's CPU time the decode may take: a cover within the caps above decodes in about 15 ms.
+  // The thread's CPU time the decode may take: within the caps above a photo's JPEG decodes in about 10 ms,
+  // 1024×1024 pixels of noise as a progressive JPEG or a lossless WebP in about 35 ms.
   double decodeCpuSeconds = 0.1;
 };
 
