@@ -31,7 +31,8 @@ std::string inputTag(const AnswerInputs& inputs) {
 // other method `*` asks to act only where nothing exists yet, so it fails with 412.
 http::Response preconditionAnswer(const AnswerInputs& inputs, const std::string& tag,
                                   const std::string& cacheControl) {
-  const bool readOnly = inputs.request.method == "GET" || inputs.request.method == "HEAD";
+  const std::string& method = inputs.clientMethod.empty() ? inputs.request.method : inputs.clientMethod;
+  const bool readOnly = method == "GET" || method == "HEAD";
   if (!readOnly && inputs.request.ifNoneMatch.find('*') != std::string::npos &&
       matchesEntityTag(inputs.request.ifNoneMatch, "*")) {
     return http::Response::error(412, "If-None-Match: * holds for this answer", "headers");

@@ -28,9 +28,10 @@ inline constexpr int kActivityMaxAge = 60;
 struct AnswerInputs {
   const http::Request& request;  // the route's parameters, as drawn (a signed URL's own ones left out)
   const Json& body;
-  std::string route;        // the route's label
-  bool timeFixed = false;   // the device's now is fixed (by the request or the service)
-  std::string fingerprint;  // contentFingerprint() of the service
+  std::string route;         // the route's label
+  bool timeFixed = false;    // the device's now is fixed (by the request or the service)
+  std::string fingerprint;   // contentFingerprint() of the service
+  std::string clientMethod;  // as the client sent it: a signed GET is drawn as a POST but answered as a GET
 };
 
 // True when some string of `body` is an http or https URL, as the URL parser reads it (`http:/host/path`
