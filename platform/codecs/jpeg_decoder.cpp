@@ -72,7 +72,14 @@ boolean keepFirstExif(j_decompress_ptr cinfo) {
   length -= 2;  // the length counts itself
   constexpr std::uint8_t kExifTag[] = {'E', 'x', 'i', 'f', 0, 0};
   if (length >= 6 && handles.exif.empty()) {
-    handles.exif.resize(static_cast<std::size_t>(length));
+    // No exception may cross libjpeg's C frames: a failed allocation is libjpeg's error.
+    bool allocated = true;
+    try {
+      handles.exif.resize(static_cast<std::size_t>(length));
+    } catch (...) {
+      allocated = false;
+    }
+    if (!allocated) failSilently(reinterpret_cast<j_common_ptr>(cinfo));
     for (std::uint8_t& byte : handles.exif) byte = nextByte(cinfo);
     if (!std::equal(std::begin(kExifTag), std::end(kExifTag), handles.exif.begin())) handles.exif.clear();
     return TRUE;

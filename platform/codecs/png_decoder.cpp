@@ -82,17 +82,25 @@ void findLastRow(PushedPng& state, png_structp png, png_infop info) {
   state.lastRow = PNG_ROW_FROM_PASS_ROW(PNG_PASS_ROWS(height, state.lastPass) - 1, state.lastPass);
 }
 
+// Allocates the image and its row pointers; an allocation that fails is caught here, inside libpng's call,
+// and becomes libpng's error, as no exception may cross its C frames.
 void onInfo(png_structp png, png_infop info) {
   PushedPng& state = pushed(png);
-  state.image = makeCanvas(png_get_image_width(png, info), png_get_image_height(png, info), *state.limits);
+  try {
+    state.image = makeCanvas(png_get_image_width(png, info), png_get_image_height(png, info), *state.limits);
+    if (state.image) {
+      state.rows.resize(static_cast<std::size_t>(state.image->height));
+      for (std::size_t y = 0; y < state.rows.size(); ++y)
+        state.rows[y] = rgbaBytes(*state.image) + y * static_cast<std::size_t>(state.image->width) * 4;
+    }
+  } catch (...) {
+    state.image.reset();
+  }
   if (!state.image) png_error(png, "beyond the caps");
   findLastRow(state, png, info);
   requestRgba8(png, info);
   if (png_get_rowbytes(png, info) != static_cast<std::size_t>(state.image->width) * 4)
     png_error(png, "unexpected row size");
-  state.rows.resize(static_cast<std::size_t>(state.image->height));
-  for (std::size_t y = 0; y < state.rows.size(); ++y)
-    state.rows[y] = rgbaBytes(*state.image) + y * static_cast<std::size_t>(state.image->width) * 4;
 }
 
 void onRow(png_structp png, png_bytep row, png_uint_32 rowNumber, int pass) {
