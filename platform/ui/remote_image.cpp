@@ -105,14 +105,27 @@ RemoteImageCache& cache() {
   return *value;
 }
 
-LoadedCover readAndDecode(const URL& url, const RemoteImageLimits& limits) {
+// What a timeout is also kept under: the server address it was connected to, whatever name led there.
+std::string addressKey(const std::string& address) { return "address " + address; }
+
+LoadedCover readAndDecode(const URL& url, const RemoteImageLimits& limits, std::string& deadAddress) {
   // The reader enforces the byte cap while reading (not only from a declared length), so an endless or
   // oversized body stops at the cap.
-  const auto read =
-      readWholeResource(url, {.timeoutSeconds = limits.timeoutSeconds, .maxBytes = limits.maxBytes});
+  ResourceReadLimits readLimits;
+  readLimits.timeoutSeconds = limits.timeoutSeconds;
+  readLimits.maxBytes = limits.maxBytes;
+  if (cache().enabled()) {
+    readLimits.addressRefusal = [](const std::string& address) -> std::string {
+      if (!cache().find(addressKey(address))) return {};
+      return "the address " + address + " did not answer in time a moment ago";
+    };
+  }
+  const auto read = readWholeResource(url, readLimits);
   // A host that does not answer in time will not answer another path or query either; a 404, a refused
   // address or a bad file says nothing of the host's other addresses.
-  if (!read) return {nullptr, read.error().reason(), read.error().kind == ResourceReadError::Kind::timedOut};
+  const bool timedOut = !read && read.error().kind == ResourceReadError::Kind::timedOut;
+  if (timedOut) deadAddress = read.error().address;
+  if (!read) return {nullptr, read.error().reason(), timedOut};
   const codecs::DecodeLimits decodeLimits{.maxBytes = static_cast<std::size_t>(limits.maxBytes),
                                           .maxPixels = limits.maxPixels,
                                           .maxCpuSeconds = limits.decodeCpuSeconds};
@@ -160,8 +173,10 @@ Result<std::shared_ptr<const codecs::DecodedImage>, std::string> loadRemoteImage
   if (cached) cover = cache().find(hostKey);
   if (cached && !cover) cover = cache().find(key);
   if (!cover) {
-    cover = readAndDecode(url, limits);
+    std::string deadAddress;
+    cover = readAndDecode(url, limits, deadAddress);
     if (cached) cache().store(cover->hostWide ? hostKey : key, *cover);
+    if (cached && !deadAddress.empty()) cache().store(addressKey(deadAddress), *cover);
   }
   if (!cover->image) return refused(url, cover->refusal);
   return cover->image;

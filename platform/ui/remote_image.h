@@ -29,8 +29,9 @@ struct RemoteImageLimits {
 // for `kRemoteImageLifetime` and later reads of the same address within the same limits take it from there:
 // a service that draws one book's cover for many requests reads and decodes it once, and tries an address
 // that failed once at most every `kFailedRemoteImageLifetime`. A timeout is remembered for the whole host
-// (scheme, name and port), so `?n=1`, `?n=2`, ... on a dead host wait it out once; any other failure for
-// the address alone. A fragment (`#...`) is never sent and never part of the address kept.
+// (scheme, name and port) and for the server address it was connected to, so `?n=1`, `?n=2`, ... on a dead
+// host, or many names of one dead address, wait it out once; any other failure for the URL alone. A fragment
+// (`#...`) is never sent and never part of the address kept.
 Result<std::shared_ptr<const codecs::DecodedImage>, std::string> loadRemoteImage(
     const URL& url, const RemoteImageLimits& limits);
 

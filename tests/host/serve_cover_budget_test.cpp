@@ -41,8 +41,9 @@ class ServeCoverBudgetTest : public ::testing::Test {
  protected:
   void SetUp() override {
     server_ = std::make_unique<BackgroundProcess>(
-        "widget-host", std::vector<std::string>{"serve", "--listen", "127.0.0.1:0", "--workers", "2",
-                                                "--allow-cover-host", "localhost"});
+        "widget-host",
+        std::vector<std::string>{"serve", "--listen", "127.0.0.1:0", "--workers", "2", "--allow-cover-host",
+                                 "localhost", "--allow-cover-host", "127.0.0.1"});
     const auto line = server_->waitForLine("\"listening\"");
     ASSERT_TRUE(line) << server_->err();
     base_ = (*platform::parseJson(*line))["listening"].get<std::string>();
@@ -110,9 +111,10 @@ TEST_F(ServeCoverBudgetTest, BombsShowTheLogoAndAreRememberedAsFailed) {
   EXPECT_TRUE(wide.body == render("?now=2024-03-30T09:00:00Z", "").body);
 }
 
-// A host that does not answer is waited for once: the same path with another query, or with a fragment
-// (which is never sent), is not asked for again while the failure is remembered.
-TEST_F(ServeCoverBudgetTest, ATimeoutIsRememberedForTheWholeHost) {
+// A host that does not answer is waited for once: the same path with another query, with a fragment
+// (which is never sent) or under another name of its address, is not asked for again while the failure is
+// remembered.
+TEST_F(ServeCoverBudgetTest, ATimeoutIsRememberedForTheWholeHostAndItsAddress) {
   HttpResponse silent;
   silent.behaviour = HttpResponse::Behaviour::neverAnswer;
   for (const char* path : {"/slow.png?n=1", "/slow.png?n=2", "/other.png"}) files_.route(path, silent);
@@ -129,6 +131,10 @@ TEST_F(ServeCoverBudgetTest, ATimeoutIsRememberedForTheWholeHost) {
   EXPECT_EQ(files_.hits("/slow.png?n=1"), 1);
   EXPECT_EQ(files_.hits("/slow.png?n=2"), 0);
   EXPECT_EQ(files_.hits("/other.png"), 0);
+  // Another name of the same address is not tried either: the address is remembered as well.
+  const std::string byAddress = "http://127.0.0.1:" + std::to_string(files_.port());
+  EXPECT_EQ(coverShown(byAddress + "/slow.png?n=2"), "NovaluLogoSmall");
+  EXPECT_EQ(files_.hits("/slow.png?n=2"), 0);
   // Any other failure is the address's own.
   const std::string other = "http://localhost:" + std::to_string(elsewhere.port());
   EXPECT_EQ(coverShown(other + "/missing.png?n=1"), "NovaluLogoSmall");
@@ -154,8 +160,8 @@ TEST_F(ServeCoverBudgetTest, CachingFollowsTheParsedBodyAndTheCoversFate) {
   const auto drawn = render(fixed, covers_ + "/cover.png");
   ASSERT_EQ(drawn.status, 200);
   EXPECT_EQ(drawn.header("cache-control"), "public, max-age=60");
-  // Refused by the address policy (only the name is allowed): the logo, not to be kept.
-  const auto refused = render(fixed, "http://127.0.0.1:" + std::to_string(files_.port()) + "/cover.png");
+  // Refused by the address policy (a private address): the logo, not to be kept.
+  const auto refused = render(fixed, "http://10.255.255.1/cover.png");
   ASSERT_EQ(refused.status, 200);
   EXPECT_EQ(refused.header("cache-control"), "no-store");
 
