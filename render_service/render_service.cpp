@@ -214,7 +214,9 @@ http::RouteInfo RenderService::classify(std::string_view, std::string_view path)
   return {route.label, kActivityBodyCap, false};
 }
 
-Response RenderService::handle(const Request& request) const {
+Response RenderService::handle(const Request& request) const { return handleSent(request, request.method); }
+
+Response RenderService::handleSent(const Request& request, const std::string& clientMethod) const {
   const Route route = routeOf(request.path, widgets_);
   if (route.kind == RouteKind::none) return Response::error(404, "no such route", "path");
   const bool draws = route.kind == RouteKind::widgetRender || route.kind == RouteKind::activityRender;
@@ -223,7 +225,7 @@ Response RenderService::handle(const Request& request) const {
     // Expiry is read against the real clock: a request's `now` only says what to draw.
     auto opened = requestOfSignedGet(request, *options_.signingKeys, std::chrono::system_clock::now());
     if (!opened) return opened.error();
-    return handle(*opened);
+    return handleSent(*opened, clientMethod);
   }
   const bool read = route.kind == RouteKind::health || route.kind == RouteKind::metrics;
   const char* allowed = read ? "GET, HEAD" : (draws && options_.signingKeys ? "GET, HEAD, POST" : "POST");
@@ -253,7 +255,7 @@ Response RenderService::handle(const Request& request) const {
     Request named = request;
     named.path.resize(named.path.size() - route.format.size() - 1);
     named.query.emplace_back("format", route.format);
-    return handle(named);
+    return handleSent(named, clientMethod);
   }
   if (auto problem = queryProblem(request, parametersOf(route.kind))) return *problem;
   // Parsed before the answer cache is asked: the tag is made of the parsed body.
@@ -263,7 +265,7 @@ Response RenderService::handle(const Request& request) const {
   if (!draws) return answer(request, body, freshSeconds);
   const bool timeFixed = !queryParameter(request, "now").empty() || deviceSettings().fixedNow.has_value();
   return answerCaching(
-      {request, *body, route.label, timeFixed, options_.fingerprint}, cache_.get(),
+      {request, *body, route.label, timeFixed, options_.fingerprint, clientMethod}, cache_.get(),
       [&] { return answer(request, body, freshSeconds); }, [&] { return freshSeconds; });
 }
 

@@ -69,6 +69,8 @@ class RenderService {
   void warmUp() const;
 
  private:
+  // `handle` for a request the client sent as `clientMethod` (a signed GET is answered as a POST).
+  http::Response handleSent(const http::Request& request, const std::string& clientMethod) const;
   http::Response timeline(const widgets::WidgetConfiguration& widget) const;
   http::Response renderWidget(const widgets::WidgetConfiguration& widget, const http::Request& request) const;
   http::Response renderActivity(const widgets::WidgetConfiguration& widget, const http::Request& request,

@@ -8,9 +8,21 @@
 // Shared by the per-format decoders; not part of the public interface.
 namespace platform::codecs::detail {
 
-// A zeroed (transparent) image of the given size, or none when the size is empty or beyond `limits`; the
+// A zeroed (transparent) image of the given size, or none when the size is empty or beyond `limits` (pixels
+// or a side); the
 // decoders call it with the dimensions read from the header, before any pixel memory exists.
 std::optional<DecodedImage> makeCanvas(std::uint64_t width, std::uint64_t height, const DecodeLimits& limits);
+
+// The CPU time one decode has left (`DecodeLimits::maxCpuSeconds`), read from the thread's own clock, so
+// other threads' work and time spent waiting do not count.
+class DecodeBudget {
+ public:
+  explicit DecodeBudget(const DecodeLimits& limits);
+  bool exhausted() const;
+
+ private:
+  double deadline_ = 0;
+};
 
 // The bytes of the pixel buffer, which the decoders fill with straight (unpremultiplied) R, G, B, A bytes in
 // memory order before the dispatcher converts them in place.

@@ -52,7 +52,7 @@ bool skipExtension(GifFileType* gif, int& transparentIndex) {
 
 // Decodes the frame's rows (in interlaced order where flagged) and paints them onto the canvas at the frame's
 // place.
-bool paintFrame(GifFileType* gif, int transparentIndex, DecodedImage& canvas) {
+bool paintFrame(GifFileType* gif, int transparentIndex, DecodedImage& canvas, const DecodeBudget& budget) {
   const GifImageDesc& desc = gif->Image;
   const ColorMapObject* colours = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
   if (!colours) return false;
@@ -67,7 +67,9 @@ bool paintFrame(GifFileType* gif, int transparentIndex, DecodedImage& canvas) {
     for (int y = 0; y < desc.Height; ++y) rowOrder.push_back(y);
   }
   std::uint8_t* pixels = rgbaBytes(canvas);
-  for (const int y : rowOrder) {
+  for (std::size_t i = 0; i < rowOrder.size(); ++i) {
+    const int y = rowOrder[i];
+    if (i % 64 == 63 && budget.exhausted()) return false;
     if (DGifGetLine(gif, line.data(), desc.Width) == GIF_ERROR) return false;
     std::uint8_t* out =
         pixels + (static_cast<std::size_t>(desc.Top + y) * static_cast<std::size_t>(canvas.width) +
@@ -126,7 +128,7 @@ std::optional<DecodedImage> decodeGif(std::span<const std::byte> bytes, const De
   if (desc.Left < 0 || desc.Top < 0 || desc.Width <= 0 || desc.Height <= 0) return std::nullopt;
   std::optional<DecodedImage> canvas = makeCanvas(std::max(gif->SWidth, desc.Left + desc.Width),
                                                   std::max(gif->SHeight, desc.Top + desc.Height), limits);
-  if (!canvas || !paintFrame(gif, transparentIndex, *canvas)) return std::nullopt;
+  if (!canvas || !paintFrame(gif, transparentIndex, *canvas, DecodeBudget(limits))) return std::nullopt;
   return canvas;
 }
 

@@ -5,6 +5,7 @@
 #include <jpeglib.h>
 // clang-format on
 
+#include <algorithm>
 #include <array>
 #include <csetjmp>
 #include <vector>
@@ -35,18 +36,57 @@ void emitMessage(j_common_ptr cinfo, int level) {
   if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) failSilently(cinfo);
 }
 
-void limitScans(j_common_ptr cinfo) {
-  auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
-  if (dinfo->input_scan_number > kMaxScans) failSilently(cinfo);
-}
-
-// Frees libjpeg's memory however the decode ends, including through a longjmp back into readJpeg.
+// Frees libjpeg's memory however the decode ends, including through a longjmp back into readJpeg; holds
+// what the callbacks keep (`client_data` points here).
 struct JpegHandles {
   jpeg_decompress_struct cinfo{};
   ErrorManager errors{};
   jpeg_progress_mgr progress{};
+  const DecodeBudget* budget = nullptr;
+  std::vector<std::uint8_t> exif;  // the first EXIF APP1 segment's payload
   ~JpegHandles() { jpeg_destroy_decompress(&cinfo); }
 };
+
+JpegHandles& handlesOf(j_common_ptr cinfo) { return *static_cast<JpegHandles*>(cinfo->client_data); }
+
+// Called at each scan and every few rows of each pass.
+void limitWork(j_common_ptr cinfo) {
+  auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (dinfo->input_scan_number > kMaxScans || handlesOf(cinfo).budget->exhausted()) failSilently(cinfo);
+}
+
+JOCTET nextByte(j_decompress_ptr cinfo) {
+  jpeg_source_mgr* source = cinfo->src;
+  if (source->bytes_in_buffer == 0 && !source->fill_input_buffer(cinfo))
+    failSilently(reinterpret_cast<j_common_ptr>(cinfo));
+  --source->bytes_in_buffer;
+  return *source->next_input_byte++;
+}
+
+// APP1 carries EXIF, XMP and extended XMP, up to 64 KB a segment and as many segments as the file holds:
+// only the first EXIF segment is kept (for the orientation), every other one is skipped unread.
+boolean keepFirstExif(j_decompress_ptr cinfo) {
+  JpegHandles& handles = handlesOf(reinterpret_cast<j_common_ptr>(cinfo));
+  long length = nextByte(cinfo) << 8;
+  length += nextByte(cinfo);
+  length -= 2;  // the length counts itself
+  constexpr std::uint8_t kExifTag[] = {'E', 'x', 'i', 'f', 0, 0};
+  if (length >= 6 && handles.exif.empty()) {
+    // No exception may cross libjpeg's C frames: a failed allocation is libjpeg's error.
+    bool allocated = true;
+    try {
+      handles.exif.resize(static_cast<std::size_t>(length));
+    } catch (...) {
+      allocated = false;
+    }
+    if (!allocated) failSilently(reinterpret_cast<j_common_ptr>(cinfo));
+    for (std::uint8_t& byte : handles.exif) byte = nextByte(cinfo);
+    if (!std::equal(std::begin(kExifTag), std::end(kExifTag), handles.exif.begin())) handles.exif.clear();
+    return TRUE;
+  }
+  if (length > 0) cinfo->src->skip_input_data(cinfo, length);
+  return TRUE;
+}
 
 // Turns CMYK into RGBA in place. Adobe's encoders store the channels inverted (0 = full ink), which libjpeg
 // marks by having seen the Adobe marker; others store plain ink amounts.
@@ -64,14 +104,9 @@ void cmykToRgba(DecodedImage& image, bool inverted) {
 
 // The orientation from the first EXIF APP1 segment the header holds (phone cameras store the sensor's
 // rows and record how to turn them), 1 when there is none.
-int orientationOf(const jpeg_decompress_struct& cinfo) {
-  for (jpeg_saved_marker_ptr marker = cinfo.marker_list; marker; marker = marker->next) {
-    if (marker->marker != JPEG_APP0 + 1) continue;
-    const std::span<const std::byte> data(reinterpret_cast<const std::byte*>(marker->data),
-                                          marker->data_length);
-    if (const int orientation = exifOrientation(data); orientation != 1) return orientation;
-  }
-  return 1;
+int orientationOf(const JpegHandles& handles) {
+  if (handles.exif.empty()) return 1;
+  return exifOrientation(std::as_bytes(std::span(handles.exif)));
 }
 
 // Every object with a destructor lives in the caller, so a longjmp back to this setjmp skips none.
@@ -79,13 +114,14 @@ bool readJpeg(JpegHandles& h, std::span<const std::byte> bytes, const DecodeLimi
               std::optional<DecodedImage>& image, std::vector<JSAMPROW>& rows, int& orientation) {
   if (setjmp(h.errors.jump)) return false;
   jpeg_create_decompress(&h.cinfo);
+  h.cinfo.client_data = &h;
   h.cinfo.progress = &h.progress;
   jpeg_mem_src(&h.cinfo, reinterpret_cast<const unsigned char*>(bytes.data()),
                static_cast<unsigned long>(bytes.size()));
-  // APP1 carries EXIF (and XMP); a segment is at most 64 KB, and the input size caps how many there are.
-  jpeg_save_markers(&h.cinfo, JPEG_APP0 + 1, 0xFFFF);
+  // No marker is saved by libjpeg (its default for APPn and COM is to skip them): APP1 goes through ours.
+  jpeg_set_marker_processor(&h.cinfo, JPEG_APP0 + 1, keepFirstExif);
   jpeg_read_header(&h.cinfo, TRUE);
-  orientation = orientationOf(h.cinfo);
+  orientation = orientationOf(h);
   image = makeCanvas(h.cinfo.image_width, h.cinfo.image_height, limits);
   if (!image) return false;
   const bool cmyk = h.cinfo.jpeg_color_space == JCS_CMYK || h.cinfo.jpeg_color_space == JCS_YCCK;
@@ -175,7 +211,9 @@ std::optional<DecodedImage> decodeJpeg(std::span<const std::byte> bytes, const D
   handles.cinfo.err = jpeg_std_error(&handles.errors.base);
   handles.errors.base.error_exit = failSilently;
   handles.errors.base.emit_message = emitMessage;
-  handles.progress.progress_monitor = limitScans;
+  handles.progress.progress_monitor = limitWork;
+  const DecodeBudget budget(limits);
+  handles.budget = &budget;
   std::optional<DecodedImage> image;
   std::vector<JSAMPROW> rows;
   int orientation = 1;

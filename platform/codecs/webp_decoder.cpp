@@ -1,6 +1,7 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/codecs/canvas.h"
@@ -15,6 +16,23 @@ struct DemuxDeleter {
 struct IteratorReleaser {
   void operator()(WebPIterator* iterator) const { WebPDemuxReleaseIterator(iterator); }
 };
+struct IncrementalDecoderDeleter {
+  void operator()(WebPIDecoder* decoder) const { WebPIDelete(decoder); }
+};
+
+// Decodes the frame's bitstream into `config`'s buffer a block at a time, so the budget is checked between
+// blocks rather than only after the whole frame.
+VP8StatusCode decodeWithin(const WebPData& fragment, WebPDecoderConfig& config, const DecodeBudget& budget) {
+  const std::unique_ptr<WebPIDecoder, IncrementalDecoderDeleter> decoder(WebPIDecode(nullptr, 0, &config));
+  if (!decoder) return VP8_STATUS_OUT_OF_MEMORY;
+  constexpr std::size_t kBlock = 16 * 1024;
+  VP8StatusCode status = VP8_STATUS_SUSPENDED;
+  for (std::size_t at = 0; at < fragment.size && status == VP8_STATUS_SUSPENDED; at += kBlock) {
+    if (budget.exhausted()) return VP8_STATUS_USER_ABORT;
+    status = WebPIAppend(decoder.get(), fragment.bytes + at, std::min(kBlock, fragment.size - at));
+  }
+  return status;
+}
 
 }  // namespace
 
@@ -55,7 +73,7 @@ std::optional<DecodedImage> decodeWebp(std::span<const std::byte> bytes, const D
   config.output.u.RGBA.rgba = rgbaBytes(*image) + firstByte;
   config.output.u.RGBA.stride = static_cast<int>(stride);
   config.output.u.RGBA.size = image->pixels.size() * 4 - firstByte;
-  const VP8StatusCode status = WebPDecode(frame.fragment.bytes, frame.fragment.size, &config);
+  const VP8StatusCode status = decodeWithin(frame.fragment, config, DecodeBudget(limits));
   WebPFreeDecBuffer(&config.output);
   if (status != VP8_STATUS_OK || config.output.width != frame.width || config.output.height != frame.height) {
     return std::nullopt;

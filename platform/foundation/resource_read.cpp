@@ -23,7 +23,7 @@ constexpr long kMaxRedirects = 5;
 constexpr const char* kTooLarge = "resource exceeds the byte limit";
 
 Failure<ResourceReadError> failure(Kind kind, std::string description) {
-  return Failure{ResourceReadError{kind, std::move(description)}};
+  return Failure{ResourceReadError{kind, std::move(description), {}}};
 }
 
 Result<Data, ResourceReadError> readLocalFile(const URL& url, const ResourceReadLimits& limits) {
@@ -40,23 +40,23 @@ Result<Data, ResourceReadError> readLocalFile(const URL& url, const ResourceRead
 // What stopped a transfer, most specific first: our own checks, then curl's code.
 ResourceReadError transferError(CURLcode code, const TransferChecks& checks, const CappedBodySink& sink,
                                 const char* detail) {
-  if (!checks.insecureRedirect.empty()) return {Kind::insecureRedirect, checks.insecureRedirect};
-  if (!checks.tls.fault.empty()) return {Kind::certificate, checks.tls.fault};
-  if (sink.overflowed || code == CURLE_FILESIZE_EXCEEDED) return {Kind::tooLarge, kTooLarge};
+  if (!checks.insecureRedirect.empty()) return {Kind::insecureRedirect, checks.insecureRedirect, {}};
+  if (!checks.tls.fault.empty()) return {Kind::certificate, checks.tls.fault, {}};
+  if (sink.overflowed || code == CURLE_FILESIZE_EXCEEDED) return {Kind::tooLarge, kTooLarge, {}};
   const std::string line = *detail ? detail : "";
   switch (code) {
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_INVALIDCERTSTATUS:
-      return {Kind::certificate, line};
+      return {Kind::certificate, line, {}};
     case CURLE_SSL_CONNECT_ERROR:
-      return {Kind::tls, line};
+      return {Kind::tls, line, {}};
     case CURLE_OPERATION_TIMEDOUT:
-      return {Kind::timedOut, line};
+      return {Kind::timedOut, line, {}};
     case CURLE_UNSUPPORTED_PROTOCOL:
-      return {Kind::unsupported, line};
+      return {Kind::unsupported, line, {}};
     default:
-      return {Kind::transfer, line};
+      return {Kind::transfer, line, {}};
   }
 }
 
@@ -84,7 +84,17 @@ struct AddressGuard {
   CURL* handle = nullptr;
   const RemoteAccessPolicy* policy = nullptr;
   std::string refusal;
+  const ResourceReadLimits* limits = nullptr;
+  std::string remembered;  // the caller's reason for refusing the address: it failed to answer before
 };
+
+std::string portOf(const sockaddr* address) {
+  if (address->sa_family == AF_INET)
+    return std::to_string(ntohs(reinterpret_cast<const sockaddr_in*>(address)->sin_port));
+  if (address->sa_family == AF_INET6)
+    return std::to_string(ntohs(reinterpret_cast<const sockaddr_in6*>(address)->sin6_port));
+  return "";
+}
 
 curl_socket_t openCheckedSocket(void* user, curlsocktype, curl_sockaddr* address) {
   auto* guard = static_cast<AddressGuard*>(user);
@@ -94,10 +104,15 @@ curl_socket_t openCheckedSocket(void* user, curlsocktype, curl_sockaddr* address
   guard->curl->easyGetinfo(guard->handle, CURLINFO_EFFECTIVE_URL, &current);
   const auto url = current ? URL::fromString(current) : std::nullopt;
   const std::string host = url ? url->host() : "";
-  if (!isPublicAddress(target) && !isAllowedHost(*guard->policy, text) &&
-      !isAllowedHost(*guard->policy, host)) {
+  if (guard->policy->publicAddressesOnly && !isPublicAddress(target) &&
+      !isAllowedHost(*guard->policy, text) && !isAllowedHost(*guard->policy, host)) {
     guard->refusal = notPublic(text, host);
     return CURL_SOCKET_BAD;
+  }
+  if (guard->limits->addressRefusal) {
+    const bool six = target->sa_family == AF_INET6;
+    guard->remembered = guard->limits->addressRefusal((six ? "[" + text + "]" : text) + ":" + portOf(target));
+    if (!guard->remembered.empty()) return CURL_SOCKET_BAD;
   }
   return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
@@ -147,6 +162,15 @@ struct RemoteRead {
     if (code != CURLE_OK) {
       ResourceReadError error = transferError(code, transfer->checks, transfer->sink, transfer->detail);
       if (error.description.empty()) error.description = api().easyStrerror(code);
+      char* ip = nullptr;
+      long port = 0;
+      api().easyGetinfo(h, CURLINFO_PRIMARY_IP, &ip);
+      api().easyGetinfo(h, CURLINFO_PRIMARY_PORT, &port);
+      if (ip && *ip && port > 0) {
+        const std::string text = ip;
+        error.address =
+            (text.find(':') != std::string::npos ? "[" + text + "]" : text) + ":" + std::to_string(port);
+      }
       return Failure{std::move(error)};
     }
     long status = 0;
@@ -212,12 +236,13 @@ Result<Data, ResourceReadError> readRemote(const URL& url, const ResourceReadLim
   const long timeoutMs = std::max(1L, std::lround(limits.timeoutSeconds * 1000.0));
   if (!policy.proxy.empty() && policy.publicAddressesOnly)
     return readThroughProxy(read, url, policy, timeoutMs);
-  AddressGuard guard{&api, h, &policy, {}};
-  if (policy.publicAddressesOnly) {
+  AddressGuard guard{&api, h, &policy, {}, &limits, {}};
+  if (policy.publicAddressesOnly || limits.addressRefusal) {
     api.easySetopt(h, CURLOPT_OPENSOCKETFUNCTION, openCheckedSocket);
     api.easySetopt(h, CURLOPT_OPENSOCKETDATA, &guard);
   }
   auto status = read.perform(timeoutMs);
+  if (!guard.remembered.empty()) return failure(Kind::timedOut, guard.remembered);
   if (!guard.refusal.empty()) return failure(Kind::addressPolicy, guard.refusal);
   return finished(std::move(status), read.data);
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/foundation/data.h"
@@ -14,6 +15,10 @@ namespace platform {
 struct ResourceReadLimits {
   double timeoutSeconds = 10;  // wall time for the whole read, connection and redirects included
   std::uint64_t maxBytes = 20 * 1024 * 1024;  // largest resource accepted
+  // Asked for each server address ("192.0.2.7:443") before a direct connection to it opens, whatever name
+  // led there: a reason (that it did not answer in time before) fails the read as a timeout, empty lets it be
+  // tried. A cache of failures gives it, so that many names of one dead address are waited for once.
+  std::function<std::string(const std::string& address)> addressRefusal;
 };
 
 // Why a read gave no bytes: the kind (for a log's field) and one line.
@@ -32,6 +37,9 @@ struct ResourceReadError {
   };
   Kind kind = Kind::transfer;
   std::string description;
+  // The server address ("192.0.2.7:443") the transfer was connected or connecting to when it failed; empty
+  // when none was reached.
+  std::string address;
 
   // "certificate: the certificate lacks ...": the kind's name, then the line.
   std::string reason() const;

@@ -1,8 +1,10 @@
 #include "platform/host_serve/answer_caching.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/foundation/json.h"
+#include "platform/foundation/url.h"
 #include "platform/host_serve/digest.h"
 
 namespace platform::host {
@@ -25,7 +27,16 @@ std::string inputTag(const AnswerInputs& inputs) {
   return quoted(hash.finish());
 }
 
-http::Response notModified(const std::string& tag, const std::string& cacheControl) {
+// The answer to a request whose If-None-Match matched (RFC 9110 13.1.2): 304 for GET and HEAD; for any
+// other method `*` asks to act only where nothing exists yet, so it fails with 412.
+http::Response preconditionAnswer(const AnswerInputs& inputs, const std::string& tag,
+                                  const std::string& cacheControl) {
+  const std::string& method = inputs.clientMethod.empty() ? inputs.request.method : inputs.clientMethod;
+  const bool readOnly = method == "GET" || method == "HEAD";
+  if (!readOnly && inputs.request.ifNoneMatch.find('*') != std::string::npos &&
+      matchesEntityTag(inputs.request.ifNoneMatch, "*")) {
+    return http::Response::error(412, "If-None-Match: * holds for this answer", "headers");
+  }
   http::Response response;
   response.status = 304;
   response.contentType.clear();
@@ -33,10 +44,19 @@ http::Response notModified(const std::string& tag, const std::string& cacheContr
   return response;
 }
 
+bool coverWasRefused(const http::Response& drawn) {
+  return std::any_of(drawn.logFields.begin(), drawn.logFields.end(),
+                     [](const auto& field) { return field.first == "cover_refused"; });
+}
+
 }  // namespace
 
 bool namesRemoteResource(const Json& body) {
-  if (body.is_string()) return body.get_ref<const std::string&>().find("://") != std::string::npos;
+  if (body.is_string()) {
+    // Read as the cover loader reads it: `http:/host/path` (one slash) is a URL of a host too.
+    const std::optional<URL> url = URL::fromString(body.get_ref<const std::string&>());
+    return url && (url->scheme() == "http" || url->scheme() == "https");
+  }
   if (body.is_structured()) {
     return std::any_of(body.begin(), body.end(),
                        [](const Json& member) { return namesRemoteResource(member); });
@@ -62,20 +82,25 @@ bool matchesEntityTag(const std::string& ifNoneMatch, const std::string& tag) {
 http::Response answerCaching(const AnswerInputs& inputs, AnswerCache* cache,
                              const std::function<http::Response()>& draw,
                              const std::function<int()>& freshSeconds) {
+  // A condition is evaluated only on a request known to be answered 200: one drawn now, or one whose inputs
+  // (the tag) were drawn before and kept. A request that would be refused is refused, whatever it asks.
   const std::string& ifNoneMatch = inputs.request.ifNoneMatch;
+  const auto matches = [&](const std::string& tag) {
+    return !ifNoneMatch.empty() && matchesEntityTag(ifNoneMatch, tag);
+  };
   if (inputs.timeFixed && !namesRemoteResource(inputs.body)) {
     const std::string tag = inputTag(inputs);
     const std::string cacheControl = "public, max-age=" + std::to_string(kImmutableMaxAge) + ", immutable";
-    if (!ifNoneMatch.empty() && matchesEntityTag(ifNoneMatch, tag)) return notModified(tag, cacheControl);
     if (cache) {
-      if (auto kept = cache->find(tag)) return *kept;
+      if (auto kept = cache->find(tag))
+        return matches(tag) ? preconditionAnswer(inputs, tag, cacheControl) : *kept;
     }
     http::Response drawn = draw();
     if (drawn.status != 200) return drawn;
     drawn.headers.emplace_back("ETag", tag);
     drawn.headers.emplace_back("Cache-Control", cacheControl);
     if (cache) cache->store(tag, std::make_shared<const http::Response>(drawn));
-    return drawn;
+    return matches(tag) ? preconditionAnswer(inputs, tag, cacheControl) : drawn;
   }
   http::Response drawn = draw();
   if (drawn.status != 200) return drawn;
@@ -83,9 +108,13 @@ http::Response answerCaching(const AnswerInputs& inputs, AnswerCache* cache,
   hash.addField(drawn.contentType);
   hash.addField(drawn.body);
   const std::string tag = quoted(hash.finish());
+  // A cover refused for the moment (a timeout, a host down) may be drawn on the next request: the logo in
+  // its place is never stored.
   const std::string cacheControl =
-      "public, max-age=" + std::to_string(std::clamp(freshSeconds(), 0, kShortMaxAge));
-  if (!ifNoneMatch.empty() && matchesEntityTag(ifNoneMatch, tag)) return notModified(tag, cacheControl);
+      coverWasRefused(drawn)
+          ? "no-store"
+          : "public, max-age=" + std::to_string(std::clamp(freshSeconds(), 0, kShortMaxAge));
+  if (matches(tag)) return preconditionAnswer(inputs, tag, cacheControl);
   drawn.headers.emplace_back("ETag", tag);
   drawn.headers.emplace_back("Cache-Control", cacheControl);
   return drawn;

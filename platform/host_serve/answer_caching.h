@@ -2,12 +2,14 @@
 
 // HTTP caching of the render service's drawing answers, as a CDN in front expects it:
 // - every drawn answer carries a strong ETag;
-// - an answer whose inputs fix the picture (a `now` given, no remote cover) is tagged before drawing with a
-//   hash of everything that decides its bytes (the content fingerprint, the route, every parameter, the
-//   body), is `Cache-Control: public, max-age=31536000, immutable`, is answered 304 on a matching
-//   If-None-Match without drawing, and is kept in the answer cache;
-// - any other answer is drawn, tagged with a hash of its bytes (304 when it matches) and fresh for a short
-//   time only: up to the next timeline entry, at most five minutes.
+// - an answer whose inputs fix the picture (a `now` given, no http or https URL anywhere in the parsed body)
+//   is tagged with a hash of everything that decides its bytes (the content fingerprint, the route, every
+//   parameter, the body), is `Cache-Control: public, max-age=31536000, immutable` and is kept in the answer
+//   cache; a matching If-None-Match is answered 304 without drawing when the answer is kept;
+// - any other answer is drawn, tagged with a hash of its bytes and fresh for a short time only: up to the
+//   next timeline entry, at most five minutes; `no-store` when its cover was refused;
+// - If-None-Match is evaluated only for a request answered 200 (drawn, or kept): a request that is refused
+//   is refused. A match is 304 for GET and HEAD; `*` on any other method is 412 (RFC 9110 13.1.2).
 
 #include <functional>
 #include <string>
@@ -26,12 +28,14 @@ inline constexpr int kActivityMaxAge = 60;
 struct AnswerInputs {
   const http::Request& request;  // the route's parameters, as drawn (a signed URL's own ones left out)
   const Json& body;
-  std::string route;        // the route's label
-  bool timeFixed = false;   // the device's now is fixed (by the request or the service)
-  std::string fingerprint;  // contentFingerprint() of the service
+  std::string route;         // the route's label
+  bool timeFixed = false;    // the device's now is fixed (by the request or the service)
+  std::string fingerprint;   // contentFingerprint() of the service
+  std::string clientMethod;  // as the client sent it: a signed GET is drawn as a POST but answered as a GET
 };
 
-// True when some string of `body` names a URL ("https://..."): its bytes may change under the same name.
+// True when some string of `body` is an http or https URL, as the URL parser reads it (`http:/host/path`
+// too): its bytes may change under the same name.
 bool namesRemoteResource(const Json& body);
 
 // True when `ifNoneMatch` (the header's value) lists `tag` or is "*" (weak comparison, RFC 9110 13.1.2).

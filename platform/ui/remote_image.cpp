@@ -22,10 +22,11 @@ using Clock = std::chrono::steady_clock;
 // pointer.
 constexpr std::size_t kFailureOverheadBytes = 128;
 
-// A cover as read: its image, or why there is none.
+// A cover as read: its image, or why there is none and whether that holds for its whole host.
 struct LoadedCover {
   std::shared_ptr<const codecs::DecodedImage> image;
   std::string refusal;
+  bool hostWide = false;
 };
 
 class RemoteImageCache {
@@ -116,35 +117,76 @@ RemoteImageCache& cache() {
   return *value;
 }
 
-LoadedCover readAndDecode(const URL& url, const RemoteImageLimits& limits) {
+// What a timeout is also kept under: the server address it was connected to, whatever name led there.
+std::string addressKey(const std::string& address) { return "address " + address; }
+
+LoadedCover readAndDecode(const URL& url, const RemoteImageLimits& limits, std::string& deadAddress) {
   // The reader enforces the byte cap while reading (not only from a declared length), so an endless or
   // oversized body stops at the cap.
-  const auto read =
-      readWholeResource(url, {.timeoutSeconds = limits.timeoutSeconds, .maxBytes = limits.maxBytes});
-  if (!read) return {nullptr, read.error().reason()};
-  auto decoded = codecs::decodeImage(
-      std::span<const std::byte>(*read),
-      {.maxBytes = static_cast<std::size_t>(limits.maxBytes), .maxPixels = limits.maxPixels});
-  if (!decoded) {
-    return {nullptr, "decoder: no PNG, JPEG, WebP or GIF image of at most " +
-                         std::to_string(limits.maxPixels) + " pixels"};
+  ResourceReadLimits readLimits;
+  readLimits.timeoutSeconds = limits.timeoutSeconds;
+  readLimits.maxBytes = limits.maxBytes;
+  if (cache().enabled()) {
+    readLimits.addressRefusal = [](const std::string& address) -> std::string {
+      if (!cache().find(addressKey(address))) return {};
+      return "the address " + address + " did not answer in time a moment ago";
+    };
   }
-  return {std::make_shared<const codecs::DecodedImage>(std::move(*decoded)), {}};
+  const auto read = readWholeResource(url, readLimits);
+  // A host that does not answer in time will not answer another path or query either; a 404, a refused
+  // address or a bad file says nothing of the host's other addresses.
+  const bool timedOut = !read && read.error().kind == ResourceReadError::Kind::timedOut;
+  if (timedOut) deadAddress = read.error().address;
+  if (!read) return {nullptr, read.error().reason(), timedOut};
+  const codecs::DecodeLimits decodeLimits{.maxBytes = static_cast<std::size_t>(limits.maxBytes),
+                                          .maxPixels = limits.maxPixels,
+                                          .maxCpuSeconds = limits.decodeCpuSeconds};
+  auto decoded = codecs::decodeImage(std::span<const std::byte>(*read), decodeLimits);
+  if (!decoded) {
+    return {nullptr,
+            "decoder: no PNG, JPEG, WebP or GIF image of at most " + std::to_string(limits.maxPixels) +
+                " pixels and " + std::to_string(decodeLimits.maxSide) + " a side, decoded within " +
+                std::to_string(static_cast<int>(limits.decodeCpuSeconds * 1000)) + " ms",
+            false};
+  }
+  return {std::make_shared<const codecs::DecodedImage>(std::move(*decoded)), {}, false};
+}
+
+// The URL up to its path: scheme, host and port as the normalised text spells them.
+std::string hostOf(const URL& url) {
+  const std::string& text = url.absoluteString();
+  const std::size_t authority = text.find("//");
+  if (authority == std::string::npos) return text;
+  return text.substr(0, text.find_first_of("/?#", authority + 2));
+}
+
+// The URL as sent: without its fragment, which only the client reads.
+std::optional<URL> withoutFragment(const URL& url) {
+  const std::string& text = url.absoluteString();
+  const std::size_t fragment = text.find('#');
+  if (fragment == std::string::npos) return url;
+  return URL::fromString(std::string_view(text).substr(0, fragment));
 }
 
 }  // namespace
 
 Result<std::shared_ptr<const codecs::DecodedImage>, std::string> loadRemoteImage(
-    const URL& url, const RemoteImageLimits& limits) {
+    const URL& named, const RemoteImageLimits& limits) {
+  const std::optional<URL> sent = withoutFragment(named);
+  if (!sent) return refused(named, "unsupported: no URL without its fragment");
+  const URL& url = *sent;
   const bool cached = cache().enabled();
-  const std::string key =
-      url.absoluteString() + '\n' + std::to_string(limits.maxBytes) + '\n' + std::to_string(limits.maxPixels);
+  const std::string bounds = '\n' + std::to_string(limits.maxBytes) + '\n' + std::to_string(limits.maxPixels);
+  const std::string key = url.absoluteString() + bounds;
+  // The host's entry holds failures only, and is found before the address's own.
+  const std::string hostKey = "host " + hostOf(url);
   // A failure remembered still says why, so each request it spoils logs its reason.
   std::optional<LoadedCover> cover;
   RemoteImageRequestScope::State* scope = currentScope;
   if (scope) {
     if (auto found = scope->read.find(key); found != scope->read.end()) cover = found->second;
   }
+  if (!cover && cached) cover = cache().find(hostKey);
   if (!cover && cached) cover = cache().find(key);
   if (!cover) {
     RemoteImageLimits bounded = limits;
@@ -153,12 +195,17 @@ Result<std::shared_ptr<const codecs::DecodedImage>, std::string> loadRemoteImage
       bounded.timeoutSeconds = std::min(limits.timeoutSeconds, left);
     }
     const bool shortened = bounded.timeoutSeconds < limits.timeoutSeconds;
+    std::string deadAddress;
     if (bounded.timeoutSeconds <= 0) {
       cover = LoadedCover{nullptr, "deadline: the request has no time left to read it"};
     } else {
-      cover = readAndDecode(url, bounded);
+      cover = readAndDecode(url, bounded, deadAddress);
     }
-    if (cached && (cover->image || !shortened)) cache().store(key, *cover);
+    // A read cut short by this request's own deadline says nothing of the host, so it is not remembered.
+    if (cached && (cover->image || !shortened)) {
+      cache().store(cover->hostWide ? hostKey : key, *cover);
+      if (!deadAddress.empty()) cache().store(addressKey(deadAddress), *cover);
+    }
   }
   if (scope) scope->read.emplace(key, *cover);
   if (!cover->image) return refused(url, cover->refusal);

@@ -17,6 +17,9 @@ struct RemoteImageLimits {
   double timeoutSeconds = 3;
   std::uint64_t maxBytes = 2u << 20;
   std::uint64_t maxPixels = 1024ull * 1024;
+  // The thread's CPU time the decode may take: within the caps above a photo's JPEG decodes in about 10 ms,
+  // 1024×1024 pixels of noise as a progressive JPEG or a lossless WebP in about 35 ms.
+  double decodeCpuSeconds = 0.1;
 };
 
 // The image at `url`, read whole within the limits (the process's remote access policy applies) and decoded
@@ -25,7 +28,10 @@ struct RemoteImageLimits {
 // it only after a whole view was drawn. When a host has given the cache room, a decoded image is kept
 // for `kRemoteImageLifetime` and later reads of the same address within the same limits take it from there:
 // a service that draws one book's cover for many requests reads and decodes it once, and tries an address
-// that failed once at most every `kFailedRemoteImageLifetime`.
+// that failed once at most every `kFailedRemoteImageLifetime`. A timeout is remembered for the whole host
+// (scheme, name and port) and for the server address it was connected to, so `?n=1`, `?n=2`, ... on a dead
+// host, or many names of one dead address, wait it out once; any other failure for the URL alone. A fragment
+// (`#...`) is never sent and never part of the address kept.
 Result<std::shared_ptr<const codecs::DecodedImage>, std::string> loadRemoteImage(
     const URL& url, const RemoteImageLimits& limits);
 

@@ -2,10 +2,12 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
 #include "platform/codecs/decode_image.h"
+#include "platform/codecs/image_header.h"
 #include "tests/codecs/image_encoders.h"
 
 namespace platform::codecs {
@@ -110,6 +112,79 @@ std::vector<Fixture> bombs() {
 TEST(DecodeHostile, BombsAreRefusedFromTheHeader) {
   for (const Fixture& bomb : bombs()) {
     EXPECT_EQ(decodeImage(bomb.bytes), std::nullopt) << bomb.format;
+  }
+}
+
+// Image data that goes on past the last row is what a decompression bomb is made of: 2 MB of deflate that
+// inflate to 2 GB behind one pixel cost libpng's whole-file reader 5 s to read to its end. The data a decode
+// inflates stops at what the rows need, and such a file is refused; the same rows without the rest decode.
+TEST(DecodeHostile, PngImageDataPastTheLastRowIsRefused) {
+  struct Case {
+    int width, height;
+    std::uint64_t extraZeros;
+    bool decodes;
+  };
+  for (const Case& c : {Case{1, 1, 2'000'000'000, false}, Case{64, 64, 300'000'000, false},
+                        Case{1, 1, 0, true}, Case{64, 64, 0, true}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " + " +
+                 std::to_string(c.extraZeros));
+    const Bytes png = codec_fixtures::pngWithTrailingZeros(c.width, c.height, c.extraZeros);
+    const std::optional<DecodedImage> image = decodeImage(png);
+    ASSERT_EQ(image.has_value(), c.decodes);
+    // The fixture's grey at (x, y) is 7x + 3y.
+    const auto lastGrey = static_cast<std::uint32_t>((7 * (c.width - 1) + 3 * (c.height - 1)) % 256);
+    if (image) {
+      EXPECT_EQ(image->pixels.back(), 0xff000000u | 0x010101u * lastGrey);
+    }
+  }
+}
+
+// Text chunks never change the pixels, so they are skipped unread: 250 compressed ones of 8 MB of zeros each
+// (2 GB to inflate) leave the picture and its header as they are.
+TEST(DecodeHostile, PngTextChunksAreSkippedUnread) {
+  const Bytes png = codec_fixtures::pngWithTextBombs(0x80, 250, 8'000'000);
+  const std::optional<DecodedImage> image = decodeImage(png);
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->pixels, std::vector<std::uint32_t>{0xff808080u});
+  const ByteReader read = [&, at = std::size_t{0}](std::span<std::byte> buffer) mutable {
+    const std::size_t count = std::min(buffer.size(), png.size() - at);
+    std::copy_n(png.begin() + static_cast<std::ptrdiff_t>(at), count, buffer.begin());
+    at += count;
+    return std::optional<std::size_t>(count);
+  };
+  const std::optional<ImageHeader> header = readImageHeader(read);
+  ASSERT_TRUE(header.has_value());
+  EXPECT_EQ(header->width, 1u);
+}
+
+// Cairo's image surfaces stop at 32,767 pixels a side: a longer image, however few its pixels, is refused
+// from its header (a cover then shows the logo) rather than failing the picture it is drawn into.
+TEST(DecodeHostile, SidesBeyondTheDrawingSurfaceAreRefused) {
+  const auto grey = [](int width, int height) {
+    return codec_fixtures::encodePng(
+        {width,
+         height,
+         PNG_COLOR_TYPE_GRAY,
+         8,
+         false,
+         {},
+         {},
+         {},
+         std::vector<std::uint8_t>(static_cast<std::size_t>(width * height), 9)});
+  };
+  EXPECT_EQ(decodeImage(grey(32768, 2)), std::nullopt);
+  EXPECT_EQ(decodeImage(grey(2, 32768)), std::nullopt);
+  const std::optional<DecodedImage> widest = decodeImage(grey(32767, 2));
+  ASSERT_TRUE(widest.has_value());
+  EXPECT_EQ(widest->width, 32767);
+}
+
+// The CPU budget stops every decoder between blocks of rows or scans; a spent budget decodes nothing.
+TEST(DecodeHostile, ASpentCpuBudgetDecodesNothing) {
+  for (const Fixture& f : noisyFixtures()) {
+    SCOPED_TRACE(f.format);
+    EXPECT_TRUE(decodeImage(f.bytes).has_value());
+    EXPECT_EQ(decodeImage(f.bytes, {.maxCpuSeconds = -1}), std::nullopt);
   }
 }
 

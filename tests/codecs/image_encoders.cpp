@@ -10,11 +10,14 @@
 #include <png.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <stdexcept>
+#include <string>
 
 namespace codec_fixtures {
 namespace {
@@ -237,6 +240,97 @@ Bytes encodeGif(int screenWidth, int screenHeight, const std::vector<std::uint8_
   EGifCloseFile(gif, &error);
   GifFreeMapObject(map);
   return out;
+}
+
+}  // namespace codec_fixtures
+
+namespace codec_fixtures {
+namespace {
+
+void putChunk(Bytes& png, const char* type, const Bytes& data) {
+  const auto length = static_cast<std::uint32_t>(data.size());
+  for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<std::byte>(length >> shift));
+  Bytes typed(reinterpret_cast<const std::byte*>(type), reinterpret_cast<const std::byte*>(type) + 4);
+  typed.insert(typed.end(), data.begin(), data.end());
+  png.insert(png.end(), typed.begin(), typed.end());
+  const auto crc = static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size())));
+  for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<std::byte>(crc >> shift));
+}
+
+// A zlib stream of `prefix` then `zeros` zero bytes, made quickly: a megabyte of zeros is deflated once after
+// a full flush (so it refers to nothing before it) and its bytes repeated. With zeros its checksum is not
+// the data's; no reader gets that far.
+Bytes zlibOfZeros(const std::vector<std::uint8_t>& prefix, std::uint64_t zeros) {
+  z_stream z{};
+  deflateInit(&z, 9);
+  std::vector<std::uint8_t> out(4u << 20), megabyte(1u << 20, 0);
+  const auto run = [&](const std::vector<std::uint8_t>& in, int flush) {
+    z.next_in = const_cast<Bytef*>(in.data());
+    z.avail_in = static_cast<uInt>(in.size());
+    const std::size_t before = z.total_out;
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, flush);
+    return Bytes(reinterpret_cast<std::byte*>(out.data()),
+                 reinterpret_cast<std::byte*>(out.data()) + (z.total_out - before));
+  };
+  Bytes stream = run(prefix, Z_FULL_FLUSH);
+  const Bytes repeated = zeros >= megabyte.size() ? run(megabyte, Z_FULL_FLUSH) : Bytes();
+  for (std::uint64_t done = 0; done + megabyte.size() <= zeros; done += megabyte.size())
+    stream.insert(stream.end(), repeated.begin(), repeated.end());
+  const Bytes end = run({}, Z_FINISH);
+  stream.insert(stream.end(), end.begin(), end.end());
+  deflateEnd(&z);
+  return stream;
+}
+
+Bytes greyHeader(int width, int height) {
+  Bytes png;
+  for (const int b : {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A})
+    png.push_back(static_cast<std::byte>(b));
+  Bytes ihdr;
+  for (const int side : {width, height}) {
+    for (int shift = 24; shift >= 0; shift -= 8) ihdr.push_back(static_cast<std::byte>(side >> shift));
+  }
+  for (const int b : {8, 0, 0, 0, 0}) ihdr.push_back(static_cast<std::byte>(b));  // 8-bit grey
+  putChunk(png, "IHDR", ihdr);
+  return png;
+}
+
+void putImageData(Bytes& png, const Bytes& stream) {
+  for (std::size_t at = 0; at < stream.size(); at += 1u << 16) {
+    putChunk(png, "IDAT",
+             Bytes(stream.begin() + static_cast<std::ptrdiff_t>(at),
+                   stream.begin() + static_cast<std::ptrdiff_t>(std::min(stream.size(), at + (1u << 16)))));
+  }
+  putChunk(png, "IEND", {});
+}
+
+}  // namespace
+
+Bytes pngWithTrailingZeros(int width, int height, std::uint64_t extraZeros) {
+  Bytes png = greyHeader(width, height);
+  std::vector<std::uint8_t> rows;
+  for (int y = 0; y < height; ++y) {
+    rows.push_back(0);  // filter: none
+    for (int x = 0; x < width; ++x) rows.push_back(static_cast<std::uint8_t>(x * 7 + y * 3));
+  }
+  putImageData(png, zlibOfZeros(rows, extraZeros));
+  return png;
+}
+
+Bytes pngWithTextBombs(std::uint8_t grey, int count, std::uint64_t zerosEach) {
+  Bytes png = greyHeader(1, 1);
+  Bytes text;
+  for (const char c : std::string("Comment")) text.push_back(static_cast<std::byte>(c));
+  text.push_back(std::byte{0});  // the keyword's end
+  text.push_back(std::byte{0});  // compression method: deflate
+  const Bytes stream = zlibOfZeros({}, zerosEach);
+  text.insert(text.end(), stream.begin(), stream.end());
+  for (int i = 0; i < count; ++i) putChunk(png, "zTXt", text);
+  putImageData(png, zlibOfZeros({0, grey}, 0));
+  return png;
 }
 
 }  // namespace codec_fixtures

@@ -58,3 +58,15 @@ Bytes encodeGif(int screenWidth, int screenHeight, const std::vector<std::uint8_
                 const std::vector<GifFrame>& frames);
 
 }  // namespace codec_fixtures
+
+namespace codec_fixtures {
+
+// A `width`×`height` grey PNG whose image data goes on, after its rows, with `extraZeros` more zero bytes
+// (a megabyte of them in about a kilobyte of deflate): the shape of a decompression bomb.
+Bytes pngWithTrailingZeros(int width, int height, std::uint64_t extraZeros);
+
+// A 1×1 grey PNG of value `grey` with `count` compressed text chunks before its image data, each a zlib
+// stream of `zerosEach` zero bytes.
+Bytes pngWithTextBombs(std::uint8_t grey, int count, std::uint64_t zerosEach);
+
+}  // namespace codec_fixtures

@@ -22,7 +22,7 @@ std::string text(const platform::Data& data) { return std::string(platform::stri
 TEST(ReadWholeResource, LocalFilesWithinTheByteCap) {
   testing_support::TempDir dir;
   std::ofstream(dir / "cover.png") << "0123456789";
-  const ResourceReadLimits limits{1.0, 10};
+  const ResourceReadLimits limits{1.0, 10, {}};
   auto read = readWholeResource(URL::fileURLWithPath((dir / "cover.png").string()), limits);
   ASSERT_TRUE(read) << read.error().reason();
   EXPECT_EQ(text(*read), "0123456789");
@@ -46,7 +46,7 @@ TEST(ReadWholeResource, HttpWithinTheByteCapAndOnlyHttpOrHttps) {
   missing.status = 404;
   server.route("/missing", missing);
   server.route("/to-file", HttpResponse::redirect("file:///etc/hostname"));
-  const ResourceReadLimits limits{5.0, 64 * 1024};
+  const ResourceReadLimits limits{5.0, 64 * 1024, {}};
 
   auto read = readWholeResource(*URL::fromString(server.url("/cover.png")), limits);
   ASSERT_TRUE(read) << read.error().reason();
@@ -66,7 +66,7 @@ TEST(ReadWholeResource, ServerThatNeverAnswersEndsAtTheTimeLimit) {
   silent.behaviour = HttpResponse::Behaviour::neverAnswer;
   server.route("/cover.png", silent);
   const auto start = std::chrono::steady_clock::now();
-  auto read = readWholeResource(*URL::fromString(server.url("/cover.png")), {0.3, 1024});
+  auto read = readWholeResource(*URL::fromString(server.url("/cover.png")), {0.3, 1024, {}});
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_FALSE(read);
   // A bound, not a timing measurement: the read must give up rather than wait for the server.

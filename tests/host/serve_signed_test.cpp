@@ -173,8 +173,8 @@ TEST_F(ServeSignedTest, EntityTagsAnswer304AndSayHowLongAnAnswerStaysFresh) {
             tag);
   EXPECT_NE(httpPostJson(fixed, R"({"current_streak": 8})").header("etag"), tag);
 
-  for (const std::string& header : std::vector<std::string>{
-           "If-None-Match: " + tag, "If-None-Match: \"x\", W/" + tag, "If-None-Match: *"}) {
+  for (const std::string& header :
+       std::vector<std::string>{"If-None-Match: " + tag, "If-None-Match: \"x\", W/" + tag}) {
     const auto again = httpCall(HttpCall("POST", fixed, kValues, {"Content-Type: application/json", header}));
     EXPECT_EQ(again.status, 304) << header;
     EXPECT_EQ(again.body, "") << header;
@@ -184,6 +184,10 @@ TEST_F(ServeSignedTest, EntityTagsAnswer304AndSayHowLongAnAnswerStaysFresh) {
       httpCall(HttpCall("POST", fixed, kValues, {"Content-Type: application/json", "If-None-Match: \"x\""}))
           .status,
       200);
+  // `*` asks a POST to act only where no answer exists (RFC 9110 13.1.2): one does.
+  EXPECT_EQ(httpCall(HttpCall("POST", fixed, kValues, {"Content-Type: application/json", "If-None-Match: *"}))
+                .status,
+            412);
 
   // Without a fixed now the picture follows the clock: tagged by its bytes, fresh until the next entry.
   const auto live = httpPostJson(base_ + kSmallPng, kValues);

@@ -38,7 +38,9 @@ TEST(RemoteImageCacheTest, KeepsDecodedImagesWithinItsBytesAndNoneByDefault) {
   // Other limits are another entry: a cover too large for them must not come from the cache.
   const auto tooLarge = loadRemoteImage(a, {.maxPixels = 4});
   ASSERT_FALSE(tooLarge);
-  EXPECT_EQ(tooLarge.error(), "decoder: no PNG, JPEG, WebP or GIF image of at most 4 pixels");
+  EXPECT_EQ(
+      tooLarge.error(),
+      "decoder: no PNG, JPEG, WebP or GIF image of at most 4 pixels and 32767 a side, decoded within 100 ms");
   setRemoteImageCacheBytes(0);
 }
 
@@ -50,7 +52,10 @@ TEST(RemoteImageTest, ARefusalSaysWhyToTheCallerAndOnceToTheHost) {
   (void)takeRemoteImageRefusal();
   const auto refused = loadRemoteImage(*URL::fromString(server.url("/text.png")), {});
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "decoder: no PNG, JPEG, WebP or GIF image of at most 1048576 pixels");
+  EXPECT_EQ(
+      refused.error(),
+      "decoder: no PNG, JPEG, WebP or GIF image of at most 1048576 pixels and 32767 a side, decoded within "
+      "100 ms");
   EXPECT_EQ(takeRemoteImageRefusal(), refused.error());
   EXPECT_EQ(takeRemoteImageRefusal(), "");
 }
