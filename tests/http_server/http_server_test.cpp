@@ -132,6 +132,22 @@ class RawConnection {
   int fd_ = -1;
 };
 
+// The value of the metric line that starts with `series`; -1 when there is none.
+double metricValue(const std::string& text, const std::string& series) {
+  const std::size_t at = text.find("\n" + series + " ");
+  return at == std::string::npos ? -1 : std::stod(text.substr(at + series.size() + 2));
+}
+
+// Polls `done` every 20 ms for up to `limit`; whether it came true.
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
 TEST_F(HttpServerTest, AnswersOnTheNetworkThreadAndOnWorkersAfterWarmingEachWorker) {
   ServerLimits limits;
   limits.workers = 3;
@@ -181,7 +197,8 @@ TEST_F(HttpServerTest, AFullQueueGets503AndAPassedDeadline504) {
   auto running = std::async(std::launch::async, [&] { return httpPostJson(url("/gate"), "{}"); });
   gate_.waitForWaiting(1);
   auto queued = std::async(std::launch::async, [&] { return httpPostJson(url("/echo"), "{}"); });
-  std::this_thread::sleep_for(100ms);  // the second request reaches the queue
+  ASSERT_TRUE(eventually([&] { return metricValue(server_->metricsText(), "test_requests_queued") == 1; }))
+      << server_->metricsText();
   const auto refused = httpPostJson(url("/echo"), "{}");
   EXPECT_EQ(refused.status, 503);
   EXPECT_NE(refused.body.find("\"key\":\"queue\""), std::string::npos) << refused.body;
@@ -194,7 +211,8 @@ TEST_F(HttpServerTest, AFullQueueGets503AndAPassedDeadline504) {
   gate_.open();
   // The worker finishes the held request and drops the expired one still in the queue (it holds the queue's
   // one place until then); after that it serves the next request.
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(eventually([&] { return metricValue(server_->metricsText(), "test_requests_queued") == 0; }))
+      << server_->metricsText();
   EXPECT_EQ(httpPostJson(url("/echo"), "{}").status, 200);
   const std::string metrics = server_->metricsText();
   EXPECT_NE(metrics.find("test_requests_rejected_total{reason=\"queue_full\"} 1"), std::string::npos)
@@ -209,22 +227,6 @@ TEST_F(HttpServerTest, AFullQueueGets503AndAPassedDeadline504) {
             std::string::npos)
       << metrics;
   EXPECT_NE(metrics.find(",le=\"0.0025\"} "), std::string::npos);
-}
-
-// The value of the metric line that starts with `series`; -1 when there is none.
-double metricValue(const std::string& text, const std::string& series) {
-  const std::size_t at = text.find("\n" + series + " ");
-  return at == std::string::npos ? -1 : std::stod(text.substr(at + series.size() + 2));
-}
-
-// Polls `done` every 20 ms for up to `limit`; whether it came true.
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
 }
 
 TEST_F(HttpServerTest, EveryConnectionMustDeliverItsRequestWithinTheReadTimeout) {
@@ -265,9 +267,12 @@ TEST_F(HttpServerTest, EveryConnectionMustDeliverItsRequestWithinTheReadTimeout)
   EXPECT_EQ(answered.rfind("HTTP/1.1 200", 0), 0u) << answered;
   // Far below the 60 s idle timeout; the sweep looks every 50 ms.
   EXPECT_LT(std::chrono::steady_clock::now() - began, 12s);
-  const std::string metrics = server_->metricsText();
-  EXPECT_EQ(metricValue(metrics, "test_connections_cut_total{reason=\"slow_request\"}"), 1) << metrics;
-  EXPECT_EQ(metricValue(metrics, "test_connections_cut_total{reason=\"no_request\"}"), 3) << metrics;
+  // The sweep counts each cut as it makes it: the counts are awaited, not read at one instant.
+  EXPECT_TRUE(eventually([&] {
+    const std::string metrics = server_->metricsText();
+    return metricValue(metrics, "test_connections_cut_total{reason=\"slow_request\"}") == 1 &&
+           metricValue(metrics, "test_connections_cut_total{reason=\"no_request\"}") == 3;
+  })) << server_->metricsText();
 }
 
 TEST_F(HttpServerTest, ANormalRequestIsAnsweredWhileThousandsOfSlowConnectionsAreOpen) {
@@ -412,8 +417,7 @@ TEST_F(HttpServerTest, StopFinishesRequestsInFlightAndThenRefusesConnections) {
   gate_.waitForWaiting(1);
   const std::string address = url("/inline");
   auto stopping = std::async(std::launch::async, [&] { server_->stop(); });
-  std::this_thread::sleep_for(200ms);
-  EXPECT_NE(httpGet(address).error, "");  // no longer accepting
+  EXPECT_TRUE(eventually([&] { return httpGet(address).error != ""; }));  // no longer accepting
   gate_.open();
   EXPECT_EQ(inFlight.get().status, 200);
   stopping.get();
