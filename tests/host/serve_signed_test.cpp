@@ -287,25 +287,38 @@ TEST_F(ServeSignedTest, EachInputOfADrawingChangesItsTagAndItsBytesWithTheCacheO
 }
 
 // The service's own defaults decide what a request that names no zone, locale or languages draws: two
-// replicas started with different ones must not share tags for different pictures.
+// replicas started with different ones must not share tags for different answers. The languages after the
+// first decide no locale, but they are in the layout dump.
 TEST_F(ServeSignedTest, TheServicesDefaultsAreInItsTags) {
-  const std::string target =
+  const std::string medium =
       "/v1/widgets/DayStreakWidget/render?family=medium&format=png&now=2024-04-02T08:00:00Z";
-  const auto here = httpPostJson(base_ + target, kValues);
-  ASSERT_EQ(here.status, 200);
-  const std::vector<std::string> defaults[] = {
-      {"--languages", "ar"}, {"--time-zone", "Pacific/Honolulu"}, {"--locale", "ar_EG"}};
-  for (const auto& flags : defaults) {
+  const std::string layout =
+      "/v1/widgets/DayStreakWidget/render?family=medium&format=layout&now=2024-04-02T08:00:00Z";
+  struct Case {
+    std::vector<std::string> one, other;
+    std::string target;
+  };
+  const Case cases[] = {
+      {{}, {"--languages", "ar"}, medium},
+      {{}, {"--time-zone", "Pacific/Honolulu"}, medium},
+      {{}, {"--locale", "ar_EG"}, medium},
+      {{"--languages", "de,en"}, {"--languages", "de,ar"}, layout},
+  };
+  auto answerOf = [](const std::vector<std::string>& flags, const std::string& target) {
     std::vector<std::string> args = {
         "serve", "--listen", "127.0.0.1:0", "--workers", "1", "--answer-cache-mb", "1"};
     args.insert(args.end(), flags.begin(), flags.end());
-    BackgroundProcess other("widget-host", args, {"TZ=UTC", "LANG=en_US.UTF-8"});
-    const std::string base = baseOf(other);
-    ASSERT_FALSE(base.empty()) << other.err();
-    const auto there = httpPostJson(base + target, kValues);
-    ASSERT_EQ(there.status, 200) << flags[0];
-    EXPECT_NE(there.header("etag"), here.header("etag")) << flags[0];
-    EXPECT_TRUE(there.body != here.body) << flags[0];
+    BackgroundProcess server("widget-host", args, {"TZ=UTC", "LANG=en_US.UTF-8"});
+    const std::string base = baseOf(server);
+    EXPECT_FALSE(base.empty()) << server.err();
+    return base.empty() ? testing_support::HttpReply{} : httpPostJson(base + target, kValues);
+  };
+  for (const Case& c : cases) {
+    const auto one = answerOf(c.one, c.target), other = answerOf(c.other, c.target);
+    ASSERT_EQ(one.status, 200) << c.other[1];
+    ASSERT_EQ(other.status, 200) << c.other[1];
+    EXPECT_NE(other.header("etag"), one.header("etag")) << c.other[1];
+    EXPECT_TRUE(other.body != one.body) << c.other[1];
   }
 }
 
