@@ -11,8 +11,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
+#include "tests/support/read_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -46,12 +46,7 @@ int __wrap_close(int fd) {
 
 namespace {
 
-std::string contentOf(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing_support::readFile;
 
 TEST(FileWrite, AFailedWriteAndAFailedCloseAreEachReportedWithTheirOwnError) {
   struct Case {
@@ -76,13 +71,13 @@ TEST(FileWrite, AFailedWriteAndAFailedCloseAreEachReportedWithTheirOwnError) {
     ASSERT_TRUE(error) << c.reported;
     EXPECT_EQ(*error, "cannot write \"" + target.string() + "\": " + c.reported);
     // The target is as it was and no partial file is left beside it.
-    EXPECT_EQ(contentOf(target), "before");
+    EXPECT_EQ(readFile(target), "before");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
   }
   testing_support::TempDir dir;
   const std::string bytes = "whole";
   EXPECT_EQ(platform::writeFileReplacing(dir / "out.png", std::as_bytes(std::span(bytes))), std::nullopt);
-  EXPECT_EQ(contentOf(dir / "out.png"), "whole");
+  EXPECT_EQ(readFile(dir / "out.png"), "whole");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/host_drawing/golden_fingerprint.h"
 #include "tests/support/golden.h"
 #include "tests/support/process.h"
+#include "tests/support/read_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -57,12 +58,7 @@ Json casesWith(int streak) {
                  {"state", {{"progress", 0.6}}}}}}};
 }
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing_support::readFile;
 
 TEST(GoldenCasesTest, NamesComeFromTheParametersInAxisOrder) {
   auto cases = parseGoldenCases(R"({"axes": {"devices": ["iphone-6.1", "iphone-se"], "scales": [2]},

@@ -14,6 +14,7 @@
 #include "tests/support/http_client.h"
 #include "tests/support/http_server.h"
 #include "tests/support/process.h"
+#include "tests/support/read_file.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/trust_scenarios.h"
 
@@ -36,12 +37,7 @@ const std::string kAttributes =
 const std::string kState = R"({"progress":0.6})";
 const std::string kPreviousState = R"({"progress":0.2})";
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing_support::readFile;
 
 std::string activityBody(const std::string& previous = "") {
   return R"({"attributes":)" + kAttributes + R"(,"state":)" + kState +

@@ -7,6 +7,7 @@
 #include "platform/notifications/attachment_store.h"
 #include "platform/notifications/notification_attachment.h"
 #include "tests/support/media_fixtures.h"
+#include "tests/support/read_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -143,8 +144,7 @@ TEST(AttachmentStore, StagingRefusesALinkPlantedAtTheSourcesPlace) {
   const auto staged = store->stage(dir / "download.png", "a.png");
   EXPECT_FALSE(staged);
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "download.png"));
-  std::ifstream in(secret, std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), mf::png());
+  EXPECT_EQ(testing_support::readFile(secret), mf::png());
   EXPECT_TRUE(std::filesystem::is_empty(dir / "store"));
 }
 
