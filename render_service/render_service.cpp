@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cmath>
 #include <map>
-#include <random>
 
 #include "platform/drawing/renderer.h"
 #include "platform/foundation/device.h"
@@ -15,6 +14,7 @@
 #include "platform/foundation/user_defaults.h"
 #include "platform/host/drawing.h"
 #include "platform/host_serve/answer_caching.h"
+#include "platform/host_serve/multipart_frames.h"
 #include "platform/host_serve/signed_get.h"
 #include "platform/ui/bundle.h"
 #include "platform/ui/layout_dump.h"
@@ -135,32 +135,6 @@ Result<std::optional<DrawingFormat>, Response> requestedFormat(const Request& re
   if (name == "layout") return std::optional<DrawingFormat>();
   if (auto format = drawingFormatNamed(name)) return std::optional<DrawingFormat>(*format);
   return Failure{badInput("unknown format \"" + name + "\" (png, svg, pdf or layout)", "format")};
-}
-
-// Frames as one multipart/mixed body: a part per frame, each the PNG the command line writes as
-// frame-NNN.png, named so in its Content-Disposition.
-Response multipartFrames(const std::vector<Data>& frames) {
-  std::string boundary = "frame-boundary";
-  std::mt19937_64 random(frames.size());
-  auto occurs = [&] {
-    return std::any_of(frames.begin(), frames.end(), [&](const Data& frame) {
-      return stringView(frame).find(boundary) != std::string_view::npos;
-    });
-  };
-  while (occurs()) boundary = "frame-boundary-" + std::to_string(random());
-  Response response;
-  response.contentType = "multipart/mixed; boundary=" + boundary;
-  for (std::size_t k = 0; k < frames.size(); ++k) {
-    char name[32];
-    std::snprintf(name, sizeof name, "frame-%03zu.png", k);
-    response.body += "--" + boundary +
-                     "\r\nContent-Type: image/png\r\nContent-Disposition: attachment; filename=\"" + name +
-                     "\"\r\n\r\n";
-    response.body.append(stringView(frames[k]));
-    response.body += "\r\n";
-  }
-  response.body += "--" + boundary + "--\r\n";
-  return response;
 }
 
 Result<std::any, Response> decodedMember(const Json& body, const char* key, const ActivityDecoder& decode,

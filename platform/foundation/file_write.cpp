@@ -46,7 +46,8 @@ std::optional<std::string> writeInFolder(int folder, const std::string& name,
   const bool written = writeAll(fd, bytes);
   const int writeErrno = errno;
   if (::close(fd) != 0 || !written) {
-    if (written) errno = writeErrno;
+    // A failed write is the first fault, whatever close says after it; otherwise close's own error.
+    if (!written) errno = writeErrno;
     std::string error = failure("cannot write", shown);
     ::unlinkat(folder, partial.c_str(), 0);
     return error;

@@ -97,4 +97,10 @@ std::string HttpMetrics::text() const {
   return out;
 }
 
+std::string HttpMetrics::queuedText(std::size_t queued) const {
+  const std::string& p = prefix_;
+  return "# HELP " + p + "requests_queued Requests read and waiting for a worker.\n# TYPE " + p +
+         "requests_queued gauge\n" + p + "requests_queued " + std::to_string(queued) + "\n";
+}
+
 }  // namespace platform::http

@@ -39,6 +39,8 @@ class HttpMetrics {
   std::size_t answerBytesWaiting() const;
 
   std::string text() const;
+  // The gauge of requests waiting for a worker, `queued` of them, in the same format.
+  std::string queuedText(std::size_t queued) const;
 
  private:
   const std::string prefix_;

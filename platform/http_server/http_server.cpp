@@ -564,7 +564,11 @@ Server::~Server() { stop(); }
 
 const std::string& Server::url() const { return impl_->socket.url; }
 
-std::string Server::metricsText() const { return impl_->metrics.text(); }
+std::string Server::metricsText() const {
+  // The queue belongs to the pool, so its depth is read here rather than counted twice.
+  const std::size_t queued = impl_->pool ? impl_->pool->queued() : 0;
+  return impl_->metrics.text() + impl_->metrics.queuedText(queued);
+}
 
 Result<std::unique_ptr<Server>, std::string> Server::start(const ListenAddress& address, ServerLimits limits,
                                                            Classifier classify, Handler handle,

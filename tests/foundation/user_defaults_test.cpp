@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/foundation/debug_log.h"
+#include "tests/support/process.h"
 #include "tests/support/raw_store.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir.h"
@@ -115,8 +116,9 @@ std::optional<int> exitStatusWithoutRoot(const std::function<int()>& body) {
     }
     _exit(body());
   }
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return std::nullopt;
+  if (pid < 0) return std::nullopt;
+  const int status = testing_support::waitForChild(pid, "a child without root's rights");
+  if (!WIFEXITED(status)) return std::nullopt;
   if (WEXITSTATUS(status) == kCannotDrop) return std::nullopt;
   return WEXITSTATUS(status);
 }

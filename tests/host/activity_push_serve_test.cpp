@@ -9,6 +9,7 @@
 #include "tests/support/background_process.h"
 #include "tests/support/http_client.h"
 #include "tests/support/process.h"
+#include "tests/support/read_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -21,12 +22,7 @@ const std::vector<std::string> kSequence = {"1-start.json", "2-update.json", "3-
                                             "4-update-late.json", "5-end.json"};
 const std::string kRoute = "/v1/activities/FinishLessonActivityAttributes/pushes/";
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing_support::readFile;
 
 std::string sequenceBody() {
   std::string body = "[";

@@ -15,9 +15,11 @@
 #include "platform/foundation/json.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/host_drawing/golden_cases.h"
+#include "platform/host_drawing/golden_compare.h"
 #include "platform/host_drawing/golden_fingerprint.h"
 #include "tests/support/golden.h"
 #include "tests/support/process.h"
+#include "tests/support/read_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -56,12 +58,7 @@ Json casesWith(int streak) {
                  {"state", {{"progress", 0.6}}}}}}};
 }
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing_support::readFile;
 
 TEST(GoldenCasesTest, NamesComeFromTheParametersInAxisOrder) {
   auto cases = parseGoldenCases(R"({"axes": {"devices": ["iphone-6.1", "iphone-se"], "scales": [2]},
@@ -113,6 +110,57 @@ TEST(GoldenCasesTest, ToleranceIsSetPerFileAndPerPresentation) {
   EXPECT_EQ((*cases)[0].tolerance.allowedOf(100000), 10);
   EXPECT_EQ((*cases)[1].tolerance.channel, 4);
   EXPECT_EQ((*cases)[1].tolerance.allowedOf(100000), 1000);
+}
+
+// Both allowances named together: the larger one holds, whichever it is for the picture's size.
+TEST(GoldenCasesTest, PixelsAndRatioTogetherAllowTheLargerOfThem) {
+  auto cases = parseGoldenCases(
+      R"({"presentations": [{"kind": "A", "tolerance": {"pixels": 10, "ratio": 0.01}}, {"kind": "B"}]})");
+  ASSERT_TRUE(cases) << cases.error();
+  EXPECT_EQ((*cases)[0].tolerance.allowedOf(100000), 1000);
+  EXPECT_EQ((*cases)[0].tolerance.allowedOf(500), 10);
+  // The defaults, as the README gives them: a channel moves by up to 16, 0.05 % of the pixels may differ.
+  EXPECT_EQ((*cases)[1].tolerance.channel, 16);
+  EXPECT_EQ((*cases)[1].tolerance.allowedOf(100000), 50);
+}
+
+// A channel that moves by exactly the threshold is still the same pixel; one more and it differs, in each
+// of the four channels.
+TEST(GoldenCompareTest, AChangeOfExactlyTheChannelThresholdIsNoDifference) {
+  struct Case {
+    std::uint32_t actual;
+    long differing;
+  };
+  const std::uint32_t golden = 0xe0808080u;
+  const Case cases[] = {
+      {0xe0808080u, 0}, {0xe0808090u, 0}, {0xe0808091u, 1}, {0xe0809080u, 0},
+      {0xe0809180u, 1}, {0xe0908080u, 0}, {0xe0918080u, 1}, {0xf0808080u, 0},
+      {0xf1808080u, 1}, {0xe0808070u, 0}, {0xe080806fu, 1},
+  };
+  for (const Case& c : cases) {
+    const platform::codecs::DecodedImage a{2, 1, {golden, golden}}, b{2, 1, {golden, c.actual}};
+    const auto comparison = platform::host::comparePixels(a, b, 16);
+    EXPECT_EQ(comparison.differing, c.differing) << std::hex << c.actual;
+    EXPECT_EQ(comparison.total, 2);
+  }
+}
+
+// A new build or tz release explains changed pictures before any pixel does.
+TEST(GoldenFingerprintTest, NamesAChangedBuildOrTzRelease) {
+  const Json recorded = {{"version", "0.1.0"}, {"tzRelease", "2024a"}, {"fonts", Json::object()}};
+  struct Case {
+    Json current;
+    std::vector<std::string> changes;
+  };
+  const Case cases[] = {
+      {recorded, {}},
+      {{{"version", "0.2.0"}, {"tzRelease", "2024a"}, {"fonts", Json::object()}},
+       {"build version 0.1.0 -> 0.2.0"}},
+      {{{"version", "0.1.0"}, {"tzRelease", "2025b"}, {"fonts", Json::object()}},
+       {"tz database release 2024a -> 2025b"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::host::fingerprintChanges(recorded, c.current), c.changes) << c.current.dump();
 }
 
 TEST(GoldenCasesTest, BadFilesAreOneLineNamingTheFault) {

@@ -1,10 +1,14 @@
-// The render service's parts that need no server: digests, URL signatures, key files and the answer cache.
+// The render service's parts that need no server: digests, URL signatures, key files, the answer cache and
+// the multipart body of transition frames.
 #include <gtest/gtest.h>
+
+#include <random>
 
 #include "platform/foundation/json.h"
 #include "platform/host_serve/answer_cache.h"
 #include "platform/host_serve/answer_caching.h"
 #include "platform/host_serve/digest.h"
+#include "platform/host_serve/multipart_frames.h"
 #include "platform/host_serve/url_signing.h"
 
 namespace {
@@ -116,6 +120,39 @@ TEST(AnswerCachingTest, EntityTagListsAndRemoteResources) {
     EXPECT_FALSE(matchesEntityTag(header, tag)) << header;
   EXPECT_TRUE(namesRemoteResource(platform::Json::parse(R"({"a":{"cover":["https://x/y.png"]}})")));
   EXPECT_FALSE(namesRemoteResource(platform::Json::parse(R"({"a":{"title":"a:b"},"n":3})")));
+}
+
+// Frames whose bytes hold the boundary the body would take first, and the one it would try next: the body's
+// boundary is one no frame holds, and the parts read back are the frames, in order.
+TEST(MultipartFramesTest, TheBoundaryOccursInNoFrame) {
+  std::mt19937_64 next(3);
+  const std::string secondTry = "frame-boundary-" + std::to_string(next());
+  const std::vector<platform::Data> frames = {platform::dataFromString("\x89PNG\r\n--frame-boundary\r\n"),
+                                              platform::dataFromString("plain"),
+                                              platform::dataFromString("IDAT " + secondTry + " IEND")};
+  const auto response = multipartFrames(frames);
+  const std::string prefix = "multipart/mixed; boundary=";
+  ASSERT_EQ(response.contentType.rfind(prefix, 0), 0u) << response.contentType;
+  const std::string boundary = response.contentType.substr(prefix.size());
+  for (const auto& frame : frames)
+    EXPECT_EQ(platform::stringView(frame).find(boundary), std::string_view::npos) << boundary;
+  // Each part: the delimiter, its headers, a blank line, the frame and the line end before the next one.
+  std::vector<std::string> parts;
+  const std::string delimiter = "--" + boundary;
+  std::size_t at = response.body.find(delimiter);
+  ASSERT_EQ(at, 0u);
+  while (true) {
+    at += delimiter.size();
+    if (response.body.compare(at, 4, "--\r\n") == 0) break;
+    const std::size_t start = response.body.find("\r\n\r\n", at) + 4;
+    const std::size_t end = response.body.find("\r\n" + delimiter, start);
+    ASSERT_NE(end, std::string::npos);
+    parts.push_back(response.body.substr(start, end - start));
+    at = end + 2;
+  }
+  ASSERT_EQ(parts.size(), frames.size());
+  for (std::size_t k = 0; k < frames.size(); ++k) EXPECT_EQ(parts[k], platform::stringView(frames[k])) << k;
+  EXPECT_NE(response.body.find("filename=\"frame-002.png\""), std::string::npos);
 }
 
 }  // namespace

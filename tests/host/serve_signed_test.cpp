@@ -237,6 +237,95 @@ TEST_F(ServeSignedTest, RepeatsComeFromTheAnswerCacheByteIdenticalAndWithinItsBo
   EXPECT_EQ(metric(full, "widget_host_answer_cache_max_bytes"), 1 << 20);
 }
 
+// Every input a drawing route reads decides its tag: a request that changes one of them must get other bytes
+// under another tag, or a cache in front would serve one picture for another for a year.
+TEST_F(ServeSignedTest, EachInputOfADrawingChangesItsTagAndItsBytesWithTheCacheOn) {
+  const std::string widget = base_ + kSmallPng + "&now=2024-04-02T08:00:00Z";
+  const std::string medium =
+      base_ + "/v1/widgets/DayStreakWidget/render?family=medium&format=png&now=2024-04-02T08:00:00Z";
+  const std::string activity = base_ + "/v1/activities/FinishLessonActivityAttributes/render?format=png" +
+                               "&presentation=lock-screen&now=2024-04-02T08:00:00Z";
+  struct Case {
+    std::string changed;  // the input that differs from the last row naming none
+    std::string target;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"", widget, kValues},
+      {"device", widget + "&device=iphone-se", kValues},
+      {"scale", widget + "&scale=2", kValues},
+      {"family",
+       base_ + "/v1/widgets/DayStreakWidget/render?family=medium&format=png&now=2024-04-02T08:00:00Z",
+       kValues},
+      {"os-version", widget + "&os-version=16.4", kValues},
+      {"appearance", widget + "&appearance=tinted", kValues},
+      {"body", widget, R"({"current_streak": 8})"},
+      {"locale", widget + "&locale=ar_EG", kValues},
+      {"languages", widget + "&languages=ar", kValues},
+      // Still 1 April there: the medium widget's week marks another day as today.
+      {"", medium, kValues},
+      {"time-zone", medium + "&time-zone=Pacific/Honolulu", kValues},
+      {"", activity, kActivity},
+      {"presentation",
+       base_ + "/v1/activities/FinishLessonActivityAttributes/render?format=png" +
+           "&presentation=expanded&now=2024-04-02T08:00:00Z",
+       kActivity},
+      {"appearance", activity + "&appearance=standby", kActivity},
+      {"languages", activity + "&languages=ar", kActivity},
+  };
+  testing_support::HttpReply first;
+  for (const Case& c : cases) {
+    // Asked twice: the second answer comes from the cache and must be the first one.
+    const auto reply = httpPostJson(c.target, c.body);
+    ASSERT_EQ(reply.status, 200) << c.target << " " << reply.body;
+    const auto kept = httpPostJson(c.target, c.body);
+    EXPECT_EQ(kept.header("etag"), reply.header("etag")) << c.target;
+    EXPECT_TRUE(kept.body == reply.body) << c.target;
+    if (c.changed.empty()) {
+      first = reply;
+      continue;
+    }
+    EXPECT_NE(reply.header("etag"), first.header("etag")) << c.changed;
+    EXPECT_TRUE(reply.body != first.body) << c.changed;
+  }
+}
+
+// The service's own defaults decide what a request that names no zone, locale or languages draws: two
+// replicas started with different ones must not share tags for different answers. The languages after the
+// first decide no locale, but they are in the layout dump.
+TEST_F(ServeSignedTest, TheServicesDefaultsAreInItsTags) {
+  const std::string medium =
+      "/v1/widgets/DayStreakWidget/render?family=medium&format=png&now=2024-04-02T08:00:00Z";
+  const std::string layout =
+      "/v1/widgets/DayStreakWidget/render?family=medium&format=layout&now=2024-04-02T08:00:00Z";
+  struct Case {
+    std::vector<std::string> one, other;
+    std::string target;
+  };
+  const Case cases[] = {
+      {{}, {"--languages", "ar"}, medium},
+      {{}, {"--time-zone", "Pacific/Honolulu"}, medium},
+      {{}, {"--locale", "ar_EG"}, medium},
+      {{"--languages", "de,en"}, {"--languages", "de,ar"}, layout},
+  };
+  auto answerOf = [](const std::vector<std::string>& flags, const std::string& target) {
+    std::vector<std::string> args = {
+        "serve", "--listen", "127.0.0.1:0", "--workers", "1", "--answer-cache-mb", "1"};
+    args.insert(args.end(), flags.begin(), flags.end());
+    BackgroundProcess server("widget-host", args, {"TZ=UTC", "LANG=en_US.UTF-8"});
+    const std::string base = baseOf(server);
+    EXPECT_FALSE(base.empty()) << server.err();
+    return base.empty() ? testing_support::HttpReply{} : httpPostJson(base + target, kValues);
+  };
+  for (const Case& c : cases) {
+    const auto one = answerOf(c.one, c.target), other = answerOf(c.other, c.target);
+    ASSERT_EQ(one.status, 200) << c.other[1];
+    ASSERT_EQ(other.status, 200) << c.other[1];
+    EXPECT_NE(other.header("etag"), one.header("etag")) << c.other[1];
+    EXPECT_TRUE(other.body != one.body) << c.other[1];
+  }
+}
+
 TEST(ServeSignedKeysTest, GetDrawingRoutesAreOffWithoutKeysAndOpenKeyFilesAreRefused) {
   testing_support::TempDir dir;
   const std::string keys = (dir / "keys").string();

@@ -2,6 +2,7 @@
 // command line's own output for the same inputs.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <fstream>
 #include <future>
@@ -13,6 +14,7 @@
 #include "tests/support/http_client.h"
 #include "tests/support/http_server.h"
 #include "tests/support/process.h"
+#include "tests/support/read_file.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/trust_scenarios.h"
 
@@ -35,12 +37,7 @@ const std::string kAttributes =
 const std::string kState = R"({"progress":0.6})";
 const std::string kPreviousState = R"({"progress":0.2})";
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing_support::readFile;
 
 std::string activityBody(const std::string& previous = "") {
   return R"({"attributes":)" + kAttributes + R"(,"state":)" + kState +
@@ -627,6 +624,39 @@ TEST(ServeLifecycleTest, SigtermStopsAcceptingAndExitsZero) {
   EXPECT_EQ(server.wait(), 0) << server.err();
   EXPECT_NE(server.err().find("{\"stopped\":true}"), std::string::npos);
   EXPECT_NE(httpGet(base + "/healthz").error, "");
+}
+
+// The connection cap is lowered to what the descriptor limit leaves once 256 are kept for everything else
+// (half the limit when that is small); the soft limit is raised to the hard one first. The server started
+// under each limit says the cap it took and serves.
+TEST(ServeLifecycleTest, MaxConnectionsIsLoweredToTheDescriptorLimit) {
+  rlimit own{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &own), 0);
+  struct Case {
+    rlim_t soft, hard;
+    std::string wanted;
+    int cap;
+  };
+  const Case cases[] = {
+      {1024, 1024, "4096", 768},  // 1024 − 256
+      {300, 300, "4096", 150},    // under 512: half of it
+      {1024, 1024, "100", 100},   // fits as asked
+      {300, 8192, "4096", 4096},  // the soft limit is raised to the hard one, where 4096 + 256 fit
+  };
+  for (const Case& c : cases) {
+    if (c.hard > own.rlim_max) continue;  // a hard limit above the test's own cannot be set
+    const std::string limits = "--nofile=" + std::to_string(c.soft) + ":" + std::to_string(c.hard);
+    // util-linux's prlimit sets both limits and runs the program (an absolute path is taken as it is).
+    BackgroundProcess server("/usr/bin/prlimit",
+                             {limits, testing_support::programPath("widget-host"), "serve", "--listen",
+                              "127.0.0.1:0", "--workers", "1", "--max-connections", c.wanted});
+    const auto line = server.waitForLine("\"listening\"");
+    ASSERT_TRUE(line) << limits << " " << server.err();
+    const auto json = platform::parseJson(*line);
+    ASSERT_TRUE(json) << *line;
+    EXPECT_EQ((*json)["max_connections"], c.cap) << limits << " " << c.wanted;
+    EXPECT_EQ(httpGet((*json)["listening"].get<std::string>() + "/healthz").status, 200) << limits;
+  }
 }
 
 TEST(ServeLifecycleTest, BadListenAddressIsBadInput) {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/foundation/json.h"
@@ -57,7 +58,7 @@ class Gate {
 };
 
 // A server whose routes are: /inline (answered on the network thread), /echo (the body back, from a worker),
-// /gate (waits at the gate, then answers), /big (16 MB) and nothing else.
+// /gate (waits at the gate, then answers), /big (16 MB), /throw (the handler throws) and nothing else.
 class HttpServerTest : public ::testing::Test {
  protected:
   void start(ServerLimits limits, ListenAddress address = {ListenAddress::Kind::tcp, "127.0.0.1", "0", ""}) {
@@ -69,6 +70,7 @@ class HttpServerTest : public ::testing::Test {
         },
         [this](const Request& request) {
           if (request.path == "/gate") gate_.pass();
+          if (request.path == "/throw") throw std::runtime_error("no face measures this text");
           Response response;
           response.contentType = "text/plain";
           response.body = request.path == "/echo" ? request.body : request.method + " " + request.path;
@@ -132,6 +134,22 @@ class RawConnection {
   int fd_ = -1;
 };
 
+// The value of the metric line that starts with `series`; -1 when there is none.
+double metricValue(const std::string& text, const std::string& series) {
+  const std::size_t at = text.find("\n" + series + " ");
+  return at == std::string::npos ? -1 : std::stod(text.substr(at + series.size() + 2));
+}
+
+// Polls `done` every 20 ms for up to `limit`; whether it came true.
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
 TEST_F(HttpServerTest, AnswersOnTheNetworkThreadAndOnWorkersAfterWarmingEachWorker) {
   ServerLimits limits;
   limits.workers = 3;
@@ -181,7 +199,8 @@ TEST_F(HttpServerTest, AFullQueueGets503AndAPassedDeadline504) {
   auto running = std::async(std::launch::async, [&] { return httpPostJson(url("/gate"), "{}"); });
   gate_.waitForWaiting(1);
   auto queued = std::async(std::launch::async, [&] { return httpPostJson(url("/echo"), "{}"); });
-  std::this_thread::sleep_for(100ms);  // the second request reaches the queue
+  ASSERT_TRUE(eventually([&] { return metricValue(server_->metricsText(), "test_requests_queued") == 1; }))
+      << server_->metricsText();
   const auto refused = httpPostJson(url("/echo"), "{}");
   EXPECT_EQ(refused.status, 503);
   EXPECT_NE(refused.body.find("\"key\":\"queue\""), std::string::npos) << refused.body;
@@ -194,7 +213,8 @@ TEST_F(HttpServerTest, AFullQueueGets503AndAPassedDeadline504) {
   gate_.open();
   // The worker finishes the held request and drops the expired one still in the queue (it holds the queue's
   // one place until then); after that it serves the next request.
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(eventually([&] { return metricValue(server_->metricsText(), "test_requests_queued") == 0; }))
+      << server_->metricsText();
   EXPECT_EQ(httpPostJson(url("/echo"), "{}").status, 200);
   const std::string metrics = server_->metricsText();
   EXPECT_NE(metrics.find("test_requests_rejected_total{reason=\"queue_full\"} 1"), std::string::npos)
@@ -209,22 +229,6 @@ TEST_F(HttpServerTest, AFullQueueGets503AndAPassedDeadline504) {
             std::string::npos)
       << metrics;
   EXPECT_NE(metrics.find(",le=\"0.0025\"} "), std::string::npos);
-}
-
-// The value of the metric line that starts with `series`; -1 when there is none.
-double metricValue(const std::string& text, const std::string& series) {
-  const std::size_t at = text.find("\n" + series + " ");
-  return at == std::string::npos ? -1 : std::stod(text.substr(at + series.size() + 2));
-}
-
-// Polls `done` every 20 ms for up to `limit`; whether it came true.
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
 }
 
 TEST_F(HttpServerTest, EveryConnectionMustDeliverItsRequestWithinTheReadTimeout) {
@@ -265,9 +269,59 @@ TEST_F(HttpServerTest, EveryConnectionMustDeliverItsRequestWithinTheReadTimeout)
   EXPECT_EQ(answered.rfind("HTTP/1.1 200", 0), 0u) << answered;
   // Far below the 60 s idle timeout; the sweep looks every 50 ms.
   EXPECT_LT(std::chrono::steady_clock::now() - began, 12s);
-  const std::string metrics = server_->metricsText();
-  EXPECT_EQ(metricValue(metrics, "test_connections_cut_total{reason=\"slow_request\"}"), 1) << metrics;
-  EXPECT_EQ(metricValue(metrics, "test_connections_cut_total{reason=\"no_request\"}"), 3) << metrics;
+  // The sweep counts each cut as it makes it: the counts are awaited, not read at one instant.
+  EXPECT_TRUE(eventually([&] {
+    const std::string metrics = server_->metricsText();
+    return metricValue(metrics, "test_connections_cut_total{reason=\"slow_request\"}") == 1 &&
+           metricValue(metrics, "test_connections_cut_total{reason=\"no_request\"}") == 3;
+  })) << server_->metricsText();
+}
+
+// The read timeout runs from the accept however the request is paced: headers that complete late do not
+// start it again, so a body that then trickles in is cut at the same time a trickle of headers would be.
+TEST_F(HttpServerTest, TheReadTimeoutIsNotRestartedWhenTheHeadersAreComplete) {
+  ServerLimits limits;
+  limits.workers = 1;
+  limits.readTimeout = 3s;
+  limits.idleTimeoutSeconds = 60;
+  start(limits);
+  RawConnection late(port());
+  const auto accepted = std::chrono::steady_clock::now();
+  ASSERT_TRUE(late.send("POST /echo HTTP/1.1\r\n"));
+  // Headers trickle in for two thirds of the timeout, then the body does.
+  while (std::chrono::steady_clock::now() - accepted < 2s) {
+    ASSERT_TRUE(late.send("X-Slow: 1\r\n"));
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(late.send("Host: x\r\nContent-Length: 40\r\n\r\n"));
+  // A byte every 100 ms: the 40 would be whole only 6 s after the accept.
+  bool cut = false;
+  while (!cut && std::chrono::steady_clock::now() - accepted < 20s) {
+    std::this_thread::sleep_for(100ms);
+    cut = !late.send("x");
+  }
+  ASSERT_TRUE(cut);
+  // Cut about 3 s after the accept; a timeout started again with the last header would cut after 5 s.
+  EXPECT_LT(std::chrono::steady_clock::now() - accepted, 4500ms);
+  EXPECT_TRUE(eventually([&] {
+    return metricValue(server_->metricsText(), "test_connections_cut_total{reason=\"slow_request\"}") == 1;
+  })) << server_->metricsText();
+}
+
+// A handler that throws answers 500 for its own request; the worker goes on serving the next ones.
+TEST_F(HttpServerTest, AHandlerThatThrowsAnswers500AndTheWorkerKeepsServing) {
+  ServerLimits limits;
+  limits.workers = 1;
+  start(limits);
+  for (int i = 0; i < 3; ++i) {
+    const auto failed = httpPostJson(url("/throw"), "{}");
+    EXPECT_EQ(failed.status, 500);
+    EXPECT_NE(failed.body.find("no face measures this text"), std::string::npos) << failed.body;
+    EXPECT_NE(failed.body.find("\"key\":\"internal\""), std::string::npos) << failed.body;
+    const auto served = httpPostJson(url("/echo"), "{}");
+    EXPECT_EQ(served.status, 200);
+    EXPECT_EQ(served.body, "{}");
+  }
 }
 
 TEST_F(HttpServerTest, ANormalRequestIsAnsweredWhileThousandsOfSlowConnectionsAreOpen) {
@@ -412,8 +466,7 @@ TEST_F(HttpServerTest, StopFinishesRequestsInFlightAndThenRefusesConnections) {
   gate_.waitForWaiting(1);
   const std::string address = url("/inline");
   auto stopping = std::async(std::launch::async, [&] { server_->stop(); });
-  std::this_thread::sleep_for(200ms);
-  EXPECT_NE(httpGet(address).error, "");  // no longer accepting
+  EXPECT_TRUE(eventually([&] { return httpGet(address).error != ""; }));  // no longer accepting
   gate_.open();
   EXPECT_EQ(inFlight.get().status, 200);
   stopping.get();

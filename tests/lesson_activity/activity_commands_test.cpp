@@ -6,6 +6,7 @@
 
 #include "platform/foundation/json.h"
 #include "tests/support/process.h"
+#include "tests/support/read_file.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/trust_scenarios.h"
 
@@ -14,10 +15,7 @@ namespace {
 
 using testing_support::runProgram;
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing_support::readFile;
 
 class ActivityCommands : public ::testing::Test {
  protected:

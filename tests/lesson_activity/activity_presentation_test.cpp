@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include "lesson_activity/book_cover_view.h"
 #include "lesson_activity/finish_lesson_activity_live_activity.h"
@@ -17,6 +20,7 @@
 #include "platform/ui/text_measurer.h"
 #include "platform/ui/transition.h"
 #include "platform/widgets/activity_renderer.h"
+#include "platform/widgets/in_place.h"
 #include "tests/support/golden.h"
 #include "tests/support/http_server.h"
 #include "tests/support/mirrored_layout.h"
@@ -388,11 +392,18 @@ TEST_F(ActivityPresentations, AppearancesLeaveTheIslandAloneAndStandByNightIsRed
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().find("StandBy shows"), std::string::npos);
   }
-  const auto lockScreen = in("standby", Presentation::lockScreen);
+  // By day and at night alike: the picture itself is twice the size, not only the dump's number.
   const auto ordinary = in("light", Presentation::lockScreen);
-  EXPECT_NEAR(lockScreen->size.width, 2 * ordinary->size.width, kTolerance);
-  EXPECT_NEAR(lockScreen->size.height, 2 * ordinary->size.height, kTolerance);
-  EXPECT_EQ(platform::ui::layoutDump(*lockScreen)["magnification"], 2);
+  const auto ordinaryPicture = platform::ui::renderPixels(*ordinary, 2);
+  for (const char* standBy : {"standby", "standby-night"}) {
+    const auto lockScreen = in(standBy, Presentation::lockScreen);
+    EXPECT_NEAR(lockScreen->size.width, 2 * ordinary->size.width, kTolerance) << standBy;
+    EXPECT_NEAR(lockScreen->size.height, 2 * ordinary->size.height, kTolerance) << standBy;
+    EXPECT_EQ(platform::ui::layoutDump(*lockScreen)["magnification"], 2) << standBy;
+    const auto picture = platform::ui::renderPixels(*lockScreen, 2);
+    EXPECT_NEAR(picture.width, 2 * ordinaryPicture.width, 1) << standBy;
+    EXPECT_NEAR(picture.height, 2 * ordinaryPicture.height, 1) << standBy;
+  }
   for (Presentation presentation : {Presentation::lockScreen, Presentation::minimal}) {
     const auto night = in("standby-night", presentation);
     EXPECT_EQ(platform::ui::layoutDump(*night)["renderingMode"], "vibrant");
@@ -405,6 +416,29 @@ TEST_F(ActivityPresentations, AppearancesLeaveTheIslandAloneAndStandByNightIsRed
     EXPECT_EQ(greenOrBlue, 0) << platform::widgets::presentationName(presentation);
     EXPECT_GT(red, 100) << platform::widgets::presentationName(presentation);
   }
+}
+
+// StandBy shows the lock-screen card magnified, its corners too: 8 points in from the card's corner along
+// the diagonal lies outside a 44-point corner (22 × 2) and inside a 22-point one.
+TEST_F(ActivityPresentations, StandByMagnifiesTheCardsCorners) {
+  const auto standBy = *platform::ui::appearanceNamed("standby");
+  const auto card = platform::widgets::layoutActivityPresentation(
+      activity(), FinishLessonActivityContext{attributes(fileURL(dir_ / "wide.png")), {0.6}},
+      Presentation::lockScreen, phone().activity, fakeMetrics(), standBy);
+  ASSERT_TRUE(card) << card.error();
+  const auto placed = platform::widgets::lockScreenInPlace(*card, phone(), standBy);
+  const double scale = 2;
+  const auto picture = platform::ui::renderPixels(placed, scale);
+  const double left = (placed.size.width - card->size.width) / 2, top = 24;
+  auto pixel = [&](double x, double y) {
+    return picture.pixels[static_cast<std::size_t>(std::lround(y * scale)) * picture.width +
+                          static_cast<std::size_t>(std::lround(x * scale))];
+  };
+  const std::uint32_t wallpaper = pixel(2, 2);
+  EXPECT_EQ(pixel(left + 8, top + 8), wallpaper) << std::hex << pixel(left + 8, top + 8);
+  EXPECT_EQ(pixel(left + card->size.width - 8, top + card->size.height - 8), wallpaper);
+  // The card itself is there, a little further in.
+  EXPECT_NE(pixel(left + 20, top + 20), wallpaper);
 }
 
 // In an Arabic localization every presentation is its left-to-right twin mirrored: the cover on the right,
@@ -425,6 +459,46 @@ TEST(ActivityRightToLeft, EveryPresentationMirrorsItsLeftToRightTwin) {
                                         std::string(platform::widgets::presentationName(presentation)));
   }
   platform::setDeviceSettings({});
+}
+
+// The twins above prove the flag is set; the pixels prove it is drawn: the Arabic ring is the English one
+// flipped, turning the other way from the top. The compact trailing side holds the ring alone, centred, so
+// the whole picture flips about its centre line.
+TEST(ActivityRightToLeft, TheArabicRingIsTheEnglishOneFlippedPixelForPixel) {
+  const testing_support::ArabicTwinBundle bundle;
+  std::map<std::string, platform::codecs::DecodedImage> pictures;
+  for (const char* language : {"en", "ar"}) {
+    platform::DeviceSettings settings;
+    settings.localeId = "en_EG";
+    settings.languages = {language};
+    platform::setDeviceSettings(settings);
+    pictures[language] = platform::ui::renderPixels(
+        present(attributes(std::nullopt, true, 12, "Deep Work"), 0.3, Presentation::compactTrailing, {}), 3);
+  }
+  platform::setDeviceSettings({});
+  const auto& en = pictures["en"];
+  const auto& ar = pictures["ar"];
+  ASSERT_EQ(ar.width, en.width);
+  ASSERT_EQ(ar.height, en.height);
+  auto channelsApart = [](std::uint32_t a, std::uint32_t b) {
+    int most = 0;
+    for (int shift : {0, 8, 16, 24})
+      most = std::max(
+          most, std::abs(static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff)));
+    return most;
+  };
+  long flippedApart = 0, unflippedApart = 0;
+  for (int y = 0; y < en.height; ++y) {
+    for (int x = 0; x < en.width; ++x) {
+      const std::uint32_t arabic = ar.pixels[static_cast<std::size_t>(y) * ar.width + x];
+      flippedApart +=
+          channelsApart(arabic, en.pixels[static_cast<std::size_t>(y) * en.width + (en.width - 1 - x)]) > 16;
+      unflippedApart += channelsApart(arabic, en.pixels[static_cast<std::size_t>(y) * en.width + x]) > 16;
+    }
+  }
+  EXPECT_LE(flippedApart, en.width * en.height / 200) << "the Arabic ring is not the English one flipped";
+  // A ring 30 % round is not its own mirror image: the test can tell the two apart.
+  EXPECT_GT(unflippedApart, 100);
 }
 
 }  // namespace

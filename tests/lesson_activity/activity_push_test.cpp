@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -438,6 +439,32 @@ TEST(ActivityPushCommands, ArrivalsGivenOnTheCommandLine) {
   EXPECT_NE(backwards.err.find("payloads arrive in the order given"), std::string::npos) << backwards.err;
   EXPECT_EQ(run({"1765731600", "1765731601", "1765731602"}).status, 2);
   EXPECT_EQ(run({"soon"}).status, 2);
+}
+
+// Boundaries of an update after the start: APNs timestamps are whole seconds, so an update stamped in the
+// same second as the one before is newer, not older; the system's end comes exactly 8 hours (28,800 s) after
+// the start, and an update stamped then finds the activity ended.
+TEST_F(ActivityPushReplayTest, UpdatesAtTheSameSecondAndAtExactlyEightHours) {
+  struct Case {
+    double second;  // the second update's offset from the start; the first is at 600
+    const char* outcome;
+    double shownAfter;  // the progress shown a moment after it
+  };
+  const Case cases[] = {
+      {599, "ignored", 0.4},
+      {600, "applied", 0.9},
+      {28'799, "applied", 0.9},
+      {28'800, "ignored", 0.4},
+  };
+  for (const Case& c : cases) {
+    const auto replay = replayOf({start(kStart), update(kStart + 600, 0.4), update(kStart + c.second, 0.9)});
+    EXPECT_EQ(replay.outcomes()[2].outcome, c.outcome) << c.second;
+    EXPECT_EQ(progressAt(replay, kStart + std::max(c.second, 600.0)), c.shownAfter) << c.second;
+  }
+  const auto forgotten = replayOf({start(kStart)});
+  EXPECT_EQ(phaseAt(forgotten, kStart + 28'799), ActivityPhase::active);
+  EXPECT_EQ(phaseAt(forgotten, kStart + 28'800), ActivityPhase::ended);
+  EXPECT_EQ(kMaxActiveSeconds, 28'800);
 }
 
 TEST(ActivityPushCommands, DemoSequenceReplaysAndDrawsAMoment) {

@@ -12,6 +12,7 @@
 #include "platform/foundation/data.h"
 #include "platform/foundation/json.h"
 #include "tests/support/process.h"
+#include "tests/support/read_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace lesson_activity {
@@ -19,10 +20,7 @@ namespace {
 
 using testing_support::runProgram;
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing_support::readFile;
 
 struct Rgba {
   int r = 0, g = 0, b = 0, a = 0;

@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/notifications/attachment_store.h"
 #include "platform/notifications/notification_attachment.h"
 #include "tests/support/media_fixtures.h"
+#include "tests/support/read_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -129,6 +131,21 @@ TEST(NotificationAttachment, EmptyIdentifierGetsAUniqueOne) {
   auto named = NotificationAttachment::attachmentWithIdentifier("cover", URL::fileURLWithPath(path.string()));
   EXPECT_EQ(named.value().identifier(), "cover");
   EXPECT_EQ(first.url().path(), path.string());
+}
+
+// A download checked as a regular file and swapped for a link before it is staged: the link is not
+// followed, so the file it points to is neither copied into the store nor removed.
+TEST(AttachmentStore, StagingRefusesALinkPlantedAtTheSourcesPlace) {
+  testing_support::TempDir dir;
+  auto store = platform::notifications::AttachmentStore::open(dir / "store");
+  ASSERT_TRUE(store) << store.error();
+  const auto secret = writeFile(dir / "secret.png", mf::png());
+  std::filesystem::create_symlink(secret, dir / "download.png");
+  const auto staged = store->stage(dir / "download.png", "a.png");
+  EXPECT_FALSE(staged);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "download.png"));
+  EXPECT_EQ(testing_support::readFile(secret), mf::png());
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "store"));
 }
 
 }  // namespace

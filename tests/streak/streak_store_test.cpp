@@ -90,9 +90,12 @@ TEST_F(StreakStoreTest, ANulAndJunkAfterTheArrayEmptyTheList) {
 }
 
 TEST_F(StreakStoreTest, AValueLongerThanTheCapCountsAsUnreadable) {
-  // A valid list padded with blanks to exactly the cap decodes; one byte more and it is not read at all.
+  // A valid list padded with blanks to exactly the cap, 1 MiB, decodes; one byte more and it is not read at
+  // all. The cap is written out here so that a change of the constant fails this test.
+  constexpr std::size_t kCap = 1'048'576;
+  EXPECT_EQ(StreakStore::kMaxCompletedStreaksBytes, kCap);
   const std::string record = R"([{"date":1,"isStreakFreeze":false}])";
-  std::string atCap = record + std::string(StreakStore::kMaxCompletedStreaksBytes - record.size(), ' ');
+  std::string atCap = record + std::string(kCap - record.size(), ' ');
   EXPECT_TRUE(writer_->set(StreakStore::kCurrentStreakKey, std::int64_t{2}));
   EXPECT_TRUE(writer_->set(StreakStore::kCompletedStreaksKey, bytes(atCap)));
   EXPECT_EQ(store_->fetchStreak().completedStreaks.size(), 1u);

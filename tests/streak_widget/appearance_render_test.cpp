@@ -106,6 +106,49 @@ TEST_F(WidgetAppearances, TintedPicturesHoldNoPixelOfTheContainerGreen) {
   }
 }
 
+// The flame is an accented, desaturated image: tinted, it is painted in the accent group's colour, so each of
+// its pixels lies between the backdrop and the accent colour, never towards the default group's.
+TEST_F(WidgetAppearances, TheTintedFlameIsPaintedInTheAccentGroup) {
+  for (const char* appearance : {"tinted:3366FF", "tinted:E0409A"}) {
+    SCOPED_TRACE(appearance);
+    const auto result = laidOut(appearance, WidgetFamily::systemSmall);
+    const auto flames = nodes(platform::ui::layoutDump(result), [](const Json& n) {
+      return n.value("accentedRenderingMode", "") == "accentedDesaturated";
+    });
+    ASSERT_EQ(flames.size(), 1u);
+    const Json& frame = flames[0]["frame"];
+    const double scale = 2;
+    const DecodedImage picture = platform::ui::renderPixels(result, scale);
+    const auto colors = platform::ui::tintedColors(*platform::ui::appearanceNamed(appearance));
+    const Rgb backdrop = rgbOf(colors.backdrop), accent = rgbOf(colors.accentGroup),
+              other = rgbOf(colors.defaultGroup);
+    // The flame's strongest pixel: the one farthest from the backdrop.
+    Rgb strongest = backdrop;
+    for (int y = static_cast<int>(frame[1].get<double>() * scale);
+         y < static_cast<int>((frame[1].get<double>() + frame[3].get<double>()) * scale); ++y) {
+      for (int x = static_cast<int>(frame[0].get<double>() * scale);
+           x < static_cast<int>((frame[0].get<double>() + frame[2].get<double>()) * scale); ++x) {
+        if (distance(pixelAt(picture, x, y), backdrop) > distance(strongest, backdrop))
+          strongest = pixelAt(picture, x, y);
+      }
+    }
+    ASSERT_GT(distance(strongest, backdrop), 40) << "the flame is drawn";
+    // Where along the way from the backdrop to `to` the pixel lies, and how far off that way it is.
+    auto offTheWay = [&](const Rgb& to) {
+      const double d[3] = {double(to.red - backdrop.red), double(to.green - backdrop.green),
+                           double(to.blue - backdrop.blue)};
+      const double p[3] = {double(strongest.red - backdrop.red), double(strongest.green - backdrop.green),
+                           double(strongest.blue - backdrop.blue)};
+      const double t = (d[0] * p[0] + d[1] * p[1] + d[2] * p[2]) / (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+      double off = 0;
+      for (int i = 0; i < 3; ++i) off = std::max(off, std::abs(p[i] - t * d[i]));
+      return off;
+    };
+    EXPECT_LE(offTheWay(accent), 3) << "towards the accent colour";
+    EXPECT_GT(offTheWay(other), 10) << "not towards the default group's";
+  }
+}
+
 // StandBy draws the small widget magnified on black without its green; at night in red alone.
 TEST_F(WidgetAppearances, StandByIsMagnifiedOnBlackAndRedAtNight) {
   const Rgb green = rgbOf(theme::widgetBackgroundColor(ColorScheme::light));

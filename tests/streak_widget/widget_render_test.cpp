@@ -14,6 +14,7 @@
 #include "tests/support/golden.h"
 #include "tests/support/mirrored_layout.h"
 #include "tests/support/process.h"
+#include "tests/support/read_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace streak_widget {
@@ -110,10 +111,7 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
   return a;
 }
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing_support::readFile;
 
 TEST(WidgetHostRender, LayoutPrintsTheDumpOfTheEntryInEffectFromTheStore) {
   TempDir dir;

@@ -1,6 +1,7 @@
 #include "tests/support/https_server.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,6 +11,8 @@
 #include <fstream>
 #include <stdexcept>
 #include <vector>
+
+#include "tests/support/process.h"
 
 extern char** environ;
 
@@ -114,8 +117,8 @@ int spawn(const std::vector<std::string>& args, int outFd, const std::filesystem
 // Runs `args` to the end; throws when it fails.
 void runTool(const std::vector<std::string>& args) {
   const int pid = spawn(args, -1);
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  const int status = pid < 0 ? -1 : waitForChild(pid, args.front() + " " + args[1]);
+  if (pid < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     throw std::runtime_error(args.front() + " " + args[1] + " failed making a test certificate");
   }
 }
@@ -132,7 +135,15 @@ int startServer(const std::vector<std::string>& args, const std::string& marker,
   ::close(pipeFds[1]);
   std::string line;
   char c;
-  while (::read(pipeFds[0], &c, 1) == 1) {
+  // The port is awaited for as long as any child may run, not for the server's whole lifetime.
+  const auto until = std::chrono::steady_clock::now() + kChildTimeLimit;
+  auto readable = [&] {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    pollfd wanted{pipeFds[0], POLLIN, 0};
+    return left.count() > 0 && ::poll(&wanted, 1, static_cast<int>(left.count())) == 1;
+  };
+  while (readable() && ::read(pipeFds[0], &c, 1) == 1) {
     if (c != '\n') {
       line += c;
       continue;
@@ -142,8 +153,13 @@ int startServer(const std::vector<std::string>& args, const std::string& marker,
   }
   ::close(pipeFds[0]);
   const std::size_t digits = marker.empty() ? 0 : line.rfind(':') + 1;
-  if (pid < 0 || line.size() <= digits)
+  if (pid < 0 || line.size() <= digits) {
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
     throw std::runtime_error(args.front() + " could not start a test server");
+  }
   port = static_cast<std::uint16_t>(std::stoi(line.substr(digits)));
   return pid;
 }
@@ -151,7 +167,7 @@ int startServer(const std::vector<std::string>& args, const std::string& marker,
 void stopServer(int pid) {
   if (pid > 0) {
     ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
+    waitForChild(pid, "a test server");
   }
 }
 

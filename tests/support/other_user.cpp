@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/process.h"
+
 namespace testing_support {
 
 bool canActAsOtherUser() { return ::geteuid() == 0; }
@@ -18,9 +20,7 @@ bool asOtherUser(const std::function<bool()>& action) {
                          ::setresuid(kOtherUserId, kOtherUserId, kOtherUserId) == 0;
     ::_exit(dropped && action() ? 0 : 1);
   }
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-  }
+  const int status = waitForChild(child, "a child acting as another user");
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 

@@ -1,15 +1,18 @@
 #include "tests/support/process.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -17,6 +20,23 @@ namespace testing_support {
 
 std::string programPath(const std::string& program) {
   return (std::filesystem::path(COMPANION_BINARY_DIR) / program).string();
+}
+
+int waitForChild(pid_t pid, const std::string& what, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  for (;;) {
+    const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+    if (ended == pid || (ended < 0 && errno != EINTR)) return status;
+    if (std::chrono::steady_clock::now() > until) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ::kill(pid, SIGKILL);
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  ADD_FAILURE() << what << " did not end within "
+                << std::chrono::duration_cast<std::chrono::seconds>(limit).count() << " s; it was killed";
+  return status;
 }
 
 ProgramLaunch::ProgramLaunch(const std::string& program, const std::vector<std::string>& args,
@@ -34,7 +54,7 @@ ProgramLaunch::ProgramLaunch(const std::string& program, const std::vector<std::
 }
 
 ProgramRun::ProgramRun(const std::string& program, const std::vector<std::string>& args, RunOptions options)
-    : collectOut_(options.stdoutPath.empty() && options.stdoutFd < 0) {
+    : program_(program), collectOut_(options.stdoutPath.empty() && options.stdoutFd < 0) {
   const auto outPath = dir_ / "out", errPath = dir_ / "err", inPath = dir_ / "in";
   std::ofstream(inPath) << options.input;
 
@@ -73,11 +93,10 @@ ProgramRun::~ProgramRun() {
   }
 }
 
-ProcessResult ProgramRun::wait() {
+ProcessResult ProgramRun::wait(std::chrono::milliseconds limit) {
   ProcessResult result;
   if (pid_ > 0) {
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
+    const int status = waitForChild(pid_, program_, limit);
     pid_ = -1;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,14 @@ struct ProcessResult {
   std::string out;
   std::string err;
 };
+
+// How long a child a test starts may run: far past what any of them takes on a loaded machine, far short of
+// a hang that stalls the whole suite.
+inline constexpr std::chrono::seconds kChildTimeLimit{60};
+
+// Waits for the child `pid` to end, for up to `limit`; past it the child is killed and the calling test
+// fails with a message naming `what`. The wait status as waitpid gives it (a killed child's says so).
+int waitForChild(pid_t pid, const std::string& what, std::chrono::milliseconds limit = kChildTimeLimit);
 
 // The argument and environment vectors that start one of the project's programs (by its name in the build
 // folder) with `args`, in the test's own environment plus `environment` ("NAME=value" entries); the
@@ -55,11 +64,12 @@ class ProgramRun {
   ProgramRun& operator=(const ProgramRun&) = delete;
 
   pid_t pid() const { return pid_; }
-  // Waits for the program to end and collects its output.
-  ProcessResult wait();
+  // Waits for the program to end (killing it and failing the test past `limit`) and collects its output.
+  ProcessResult wait(std::chrono::milliseconds limit = kChildTimeLimit);
 
  private:
   TempDir dir_;
+  std::string program_;
   pid_t pid_ = -1;
   bool collectOut_ = true;
 };

@@ -55,7 +55,12 @@ class BundleTest : public ::testing::Test {
         "ru": {"variations": {"plural": {
           "one": {"stringUnit": {"state": "translated", "value": "%lld день"}},
           "few": {"stringUnit": {"state": "translated", "value": "%lld дня"}},
-          "many": {"stringUnit": {"state": "translated", "value": "%lld дней"}}}}}}}}})");
+          "many": {"stringUnit": {"state": "translated", "value": "%lld дней"}}}}}}},
+      "%lld Lessons": {"localizations": {
+        "ru": {"variations": {"plural": {
+          "zero": {"stringUnit": {"state": "translated", "value": "нет"}},
+          "one": {"stringUnit": {"state": "translated", "value": "%lld урок"}},
+          "other": {"stringUnit": {"state": "translated", "value": "%lld уроков"}}}}}}}}})");
     env_ = ui_test::fakeEnvironment();
     env_.bundle = std::make_shared<Bundle>(dir_.path());
   }
@@ -143,6 +148,12 @@ TEST_F(BundleTest, StringsFromTheCatalogueByLocalizationAndPlural) {
       {"ru", "ru_RU", Text("%lld Days", 0), "0 дней"},  // no zero variant: CLDR says many
       {"ru", "ru_RU", Text("%lld Days", 21), "21 день"},
       {"ru", "ru_RU", Text("%lld Days", 3), "3 дня"},
+      // A zero variant wins for 0 although CLDR's category for it is `many`; a category without its variant
+      // (`many`, `few`) falls back to `other`.
+      {"ru", "ru_RU", Text("%lld Lessons", 0), "нет"},
+      {"ru", "ru_RU", Text("%lld Lessons", 1), "1 урок"},
+      {"ru", "ru_RU", Text("%lld Lessons", 5), "5 уроков"},
+      {"ru", "ru_RU", Text("%lld Lessons", 3), "3 уроков"},
       {"de", "de_DE", Text::verbatim("Your Streak"), "Your Streak"},
   };
   for (const auto& c : cases) {

@@ -12,6 +12,7 @@
 #include "platform/ui/shape.h"
 #include "platform/ui/text.h"
 #include "tests/support/golden.h"
+#include "tests/support/read_file.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/layout_support.h"
 
@@ -25,12 +26,7 @@ std::uint32_t pixelAt(const codecs::DecodedImage& image, int x, int y) {
                       static_cast<std::size_t>(x)];
 }
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
+using testing_support::readFile;
 
 View card() {
   return ZStack({
