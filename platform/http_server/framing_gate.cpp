@@ -90,6 +90,7 @@ struct FramingGate::Impl {
     bool clientEnded = false;
     bool upShut = false;
     bool refused = false;
+    bool answered = false;  // the library has sent the client something
     bool closed = false;
     bool draining = false;
     std::size_t drained = 0;
@@ -272,6 +273,7 @@ struct FramingGate::Impl {
         const ssize_t n = ::recv(relay.library.get(), buffer, sizeof buffer, 0);
         if (n > 0) {
           moved = true;
+          relay.answered = true;
           relay.down.append(buffer, static_cast<std::size_t>(n));
         } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
           moved = true;
@@ -289,8 +291,10 @@ struct FramingGate::Impl {
       }
       if (!relay.library && relay.down.empty()) {
         // The library is done with this connection, or the gate refused it: the client gets an orderly end.
+        // A connection that was never answered (cut by the read timeout) has no answer to keep from a reset,
+        // so it is closed at once: its client must not go on sending into a drain.
         ::shutdown(relay.client.get(), SHUT_WR);
-        if (relay.clientEnded) return close(relay);
+        if (relay.clientEnded || (!relay.answered && !relay.refused)) return close(relay);
         relay.draining = true;
         relay.drainUntil = std::chrono::steady_clock::now() + kDrainTime;
         draining.push_back(&relay);
