@@ -22,6 +22,7 @@
 #include "platform/host_serve/content_fingerprint.h"
 #include "platform/http_server/http_server.h"
 #include "platform/ui/bundle.h"
+#include "platform/ui/font_presence.h"
 #include "platform/ui/remote_image.h"
 #include "render_service/render_service.h"
 
@@ -102,6 +103,11 @@ int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
   if (const auto& problem = ui::Bundle::main()->catalogueProblem()) {
     std::cerr << "widget-host: " << *problem << "\n";
     return kExitUsage;
+  }
+  // At start, not at the first request: a replica that would draw wrong pictures never becomes healthy.
+  if (auto missing = ui::missingForDrawing()) {
+    std::cerr << "widget-host: cannot draw: " << *missing << "\n";
+    return kExitSoftware;
   }
   if (!options.coverProxy.empty()) {
     const auto proxy = URL::fromString(options.coverProxy);

@@ -8,6 +8,7 @@
 #include "platform/foundation/json.h"
 #include "platform/foundation/unicode.h"
 #include "platform/ui/bundle.h"
+#include "platform/ui/font_presence.h"
 #include "platform/ui/layout_dump.h"
 #include "platform/ui/transition.h"
 #include "platform/widgets/appearance_rendering.h"
@@ -227,6 +228,9 @@ Result<DrawTarget, Refusal> drawTargetFor(const RenderOptions& options) {
     ui::Bundle::setMainBundlePath(options.resources);
   }
   if (const auto& problem = ui::Bundle::main()->catalogueProblem()) return refused(*problem, "resources");
+  // A missing bundle or font draws another picture with nothing to say so: a fault of the installation.
+  if (auto missing = ui::missingForDrawing())
+    return refused("cannot draw: " + *missing, "resources", kExitSoftware);
   return target;
 }
 

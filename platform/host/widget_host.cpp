@@ -14,6 +14,7 @@
 #include "platform/foundation/user_defaults.h"
 #include "platform/host/drawing.h"
 #include "platform/ui/bundle.h"
+#include "platform/ui/font_presence.h"
 #include "platform/ui/text_measurer.h"
 
 namespace platform::host {
@@ -75,6 +76,7 @@ int listWidgets(const std::vector<WidgetConfiguration>& widgets) {
 struct DeviceFlags {
   std::string now, timeZone, locale, languages, store;
   bool verbose = false;
+  bool allowMissingFonts = false;
   void addTo(CLI::App* command) {
     command->add_option("--now", now, "The current instant, ISO 8601 (default: the system clock)")
         ->check(notEmpty());
@@ -90,6 +92,9 @@ struct DeviceFlags {
         ->check(notEmpty());
     command->add_option("--store", store, "The shared defaults file (default: the app group's container)")
         ->check(notEmpty());
+    command->add_flag(
+        "--allow-missing-fonts", allowMissingFonts,
+        "Draws even without the bundle, a face it names or a fallback font (says so on stderr)");
     command->add_flag("--verbose", verbose,
                       "Says on stderr why the shared store could not be read or a cover was not drawn");
   }
@@ -107,6 +112,7 @@ std::optional<int> applyDeviceFlags(const DeviceFlags& flags) {
   ui::Bundle::main();
   if (!flags.store.empty()) UserDefaults::setFileOverride(flags.store);
   setDebugLogEnabled(flags.verbose);
+  ui::allowMissingFonts(flags.allowMissingFonts);
   return std::nullopt;
 }
 

@@ -304,7 +304,8 @@ int runGoldens(const std::vector<WidgetConfiguration>& widgets, const GoldensOpt
     return refuse("--only \"" + options.only + "\" matches no case of " + options.casesFile);
   RenderOptions bundleOptions;
   bundleOptions.resources = options.resources;
-  if (auto target = drawTargetFor(bundleOptions); !target) return refuse(target.error().message);
+  if (auto target = drawTargetFor(bundleOptions); !target)
+    return refuse(target.error().message, target.error().status);
   const Json fingerprint = currentFingerprint(ui::Bundle::mainBundlePath(), ui::pinnedFallbackFiles());
   const bool record = options.mode == "record";
 

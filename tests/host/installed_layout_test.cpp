@@ -1,5 +1,5 @@
 // The programs as a package installs them (bin/, libexec/widget-host/, share/widget-host/resources), made of
-// hard links to the build's programs.
+// hard links to the build's programs, and what drawing does when the bundle or a font is missing.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/drawing/font_presence.h"
+#include "platform/drawing/font_registry.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
@@ -46,9 +48,10 @@ std::string fileText(const fs::path& path) {
 const std::vector<std::string> kDevice = {"--now", "2024-03-30T09:00:00Z", "--time-zone", "Europe/Berlin",
                                           "--locale", "en_US"};
 
-std::vector<std::string> renderSmall(const fs::path& out) {
+std::vector<std::string> renderSmall(const fs::path& out, std::vector<std::string> extra = {}) {
   std::vector<std::string> args = {"render", "DayStreakWidget", "--family", "small", "--out", out.string()};
   args.insert(args.end(), kDevice.begin(), kDevice.end());
+  args.insert(args.end(), extra.begin(), extra.end());
   return args;
 }
 
@@ -66,6 +69,69 @@ TEST(InstalledLayoutTest, TheLauncherInBinFindsItsHelpersAndTheSharedBundle) {
   }
   const auto timeline = runProgram((dir / "usr/bin/widget-host").string(), {"list"});
   EXPECT_EQ(timeline.status, 0) << timeline.err;
+}
+
+TEST(InstalledLayoutTest, WithoutTheBundleDrawingAndServeEndWithStatus70NamingIt) {
+  testing_support::TempDir dir;
+  makeInstalledLayout(dir / "usr", false);
+  const std::string launcher = (dir / "usr/bin/widget-host").string();
+  const std::string line = "widget-host: cannot draw: the bundle " + (dir / "usr/libexec/widget-host/resources").string() +
+                           " is missing (give its folder with --resources)\n";
+  const auto render = runProgram(launcher, renderSmall(dir / "out.png"));
+  EXPECT_EQ(render.status, 70);
+  EXPECT_EQ(render.err, line);
+  EXPECT_FALSE(fs::exists(dir / "out.png"));
+  const auto layout = runProgram(launcher, {"layout", "--family", "medium", "--now", "2024-03-30T09:00:00Z"});
+  EXPECT_EQ(layout.status, 70);
+  EXPECT_EQ(layout.out, "");
+  // serve refuses at start, before it listens.
+  const auto serve = runProgram(launcher, {"serve", "--listen", "127.0.0.1:0"});
+  EXPECT_EQ(serve.status, 70);
+  EXPECT_EQ(serve.err, line);
+
+  const auto anyway = runProgram(launcher, renderSmall(dir / "out.png", {"--allow-missing-fonts"}));
+  EXPECT_EQ(anyway.status, 0) << anyway.err;
+  EXPECT_NE(anyway.err.find("drawing anyway (--allow-missing-fonts)"), std::string::npos) << anyway.err;
+  EXPECT_NE(anyway.err.find("is missing"), std::string::npos) << anyway.err;
+  EXPECT_TRUE(fs::exists(dir / "out.png"));
+}
+
+// A bundle whose substitution table points a face at a file that is not there.
+fs::path bundleLackingInterRegular(const fs::path& folder) {
+  fs::copy(kSourceResources, folder, fs::copy_options::recursive);
+  std::string table = fileText(folder / "Fonts/substitutions.json");
+  const std::string file = "/usr/share/fonts/opentype/inter/Inter-Regular.otf";
+  table.replace(table.find(file), file.size(), "/nonexistent/Inter-Regular.otf");
+  std::ofstream(folder / "Fonts/substitutions.json", std::ios::trunc) << table;
+  return folder;
+}
+
+TEST(InstalledLayoutTest, AFaceTheBundleNamesThatNoFontProvidesEndsDrawingWithStatus70) {
+  testing_support::TempDir dir;
+  const fs::path bundle = bundleLackingInterRegular(dir / "bundle");
+  const std::string line = "widget-host: cannot draw: no font provides the face Inter-Regular that " +
+                           (bundle / "Fonts/substitutions.json").string() + " names\n";
+  for (const std::vector<std::string>& args :
+       {renderSmall(dir / "out.png", {"--resources", bundle.string()}),
+        std::vector<std::string>{"goldens", "record", "--cases", (kSourceResources / "demo/goldens.json").string(),
+                                 "--goldens", (dir / "goldens").string(), "--resources", bundle.string()}}) {
+    const auto run = runProgram("widget-host", args);
+    EXPECT_EQ(run.status, 70) << args.front();
+    EXPECT_EQ(run.err, line) << args.front();
+  }
+  EXPECT_FALSE(fs::exists(dir / "out.png"));
+  EXPECT_FALSE(fs::exists(dir / "goldens"));
+}
+
+TEST(FontPresenceTest, NamesTheFirstMissingFallbackFileAndCountsTheOthers) {
+  const fs::path fonts = kSourceResources / "Fonts";
+  const platform::ui::FontRegistry registry(fonts, {});
+  const std::vector<fs::path> present = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+  EXPECT_EQ(platform::ui::missingDrawingFont(kSourceResources, registry, present), std::nullopt);
+  const std::vector<fs::path> lacking = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/nonexistent/A.ttf",
+                                         "/nonexistent/B.ttf"};
+  EXPECT_EQ(platform::ui::missingDrawingFont(kSourceResources, registry, lacking),
+            "the fallback font /nonexistent/A.ttf is missing (and 1 more)");
 }
 
 }  // namespace
