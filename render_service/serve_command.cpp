@@ -17,6 +17,7 @@
 #include "platform/foundation/network_address.h"
 #include "platform/foundation/trusted_roots.h"
 #include "platform/foundation/url.h"
+#include "platform/foundation/usable_cpus.h"
 #include "platform/host/render_commands.h"
 #include "platform/host/widget_host.h"
 #include "platform/host_serve/content_fingerprint.h"
@@ -32,7 +33,7 @@ namespace {
 struct ServeOptions {
   std::string listen = "127.0.0.1:8080";
   std::string socketMode = "0600";
-  unsigned workers = std::max(1u, std::thread::hardware_concurrency());
+  unsigned workers = usableCpuCount();
   std::size_t queue = 64;
   double deadlineSeconds = 10;
   double readTimeoutSeconds = 10;
@@ -228,7 +229,9 @@ void addServeCommand() {
                                   std::stoul(text, nullptr, 8) <= 0777;
                return octal ? std::string() : "must be octal permission bits such as 0600 or 0660";
              });
-         command.add_option("--workers", options.workers, "Threads that draw (default: one per core)")
+         command
+             .add_option("--workers", options.workers,
+                         "Threads that draw (default: one per CPU the process may use)")
              ->check(CLI::Range(1u, 256u));
          command.add_option("--queue", options.queue, "Requests that may wait for a worker (default 64)")
              ->check(CLI::Range(std::size_t{1}, std::size_t{100000}));

@@ -14,6 +14,7 @@
 #include "platform/foundation/device.h"
 #include "platform/foundation/file_read.h"
 #include "platform/foundation/file_write.h"
+#include "platform/foundation/usable_cpus.h"
 #include "platform/host/drawing.h"
 #include "platform/host/widget_host.h"
 #include "platform/host_drawing/golden_cases.h"
@@ -288,7 +289,9 @@ void addGoldensCommand() {
          command.add_option("--report", options.report,
                             "Also write an HTML report (index.html) into this folder");
          command.add_option("--resources", options.resources, "Bundle folder with Assets/, Fonts/, strings/");
-         command.add_option("--workers", options.workers, "Threads that draw (default: one per core)")
+         command
+             .add_option("--workers", options.workers,
+                         "Threads that draw (default: one per CPU the process may use)")
              ->check(CLI::Range(1, 256));
        }});
 }
@@ -319,8 +322,7 @@ int runGoldens(const std::vector<WidgetConfiguration>& widgets, const GoldensOpt
 
   RunContext context{widgets, options, record, *goldens, {}, {}};
   std::vector<std::optional<Result<GoldenCaseResult, Refusal>>> outcomes(chosen.size());
-  const unsigned workers =
-      options.workers > 0 ? options.workers : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned workers = options.workers > 0 ? options.workers : usableCpuCount();
   runOnWorkers(chosen.size(), workers, [&](std::size_t k) { outcomes[k] = runCase(*chosen[k], context); });
   std::vector<GoldenCaseResult> results;
   bool recordedAny = false;

@@ -2,6 +2,7 @@
 // command line's own output for the same inputs.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <future>
@@ -633,6 +634,21 @@ TEST(ServeLifecycleTest, BadListenAddressIsBadInput) {
   const auto result = runProgram("widget-host", {"serve", "--listen", "127.0.0.1"});
   EXPECT_EQ(result.status, 2);
   EXPECT_NE(result.err.find("is not HOST:PORT or a socket path"), std::string::npos) << result.err;
+}
+
+// Started on one CPU (taskset -c 0, as a container's cpuset or a unit's CPUAffinity= would), the service
+// starts one worker, not one per core of the machine.
+TEST(ServeStartTest, StartsAWorkerPerCpuItMayUse) {
+  if (access("/usr/bin/taskset", X_OK) != 0) GTEST_SKIP() << "needs taskset (util-linux)";
+  BackgroundProcess server("/usr/bin/taskset", {"-c", "0", testing_support::programPath("widget-host"),
+                                                "serve", "--listen", "127.0.0.1:0"});
+  const auto line = server.waitForLine("\"listening\"");
+  ASSERT_TRUE(line) << server.err();
+  const auto started = platform::parseJson(*line);
+  ASSERT_TRUE(started) << *line;
+  EXPECT_EQ(started->value("workers", 0), 1) << *line;
+  server.signal(SIGTERM);
+  EXPECT_EQ(server.wait(), 0) << server.err();
 }
 
 }  // namespace
