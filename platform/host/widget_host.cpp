@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/foundation/build_version.h"
 #include "platform/foundation/debug_log.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/json.h"
@@ -165,8 +166,8 @@ int NSExtensionMain(int argc, char** argv, BundleEntry exportedMain) {
   app.failure_message(CLI::FailureMessage::simple);
   app.set_version_flag(
       "--version",
-      [] { return "widget-host " COMPANION_VERSION "\ntime-zone rules: " + timeZoneRulesDescription(); },
-      "Print the version and where the time-zone rules come from, and exit");
+      [] { return versionLine("widget-host") + "\ntime-zone rules: " + timeZoneRulesDescription(); },
+      "Print the version, the commit built and where the time-zone rules come from, and exit");
   DeviceFlags flags;
   Request request;
 
