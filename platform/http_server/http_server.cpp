@@ -24,6 +24,7 @@
 #include "platform/foundation/json.h"
 #include "platform/http_server/connection_sweep.h"
 #include "platform/http_server/http_metrics.h"
+#include "platform/http_server/process_metrics.h"
 #include "platform/http_server/worker_pool.h"
 
 namespace platform::http {
@@ -541,7 +542,7 @@ Server::~Server() { stop(); }
 
 const std::string& Server::url() const { return impl_->socket.url; }
 
-std::string Server::metricsText() const { return impl_->metrics.text(); }
+std::string Server::metricsText() const { return impl_->metrics.text() + processMetricsText(); }
 
 Result<std::unique_ptr<Server>, std::string> Server::start(const ListenAddress& address, ServerLimits limits,
                                                            Classifier classify, Handler handle,

@@ -405,7 +405,10 @@ TEST_F(ServeTest, HealthMetricsAndOneAccessLogLinePerRequest) {
         "# TYPE widget_host_http_request_duration_seconds histogram",
         "widget_host_http_request_duration_seconds_bucket{route=\"/v1/widgets/DayStreakWidget/"
         "timeline\",le=\"+Inf\"}",
-        "widget_host_http_requests_in_flight ", "# TYPE widget_host_http_requests_rejected_total counter"}) {
+        "widget_host_http_requests_in_flight ", "# TYPE widget_host_http_requests_rejected_total counter",
+        "widget_host_http_requests_rejected_total{reason=\"queue_full\"} 0",
+        "widget_host_build_info{version=\"0.1.0\",commit=\"", "\nprocess_resident_memory_bytes ",
+        "\nprocess_cpu_seconds_total ", "\nprocess_open_fds ", "\nprocess_start_time_seconds "}) {
     EXPECT_NE(metrics.body.find(expected), std::string::npos) << expected << "\n" << metrics.body;
   }
   const auto line = server_->waitForLine(
