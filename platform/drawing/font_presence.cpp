@@ -41,7 +41,8 @@ std::string andMore(std::size_t others) {
 
 }  // namespace
 
-std::optional<std::string> missingDrawingFont(const std::filesystem::path& bundleRoot, const FontRegistry& registry,
+std::optional<std::string> missingDrawingFont(const std::filesystem::path& bundleRoot,
+                                              const FontRegistry& registry,
                                               const std::vector<std::filesystem::path>& fallbackFiles) {
   if (auto missing = bundleFolderMissing(bundleRoot)) return missing;
   const std::filesystem::path table = bundleRoot / "Fonts" / "substitutions.json";
@@ -61,7 +62,8 @@ std::optional<std::string> missingDrawingFont(const std::filesystem::path& bundl
   for (const auto& file : fallbackFiles) {
     if (!std::filesystem::is_regular_file(file, error)) lost.push_back(file);
   }
-  if (!lost.empty()) return "the fallback font " + lost.front().string() + " is missing" + andMore(lost.size() - 1);
+  if (!lost.empty())
+    return "the fallback font " + lost.front().string() + " is missing" + andMore(lost.size() - 1);
   return std::nullopt;
 }
 

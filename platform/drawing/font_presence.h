@@ -13,7 +13,8 @@ class FontRegistry;
 // face its Fonts/substitutions.json names (a substitute or the default face) that none of `registry`'s
 // faces is, or a file of `fallbackFiles`. `registry` holds the faces of bundleRoot/Fonts. None when all is
 // there.
-std::optional<std::string> missingDrawingFont(const std::filesystem::path& bundleRoot, const FontRegistry& registry,
+std::optional<std::string> missingDrawingFont(const std::filesystem::path& bundleRoot,
+                                              const FontRegistry& registry,
                                               const std::vector<std::filesystem::path>& fallbackFiles);
 
 // Installs the check drawing runs first (font_presence.h of platform/ui): the main bundle with the calling

@@ -20,7 +20,8 @@ std::optional<unsigned> affinityCpuCount() {
     std::unique_ptr<cpu_set_t, void (*)(cpu_set_t*)> set(CPU_ALLOC(cpus), [](cpu_set_t* s) { CPU_FREE(s); });
     if (!set) return std::nullopt;
     CPU_ZERO_S(size, set.get());
-    if (sched_getaffinity(0, size, set.get()) == 0) return static_cast<unsigned>(CPU_COUNT_S(size, set.get()));
+    if (sched_getaffinity(0, size, set.get()) == 0)
+      return static_cast<unsigned>(CPU_COUNT_S(size, set.get()));
     if (errno != EINVAL) return std::nullopt;
   }
   return std::nullopt;

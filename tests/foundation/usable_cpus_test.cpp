@@ -33,7 +33,8 @@ TEST(UsableCpusTest, FollowsTheAffinityMask) {
   }
 }
 
-// A cgroup tree as /sys/fs/cgroup holds it: each cpu.max on the way down limits, the smallest wins, rounded up.
+// A cgroup tree as /sys/fs/cgroup holds it: each cpu.max on the way down limits, the smallest wins, rounded
+// up.
 TEST(UsableCpusTest, TheCgroupQuotaOnTheWayDownLimits) {
   testing_support::TempDir root;
   auto write = [&](const std::string& folder, const std::string& cpuMax) {
@@ -41,8 +42,8 @@ TEST(UsableCpusTest, TheCgroupQuotaOnTheWayDownLimits) {
     std::ofstream(root / folder / "cpu.max") << cpuMax;
   };
   write("system.slice", "max 100000\n");
-  write("system.slice/a.service", "200000 100000\n");   // CPUQuota=200%
-  write("system.slice/b.service", "150000 100000\n");   // 1.5 CPUs: 2 workers
+  write("system.slice/a.service", "200000 100000\n");  // CPUQuota=200%
+  write("system.slice/b.service", "150000 100000\n");  // 1.5 CPUs: 2 workers
   write("limited.slice", "100000 100000\n");
   write("limited.slice/c.service", "400000 100000\n");  // the parent's 1 CPU holds
   write("free.slice/d.service", "max 100000\n");
@@ -50,8 +51,12 @@ TEST(UsableCpusTest, TheCgroupQuotaOnTheWayDownLimits) {
     const char* cgroup;
     std::optional<unsigned> cpus;
   } cases[] = {
-      {"/system.slice/a.service", 2u}, {"/system.slice/b.service", 2u}, {"/limited.slice/c.service", 1u},
-      {"/free.slice/d.service", std::nullopt}, {"/", std::nullopt}, {"/nowhere/e.service", std::nullopt},
+      {"/system.slice/a.service", 2u},
+      {"/system.slice/b.service", 2u},
+      {"/limited.slice/c.service", 1u},
+      {"/free.slice/d.service", std::nullopt},
+      {"/", std::nullopt},
+      {"/nowhere/e.service", std::nullopt},
   };
   for (const auto& one : cases) EXPECT_EQ(cgroupCpuLimit(root.path(), one.cgroup), one.cpus) << one.cgroup;
 }

@@ -45,8 +45,8 @@ std::string fileText(const fs::path& path) {
   return text.str();
 }
 
-const std::vector<std::string> kDevice = {"--now", "2024-03-30T09:00:00Z", "--time-zone", "Europe/Berlin",
-                                          "--locale", "en_US"};
+const std::vector<std::string> kDevice = {
+    "--now", "2024-03-30T09:00:00Z", "--time-zone", "Europe/Berlin", "--locale", "en_US"};
 
 std::vector<std::string> renderSmall(const fs::path& out, std::vector<std::string> extra = {}) {
   std::vector<std::string> args = {"render", "DayStreakWidget", "--family", "small", "--out", out.string()};
@@ -75,7 +75,8 @@ TEST(InstalledLayoutTest, WithoutTheBundleDrawingAndServeEndWithStatus70NamingIt
   testing_support::TempDir dir;
   makeInstalledLayout(dir / "usr", false);
   const std::string launcher = (dir / "usr/bin/widget-host").string();
-  const std::string line = "widget-host: cannot draw: the bundle " + (dir / "usr/libexec/widget-host/resources").string() +
+  const std::string line = "widget-host: cannot draw: the bundle " +
+                           (dir / "usr/libexec/widget-host/resources").string() +
                            " is missing (give its folder with --resources)\n";
   const auto render = runProgram(launcher, renderSmall(dir / "out.png"));
   EXPECT_EQ(render.status, 70);
@@ -113,8 +114,9 @@ TEST(InstalledLayoutTest, AFaceTheBundleNamesThatNoFontProvidesEndsDrawingWithSt
                            (bundle / "Fonts/substitutions.json").string() + " names\n";
   for (const std::vector<std::string>& args :
        {renderSmall(dir / "out.png", {"--resources", bundle.string()}),
-        std::vector<std::string>{"goldens", "record", "--cases", (kSourceResources / "demo/goldens.json").string(),
-                                 "--goldens", (dir / "goldens").string(), "--resources", bundle.string()}}) {
+        std::vector<std::string>{"goldens", "record", "--cases",
+                                 (kSourceResources / "demo/goldens.json").string(), "--goldens",
+                                 (dir / "goldens").string(), "--resources", bundle.string()}}) {
     const auto run = runProgram("widget-host", args);
     EXPECT_EQ(run.status, 70) << args.front();
     EXPECT_EQ(run.err, line) << args.front();
@@ -128,8 +130,8 @@ TEST(FontPresenceTest, NamesTheFirstMissingFallbackFileAndCountsTheOthers) {
   const platform::ui::FontRegistry registry(fonts, {});
   const std::vector<fs::path> present = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
   EXPECT_EQ(platform::ui::missingDrawingFont(kSourceResources, registry, present), std::nullopt);
-  const std::vector<fs::path> lacking = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/nonexistent/A.ttf",
-                                         "/nonexistent/B.ttf"};
+  const std::vector<fs::path> lacking = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                         "/nonexistent/A.ttf", "/nonexistent/B.ttf"};
   EXPECT_EQ(platform::ui::missingDrawingFont(kSourceResources, registry, lacking),
             "the fallback font /nonexistent/A.ttf is missing (and 1 more)");
 }
