@@ -13,6 +13,14 @@ if ! scripts/build.sh package >"$build.log" 2>&1; then
   echo "package: the build failed (whole log: $build.log)" >&2
   exit 1
 fi
+# Manual pages from each program's --help and --version (cmake/CompanionPackaging.cmake installs them).
+rm -rf "$build/man" && mkdir -p "$build/man"
+for program in widget-host:"render, lay out and serve the streak widget and the lesson Live Activity" \
+  push-media-service:"download and attach a remote notification's media" \
+  app-defaults:"write and read the app group's shared defaults"; do
+  name=${program%%:*}
+  help2man --no-info --no-discard-stderr --name "${program#*:}" "$build/$name" | gzip -9n >"$build/man/$name.1.gz"
+done
 rm -f "$build"/widget-host_*.deb
 echo "== cpack -G DEB" >&2
 (cd "$build" && cpack -G DEB >/dev/null)
