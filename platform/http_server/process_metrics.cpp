@@ -52,8 +52,8 @@ std::string processMetricsText() {
     addMetric(out, "process_cpu_seconds_total", "counter", "User and system CPU time spent, in seconds.",
               (std::stod(fields[11]) + std::stod(fields[12])) / ticks);
     if (auto boot = bootTime()) {
-      addMetric(out, "process_start_time_seconds", "gauge", "Start time of the process since 1970, in seconds.",
-                *boot + std::stod(fields[19]) / ticks);
+      addMetric(out, "process_start_time_seconds", "gauge",
+                "Start time of the process since 1970, in seconds.", *boot + std::stod(fields[19]) / ticks);
     }
   }
   double sizePages = 0, residentPages = 0;
@@ -61,7 +61,8 @@ std::string processMetricsText() {
     const double page = static_cast<double>(sysconf(_SC_PAGESIZE));
     addMetric(out, "process_resident_memory_bytes", "gauge", "Resident memory size, in bytes.",
               residentPages * page);
-    addMetric(out, "process_virtual_memory_bytes", "gauge", "Virtual memory size, in bytes.", sizePages * page);
+    addMetric(out, "process_virtual_memory_bytes", "gauge", "Virtual memory size, in bytes.",
+              sizePages * page);
   }
   std::error_code error;
   double open = 0;

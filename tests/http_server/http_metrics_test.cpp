@@ -23,7 +23,8 @@ TEST(HttpMetricsTest, EveryKnownReasonHasAZeroSampleFromTheStart) {
   const std::string text = metrics.text();
   for (const char* reason : {"bad_framing", "uri_too_long", "headers_too_large", "too_large", "queue_full",
                              "deadline", "shutting_down", "answers_waiting"}) {
-    EXPECT_EQ(valueOf(text, std::string("t_requests_rejected_total{reason=\"") + reason + "\"}"), 0) << reason;
+    EXPECT_EQ(valueOf(text, std::string("t_requests_rejected_total{reason=\"") + reason + "\"}"), 0)
+        << reason;
   }
   for (const char* reason : {"no_request", "slow_request", "idle_timeout"})
     EXPECT_EQ(valueOf(text, std::string("t_connections_cut_total{reason=\"") + reason + "\"}"), 0) << reason;
@@ -42,7 +43,8 @@ TEST(HttpMetricsTest, DurationBucketsStartAt50Microseconds) {
     double count;
   } buckets[] = {{"0.00005", 0}, {"0.0001", 1}, {"0.00025", 1}, {"0.0005", 2}, {"0.001", 2}, {"+Inf", 2}};
   for (const auto& bucket : buckets) {
-    EXPECT_EQ(valueOf(text, std::string("t_request_duration_seconds_bucket{route=\"/r\",le=\"") + bucket.le + "\"}"),
+    EXPECT_EQ(valueOf(text, std::string("t_request_duration_seconds_bucket{route=\"/r\",le=\"") + bucket.le +
+                                "\"}"),
               bucket.count)
         << bucket.le << "\n"
         << text;
