@@ -33,7 +33,7 @@ namespace {
 struct ServeOptions {
   std::string listen = "127.0.0.1:8080";
   std::string socketMode = "0600";
-  unsigned workers = usableCpuCount();
+  unsigned workers = 0;  // none given: defaultWorkers()
   std::size_t queue = 64;
   double deadlineSeconds = 10;
   double readTimeoutSeconds = 10;
@@ -58,6 +58,26 @@ ServeOptions& serveOptions() {
 
 std::chrono::milliseconds milliseconds(double seconds) {
   return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+}
+
+// What the service holds whatever its workers (bench/serve_memory.sh, mixed requests in every language):
+// about 21 MB of its own with the first worker and 60 MB of font files in the page cache, rounded up, beside
+// the two caches at their bounds; and what each further worker adds (8.7 MB measured: its fonts, text
+// layouts and fallback chain).
+constexpr std::uint64_t kServiceBytes = 96ull << 20;
+constexpr std::uint64_t kWorkerBytes = 10ull << 20;
+
+// A worker per CPU the process may use, no more than its cgroup's memory bound (MemoryMax=) holds beside the
+// service's own memory and caches: 10 under the README's unit's 256 MB with the caches' defaults.
+unsigned defaultWorkers(const ServeOptions& options) {
+  unsigned workers = usableCpuCount();
+  if (auto memory = usableMemoryBytes()) {
+    const std::uint64_t held =
+        kServiceBytes + ((options.answerCacheMegabytes + options.coverCacheMegabytes) << 20);
+    const std::uint64_t fit = *memory > held ? (*memory - held) / kWorkerBytes + 1 : 1;
+    workers = static_cast<unsigned>(std::min<std::uint64_t>(workers, fit));
+  }
+  return workers;
 }
 
 void logJson(const Json& line) {
@@ -173,7 +193,7 @@ int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
       },
       std::move(serviceOptions));
   http::ServerLimits limits;
-  limits.workers = options.workers;
+  limits.workers = options.workers > 0 ? options.workers : defaultWorkers(options);
   limits.queueCapacity = options.queue;
   limits.deadline = milliseconds(options.deadlineSeconds);
   limits.readTimeout = milliseconds(options.readTimeoutSeconds);
@@ -231,7 +251,8 @@ void addServeCommand() {
              });
          command
              .add_option("--workers", options.workers,
-                         "Threads that draw (default: one per CPU the process may use)")
+                         "Threads that draw (default: one per CPU the process may use, as many as its memory "
+                         "bound holds)")
              ->check(CLI::Range(1u, 256u));
          command.add_option("--queue", options.queue, "Requests that may wait for a worker (default 64)")
              ->check(CLI::Range(std::size_t{1}, std::size_t{100000}));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -48,14 +49,14 @@ std::optional<std::string> ownCgroup() {
   return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<unsigned> cgroupCpuLimit(const std::filesystem::path& root, const std::string& cgroup) {
-  std::optional<unsigned> limit;
-  // Every cgroup on the way limits its children: the smallest quota holds.
+// The smallest of `read`'s answers for the cgroups from `root` down to `cgroup`: each limits its children.
+template <typename Value, typename Read>
+std::optional<Value> smallestOnTheWay(const std::filesystem::path& root, const std::string& cgroup,
+                                      Read read) {
+  std::optional<Value> limit;
   std::filesystem::path folder = root;
   auto consider = [&](const std::filesystem::path& at) {
-    if (auto cpus = quotaCpus(at / "cpu.max")) limit = limit ? std::min(*limit, *cpus) : *cpus;
+    if (std::optional<Value> value = read(at)) limit = limit ? std::min(*limit, *value) : *value;
   };
   consider(folder);
   for (const auto& part : std::filesystem::path(cgroup).relative_path()) {
@@ -64,6 +65,35 @@ std::optional<unsigned> cgroupCpuLimit(const std::filesystem::path& root, const 
     consider(folder);
   }
   return limit;
+}
+
+// memory.max: a number of bytes, or "max".
+std::optional<std::uint64_t> memoryMax(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::string text;
+  if (!(in >> text) || text == "max") return std::nullopt;
+  char* end = nullptr;
+  const unsigned long long bytes = std::strtoull(text.c_str(), &end, 10);
+  if (end == text.c_str() || *end != '\0') return std::nullopt;
+  return bytes;
+}
+
+}  // namespace
+
+std::optional<unsigned> cgroupCpuLimit(const std::filesystem::path& root, const std::string& cgroup) {
+  return smallestOnTheWay<unsigned>(
+      root, cgroup, [](const std::filesystem::path& at) { return quotaCpus(at / "cpu.max"); });
+}
+
+std::optional<std::uint64_t> cgroupMemoryLimit(const std::filesystem::path& root, const std::string& cgroup) {
+  return smallestOnTheWay<std::uint64_t>(
+      root, cgroup, [](const std::filesystem::path& at) { return memoryMax(at / "memory.max"); });
+}
+
+std::optional<std::uint64_t> usableMemoryBytes() {
+  auto cgroup = ownCgroup();
+  if (!cgroup) return std::nullopt;
+  return cgroupMemoryLimit("/sys/fs/cgroup", *cgroup);
 }
 
 unsigned usableCpuCount() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,5 +16,10 @@ unsigned usableCpuCount();
 // The CPUs the quotas on the way from the cgroup root `root` down to `cgroup` ("/system.slice/x.service",
 // as /proc/self/cgroup names it) allow, rounded up; none when no cpu.max on the way sets one ("max").
 std::optional<unsigned> cgroupCpuLimit(const std::filesystem::path& root, const std::string& cgroup);
+
+// The memory this process's cgroup and those above it allow (memory.max, systemd's MemoryMax=); none when
+// nothing on the way sets a bound or there is no cgroup v2.
+std::optional<std::uint64_t> usableMemoryBytes();
+std::optional<std::uint64_t> cgroupMemoryLimit(const std::filesystem::path& root, const std::string& cgroup);
 
 }  // namespace platform

@@ -61,5 +61,21 @@ TEST(UsableCpusTest, TheCgroupQuotaOnTheWayDownLimits) {
   for (const auto& one : cases) EXPECT_EQ(cgroupCpuLimit(root.path(), one.cgroup), one.cpus) << one.cgroup;
 }
 
+// memory.max as MemoryMax= writes it: bytes, or "max"; the smallest on the way down holds.
+TEST(UsableCpusTest, TheCgroupMemoryBoundOnTheWayDownLimits) {
+  testing_support::TempDir root;
+  auto write = [&](const std::string& folder, const std::string& memoryMax) {
+    std::filesystem::create_directories(root / folder);
+    std::ofstream(root / folder / "memory.max") << memoryMax;
+  };
+  write("system.slice", "max\n");
+  write("system.slice/a.service", "268435456\n");  // MemoryMax=256M
+  write("small.slice", "104857600\n");
+  write("small.slice/b.service", "268435456\n");  // the parent's 100 MiB holds
+  EXPECT_EQ(cgroupMemoryLimit(root.path(), "/system.slice/a.service"), 268435456u);
+  EXPECT_EQ(cgroupMemoryLimit(root.path(), "/small.slice/b.service"), 104857600u);
+  EXPECT_EQ(cgroupMemoryLimit(root.path(), "/system.slice/c.service"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace platform
