@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Scale-out on a real balancer: three replicas of `widget-host serve` behind HAProxy (Debian's package:
-# apt-get install haproxy wrk), /healthz as the health check, all on 127.0.0.1. wrk drives signed GETs of the
-# small widget through HAProxy on 4 connections while each replica in turn gets SIGTERM, is started again
-# and rejoins; the run passes when no request failed (wrk's non-2xx answers and socket errors are zero).
+# apt-get install haproxy wrk), /healthz as the health check, all on 127.0.0.1. Two wrk runs drive the
+# small widget through HAProxy, signed GETs on 4 connections and POST renders (bench/serve_mixed.lua's
+# small-png route) on 4 more, while each replica in turn gets SIGTERM, is started again and rejoins; the run
+# passes when no request of either failed (wrk's non-2xx answers and socket errors are zero). A POST met by a
+# stopping replica's 503 is retried only because HAProxy buffers the request (`option http-buffer-request`).
 #   bench/rolling_restart.sh [BUILD_DIR] [SECONDS]      (default build/release, 30 s of load)
-# Not part of the test suite: it takes half a minute and needs HAProxy. Bounded: 4 connections, SECONDS long.
+# Not part of the test suite: it takes half a minute and needs HAProxy. Bounded: 8 connections, SECONDS long.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${1:-build/release}
@@ -17,9 +19,10 @@ done
 
 work=$(mktemp -d)
 declare -a pids ports
-haproxy_pid= wrk_pid=
+haproxy_pid= wrk_pid= post_pid=
 cleanup() {
   [ -n "$wrk_pid" ] && kill "$wrk_pid" 2>/dev/null || true
+  [ -n "$post_pid" ] && kill "$post_pid" 2>/dev/null || true
   for pid in "${pids[@]:-}"; do [ -n "$pid" ] && kill -TERM "$pid" 2>/dev/null || true; done
   [ -n "$haproxy_pid" ] && kill "$haproxy_pid" 2>/dev/null || true
   wait 2>/dev/null || true
@@ -63,6 +66,8 @@ defaults
   # A replica that stops accepting (SIGTERM) refuses the connection or closes an idle one: try another.
   retries 3
   option redispatch 1
+  # A request is retried only while HAProxy holds its body: POSTs are read whole before a replica is chosen.
+  option http-buffer-request
   retry-on conn-failure empty-response 503
 frontend render
   bind 127.0.0.1:$front
@@ -89,6 +94,9 @@ target=$("$program" sign "http://127.0.0.1:$front/v1/widgets/DayStreakWidget/ren
   --key-file "$work/keys" --expires-in 3600)
 wrk -t2 -c4 -d"${seconds}s" --latency "$target" >"$work/wrk.txt" &
 wrk_pid=$!
+ROUTE=small-png wrk -t2 -c4 -d"${seconds}s" --latency -s bench/serve_mixed.lua "http://127.0.0.1:$front" \
+  >"$work/wrk-post.txt" 2>"$work/wrk-post.err" &
+post_pid=$!
 
 # Each replica in turn: SIGTERM, wait for its exit (it drains what it has), start it again, let HAProxy see it
 # healthy twice before the next one goes.
@@ -103,11 +111,21 @@ for i in 0 1 2; do
 done
 wait "$wrk_pid" || true
 wrk_pid=
+wait "$post_pid" || true
+post_pid=
 
-requests=$(awk '/requests in/ {print $1}' "$work/wrk.txt")
-non2xx=$(awk '/Non-2xx/ {print $NF}' "$work/wrk.txt")
-socket_errors=$(awk -F'[ ,]+' '/Socket errors/ {print $4 + $6 + $8 + $10}' "$work/wrk.txt")
-cat "$work/wrk.txt"
+failures=0
+for kind in get post; do
+  file="$work/wrk.txt"
+  [ "$kind" = post ] && file="$work/wrk-post.txt"
+  requests=$(awk '/requests in/ {print $1}' "$file")
+  non2xx=$(awk '/Non-2xx/ {print $NF}' "$file")
+  socket_errors=$(awk -F'[ ,]+' '/Socket errors/ {print $4 + $6 + $8 + $10}' "$file")
+  cat "$file"
+  echo "== $kind: ${requests:-0} requests through HAProxy, ${non2xx:-0} non-2xx, ${socket_errors:-0} socket errors"
+  failures=$((failures + ${non2xx:-0} + ${socket_errors:-0}))
+  [ -n "$requests" ] && [ "$requests" -gt 0 ] || failures=$((failures + 1))
+done
 served=$(cat "$work"/replica-*.log | grep -c '"route":"/v1/widgets/DayStreakWidget/render","status":200' || true)
-echo "== $requests requests through HAProxy, ${non2xx:-0} non-2xx, ${socket_errors:-0} socket errors; replicas logged $served drawn answers 200"
-[ "${non2xx:-0}" = 0 ] && [ "${socket_errors:-0}" = 0 ]
+echo "== replicas logged $served drawn answers 200; $failures failed"
+[ "$failures" = 0 ]

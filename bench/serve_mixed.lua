@@ -1,5 +1,7 @@
 -- wrk script for `widget-host serve`: a rotation of routes, formats, zones and locales, or one route when
--- ROUTE is set ("small-png"). Each thread stops after REQUESTS/threads answers when REQUESTS is set.
+-- ROUTE is set ("small-png"). Each thread stops after REQUESTS/threads answers when REQUESTS is set. With
+-- LANGUAGES ("en,ar,..."), each request also names the next of them as the device's language. EXCLUDE
+-- ("format=") leaves out the routes whose path holds that text.
 local widget = '{"current_streak": 12, "completed_streaks": [{"date": 733017600, "isStreakFreeze": false},' ..
   ' {"date": 733104000, "isStreakFreeze": true}, {"date": 733190400, "isStreakFreeze": false}]}'
 local activity = '{"attributes": {"book_id": "b", "book_title": "The Quiet Art of Small Habits",' ..
@@ -24,8 +26,19 @@ function setup(thread)
 end
 
 local counter, limit, only = 0, nil, nil
+local languages = {}
 function init(args)
   only = os.getenv("ROUTE")
+  for language in (os.getenv("LANGUAGES") or ""):gmatch("[^,]+") do table.insert(languages, language) end
+  local exclude = os.getenv("EXCLUDE")
+  if exclude and exclude ~= "" then
+    local kept = {}
+    for _, route in ipairs(routes) do
+      if not route[1]:find(exclude, 1, true) then table.insert(kept, route) end
+    end
+    for k = #routes, 1, -1 do routes[k] = nil end
+    for k, route in ipairs(kept) do routes[k] = route end
+  end
   local total = tonumber(os.getenv("REQUESTS") or "")
   if total then limit = math.ceil(total / tonumber(os.getenv("THREADS") or "1")) end
   wrk.headers["Content-Type"] = "application/json"
@@ -35,7 +48,13 @@ end
 function request()
   counter = counter + 1
   local route = only and routes[only] or routes[(counter % #routes) + 1]
-  return wrk.format(nil, route[1], nil, route[2])
+  local path = route[1]
+  if #languages > 0 then
+    -- Each route meets each language: the language moves on once per round of routes.
+    local language = languages[(math.floor(counter / #routes) % #languages) + 1]
+    path = path .. (path:find("?", 1, true) and "&" or "?") .. "languages=" .. language
+  end
+  return wrk.format(nil, path, nil, route[2])
 end
 
 local answered = 0

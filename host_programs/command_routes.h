@@ -53,10 +53,15 @@ constexpr HostProgram programFor(int argc, char** argv) {
   return HostProgram::serving;
 }
 
-// Replaces this process with `program` from this program's own folder, with the same arguments (argv[0]
-// becomes its path). Returns only when that fails, with status 70 (EX_SOFTWARE, a fault of the installation)
-// after one line on stderr. It uses the C library alone, so the launcher stays a static program of a few
-// pages.
+// Where the programs are, relative to the running program's folder, in the order looked at: beside it (the
+// build folder, a copy of it, the helpers handing on to each other), then the installed layout's folder out
+// of PATH (bin/widget-host runs libexec/widget-host/widget-host-draw).
+inline constexpr std::array<const char*, 2> kHostProgramFolders = {"", "../libexec/widget-host/"};
+
+// Replaces this process with `program` from the first of kHostProgramFolders that holds it, with the same
+// arguments (argv[0] becomes its path). Returns only when that fails, with status 70 (EX_SOFTWARE, a fault of
+// the installation) after one line on stderr. It uses the C library alone, so the launcher stays a static
+// program of a few pages.
 int execSibling(const char* program, char** argv);
 
 // Whether `self` answers the command line itself; a program started with a line that a heavier sibling

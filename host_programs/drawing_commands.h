@@ -4,6 +4,7 @@
 // adds its own after them.
 
 #include "platform/drawing/default_text_measurer.h"
+#include "platform/drawing/font_presence.h"
 #include "platform/host/render_commands.h"
 #include "platform/host_drawing/activity_commands.h"
 #include "platform/host_drawing/activity_push_commands.h"
@@ -16,6 +17,7 @@ namespace widget_host {
 // host's command line before it is read.
 inline void addDrawingCommands() {
   platform::ui::installPangoTextMeasurer();
+  platform::ui::installFontFilesCheck();
   platform::host::addRenderCommands();
   widget_host::addWeekCommand();
   platform::host::addPreviewCommand();

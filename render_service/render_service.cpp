@@ -7,6 +7,7 @@
 #include <map>
 
 #include "platform/drawing/renderer.h"
+#include "platform/foundation/build_version.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/file_read.h"
 #include "platform/foundation/iso8601.h"
@@ -311,7 +312,13 @@ int RenderService::secondsToNextEntry(const WidgetConfiguration& widget) const {
 }
 
 std::string RenderService::serviceMetricsText() const {
-  std::string out = steps_.text("widget_host_");
+  // The build a replica runs, as a label set with the constant 1: a rolling upgrade shows in the version.
+  std::string out =
+      "# HELP widget_host_build_info The build of the running programs.\n"
+      "# TYPE widget_host_build_info gauge\n"
+      "widget_host_build_info{version=\"" +
+      std::string(buildVersion()) + "\",commit=\"" + buildCommit() + "\"} 1\n";
+  out += steps_.text("widget_host_");
   if (!cache_) return out;
   const AnswerCache::Counts counts = cache_->counts();
   const auto metric = [&](const std::string& name, const char* type, const char* help, std::uint64_t value) {

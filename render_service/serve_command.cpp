@@ -17,12 +17,14 @@
 #include "platform/foundation/network_address.h"
 #include "platform/foundation/trusted_roots.h"
 #include "platform/foundation/url.h"
+#include "platform/foundation/usable_cpus.h"
 #include "platform/host/render_commands.h"
 #include "platform/host/widget_host.h"
 #include "platform/host_serve/content_fingerprint.h"
 #include "platform/http_server/client_address.h"
 #include "platform/http_server/http_server.h"
 #include "platform/ui/bundle.h"
+#include "platform/ui/font_presence.h"
 #include "platform/ui/remote_image.h"
 #include "render_service/render_service.h"
 
@@ -32,7 +34,7 @@ namespace {
 struct ServeOptions {
   std::string listen = "127.0.0.1:8080";
   std::string socketMode = "0600";
-  unsigned workers = std::max(1u, std::thread::hardware_concurrency());
+  unsigned workers = 0;  // none given: defaultWorkers()
   std::size_t queue = 64;
   double deadlineSeconds = 10;
   double readTimeoutSeconds = 10;
@@ -60,6 +62,26 @@ ServeOptions& serveOptions() {
 
 std::chrono::milliseconds milliseconds(double seconds) {
   return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+}
+
+// What the service holds whatever its workers (bench/serve_memory.sh, mixed requests in every language):
+// about 21 MB of its own with the first worker and 60 MB of font files in the page cache, rounded up, beside
+// the two caches at their bounds; and what each further worker adds (8.7 MB measured: its fonts, text
+// layouts and fallback chain).
+constexpr std::uint64_t kServiceBytes = 96ull << 20;
+constexpr std::uint64_t kWorkerBytes = 10ull << 20;
+
+// A worker per CPU the process may use, no more than its cgroup's memory bound (MemoryMax=) holds beside the
+// service's own memory and caches: 10 under the README's unit's 256 MB with the caches' defaults.
+unsigned defaultWorkers(const ServeOptions& options) {
+  unsigned workers = usableCpuCount();
+  if (auto memory = usableMemoryBytes()) {
+    const std::uint64_t held =
+        kServiceBytes + ((options.answerCacheMegabytes + options.coverCacheMegabytes) << 20);
+    const std::uint64_t fit = *memory > held ? (*memory - held) / kWorkerBytes + 1 : 1;
+    workers = static_cast<unsigned>(std::min<std::uint64_t>(workers, fit));
+  }
+  return workers;
 }
 
 void logJson(const Json& line) {
@@ -113,6 +135,11 @@ int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
       std::cerr << "widget-host: " << *problem << "\n";
       return kExitUsage;
     }
+  }
+  // At start, not at the first request: a replica that would draw wrong pictures never becomes healthy.
+  if (auto missing = ui::missingForDrawing()) {
+    std::cerr << "widget-host: cannot draw: " << *missing << "\n";
+    return kExitSoftware;
   }
   if (!options.coverProxy.empty()) {
     const auto proxy = URL::fromString(options.coverProxy);
@@ -177,7 +204,7 @@ int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
       },
       std::move(serviceOptions));
   http::ServerLimits limits;
-  limits.workers = options.workers;
+  limits.workers = options.workers > 0 ? options.workers : defaultWorkers(options);
   limits.queueCapacity = options.queue;
   limits.deadline = milliseconds(options.deadlineSeconds);
   limits.readTimeout = milliseconds(options.readTimeoutSeconds);
@@ -247,7 +274,10 @@ void addServeCommand() {
                                   std::stoul(text, nullptr, 8) <= 0777;
                return octal ? std::string() : "must be octal permission bits such as 0600 or 0660";
              });
-         command.add_option("--workers", options.workers, "Threads that draw (default: one per core)")
+         command
+             .add_option("--workers", options.workers,
+                         "Threads that draw (default: one per CPU the process may use, as many as its memory "
+                         "bound holds)")
              ->check(CLI::Range(1u, 256u));
          command.add_option("--queue", options.queue, "Requests that may wait for a worker (default 64)")
              ->check(CLI::Range(std::size_t{1}, std::size_t{100000}));

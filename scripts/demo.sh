@@ -5,7 +5,23 @@
 set -euo pipefail
 device=("$@")
 cd "$(dirname "$0")/.."
-scripts/build.sh dev widget-host app-defaults >/dev/null
+# The build takes minutes on a small machine: its progress shows on one line, and a failure prints the
+# compiler's own lines (the whole log stays in build/demo-build.log).
+mkdir -p build
+log=build/demo-build.log
+echo "== building widget-host and app-defaults (scripts/build.sh dev; log: $log)"
+set +e
+scripts/build.sh dev widget-host app-defaults 2>&1 | tee "$log" | while IFS= read -r line; do
+  case $line in \[*/*\]*) printf '\r%s' "${line%% *}" ;; esac
+done
+status=${PIPESTATUS[0]}
+set -e
+echo
+if [ "$status" -ne 0 ]; then
+  echo "demo: the build failed (status $status):" >&2
+  grep -A20 -m3 -E '^FAILED|error' "$log" >&2 || tail -40 "$log" >&2
+  exit 1
+fi
 bin=build/dev
 demo=$bin/demo
 rm -rf "$demo" && mkdir -p "$demo"

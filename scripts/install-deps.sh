@@ -14,6 +14,7 @@ packages=(
   fontconfig fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji fonts-dejavu-core
   python3 openssl time curl librsvg2-bin ccache
   meson dpkg-dev libxml2-dev
+  help2man
 )
 
 missing=()

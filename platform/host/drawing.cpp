@@ -9,6 +9,7 @@
 #include "platform/foundation/localization.h"
 #include "platform/foundation/unicode.h"
 #include "platform/ui/bundle.h"
+#include "platform/ui/font_presence.h"
 #include "platform/ui/layout_dump.h"
 #include "platform/ui/transition.h"
 #include "platform/widgets/appearance_rendering.h"
@@ -229,6 +230,9 @@ Result<DrawTarget, Refusal> drawTargetFor(const RenderOptions& options) {
   }
   const auto bundle = ui::Bundle::main();
   if (const auto& problem = bundle->catalogueProblem()) return refused(*problem, "resources");
+  // A missing bundle or font draws another picture with nothing to say so: a fault of the installation.
+  if (auto missing = ui::missingForDrawing())
+    return refused("cannot draw: " + *missing, "resources", kExitSoftware);
   // The running localization's entries are read now, so that a fault in them is refused, not drawn.
   if (auto problem = bundle->loadLocalization(currentLocalization())) return refused(*problem, "resources");
   return target;

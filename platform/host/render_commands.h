@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/foundation/result.h"
 #include "platform/ui/layout.h"
 #include "platform/widgets/device_profile.h"
 #include "platform/widgets/widget.h"
@@ -48,9 +49,10 @@ struct DrawTarget {
   ui::Appearance appearance;
 };
 
-// Checks the options' device, scale, system version, bundle folder and extra roots, makes that folder the
-// bundle and trusts those roots for covers; none after one line on stderr naming what is wrong.
-std::optional<DrawTarget> checkedDrawTarget(const RenderOptions& options);
+// Checks the options' device, scale, system version, bundle folder, fonts and extra roots, makes that folder
+// the bundle and trusts those roots for covers; else the exit status after one line on stderr naming what is
+// wrong.
+Result<DrawTarget, int> checkedDrawTarget(const RenderOptions& options);
 
 // Writes a laid-out presentation as PNG (at `scale` pixels per point), SVG or PDF, chosen by the path's
 // extension; false (after one line on stderr) for another extension or a failed write.

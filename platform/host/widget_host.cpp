@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/foundation/build_version.h"
 #include "platform/foundation/debug_log.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/json.h"
@@ -15,6 +16,7 @@
 #include "platform/foundation/user_defaults.h"
 #include "platform/host/drawing.h"
 #include "platform/ui/bundle.h"
+#include "platform/ui/font_presence.h"
 #include "platform/ui/text_measurer.h"
 
 namespace platform::host {
@@ -77,6 +79,7 @@ struct DeviceFlags {
   std::string now, timeZone, locale, languages, store;
   std::string resources;  // the command's own --resources, when it has one
   bool verbose = false;
+  bool allowMissingFonts = false;
   void addTo(CLI::App* command) {
     command->add_option("--now", now, "The current instant, ISO 8601 (default: the system clock)")
         ->check(notEmpty());
@@ -92,6 +95,9 @@ struct DeviceFlags {
         ->check(notEmpty());
     command->add_option("--store", store, "The shared defaults file (default: the app group's container)")
         ->check(notEmpty());
+    command->add_flag(
+        "--allow-missing-fonts", allowMissingFonts,
+        "Draws even without the bundle, a face it names or a fallback font (says so on stderr)");
     command->add_flag("--verbose", verbose,
                       "Says on stderr why the shared store could not be read or a cover was not drawn");
   }
@@ -115,6 +121,7 @@ std::optional<int> applyDeviceFlags(const DeviceFlags& flags) {
   }
   if (!flags.store.empty()) UserDefaults::setFileOverride(flags.store);
   setDebugLogEnabled(flags.verbose);
+  ui::allowMissingFonts(flags.allowMissingFonts);
   return std::nullopt;
 }
 
@@ -167,8 +174,8 @@ int NSExtensionMain(int argc, char** argv, BundleEntry exportedMain) {
   app.failure_message(CLI::FailureMessage::simple);
   app.set_version_flag(
       "--version",
-      [] { return "widget-host " COMPANION_VERSION "\ntime-zone rules: " + timeZoneRulesDescription(); },
-      "Print the version and where the time-zone rules come from, and exit");
+      [] { return versionLine("widget-host") + "\ntime-zone rules: " + timeZoneRulesDescription(); },
+      "Print the version, the commit built and where the time-zone rules come from, and exit");
   DeviceFlags flags;
   Request request;
 

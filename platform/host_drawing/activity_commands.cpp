@@ -96,7 +96,7 @@ int runActivityRender(const std::vector<WidgetConfiguration>& widgets, const Ren
   auto presentation = activityPresentationFor(options);
   if (!presentation) return report(presentation.error());
   const auto target = checkedDrawTarget(options);
-  if (!target) return kExitUsage;
+  if (!target) return target.error();
   auto attributes = readDecoded(activity.decodeAttributes, options.attributesFile, "attributes");
   if (!attributes) return kExitUsage;
   auto state = readDecoded(activity.decodeState, options.stateFile, "state");

@@ -79,25 +79,25 @@ std::string junitXml(const std::vector<GoldenCaseResult>& results, const std::ve
   xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites>\n<testsuite name=\"goldens\" tests=\""
       << results.size() << "\" failures=\"" << failures << "\" errors=\"0\" time=\"" << seconds(total)
       << "\">\n";
+  // The common JUnit schema (the one CI servers validate against) gives a testcase no properties: a case's
+  // parameters are its system-out, one "key: value" line each, and the run's notes the suite's, after its
+  // cases, where the schema puts it.
+  for (const auto& result : results) {
+    xml << "<testcase classname=\"goldens\" name=\"" << escapedMarkup(result.name) << "\" time=\""
+        << seconds(result.seconds) << "\">\n";
+    if (result.failed()) {
+      const std::string text = failureText(result);
+      xml << "<failure type=\"" << escapedMarkup(result.status) << "\" message=\""
+          << escapedMarkup(text.substr(0, text.find('\n'))) << "\">" << escapedMarkup(text) << "</failure>\n";
+    }
+    std::string parameters;
+    for (const auto& [key, value] : parameterList(result.parameters)) parameters += key + ": " + value + "\n";
+    xml << "<system-out>" << escapedMarkup(parameters) << "</system-out>\n</testcase>\n";
+  }
   if (!notes.empty()) {
     std::string text;
     for (const auto& note : notes) text += note + "\n";
     xml << "<system-out>" << escapedMarkup(text) << "</system-out>\n";
-  }
-  for (const auto& result : results) {
-    xml << "<testcase classname=\"goldens\" name=\"" << escapedMarkup(result.name) << "\" time=\""
-        << seconds(result.seconds) << "\">\n<properties>";
-    for (const auto& [key, value] : parameterList(result.parameters))
-      xml << "<property name=\"" << escapedMarkup(key) << "\" value=\"" << escapedMarkup(value) << "\"/>";
-    xml << "</properties>\n";
-    if (!result.failed()) {
-      xml << "</testcase>\n";
-      continue;
-    }
-    const std::string text = failureText(result);
-    xml << "<failure type=\"" << result.status << "\" message=\""
-        << escapedMarkup(text.substr(0, text.find('\n'))) << "\">" << escapedMarkup(text)
-        << "</failure>\n</testcase>\n";
   }
   xml << "</testsuite>\n</testsuites>\n";
   return xml.str();
@@ -119,8 +119,20 @@ std::string htmlReport(const std::vector<GoldenCaseResult>& results, const std::
        << "<label><input type=\"checkbox\" onchange=\"document.body.classList.toggle('only-failures',"
           "this.checked)\"> failures only</label></p>\n";
   for (const auto& note : notes) html << "<p class=\"none\">" << escapedMarkup(note) << "</p>\n";
-  for (const auto& result : results) {
-    html << "<section class=\"case" << (result.failed() ? " failed" : "") << "\"><h2>"
+  // The failures first, each a link to its section: one failure among hundreds of cases is found at once.
+  if (failures > 0) {
+    html << "<ul class=\"summary\">\n";
+    for (std::size_t k = 0; k < results.size(); ++k) {
+      if (!results[k].failed()) continue;
+      const std::string text = failureText(results[k]);
+      html << "<li><a href=\"#case-" << k << "\">" << escapedMarkup(results[k].name) << "</a> — "
+           << escapedMarkup(text.substr(0, text.find('\n'))) << "</li>\n";
+    }
+    html << "</ul>\n";
+  }
+  for (std::size_t k = 0; k < results.size(); ++k) {
+    const GoldenCaseResult& result = results[k];
+    html << "<section id=\"case-" << k << "\" class=\"case" << (result.failed() ? " failed" : "") << "\"><h2>"
          << escapedMarkup(result.name) << " — " << escapedMarkup(result.status)
          << "</h2>\n<p class=\"params\">" << escapedMarkup(caption(result.parameters)) << "</p>\n";
     for (const auto& picture : result.pictures) {

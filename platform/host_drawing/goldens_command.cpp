@@ -14,6 +14,7 @@
 #include "platform/foundation/device.h"
 #include "platform/foundation/file_read.h"
 #include "platform/foundation/file_write.h"
+#include "platform/foundation/usable_cpus.h"
 #include "platform/host/drawing.h"
 #include "platform/host/widget_host.h"
 #include "platform/host_drawing/golden_cases.h"
@@ -294,7 +295,9 @@ void addGoldensCommand() {
          command.add_option("--report", options.report,
                             "Also write an HTML report (index.html) into this folder");
          command.add_option("--resources", options.resources, "Bundle folder with Assets/, Fonts/, strings/");
-         command.add_option("--workers", options.workers, "Threads that draw (default: one per core)")
+         command
+             .add_option("--workers", options.workers,
+                         "Threads that draw (default: one per CPU the process may use)")
              ->check(CLI::Range(1, 256));
        }});
 }
@@ -310,7 +313,8 @@ int runGoldens(const std::vector<WidgetConfiguration>& widgets, const GoldensOpt
     return refuse("--only \"" + options.only + "\" matches no case of " + options.casesFile);
   RenderOptions bundleOptions;
   bundleOptions.resources = options.resources;
-  if (auto target = drawTargetFor(bundleOptions); !target) return refuse(target.error().message);
+  if (auto target = drawTargetFor(bundleOptions); !target)
+    return refuse(target.error().message, target.error().status);
   const Json fingerprint = currentFingerprint(ui::Bundle::mainBundlePath(), ui::pinnedFallbackFiles());
   const bool record = options.mode == "record";
 
@@ -324,8 +328,7 @@ int runGoldens(const std::vector<WidgetConfiguration>& widgets, const GoldensOpt
 
   RunContext context{widgets, options, record, *goldens, {}, {}};
   std::vector<std::optional<Result<GoldenCaseResult, Refusal>>> outcomes(chosen.size());
-  const unsigned workers =
-      options.workers > 0 ? options.workers : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned workers = options.workers > 0 ? options.workers : usableCpuCount();
   runOnWorkers(chosen.size(), workers, [&](std::size_t k) { outcomes[k] = runCase(*chosen[k], context); });
   std::vector<GoldenCaseResult> results;
   bool recordedAny = false;

@@ -30,18 +30,12 @@ std::string profileNames() {
 
 }  // namespace
 
-std::optional<DrawTarget> checkedDrawTarget(const RenderOptions& options) {
+Result<DrawTarget, int> checkedDrawTarget(const RenderOptions& options) {
   auto target = drawTargetFor(options);
-  if (!target) {
-    refuse(target.error());
-    return std::nullopt;
-  }
+  if (!target) return Failure{refuse(target.error())};
   if (!options.caFile.empty()) {
     auto roots = readTrustedRoots(options.caFile);
-    if (!roots) {
-      refuse({roots.error(), "ca-file"});
-      return std::nullopt;
-    }
+    if (!roots) return Failure{refuse({roots.error(), "ca-file"})};
     RemoteAccessPolicy policy = remoteAccessPolicy();
     policy.extraTrustedRoots = std::move(roots).value();
     setRemoteAccessPolicy(std::move(policy));
@@ -139,7 +133,7 @@ int runRenderCommand(std::string_view command, const std::vector<WidgetConfigura
     return runActivityRender(widgets, options, command == "layout");
   }
   const auto target = checkedDrawTarget(options);
-  if (!target) return kExitUsage;
+  if (!target) return target.error();
 
   // Live Activities were handed to their own renderer above; what remains is a home-screen widget.
   const WidgetConfiguration* widget = widgetOfKind(widgets, options.kind);

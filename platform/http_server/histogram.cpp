@@ -1,6 +1,7 @@
 #include "platform/http_server/histogram.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace platform::http {
 
@@ -24,7 +25,11 @@ void Histogram::appendText(std::string& out, const std::string& name, const std:
 
 std::string metricNumber(double value) {
   char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
+  // Plain decimals where they stay short (0.0001, not 1e-04: a bucket's bound reads as the table writes it).
+  const double size = std::fabs(value);
+  const bool plain = value == 0 || (size >= 1e-6 && size < 1e15);
+  const auto result = plain ? std::to_chars(text, text + sizeof text, value, std::chars_format::fixed)
+                            : std::to_chars(text, text + sizeof text, value);
   return std::string(text, result.ptr);
 }
 

@@ -21,6 +21,11 @@ std::string labelValue(const std::string& value) {
 
 }  // namespace
 
+HttpMetrics::HttpMetrics(std::string prefix) : prefix_(std::move(prefix)) {
+  for (const char* reason : kRejectionReasons) rejected_[reason] = 0;
+  for (const char* reason : kCutReasons) cut_[reason] = 0;
+}
+
 void HttpMetrics::started() {
   std::lock_guard lock(mutex_);
   ++inFlight_;

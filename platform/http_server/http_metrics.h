@@ -16,11 +16,17 @@ namespace platform::http {
 // status, a latency histogram by route, requests in flight and requests refused by reason.
 class HttpMetrics {
  public:
-  // Upper bounds of the latency buckets, in seconds.
-  static constexpr std::array<double, 12> kBuckets = {0.001, 0.0025, 0.005, 0.01, 0.025, 0.05,
-                                                      0.1,   0.25,   0.5,   1,    2.5,   10};
+  // Upper bounds of the latency buckets, in seconds: from 50 µs, as an answer from the cache takes 0.1 ms.
+  static constexpr std::array<double, 16> kBuckets = {
+      0.00005, 0.0001, 0.00025, 0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025, 0.05, 0.1, 0.25, 0.5, 1, 2.5, 10};
+  // Every reason the server refuses a request or cuts a connection for: each has a sample from the start,
+  // 0 until its first event, so that a rate over it reads 0 rather than nothing.
+  static constexpr std::array<const char*, 8> kRejectionReasons = {
+      "bad_framing", "uri_too_long", "headers_too_large", "too_large",
+      "queue_full",  "deadline",     "shutting_down",     "answers_waiting"};
+  static constexpr std::array<const char*, 3> kCutReasons = {"no_request", "slow_request", "idle_timeout"};
 
-  explicit HttpMetrics(std::string prefix) : prefix_(std::move(prefix)) {}
+  explicit HttpMetrics(std::string prefix);
 
   // A request enters and leaves the in-flight count.
   void started();

@@ -26,6 +26,7 @@
 #include "platform/http_server/connection_sweep.h"
 #include "platform/http_server/framing_gate.h"
 #include "platform/http_server/http_metrics.h"
+#include "platform/http_server/process_metrics.h"
 #include "platform/http_server/worker_pool.h"
 
 namespace platform::http {
@@ -567,7 +568,7 @@ const std::string& Server::url() const { return impl_->socket.url; }
 std::string Server::metricsText() const {
   // The queue belongs to the pool, so its depth is read here rather than counted twice.
   const std::size_t queued = impl_->pool ? impl_->pool->queued() : 0;
-  return impl_->metrics.text() + impl_->metrics.queuedText(queued);
+  return impl_->metrics.text() + impl_->metrics.queuedText(queued) + processMetricsText();
 }
 
 Result<std::unique_ptr<Server>, std::string> Server::start(const ListenAddress& address, ServerLimits limits,

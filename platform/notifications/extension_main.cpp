@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "platform/foundation/build_version.h"
 #include "platform/foundation/debug_log.h"
 #include "platform/foundation/exit_status.h"
 #include "platform/foundation/file_read.h"
@@ -90,6 +91,7 @@ void NSExtensionMain(int argc, char** argv, const PrincipalClassFactory& princip
       "the content the system shows.",
       program};
   app.require_subcommand(1);
+  app.set_version_flag("--version", versionLine(program), "Print the version and the commit built, and exit");
   app.fallthrough();  // the options may come after `deliver FILE` too
   std::string file;
   bool verbose = false;
@@ -110,6 +112,8 @@ void NSExtensionMain(int argc, char** argv, const PrincipalClassFactory& princip
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
+    std::exit(app.exit(e));
+  } catch (const CLI::CallForVersion& e) {
     std::exit(app.exit(e));
   } catch (const CLI::ParseError& e) {
     failUsage(program, e.what());

@@ -1,6 +1,7 @@
 #include "platform/ui/bundle.h"
 
 #include <cctype>
+#include <array>
 
 #include "platform/foundation/file_read.h"
 #include "platform/foundation/json.h"
@@ -17,16 +18,27 @@ std::mutex& mainMutex() {
   return mutex;
 }
 
-// The folder `resources` beside the running program, as a package installs it (the build puts one beside
-// the programs it builds).
-std::filesystem::path besideProgram() {
+// Where the bundle is, relative to the running program's real folder, in the order looked at: beside it (the
+// build folder, a copy of it), then the installed layout's share/widget-host/resources from bin/ and from
+// libexec/widget-host/.
+constexpr std::array<const char*, 3> kBundlePlaces = {"resources", "../share/widget-host/resources",
+                                                      "../../share/widget-host/resources"};
+
+// The first of kBundlePlaces that is a folder; the first place when none is (drawing then names it missing).
+std::filesystem::path defaultBundlePath() {
   const std::filesystem::path self = runningProgram();
   std::error_code error;
-  return (self.empty() ? std::filesystem::current_path(error) : self.parent_path()) / "resources";
+  const std::filesystem::path folder =
+      self.empty() ? std::filesystem::current_path(error) : self.parent_path();
+  for (const char* place : kBundlePlaces) {
+    const std::filesystem::path candidate = (folder / place).lexically_normal();
+    if (std::filesystem::is_directory(candidate, error)) return candidate;
+  }
+  return folder / kBundlePlaces.front();
 }
 
 std::filesystem::path& mainPath() {
-  static std::filesystem::path path = besideProgram();
+  static std::filesystem::path path = defaultBundlePath();
   return path;
 }
 

@@ -28,7 +28,8 @@ class Bundle {
  public:
   explicit Bundle(std::filesystem::path root);
 
-  // The process's bundle: the folder set by `setMainBundlePath`, else `resources` beside the program.
+  // The process's bundle: the folder set by `setMainBundlePath`, else `resources` beside the program or
+  // the installed share/widget-host/resources (bundle.cpp's kBundlePlaces).
   static std::shared_ptr<const Bundle> main();
   // Points the main bundle at another folder (`--resources`) and declares its localizations for the
   // process (setAppLocalizations); call before laying out anything. The folder it reads already is not

@@ -17,6 +17,7 @@
 #include "platform/host_drawing/golden_cases.h"
 #include "platform/host_drawing/golden_compare.h"
 #include "platform/host_drawing/golden_fingerprint.h"
+#include "platform/host_drawing/golden_report.h"
 #include "tests/support/golden.h"
 #include "tests/support/process.h"
 #include "tests/support/read_file.h"
@@ -451,16 +452,14 @@ TEST_F(GoldensProgramTest, JunitOutputParsesAndTheReportHoldsThePictures) {
   auto cases = children(suites[0], "testcase");
   ASSERT_EQ(cases.size(), 2u);
   EXPECT_EQ(attribute(cases[0], "name"), kMedium);
-  // Every parameter as a property, for readers that show them beside the case.
-  std::map<std::string, std::string> properties;
-  for (xmlNodePtr property : children(children(cases[0], "properties").at(0), "property"))
-    properties[attribute(property, "name")] = attribute(property, "value");
-  EXPECT_EQ(properties, (std::map<std::string, std::string>{{"kind", "DayStreakWidget"},
-                                                            {"family", "medium"},
-                                                            {"device", "iphone-6.1"},
-                                                            {"locale", "en_US"},
-                                                            {"timeZone", "Europe/Berlin"},
-                                                            {"instant", "2026-12-16T09:00:00Z"}}));
+  // Every parameter in the case's output, one line each, for readers that show it beside the case.
+  const auto output = children(cases[0], "system-out");
+  ASSERT_EQ(output.size(), 1u);
+  xmlChar* parameters = xmlNodeGetContent(output[0]);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(parameters)),
+            "kind: DayStreakWidget\nfamily: medium\ndevice: iphone-6.1\nlocale: en_US\n"
+            "timeZone: Europe/Berlin\ninstant: 2026-12-16T09:00:00Z\n");
+  xmlFree(parameters);
   auto failures = children(cases[0], "failure");
   ASSERT_EQ(failures.size(), 1u);
   EXPECT_EQ(attribute(failures[0], "type"), "mismatch");
@@ -470,11 +469,54 @@ TEST_F(GoldensProgramTest, JunitOutputParsesAndTheReportHoldsThePictures) {
 
   const std::string report = readFile(dir_ / "report" / "index.html");
   EXPECT_NE(report.find("<h2>" + kMedium + " — mismatch</h2>"), std::string::npos);
+  // The failures are listed before the first case, each linked to its section.
+  const std::size_t summary =
+      report.find("<ul class=\"summary\">\n<li><a href=\"#case-0\">" + kMedium + "</a> — ");
+  ASSERT_NE(summary, std::string::npos) << report.substr(0, 2000);
+  EXPECT_LT(summary, report.find("<section"));
+  EXPECT_NE(report.find("<section id=\"case-0\" class=\"case failed\">"), std::string::npos);
   // golden, actual and diff side by side, plus the golden/actual toggle's two
   std::size_t pictures = 0;
   for (std::size_t at = 0; (at = report.find("src=\"data:image/png;base64,", at)) != std::string::npos; ++at)
     ++pictures;
   EXPECT_EQ(pictures, 5u);
+}
+
+// The JUnit file as the common JUnit schema (the one CI servers validate against) allows it: a testsuite
+// holds testcases and then at most one system-out; a testcase holds failures, errors, skips and its output,
+// never properties; no character XML cannot hold, whatever a case's label carries.
+TEST(GoldenReportTest, JunitFollowsTheCommonSchemaWithAControlCharacterInALabel) {
+  platform::host::GoldenCaseResult failed{"Widget-tap_here",
+                                          Json{{"kind", "DayStreakWidget"}, {"label", "tap\x01here\x1b"}},
+                                          "mismatch",
+                                          0.5,
+                                          {}};
+  failed.pictures.push_back({"Widget-tap_here.png", false, "7 of 100 pixels differ\x02", {}, {}, {}});
+  const platform::host::GoldenCaseResult passed{"Other", Json{{"kind", "DayStreakWidget"}}, "match", 0.1, {}};
+  const std::string text = platform::host::junitXml({failed, passed}, {"fingerprint: font \x07 changed"});
+  for (char c : text) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\n') << text;
+  xmlDocPtr document = xmlReadMemory(text.data(), static_cast<int>(text.size()), "junit.xml", nullptr,
+                                     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  ASSERT_NE(document, nullptr) << text;
+  auto elements = [](xmlNodePtr node) {
+    std::vector<std::string> names;
+    for (xmlNodePtr child = node->children; child; child = child->next)
+      if (child->type == XML_ELEMENT_NODE) names.emplace_back(reinterpret_cast<const char*>(child->name));
+    return names;
+  };
+  xmlNodePtr suite = xmlDocGetRootElement(document)->children;
+  while (suite && suite->type != XML_ELEMENT_NODE) suite = suite->next;
+  ASSERT_NE(suite, nullptr);
+  EXPECT_EQ(elements(suite), (std::vector<std::string>{"testcase", "testcase", "system-out"}));
+  std::vector<std::vector<std::string>> caseChildren;
+  for (xmlNodePtr child = suite->children; child; child = child->next)
+    if (child->type == XML_ELEMENT_NODE &&
+        std::string(reinterpret_cast<const char*>(child->name)) == "testcase")
+      caseChildren.push_back(elements(child));
+  EXPECT_EQ(caseChildren, (std::vector<std::vector<std::string>>{{"failure", "system-out"}, {"system-out"}}));
+  EXPECT_NE(text.find("<system-out>kind: DayStreakWidget\nlabel: taphere\n</system-out>"), std::string::npos)
+      << text;
+  xmlFreeDoc(document);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <future>
@@ -401,7 +402,10 @@ TEST_F(ServeTest, HealthMetricsAndOneAccessLogLinePerRequest) {
         "# TYPE widget_host_http_request_duration_seconds histogram",
         "widget_host_http_request_duration_seconds_bucket{route=\"/v1/widgets/DayStreakWidget/"
         "timeline\",le=\"+Inf\"}",
-        "widget_host_http_requests_in_flight ", "# TYPE widget_host_http_requests_rejected_total counter"}) {
+        "widget_host_http_requests_in_flight ", "# TYPE widget_host_http_requests_rejected_total counter",
+        "widget_host_http_requests_rejected_total{reason=\"queue_full\"} 0",
+        "widget_host_build_info{version=\"0.1.0\",commit=\"", "\nprocess_resident_memory_bytes ",
+        "\nprocess_cpu_seconds_total ", "\nprocess_open_fds ", "\nprocess_start_time_seconds "}) {
     EXPECT_NE(metrics.body.find(expected), std::string::npos) << expected << "\n" << metrics.body;
   }
   const auto line = server_->waitForLine(
@@ -663,6 +667,21 @@ TEST(ServeLifecycleTest, BadListenAddressIsBadInput) {
   const auto result = runProgram("widget-host", {"serve", "--listen", "127.0.0.1"});
   EXPECT_EQ(result.status, 2);
   EXPECT_NE(result.err.find("is not HOST:PORT or a socket path"), std::string::npos) << result.err;
+}
+
+// Started on one CPU (taskset -c 0, as a container's cpuset or a unit's CPUAffinity= would), the service
+// starts one worker, not one per core of the machine.
+TEST(ServeStartTest, StartsAWorkerPerCpuItMayUse) {
+  if (access("/usr/bin/taskset", X_OK) != 0) GTEST_SKIP() << "needs taskset (util-linux)";
+  BackgroundProcess server("/usr/bin/taskset", {"-c", "0", testing_support::programPath("widget-host"),
+                                                "serve", "--listen", "127.0.0.1:0"});
+  const auto line = server.waitForLine("\"listening\"");
+  ASSERT_TRUE(line) << server.err();
+  const auto started = platform::parseJson(*line);
+  ASSERT_TRUE(started) << *line;
+  EXPECT_EQ(started->value("workers", 0), 1) << *line;
+  server.signal(SIGTERM);
+  EXPECT_EQ(server.wait(), 0) << server.err();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/build_version.h"
 #include "platform/foundation/calendar.h"
 #include "platform/foundation/exit_status.h"
 #include "platform/foundation/file_read.h"
@@ -228,6 +229,8 @@ int run(int argc, char** argv) {
   CLI::App app{"Writes and reads the app group's shared defaults suite (one SQLite file).", "app-defaults"};
   app.require_subcommand(1);
   app.failure_message(CLI::FailureMessage::simple);
+  app.set_version_flag("--version", platform::versionLine("app-defaults"),
+                       "Print the version and the commit built, and exit");
   app.footer(
       "Exit status: 0 done, 1 the store failed, 2 bad input or a store another user could change (nothing is "
       "changed), 3 key not found (read, delete).");
@@ -260,6 +263,9 @@ int run(int argc, char** argv) {
     return serve(request);
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help();
+    return platform::kExitOk;
+  } catch (const CLI::CallForVersion& version) {
+    std::cout << version.what() << "\n";
     return platform::kExitOk;
   } catch (const CLI::ParseError& error) {
     std::cerr << "app-defaults: " << parseErrorLine(app, argc, argv, error) << "\n";
