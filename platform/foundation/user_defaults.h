@@ -60,6 +60,10 @@ class UserDefaults {
   static Result<std::unique_ptr<UserDefaults>, std::string> suite(const std::string& suiteName,
                                                                   Access access = Access::readOnly);
   static void setFileOverride(std::optional<std::filesystem::path> file);
+  // Declares that this process writes no suite (the widget host): its readers then map the store's WAL index
+  // (the -shm) read-only and never write beside the store. Without it a reader opens that index for writing:
+  // SQLite shares one index per file within a process, and a writer in the same process needs it writable.
+  static void setReadOnlyProcess();
 
   ~UserDefaults();
   UserDefaults(const UserDefaults&) = delete;

@@ -106,6 +106,8 @@ std::optional<int> applyDeviceFlags(const DeviceFlags& flags) {
   // The bundle declares its localizations, which decide the current locale of every command (`week` too).
   ui::Bundle::main();
   if (!flags.store.empty()) UserDefaults::setFileOverride(flags.store);
+  // The host only reads the app group's store.
+  UserDefaults::setReadOnlyProcess();
   setDebugLogEnabled(flags.verbose);
   return std::nullopt;
 }
