@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <mutex>
 #include <thread>
 
 #include "platform/foundation/debug_log.h"
@@ -402,6 +403,7 @@ std::optional<DefaultsValue> UserDefaults::readObject(const std::string& key, st
     if (found == scopedValues->end()) return std::nullopt;
     return found->second;
   }
+  const std::lock_guard lock(mutex_);
   Connection* c = connection();
   if (!c) return std::nullopt;
   // length() of a blob is its size, which SQLite knows without reading the value: a value over the limit is
@@ -455,6 +457,7 @@ std::vector<std::string> UserDefaults::allKeys() const {
 }
 
 DefaultsListing UserDefaults::entries() const {
+  const std::lock_guard lock(mutex_);
   DefaultsListing listing;
   Connection* c = connection();
   if (!c) return listing;
@@ -478,6 +481,7 @@ DefaultsListing UserDefaults::entries() const {
 }
 
 std::optional<std::string> UserDefaults::readProblem() const {
+  const std::lock_guard lock(mutex_);
   if (Connection* c = connection(); c && !Statement(c->db, "SELECT kind, value FROM defaults").stmt) {
     noteUnreadable(notAStore(*c));
   }
@@ -486,6 +490,7 @@ std::optional<std::string> UserDefaults::readProblem() const {
 }
 
 Result<void, std::string> UserDefaults::set(const std::string& key, const DefaultsValue& value) {
+  const std::lock_guard lock(mutex_);
   auto c = writerConnection();
   if (!c) return Failure{c.error()};
   sqlite3* db = (*c)->db;
@@ -518,6 +523,7 @@ Result<void, std::string> UserDefaults::set(const std::string& key, const Defaul
 }
 
 Result<void, std::string> UserDefaults::removeObject(const std::string& key) {
+  const std::lock_guard lock(mutex_);
   auto c = writerConnection();
   if (!c) return Failure{c.error()};
   sqlite3* db = (*c)->db;

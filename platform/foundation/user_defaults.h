@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -127,6 +128,8 @@ class UserDefaults {
   std::filesystem::path file_;
   Access access_;
   std::filesystem::path privateFrom_;
+  // One thread at a time on the connection: a preview draws its cells on several threads, all reading here.
+  mutable std::recursive_mutex mutex_;
   mutable std::unique_ptr<Connection> connection_;
   mutable std::string problem_;  // the first reason a read found nothing to read
 };

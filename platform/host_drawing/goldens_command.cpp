@@ -1,12 +1,10 @@
 #include "platform/host_drawing/goldens_command.h"
 
 #include <CLI/CLI.hpp>
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <iostream>
 #include <mutex>
-#include <thread>
 
 #include "platform/codecs/encode_png.h"
 #include "platform/drawing/fallback_font_files.h"
@@ -14,12 +12,14 @@
 #include "platform/foundation/device.h"
 #include "platform/foundation/file_read.h"
 #include "platform/foundation/file_write.h"
+#include "platform/foundation/usable_cpus.h"
 #include "platform/host/drawing.h"
 #include "platform/host/widget_host.h"
 #include "platform/host_drawing/golden_cases.h"
 #include "platform/host_drawing/golden_compare.h"
 #include "platform/host_drawing/golden_fingerprint.h"
 #include "platform/host_drawing/golden_report.h"
+#include "platform/host_drawing/worker_pool.h"
 #include "platform/ui/bundle.h"
 
 namespace platform::host {
@@ -243,20 +243,6 @@ Result<GoldenCaseResult, Refusal> runCase(const GoldenCase& one, RunContext& con
   return result;
 }
 
-// Runs `work` for 0..count-1 on `workers` threads, each taking the next index: every thread keeps its own
-// fonts, text measurer, device settings and store values (all thread-local), as the render service's
-// workers do.
-void runOnWorkers(std::size_t count, unsigned workers, const std::function<void(std::size_t)>& work) {
-  std::atomic<std::size_t> next = 0;
-  auto loop = [&] {
-    for (std::size_t k = next++; k < count; k = next++) work(k);
-  };
-  const std::size_t threads = std::min<std::size_t>(std::max(1u, workers), count);
-  std::vector<std::jthread> pool;
-  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(loop);
-  loop();
-}
-
 bool writeOutput(const std::string& path, const std::string& text) {
   if (auto error = writeFileReplacing(path, dataFromString(text))) {
     refuse(*error, kExitFailure);
@@ -288,7 +274,9 @@ void addGoldensCommand() {
          command.add_option("--report", options.report,
                             "Also write an HTML report (index.html) into this folder");
          command.add_option("--resources", options.resources, "Bundle folder with Assets/, Fonts/, strings/");
-         command.add_option("--workers", options.workers, "Threads that draw (default: one per core)")
+         command
+             .add_option("--workers", options.workers,
+                         "Threads that draw (default: one per CPU the process may use)")
              ->check(CLI::Range(1, 256));
        }});
 }
@@ -318,8 +306,7 @@ int runGoldens(const std::vector<WidgetConfiguration>& widgets, const GoldensOpt
 
   RunContext context{widgets, options, record, *goldens, {}, {}};
   std::vector<std::optional<Result<GoldenCaseResult, Refusal>>> outcomes(chosen.size());
-  const unsigned workers =
-      options.workers > 0 ? options.workers : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned workers = options.workers > 0 ? options.workers : usableCpuCount();
   runOnWorkers(chosen.size(), workers, [&](std::size_t k) { outcomes[k] = runCase(*chosen[k], context); });
   std::vector<GoldenCaseResult> results;
   bool recordedAny = false;
