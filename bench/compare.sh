@@ -58,6 +58,10 @@ activity="$host render FinishLessonActivityAttributes --state $work/state.json $
 tab=$'\t'
 {
   echo "render small${tab}$host render DayStreakWidget --family small $device --out $work/small.png${tab}rsvg-convert -z 3${tab}$rsvg"
+  # Scripts the bundle's faces lack, drawn with the fallback chain (its configuration made at start).
+  for locale in ar_EG ja_JP hi_IN th_TH ur_PK; do
+    echo "render small, $locale${tab}$host render DayStreakWidget --family small ${device/en_US/$locale} --languages ${locale%_*} --out $work/small.png${tab}rsvg-convert -z 3${tab}$rsvg"
+  done
   for command in timeline snapshot week list; do
     echo "$command${tab}$host $command $device"
   done
