@@ -236,7 +236,8 @@ Result<std::vector<PreviewPicture>, Refusal> drawPreviewMatrix(
   for (const auto& device : matrix.devices)
     for (const auto& language : rows)
       for (const auto& appearance : matrix.appearances) cells.push_back({device, language, appearance});
-  const DeviceSettings settingsHere = deviceSettings();
+  // The settings in force here, which outlive the workers (a scope a worker opens points elsewhere).
+  const DeviceSettings& settingsHere = deviceSettings();
   std::mutex sinkMutex;
   const PictureSink sharedSink = [&](const std::string& file, const Data& bytes) {
     std::lock_guard lock(sinkMutex);
