@@ -3,7 +3,7 @@
 # RSS of both sides and their ratio (bench/paired_runs.py). Build the release preset first.
 #   bench/compare.sh [BUILD_DIR] [RUNS]      (default build/release, 21 runs)
 # Yardsticks: rsvg-convert -z 3 of a hand-written SVG of the small widget (bench/fixtures/small_widget.svg)
-# for every picture, `curl -o` for the 50 MB movie. Rows without one are read against the targets:
+# for every picture, `curl -o` to a fresh file for the 50 MB movie. Rows without one are read against the targets:
 # timeline, snapshot, week and list under 20 ms and 12 MB; preview (seven PNGs) at most 24 MB.
 set -euo pipefail
 
@@ -58,6 +58,10 @@ activity="$host render FinishLessonActivityAttributes --state $work/state.json $
 tab=$'\t'
 {
   echo "render small${tab}$host render DayStreakWidget --family small $device --out $work/small.png${tab}rsvg-convert -z 3${tab}$rsvg"
+  # Scripts the bundle's faces lack, drawn with the fallback chain (its configuration made at start).
+  for locale in ar_EG ja_JP hi_IN th_TH ur_PK; do
+    echo "render small, $locale${tab}$host render DayStreakWidget --family small ${device/en_US/$locale} --languages ${locale%_*} --out $work/small.png${tab}rsvg-convert -z 3${tab}$rsvg"
+  done
   for command in timeline snapshot week list; do
     echo "$command${tab}$host $command $device"
   done
@@ -71,6 +75,7 @@ tab=$'\t'
     echo "activity $presentation${tab}$activity --attributes $work/att.json --presentation $presentation --out $work/a.png${tab}rsvg-convert -z 3${tab}$rsvg"
   done
   echo "activity lock-screen, http cover${tab}$activity --attributes $work/att-http.json --out $work/a.png${tab}the same without a cover${tab}$activity --attributes $work/att.json --out $work/a.png"
-  # Each delivery keeps its 50 MB attachment: the previous one is removed first (sh's own cost is tiny here).
-  echo "push-media-service deliver 50 MB${tab}sh -c 'rm -rf $work/attachments; exec $build_dir/push-media-service deliver $work/payload.apns --attachments-dir $work/attachments'${tab}curl -o${tab}curl -s -o $work/curl.mp4 $base/movie.mp4"
+  # Each delivery keeps its 50 MB attachment: the previous one is removed first (sh's own cost is tiny here),
+  # and curl writes a fresh file too (overwriting one costs it the old file's truncation).
+  echo "push-media-service deliver 50 MB${tab}sh -c 'rm -rf $work/attachments; exec $build_dir/push-media-service deliver $work/payload.apns --attachments-dir $work/attachments'${tab}curl -o fresh file${tab}sh -c 'rm -f $work/curl.mp4; exec curl -s -o $work/curl.mp4 $base/movie.mp4'"
 } | python3 "$here/paired_runs.py" "$runs"

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Runs pairs of commands alternately and prints the median wall time of each side and their ratio, and the
-median peak RSS of three more runs of each.
+"""Runs pairs of commands alternately and prints the median wall time of each side, the median of their
+per-pair ratios with the smallest and largest, and the median peak RSS of three more runs of each.
 
 Reads one row per line on stdin: label, command, yardstick label, yardstick command, separated by tabs; the
 commands are argument lists split as a shell would (shlex), run without a shell, and the yardstick may be
@@ -41,7 +41,7 @@ def main():
     runs = int(sys.argv[1]) if len(sys.argv) > 1 else 21
     print(f"{runs} paired runs each (median wall), peak RSS the median of 3 runs; load average now "
           f"{' '.join(f'{x:.2f}' for x in os.getloadavg())} on {os.cpu_count()} cores")
-    print(f"{'command':<44} {'wall ms':>8} {'RSS MB':>7}   {'yardstick':<28} {'wall ms':>8} {'RSS MB':>7} {'ratio':>6}")
+    print(f"{'command':<44} {'wall ms':>8} {'RSS MB':>7}   {'yardstick':<28} {'wall ms':>8} {'RSS MB':>7} {'ratio (min-max)':>17}")
     for line in sys.stdin:
         if not line.strip():
             continue
@@ -62,8 +62,9 @@ def main():
             yard_wall = statistics.median(theirs) * 1000
             yard_rss = statistics.median(peak_rss_kib(shlex.split(yard_command)) for _ in range(3)) / 1024
             # The median of the per-pair ratios: the two sides of a pair ran back to back.
-            ratio = statistics.median(a / b for a, b in zip(ours, theirs))
-            row += f"   {yard_label:<28} {yard_wall:8.1f} {yard_rss:7.1f} {ratio:6.2f}x"
+            ratios = [a / b for a, b in zip(ours, theirs)]
+            row += (f"   {yard_label:<28} {yard_wall:8.1f} {yard_rss:7.1f} {statistics.median(ratios):6.2f}x"
+                    f" ({min(ratios):.2f}-{max(ratios):.2f})")
         print(row, flush=True)
 
 

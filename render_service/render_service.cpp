@@ -431,6 +431,21 @@ void RenderService::warmUp() const {
     }
     handle(request);
   }
+  // Each of the bundle's other localizations once: the fallback chain's configuration (made once for the
+  // process), this worker's font map over it and Pango's faces for the language's scripts are made here, so
+  // that the first request in Arabic or Japanese costs what a later one does.
+  const AppLocalizations localizations = ui::Bundle::main()->localizations();
+  for (const auto& language : localizations.available) {
+    if (language == localizations.development) continue;
+    for (const auto& widget : widgets_) {
+      if (widget.activity()) continue;
+      Request request;
+      request.method = "POST";
+      request.path = "/v1/widgets/" + widget.kind() + "/render";
+      request.query = {{"languages", language}};
+      handle(request);
+    }
+  }
 }
 
 }  // namespace platform::host

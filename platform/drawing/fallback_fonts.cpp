@@ -113,15 +113,14 @@ std::vector<std::string> orderFallbackFamilies(std::vector<std::string> families
 
 FallbackConfig makeFallbackConfig(const std::vector<std::filesystem::path>& bundleFiles,
                                   const std::vector<std::filesystem::path>& fallbackFiles) {
-  // What each family covers, from a configuration of the fallback files alone (read through fc-cache's
-  // caches where they are valid): families that add nothing are dropped before the real one takes them.
+  FcConfig* config = FcConfigCreate();
+  useSystemFontCaches(config);
+  // What each family covers, read from the fallback files' descriptions (fc-cache's caches where they are
+  // valid) before the configuration takes them: families that add nothing are dropped as it does.
   std::map<std::string, FcCharSet*> coverage;
   {
-    FcConfig* scratch = FcConfigCreate();
-    useSystemFontCaches(scratch);
-    addFontFiles(scratch, fallbackFiles);
-    FcFontSet* set = FcConfigGetFonts(scratch, FcSetApplication);
-    for (int i = 0; set && i < set->nfont; ++i) {
+    FcFontSet* set = describeFontFiles(config, fallbackFiles);
+    for (int i = 0; i < set->nfont; ++i) {
       FcChar8* family = nullptr;
       FcCharSet* characters = nullptr;
       if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch ||
@@ -131,13 +130,12 @@ FallbackConfig makeFallbackConfig(const std::vector<std::filesystem::path>& bund
       if (!covered) covered = FcCharSetCreate();
       FcCharSetMerge(covered, characters, nullptr);
     }
-    FcConfigDestroy(scratch);
+    FcFontSetDestroy(set);
   }
 
-  FcConfig* config = FcConfigCreate();
-  useSystemFontCaches(config);
   // The bundle's faces first: the rules below that drop fallback families must not touch them.
-  addFontFiles(config, bundleFiles);
+  FontFileAdder files(config);
+  files.add(bundleFiles);
 
   // Pango sorts every face of the configuration for each new font description, so a family that adds no
   // character to the ones before it in the chain (the serif twin of a sans face, Kufi and Naskh beside Noto
@@ -173,7 +171,7 @@ FallbackConfig makeFallbackConfig(const std::vector<std::filesystem::path>& bund
     loadFontRules(config, "<fontconfig><selectfont><rejectfont>" + rejected +
                               "</rejectfont></selectfont></fontconfig>");
 
-  addFontFiles(config, fallbackFiles);
+  files.add(fallbackFiles);
   loadFontRules(config, rules(chain));
   return {config, std::move(chain), std::move(kept), std::move(languageFamilies)};
 }

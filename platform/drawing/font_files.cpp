@@ -2,8 +2,10 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
+#include <unordered_set>
 
 #include "platform/foundation/markup.h"
 
@@ -16,6 +18,51 @@ std::string glob(const std::string& pattern) { return "<glob>" + escapedMarkup(p
 
 // fontconfig's globs know '*' and '?' and no escape, so a name holding either cannot be picked by one.
 bool globSafe(const std::string& path) { return path.find_first_of("*?") == std::string::npos; }
+
+std::map<std::string, std::vector<std::string>> byFolder(const std::vector<std::filesystem::path>& files) {
+  std::map<std::string, std::vector<std::string>> folders;
+  for (const auto& file : files) folders[file.parent_path().string()].push_back(file.string());
+  return folders;
+}
+
+std::string fileOf(FcPattern* font) {
+  FcChar8* file = nullptr;
+  if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) return {};
+  return reinterpret_cast<const char*>(file);
+}
+
+// A folder's cache, when it is valid for `config`, and released with it.
+class FolderCache {
+ public:
+  FolderCache(FcConfig* config, const std::string& folder)
+      : cache_(folder.empty() ? nullptr : FcDirCacheLoad(fcText(folder), config, nullptr)) {}
+  ~FolderCache() {
+    if (cache_) FcDirCacheUnload(cache_);
+  }
+  FolderCache(const FolderCache&) = delete;
+  FolderCache& operator=(const FolderCache&) = delete;
+  bool valid() const { return cache_ != nullptr; }
+  // The folder's faces (their patterns live in the cache's mapping, referenced by the set).
+  FcFontSet* copyFaces() const { return FcCacheCopySet(cache_); }
+  // The paths the folder's cache lists that `wanted` does not hold: its other font files and its subfolders
+  // (which fontconfig would read too).
+  std::vector<std::string> othersThan(const std::unordered_set<std::string>& wanted) const {
+    std::vector<std::string> others;
+    std::unordered_set<std::string> seen;
+    FcFontSet* faces = copyFaces();
+    for (int i = 0; faces && i < faces->nfont; ++i) {
+      std::string file = fileOf(faces->fonts[i]);
+      if (!wanted.count(file) && seen.insert(file).second) others.push_back(std::move(file));
+    }
+    if (faces) FcFontSetDestroy(faces);
+    for (int i = 0; i < FcCacheNumSubdir(cache_); ++i)
+      others.emplace_back(reinterpret_cast<const char*>(FcCacheSubdir(cache_, i)));
+    return others;
+  }
+
+ private:
+  FcCache* cache_;
+};
 
 }  // namespace
 
@@ -30,23 +77,71 @@ void useSystemFontCaches(FcConfig* config) {
       "</fontconfig>");
 }
 
-void addFontFiles(FcConfig* config, const std::vector<std::filesystem::path>& files) {
-  std::map<std::string, std::vector<std::string>> byFolder;
-  for (const auto& file : files) byFolder[file.parent_path().string()].push_back(file.string());
-  for (const auto& [folder, wanted] : byFolder) {
-    bool cached = !folder.empty() && globSafe(folder) && FcDirCacheValid(fcText(folder));
-    for (const auto& file : wanted) cached = cached && globSafe(file);
-    if (!cached) {
-      for (const auto& file : wanted) FcConfigAppFontAddFile(config, fcText(file));
+void FontFileAdder::add(const std::vector<std::filesystem::path>& files) {
+  for (const auto& [folder, wanted] : byFolder(files)) {
+    FolderCache cache(config_, folder);
+    const bool safe =
+        cache.valid() && globSafe(folder) &&
+        std::all_of(wanted.begin(), wanted.end(), [](const auto& file) { return globSafe(file); });
+    std::vector<std::string> others;
+    if (safe) others = cache.othersThan({wanted.begin(), wanted.end()});
+    if (!safe ||
+        !std::all_of(others.begin(), others.end(), [](const auto& file) { return globSafe(file); })) {
+      for (const auto& file : wanted) FcConfigAppFontAddFile(config_, fcText(file));
       continue;
     }
-    // Accepting a file wins over rejecting it, so the folder's other faces (and its subfolders) stay out.
-    std::string accepted;
-    for (const auto& file : wanted) accepted += glob(file);
-    loadFontRules(config, "<fontconfig><selectfont><acceptfont>" + accepted + "</acceptfont><rejectfont>" +
-                              glob(folder + "/*") + "</rejectfont></selectfont></fontconfig>");
-    FcConfigAppFontAddDir(config, fcText(folder));
+    // fontconfig matches every rule against every face of every folder added after it (and searches its list
+    // of rules on each insertion), so the shorter list is written: the folder's other files rejected, or the
+    // wanted ones accepted (accepting wins over rejecting) and the rest of the folder rejected. With only the
+    // pinned packages installed the fallback folders hold nothing else, and no rule is written at all.
+    std::vector<std::string> accepted;
+    std::vector<std::string> rejected;
+    if (rejectedFolders_.count(folder)) {
+      accepted = wanted;
+    } else if (others.size() <= wanted.size()) {
+      for (const auto& file : wanted)
+        if (rejectedFiles_.count(file)) accepted.push_back(file);
+      rejected = std::move(others);
+      rejectedFiles_.insert(rejected.begin(), rejected.end());
+    } else {
+      accepted = wanted;
+      rejected = {folder + "/*"};
+      rejectedFolders_.insert(folder);
+    }
+    if (!accepted.empty() || !rejected.empty()) {
+      std::string rules = "<fontconfig><selectfont><acceptfont>";
+      for (const auto& file : accepted) rules += glob(file);
+      rules += "</acceptfont><rejectfont>";
+      for (const auto& file : rejected) rules += glob(file);
+      loadFontRules(config_, rules + "</rejectfont></selectfont></fontconfig>");
+    }
+    FcConfigAppFontAddDir(config_, fcText(folder));
   }
+}
+
+void addFontFiles(FcConfig* config, const std::vector<std::filesystem::path>& files) {
+  FontFileAdder(config).add(files);
+}
+
+FcFontSet* describeFontFiles(FcConfig* config, const std::vector<std::filesystem::path>& files) {
+  FcFontSet* described = FcFontSetCreate();
+  for (const auto& [folder, wanted] : byFolder(files)) {
+    FolderCache cache(config, folder);
+    if (!cache.valid()) {
+      int count = 0;
+      for (const auto& file : wanted) FcFreeTypeQueryAll(fcText(file), ~0u, nullptr, &count, described);
+      continue;
+    }
+    const std::unordered_set<std::string> asked(wanted.begin(), wanted.end());
+    FcFontSet* faces = cache.copyFaces();
+    for (int i = 0; faces && i < faces->nfont; ++i) {
+      if (!asked.count(fileOf(faces->fonts[i]))) continue;
+      FcPatternReference(faces->fonts[i]);  // the described set's own reference
+      FcFontSetAdd(described, faces->fonts[i]);
+    }
+    if (faces) FcFontSetDestroy(faces);
+  }
+  return described;
 }
 
 }  // namespace platform::ui

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 using FcConfig = struct _FcConfig;
+using FcFontSet = struct _FcFontSet;
 
 namespace platform::ui {
 
@@ -15,10 +18,29 @@ bool loadFontRules(FcConfig* config, const std::string& xml);
 // own cache folder), so that a folder with a valid cache is listed without opening its font files.
 void useSystemFontCaches(FcConfig* config);
 
-// Adds exactly `files` to `config`'s application fonts. A folder whose cache is valid is read from it, with
-// rules that keep only the files asked for; the others are opened one by one (FreeType reads each face's
-// character map, about half a millisecond a file). Caches are checked with the current configuration's cache
-// folders; every configuration made here names the same ones (`useSystemFontCaches`).
+// Adds font files to one configuration's application fonts, exactly the files asked for. A folder whose
+// cache (in the configuration's cache folders) is valid is read from it whole, with rules that keep only the
+// files asked for; the others are opened one by one (FreeType reads each face's character map, about half a
+// millisecond a file). fontconfig applies a rule to every folder added after it, so the adder remembers the
+// rules it wrote: a folder added again (a bundle face from a fallback folder, then the chain) keeps what
+// each addition asks for.
+class FontFileAdder {
+ public:
+  explicit FontFileAdder(FcConfig* config) : config_(config) {}
+  void add(const std::vector<std::filesystem::path>& files);
+
+ private:
+  FcConfig* config_;
+  std::set<std::string> rejectedFolders_;  // every face rejected but those accepted
+  std::unordered_set<std::string> rejectedFiles_;
+};
+
+// Adds exactly `files` to `config`'s application fonts, in one addition (`FontFileAdder`).
 void addFontFiles(FcConfig* config, const std::vector<std::filesystem::path>& files);
+
+// The faces of `files` as fontconfig describes them (family, style, coverage...), read from the folders'
+// caches where they are valid, else from the files; without building a configuration. The caller destroys
+// the set (FcFontSetDestroy).
+FcFontSet* describeFontFiles(FcConfig* config, const std::vector<std::filesystem::path>& files);
 
 }  // namespace platform::ui

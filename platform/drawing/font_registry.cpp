@@ -91,10 +91,9 @@ FontFaceIndex::Coverage FontFaceIndex::coverage(const std::string& postscriptNam
   return found == byPostscriptName_.end() ? Coverage{} : coverages_[found->second];
 }
 
-// The configuration with the fallback chain, its font map and its faces.
+// The configuration with the fallback chain and its faces; read by many threads, changed by none.
 struct FontRegistry::Fallback {
   FcConfig* config = nullptr;
-  PangoFontMap* fontMap = nullptr;
   FontFaceIndex faces;
   std::string firstFamily;  // the chain's first family, which draws everything when the bundle has no face
   std::vector<FallbackFamily> families;
@@ -105,6 +104,7 @@ struct FontRegistry::Fallback {
   ~Fallback() {
     for (auto& family : families) FcCharSetDestroy(family.coverage);
     for (auto& family : languageFamilies) FcCharSetDestroy(family.face.coverage);
+    if (config) FcConfigDestroy(config);
   }
 };
 
@@ -149,11 +149,11 @@ FontRegistry::FontRegistry(const std::filesystem::path& fontsFolder,
 
 FontRegistry::~FontRegistry() {
   if (fontMap_) g_object_unref(fontMap_);
-  if (fallback_ && fallback_->fontMap) g_object_unref(fallback_->fontMap);
-  // Drops the references FcConfigCreate gave; fontconfig holds its own while a configuration is current,
-  // so a registry of a thread that ends releases its sets, and the current one stays.
+  if (fallbackFontMap_) g_object_unref(fallbackFontMap_);
+  // Drops the reference FcConfigCreate gave; fontconfig holds its own while a configuration is current,
+  // so a registry of a thread that ends releases its sets, and the current one stays. The fallback
+  // configuration goes with its last registry.
   if (config_) FcConfigDestroy(config_);
-  if (fallback_ && fallback_->config) FcConfigDestroy(fallback_->config);
 }
 
 FontRegistry& FontRegistry::shared() {
@@ -163,22 +163,37 @@ FontRegistry& FontRegistry::shared() {
   return *registry;
 }
 
+std::shared_ptr<const FontRegistry::Fallback> FontRegistry::sharedFallback(
+    const std::vector<std::filesystem::path>& files,
+    const std::vector<std::filesystem::path>& fallbackFiles) {
+  // Weak: a configuration lives while a registry uses it, so files changed between two registries (a test's
+  // folder made again) are read again.
+  using Key = std::pair<std::vector<std::filesystem::path>, std::vector<std::filesystem::path>>;
+  static std::mutex mutex;
+  static std::map<Key, std::weak_ptr<const Fallback>> built;
+  std::lock_guard lock(mutex);
+  std::weak_ptr<const Fallback>& entry = built[Key(files, fallbackFiles)];
+  if (auto alive = entry.lock()) return alive;
+  auto made = std::make_shared<Fallback>();
+  FallbackConfig fallbackConfig = makeFallbackConfig(files, fallbackFiles);
+  made->config = fallbackConfig.config;
+  made->faces.add(made->config);
+  if (!fallbackConfig.chain.empty()) made->firstFamily = fallbackConfig.chain.front();
+  made->families = std::move(fallbackConfig.families);
+  made->languageFamilies = std::move(fallbackConfig.languageFamilies);
+  entry = made;
+  return made;
+}
+
 const FontRegistry::Fallback& FontRegistry::fallback() const {
-  std::call_once(fallbackOnce_, [this] {
-    auto made = std::make_unique<Fallback>();
-    FallbackConfig fallbackConfig = makeFallbackConfig(files_, fallbackFiles_);
-    made->config = fallbackConfig.config;
-    made->fontMap = newFontMap(made->config);
-    made->faces.add(made->config);
-    if (!fallbackConfig.chain.empty()) made->firstFamily = fallbackConfig.chain.front();
-    made->families = std::move(fallbackConfig.families);
-    made->languageFamilies = std::move(fallbackConfig.languageFamilies);
-    fallback_ = std::move(made);
-  });
+  std::call_once(fallbackOnce_, [this] { fallback_ = sharedFallback(files_, fallbackFiles_); });
   return *fallback_;
 }
 
-PangoFontMap* FontRegistry::fallbackFontMap() const { return fallback().fontMap; }
+PangoFontMap* FontRegistry::fallbackFontMap() const {
+  std::call_once(fallbackMapOnce_, [this] { fallbackFontMap_ = newFontMap(fallback().config); });
+  return fallbackFontMap_;
+}
 
 const std::vector<FallbackFamily>& FontRegistry::fallbackFamilies() const { return fallback().families; }
 

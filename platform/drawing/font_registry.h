@@ -53,7 +53,9 @@ class FontFaceIndex {
 // Pango matches only family, weight and style.
 //
 // Two font maps share the bundle's faces: the bundle's own, for text its faces draw whole, and one with the
-// fallback chain behind them, built on the first text that needs it (31 M instructions, callgrind). Pango
+// fallback chain behind them, on the first text that needs it. The chain's configuration is built once per
+// process and shared by every thread's registry of the same files (a render service's workers), each with its
+// own font map. Pango
 // sorts every face of a map for each new description, size and language (measured: 2 M instructions each
 // over the 223 fallback faces kept, 0.1 M over the bundle's 8), so a text the bundle covers never pays for
 // the chain.
@@ -95,6 +97,10 @@ class FontRegistry {
  private:
   struct Fallback;
   const Fallback& fallback() const;
+  // The process's fallback configuration of these files, built by the first registry that asks.
+  static std::shared_ptr<const Fallback> sharedFallback(
+      const std::vector<std::filesystem::path>& files,
+      const std::vector<std::filesystem::path>& fallbackFiles);
 
   std::vector<std::filesystem::path> files_;
   std::vector<std::filesystem::path> fallbackFiles_;
@@ -104,7 +110,9 @@ class FontRegistry {
   std::map<std::string, std::string> substitutions_;
   std::string defaultFace_;
   mutable std::once_flag fallbackOnce_;
-  mutable std::unique_ptr<Fallback> fallback_;
+  mutable std::shared_ptr<const Fallback> fallback_;
+  mutable std::once_flag fallbackMapOnce_;
+  mutable PangoFontMap* fallbackFontMap_ = nullptr;
 };
 
 }  // namespace platform::ui

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <mutex>
 #include <thread>
 
 #include "platform/foundation/debug_log.h"
@@ -208,6 +210,12 @@ void UserDefaults::setFileOverride(std::optional<std::filesystem::path> file) {
   fileOverride() = std::move(file);
 }
 
+namespace {
+std::atomic<bool> readOnlyProcess{false};
+}  // namespace
+
+void UserDefaults::setReadOnlyProcess() { readOnlyProcess = true; }
+
 Result<std::unique_ptr<UserDefaults>, std::string> UserDefaults::suite(const std::string& suiteName,
                                                                        Access access) {
   if (fileOverride()) return open(suiteName, *fileOverride(), access);
@@ -242,18 +250,33 @@ UserDefaults::~UserDefaults() = default;
 
 namespace {
 
-// Whether a read-only connection must open `file` as immutable to read it at all. In WAL mode SQLite reads
-// through the -wal and -shm files and creates them when they are missing; when another writer removed them
-// (after its last checkpoint) and the folder is not writable, nothing could be read. With no -wal content
-// every committed write is in the main file, which can then be read as it stands.
-bool needsImmutableRead(const std::filesystem::path& file) {
+// How a read-only connection opens `file`, so that it never writes beside it. In WAL mode SQLite reads
+// through the -wal and -shm files: a reader that finds no other connection attached truncates the -shm and
+// rebuilds the index in it, and creates both files when they are missing.
+enum class ReaderOpen {
+  // The -wal and -shm are there (a writer of ours keeps them) and this process writes no suite: the -shm
+  // is mapped read-only (`readonly_shm`); with a writer attached its index is read as the writer keeps it,
+  // else SQLite builds a
+  // private copy from the -wal and checks it against the file at each read, as its "read-only WAL databases"
+  // rules say.
+  readOnlyIndex,
+  // Another writer removed them (after its last checkpoint: the -wal holds nothing) and the folder is not
+  // writable: every committed write is in the main file, which is read as it stands (`immutable`).
+  immutable,
+  // They are missing and can be made: SQLite makes them once, and readers after it take `readOnlyIndex`.
+  plain,
+};
+
+ReaderOpen readerOpen(const std::filesystem::path& file) {
   std::error_code ec;
   const std::filesystem::path wal = file.string() + "-wal", shm = file.string() + "-shm";
   const bool walExists = std::filesystem::exists(wal, ec);
-  if (walExists && std::filesystem::file_size(wal, ec) > 0) return false;  // committed pages live there
-  if (walExists && std::filesystem::exists(shm, ec)) return false;
+  const bool shmExists = std::filesystem::exists(shm, ec);
+  if (walExists && shmExists) return readOnlyProcess ? ReaderOpen::readOnlyIndex : ReaderOpen::plain;
+  if (walExists && std::filesystem::file_size(wal, ec) > 0)
+    return ReaderOpen::plain;  // committed pages there
   const auto folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-  return ::access(folder.c_str(), W_OK) != 0;
+  return ::access(folder.c_str(), W_OK) != 0 ? ReaderOpen::immutable : ReaderOpen::plain;
 }
 
 }  // namespace
@@ -313,15 +336,18 @@ Result<std::unique_ptr<UserDefaults::Connection>, std::string> UserDefaults::ope
   // No-follow: a link put at the name after the check above is refused by SQLite itself.
   if (access_ == Access::readOnly) {
     if (!std::filesystem::exists(status)) return std::unique_ptr<Connection>();  // not written yet: empty
-    int rc = SQLITE_OK;
-    if (needsImmutableRead(file_)) {
-      rc = sqlite3_open_v2((URL::fileURLWithPath(file_.string()).absoluteString() + "?immutable=1").c_str(),
-                           &connection->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW,
-                           nullptr);
-    } else {
-      rc = sqlite3_open_v2(file_.c_str(), &connection->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW,
-                           nullptr);
-    }
+    const ReaderOpen how = readerOpen(file_);
+    const std::string uri = URL::fileURLWithPath(file_.string()).absoluteString() +
+                            (how == ReaderOpen::immutable ? "?immutable=1" : "?readonly_shm=1");
+    const int rc =
+        how == ReaderOpen::plain
+            ? sqlite3_open_v2(file_.c_str(), &connection->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW,
+                              nullptr)
+            : sqlite3_open_v2(uri.c_str(), &connection->db,
+                              SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW, nullptr);
+    // A reader that closes last would otherwise checkpoint and, not knowing the writer's wish to keep them,
+    // delete the -wal and -shm, which the next reader would then have to create again.
+    if (rc == SQLITE_OK) sqlite3_db_config(connection->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     if (rc != SQLITE_OK)
       return refuse("cannot open " + file_.string() + ": " + sqlite3_errmsg(connection->db));
     connection->guard();
@@ -377,6 +403,7 @@ std::optional<DefaultsValue> UserDefaults::readObject(const std::string& key, st
     if (found == scopedValues->end()) return std::nullopt;
     return found->second;
   }
+  const std::lock_guard lock(mutex_);
   Connection* c = connection();
   if (!c) return std::nullopt;
   // length() of a blob is its size, which SQLite knows without reading the value: a value over the limit is
@@ -430,6 +457,7 @@ std::vector<std::string> UserDefaults::allKeys() const {
 }
 
 DefaultsListing UserDefaults::entries() const {
+  const std::lock_guard lock(mutex_);
   DefaultsListing listing;
   Connection* c = connection();
   if (!c) return listing;
@@ -453,6 +481,7 @@ DefaultsListing UserDefaults::entries() const {
 }
 
 std::optional<std::string> UserDefaults::readProblem() const {
+  const std::lock_guard lock(mutex_);
   if (Connection* c = connection(); c && !Statement(c->db, "SELECT kind, value FROM defaults").stmt) {
     noteUnreadable(notAStore(*c));
   }
@@ -461,6 +490,7 @@ std::optional<std::string> UserDefaults::readProblem() const {
 }
 
 Result<void, std::string> UserDefaults::set(const std::string& key, const DefaultsValue& value) {
+  const std::lock_guard lock(mutex_);
   auto c = writerConnection();
   if (!c) return Failure{c.error()};
   sqlite3* db = (*c)->db;
@@ -493,6 +523,7 @@ Result<void, std::string> UserDefaults::set(const std::string& key, const Defaul
 }
 
 Result<void, std::string> UserDefaults::removeObject(const std::string& key) {
+  const std::lock_guard lock(mutex_);
   auto c = writerConnection();
   if (!c) return Failure{c.error()};
   sqlite3* db = (*c)->db;

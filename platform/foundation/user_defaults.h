@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -60,6 +61,10 @@ class UserDefaults {
   static Result<std::unique_ptr<UserDefaults>, std::string> suite(const std::string& suiteName,
                                                                   Access access = Access::readOnly);
   static void setFileOverride(std::optional<std::filesystem::path> file);
+  // Declares that this process writes no suite (the widget host): its readers then map the store's WAL index
+  // (the -shm) read-only and never write beside the store. Without it a reader opens that index for writing:
+  // SQLite shares one index per file within a process, and a writer in the same process needs it writable.
+  static void setReadOnlyProcess();
 
   ~UserDefaults();
   UserDefaults(const UserDefaults&) = delete;
@@ -123,6 +128,8 @@ class UserDefaults {
   std::filesystem::path file_;
   Access access_;
   std::filesystem::path privateFrom_;
+  // One thread at a time on the connection: a preview draws its cells on several threads, all reading here.
+  mutable std::recursive_mutex mutex_;
   mutable std::unique_ptr<Connection> connection_;
   mutable std::string problem_;  // the first reason a read found nothing to read
 };

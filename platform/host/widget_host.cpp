@@ -120,6 +120,8 @@ std::optional<int> applyDeviceFlags(const DeviceFlags& flags) {
     ui::Bundle::main();
   }
   if (!flags.store.empty()) UserDefaults::setFileOverride(flags.store);
+  // The host only reads the app group's store.
+  UserDefaults::setReadOnlyProcess();
   setDebugLogEnabled(flags.verbose);
   ui::allowMissingFonts(flags.allowMissingFonts);
   return std::nullopt;

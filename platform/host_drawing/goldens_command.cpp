@@ -1,12 +1,10 @@
 #include "platform/host_drawing/goldens_command.h"
 
 #include <CLI/CLI.hpp>
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <iostream>
 #include <mutex>
-#include <thread>
 
 #include "platform/codecs/encode_png.h"
 #include "platform/drawing/fallback_font_files.h"
@@ -21,6 +19,7 @@
 #include "platform/host_drawing/golden_compare.h"
 #include "platform/host_drawing/golden_fingerprint.h"
 #include "platform/host_drawing/golden_report.h"
+#include "platform/host_drawing/worker_pool.h"
 #include "platform/ui/bundle.h"
 
 namespace platform::host {
@@ -248,20 +247,6 @@ Result<GoldenCaseResult, Refusal> runCase(const GoldenCase& one, RunContext& con
   }
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return result;
-}
-
-// Runs `work` for 0..count-1 on `workers` threads, each taking the next index: every thread keeps its own
-// fonts, text measurer, device settings and store values (all thread-local), as the render service's
-// workers do.
-void runOnWorkers(std::size_t count, unsigned workers, const std::function<void(std::size_t)>& work) {
-  std::atomic<std::size_t> next = 0;
-  auto loop = [&] {
-    for (std::size_t k = next++; k < count; k = next++) work(k);
-  };
-  const std::size_t threads = std::min<std::size_t>(std::max(1u, workers), count);
-  std::vector<std::jthread> pool;
-  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(loop);
-  loop();
 }
 
 bool writeOutput(const std::string& path, const std::string& text) {

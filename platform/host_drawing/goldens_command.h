@@ -19,7 +19,7 @@ struct GoldensOptions {
   std::string report;
   std::string resources;
   bool recordMissing = false;
-  unsigned workers = 0;  // 0: one per core
+  unsigned workers = 0;  // 0: one per CPU the process may use
 };
 
 void addGoldensCommand();

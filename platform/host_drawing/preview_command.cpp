@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include "platform/foundation/file_write.h"
+#include "platform/foundation/usable_cpus.h"
 #include "platform/host/widget_host.h"
 #include "platform/host_drawing/activity_commands.h"
 #include "platform/host_drawing/preview_matrix.h"
@@ -28,9 +29,10 @@ int runPreview(const std::vector<widgets::WidgetConfiguration>& widgets, const R
     std::cerr << "widget-host: " << folder.error() << "\n";
     return kExitFailure;
   }
-  auto pictures = drawPreviewMatrix(widgets, *matrix, [&](const std::string& file, const Data& bytes) {
-    return folder->write(file, bytes);
-  });
+  auto pictures = drawPreviewMatrix(
+      widgets, *matrix,
+      [&](const std::string& file, const Data& bytes) { return folder->write(file, bytes); },
+      usableCpuCount());
   if (!pictures) {
     std::cerr << "widget-host: " << pictures.error().message << "\n";
     return pictures.error().status;

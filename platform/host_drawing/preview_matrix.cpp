@@ -1,15 +1,18 @@
 #include "platform/host_drawing/preview_matrix.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <sstream>
 
 #include "platform/foundation/file_read.h"
 #include "platform/foundation/iso8601.h"
 #include "platform/foundation/localization.h"
 #include "platform/foundation/markup.h"
+#include "platform/host_drawing/worker_pool.h"
 #include "platform/ui/bundle.h"
 #include "platform/widgets/in_place.h"
 
@@ -218,61 +221,88 @@ Result<PreviewMatrix, Refusal> previewMatrixFor(const std::string& devices, cons
 }
 
 Result<std::vector<PreviewPicture>, Refusal> drawPreviewMatrix(
-    const std::vector<WidgetConfiguration>& widgets, const PreviewMatrix& matrix, const PictureSink& sink) {
-  std::vector<PreviewPicture> out;
-  MatrixDrawing drawing(sink, out);
+    const std::vector<WidgetConfiguration>& widgets, const PreviewMatrix& matrix, const PictureSink& sink,
+    unsigned workers) {
   const std::vector<std::string> rows =
       matrix.languages.empty() ? std::vector<std::string>{""} : matrix.languages;
   const std::string time = formatISO8601(Date::now(), currentTimeZoneId());
-  for (const auto& device : matrix.devices) {
-    for (const auto& language : rows) {
-      DeviceSettings settings = deviceSettings();
-      if (!language.empty()) settings.languages = {language};
-      const ScopedDeviceSettings scope(settings);
-      // Decoded in the row's settings: a state's dates read in its zone and locale.
-      std::map<std::string, ActivityData> activityData;
-      for (const auto& appearance : matrix.appearances) {
-        RenderOptions options = matrix.base;
-        options.device = device;
-        options.appearance = appearance;
-        auto target = drawTargetFor(options);
-        if (!target) return Failure{target.error()};
-        Cell cell{{}, {}, *target};
-        cell.common.device = device;
-        cell.common.language =
-            language.empty() ? joined(settings.languages.empty() ? std::vector<std::string>{currentLocaleId()}
-                                                                 : settings.languages)
-                             : language;
-        cell.common.localization = currentLocalization();
-        cell.common.appearance = appearance;
-        cell.common.time = time;
-        cell.common.scale = target->scale;
-        if (matrix.devices.size() > 1) cell.prefix += device + "_";
-        if (matrix.languages.size() > 1) cell.prefix += fileSafe(language) + "_";
-        if (matrix.appearances.size() > 1) cell.prefix += fileSafe(appearance) + "_";
-        for (const auto& widget : widgets) {
-          bool kept = true;
-          if (widget.activity()) {
-            auto found = activityData.find(widget.kind());
-            if (found == activityData.end()) {
-              const ActivityDescription& activity = *widget.activity();
-              auto attributes =
-                  decoded(activity.decodeAttributes, matrix.attributes, "attributes.json", "attributes");
-              if (!attributes) return Failure{attributes.error()};
-              auto state = decoded(activity.decodeState, matrix.state, "state.json", "state");
-              if (!state) return Failure{state.error()};
-              found =
-                  activityData.emplace(widget.kind(), ActivityData{std::move(*attributes), std::move(*state)})
+  // The cells in page order; each is drawn whole by one worker, in the device settings of this thread.
+  struct CellAxes {
+    const std::string& device;
+    const std::string& language;
+    const std::string& appearance;
+  };
+  std::vector<CellAxes> cells;
+  for (const auto& device : matrix.devices)
+    for (const auto& language : rows)
+      for (const auto& appearance : matrix.appearances) cells.push_back({device, language, appearance});
+  // The settings in force here, which outlive the workers (a scope a worker opens points elsewhere).
+  const DeviceSettings& settingsHere = deviceSettings();
+  std::mutex sinkMutex;
+  const PictureSink sharedSink = [&](const std::string& file, const Data& bytes) {
+    std::lock_guard lock(sinkMutex);
+    return sink(file, bytes);
+  };
+  std::vector<std::vector<PreviewPicture>> drawn(cells.size());
+  std::vector<std::optional<Refusal>> refusals(cells.size());
+  std::atomic<bool> stopped = false;  // after a refusal, cells not started are left alone
+  auto drawCell = [&](std::size_t k) -> std::optional<Refusal> {
+    const CellAxes& axes = cells[k];
+    DeviceSettings settings = settingsHere;
+    if (!axes.language.empty()) settings.languages = {axes.language};
+    const ScopedDeviceSettings scope(settings);
+    MatrixDrawing drawing(sharedSink, drawn[k]);
+    RenderOptions options = matrix.base;
+    options.device = axes.device;
+    options.appearance = axes.appearance;
+    auto target = drawTargetFor(options);
+    if (!target) return target.error();
+    Cell cell{{}, {}, *target};
+    cell.common.device = axes.device;
+    cell.common.language = axes.language.empty() ? joined(settings.languages.empty()
+                                                              ? std::vector<std::string>{currentLocaleId()}
+                                                              : settings.languages)
+                                                 : axes.language;
+    cell.common.localization = currentLocalization();
+    cell.common.appearance = axes.appearance;
+    cell.common.time = time;
+    cell.common.scale = target->scale;
+    if (matrix.devices.size() > 1) cell.prefix += axes.device + "_";
+    if (matrix.languages.size() > 1) cell.prefix += fileSafe(axes.language) + "_";
+    if (matrix.appearances.size() > 1) cell.prefix += fileSafe(axes.appearance) + "_";
+    // Decoded in the cell's settings: a state's dates read in its zone and locale.
+    std::map<std::string, ActivityData> activityData;
+    for (const auto& widget : widgets) {
+      bool kept = true;
+      if (widget.activity()) {
+        auto found = activityData.find(widget.kind());
+        if (found == activityData.end()) {
+          const ActivityDescription& activity = *widget.activity();
+          auto attributes =
+              decoded(activity.decodeAttributes, matrix.attributes, "attributes.json", "attributes");
+          if (!attributes) return attributes.error();
+          auto state = decoded(activity.decodeState, matrix.state, "state.json", "state");
+          if (!state) return state.error();
+          found = activityData.emplace(widget.kind(), ActivityData{std::move(*attributes), std::move(*state)})
                       .first;
-            }
-            kept = drawActivityCell(widget, found->second, cell, drawing);
-          } else {
-            kept = drawWidgetCell(widget, cell, matrix.base, drawing);
-          }
-          if (!kept) return refused(drawing.error(), "out", kExitFailure);
         }
+        kept = drawActivityCell(widget, found->second, cell, drawing);
+      } else {
+        kept = drawWidgetCell(widget, cell, matrix.base, drawing);
       }
+      if (!kept) return Refusal{drawing.error(), "out", kExitFailure};
     }
+    return std::nullopt;
+  };
+  runOnWorkers(cells.size(), workers, [&](std::size_t k) {
+    if (stopped) return;
+    refusals[k] = drawCell(k);
+    if (refusals[k]) stopped = true;
+  });
+  std::vector<PreviewPicture> out;
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    if (refusals[k]) return Failure{*refusals[k]};
+    for (auto& picture : drawn[k]) out.push_back(std::move(picture));
   }
   return out;
 }

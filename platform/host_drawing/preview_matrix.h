@@ -60,10 +60,12 @@ struct PreviewPicture {
 using PictureSink = std::function<std::optional<std::string>(const std::string& file, const Data& bytes)>;
 
 // Draws the matrix in the device settings in force (clock, zone, locale, store) and hands every PNG to
-// `sink`; the pictures in page order. A refusal names the input at fault; a sink's error has status 1.
+// `sink`; the pictures in page order. Cells are drawn on `workers` threads (the sink is called by one at a
+// time); the same inputs give the same files on any number. A refusal names the input at fault (the first
+// in page order); a sink's error has status 1.
 Result<std::vector<PreviewPicture>, Refusal> drawPreviewMatrix(
     const std::vector<widgets::WidgetConfiguration>& widgets, const PreviewMatrix& matrix,
-    const PictureSink& sink);
+    const PictureSink& sink, unsigned workers = 1);
 
 // The page: a table per presentation, a row per device and language, a column per appearance; pictures
 // load lazily and are sized in points; nothing outside the files the matrix wrote is needed.

@@ -29,6 +29,8 @@ bool copyAll(int in, int out) {
   }
 }
 
+std::string hiddenStagingName() { return "." + randomUUIDString() + ".staged"; }
+
 }  // namespace
 
 Result<AttachmentStore, std::string> AttachmentStore::open(const std::filesystem::path& path) {
@@ -48,10 +50,22 @@ Result<StagedAttachment, std::string> AttachmentStore::stage(const std::filesyst
     ::close(in);
     return Failure{"not a regular file: " + source.string()};
   }
+  // On the store's own file system the download itself is staged: the file that was opened and checked
+  // (through its descriptor, not its name) is linked under a hidden name, so 50 MB cost a link, not a copy.
+  // Only a file of the user's with no other name: no one else holds a name that leads to what is delivered.
+  if (info.st_uid == ::geteuid() && info.st_nlink == 1 && ::fchmod(in, 0600) == 0) {
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", in);
+    StagedAttachment linked{in, hiddenStagingName(), name};
+    if (::linkat(AT_FDCWD, self, fd_.get(), linked.hiddenName.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      ::unlink(source.c_str());
+      return linked;
+    }
+  }
   StagedAttachment file{::openat(fd_.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600), {}, name};
   if (file.fd < 0) {
     // A file system without unnamed files: a hidden name as unguessable as the download's.
-    file.hiddenName = "." + randomUUIDString() + ".staged";
+    file.hiddenName = hiddenStagingName();
     file.fd = ::openat(fd_.get(), file.hiddenName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                        0600);
   }

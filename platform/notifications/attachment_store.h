@@ -27,8 +27,9 @@ class AttachmentStore {
   // reason, when another user owns it or anyone else can write it.
   static Result<AttachmentStore, std::string> open(const std::filesystem::path& path);
 
-  // Copies the regular file `source` into a new 0600 file of the store, then removes `source` (a move that
-  // never crosses into a name another user could know).
+  // Moves the regular file `source` into the store as a 0600 file under no name another user could know,
+  // then removes `source`: linked under a hidden name when it lies on the store's file system (and is the
+  // user's, with no other name), else copied into a new file.
   Result<StagedAttachment, std::string> stage(const std::filesystem::path& source,
                                               const std::string& name) const;
   // Gives the staged file its name; never replaces an existing file. Why it failed, or none; the file is

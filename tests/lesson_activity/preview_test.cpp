@@ -1,10 +1,12 @@
 // `widget-host preview` run as the real program over the bundle: the pictures in place read back pixel by
 // pixel, and the matrix's page and manifest checked against the files it wrote.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 
@@ -216,6 +218,34 @@ TEST_F(Preview, TheMatrixPageAndManifestListEveryPictureWritten) {
   EXPECT_NE(page.find("iphone-se · ar · tinted:3366FF<br>2026-12-15T09:41:00.000+01:00 · 148 × 148 pt"),
             std::string::npos);
   EXPECT_EQ(page.find("http"), std::string::npos) << "the page needs nothing but its folder";
+}
+
+// The cells drawn on every CPU the process may use give the very files one CPU gives (the affinity a child
+// inherits is one CPU, then all of them again).
+TEST_F(Preview, OneCpuOrEveryCpuDrawsTheSameFiles) {
+  cpu_set_t every;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof every, &every), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &every)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  const std::vector<std::string> matrix = {"--devices", "iphone-6.1,iphone-se", "--languages", "en,ar,ja"};
+  std::map<std::string, std::map<std::string, std::string>> files;
+  for (const auto& [name, cpus] : {std::pair<std::string, cpu_set_t*>{"one", &one}, {"every", &every}}) {
+    ASSERT_EQ(::sched_setaffinity(0, sizeof(cpu_set_t), cpus), 0);
+    out_ = dir_ / name;
+    const auto run = preview(matrix);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof every, &every), 0);
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const auto& entry : std::filesystem::directory_iterator(out_))
+      files[name][entry.path().filename().string()] = readFile(entry.path());
+  }
+  EXPECT_EQ(files["one"].size(), 3u * 19 + 2);  // three languages' pictures on the two phones, page, manifest
+  EXPECT_TRUE(files["one"] == files["every"]) << "the pictures, page or manifest differ";
 }
 
 TEST_F(Preview, UnknownAxesAreRefusedWithOneLine) {

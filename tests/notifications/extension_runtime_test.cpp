@@ -191,32 +191,41 @@ TEST_F(ExtensionRuntimeTest, AStoreAnotherUserOwnsOrCanWriteIsRefusedAndTheConte
   }
 }
 
+// Downloads on the store's own file system, and on another one, as a tmpfs /tmp and a home on disk are.
 TEST_F(ExtensionRuntimeTest, StagedAttachmentsHaveNoNameOthersCouldTakeAndAreTheUsersAlone) {
-  // Downloads on another file system than the store, as a tmpfs /tmp and a home on disk are.
-  const testing_support::ScopedEnvironment tmpdir(
-      "TMPDIR", fs::is_directory("/dev/shm") ? std::optional<std::string>("/dev/shm") : std::nullopt);
-  ExtensionRuntime runtime(settings());
-  const fs::path downloaded = fs::path(runtime.temporaryDirectory()) / "cover.tmp.png";
-  std::ofstream(downloaded, std::ios::binary) << media_fixtures::png();
-  const mode_t saved = ::umask(0);
-  const ServedNotification served =
-      runtime.serve(request, factoryFor(attachingService(downloaded, contentTitled("enriched"))));
-  ::umask(saved);
-  ASSERT_EQ(served.content->attachments().size(), 1u);
-  const fs::path folder = store.path() / "Attachments";
-  struct stat info {};
-  ASSERT_EQ(::stat(folder.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0700u);
-  // Until the commit the file is unnamed (or, where the file system cannot do that, hidden under a random
-  // name): nothing in the folder bears the name the delivery gives.
-  for (const auto& file : storeFiles(folder)) EXPECT_EQ(file.filename().string().front(), '.') << file;
-  EXPECT_TRUE(runtime.commitAttachments().empty());
-  const fs::path delivered = served.content->attachments()[0].url().path();
-  EXPECT_EQ(storeFiles(folder), std::vector<fs::path>{delivered});
-  ASSERT_EQ(::stat(delivered.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0600u);
-  std::ifstream in(delivered, std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), media_fixtures::png());
+  fs::create_directories(store.path() / "downloads");
+  std::vector<fs::path> downloadFolders = {store.path() / "downloads"};
+  if (fs::is_directory("/dev/shm")) downloadFolders.emplace_back("/dev/shm");
+  for (const fs::path& downloads : downloadFolders) {
+    const testing_support::ScopedEnvironment tmpdir("TMPDIR", downloads.string());
+    const fs::path folder = store.path() / "Attachments";
+    fs::remove_all(folder);
+    ExtensionRuntime runtime(settings());
+    const fs::path downloaded = fs::path(runtime.temporaryDirectory()) / "cover.tmp.png";
+    std::ofstream(downloaded, std::ios::binary) << media_fixtures::png();
+    struct stat source {};
+    ASSERT_EQ(::stat(downloaded.c_str(), &source), 0);
+    const mode_t saved = ::umask(0);
+    const ServedNotification served =
+        runtime.serve(request, factoryFor(attachingService(downloaded, contentTitled("enriched"))));
+    ::umask(saved);
+    ASSERT_EQ(served.content->attachments().size(), 1u) << downloads;
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    // Until the commit the file is unnamed (or hidden under a random name): nothing in the folder bears the
+    // name the delivery gives.
+    for (const auto& file : storeFiles(folder)) EXPECT_EQ(file.filename().string().front(), '.') << file;
+    EXPECT_TRUE(runtime.commitAttachments().empty());
+    const fs::path delivered = served.content->attachments()[0].url().path();
+    EXPECT_EQ(storeFiles(folder), std::vector<fs::path>{delivered}) << downloads;
+    ASSERT_EQ(::stat(delivered.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    // On one file system the download itself is delivered (linked, not copied).
+    EXPECT_EQ(info.st_ino == source.st_ino, info.st_dev == source.st_dev) << downloads;
+    std::ifstream in(delivered, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), media_fixtures::png());
+  }
 }
 
 TEST_F(ExtensionRuntimeTest, HugeTimeLimitsDoNotExpireAtOnce) {

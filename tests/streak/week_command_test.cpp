@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -44,6 +45,32 @@ TEST(WeekCommand, PrintsTheWeekWithLettersTodayAndStatusFromTheStore) {
     {"date": "2026-03-29T00:00:00.000+01:00", "weekday": "S", "isToday": false, "completed": false, "freeze": false}
   ])");
   EXPECT_EQ(platform::Json::parse(result.out), expected);
+}
+
+// The widget only reads the shared store: the WAL's side files the writer keeps are read as they are, never
+// written, truncated or made again, and a write made between two reads is seen by the second.
+TEST(WeekCommand, ReadsTheStoreWithoutWritingBesideIt) {
+  testing_support::TempDir dir;
+  const std::string store = writeStore(dir, "[]");
+  auto stamp = [&](const char* suffix) {
+    struct stat st {};
+    if (::stat((store + suffix).c_str(), &st) != 0) return std::string("missing");
+    return std::to_string(st.st_ino) + " " + std::to_string(st.st_size) + " " +
+           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+  };
+  const std::vector<std::string> week = {"week",        "--now",         "2026-03-25T18:00",
+                                         "--time-zone", "Europe/Berlin", "--locale",
+                                         "de_DE",       "--store",       store};
+  for (const char* days : {"[]", R"([{"date": 796132800, "isStreakFreeze": false}])"}) {
+    writeStore(dir, days);
+    const std::string wal = stamp("-wal"), shm = stamp("-shm");
+    ASSERT_NE(shm, "missing");
+    const auto result = runProgram("widget-host", week);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(platform::Json::parse(result.out)[2]["completed"], std::string(days) != "[]") << days;
+    EXPECT_EQ(stamp("-wal"), wal) << days;
+    EXPECT_EQ(stamp("-shm"), shm) << days;
+  }
 }
 
 TEST(WeekCommand, FollowsTheDeviceZoneAndLocale) {
