@@ -1,7 +1,7 @@
 #include "platform/ui/bundle.h"
 
-#include <cctype>
 #include <array>
+#include <cctype>
 
 #include "platform/foundation/file_read.h"
 #include "platform/foundation/json.h"
