@@ -1,0 +1,38 @@
+#pragma once
+
+// The gateway between a backend's APNs client and the phones of the devices file: it answers each provider
+// request as APNs does, hands a liveactivity push to the phone's own checks (APNs answers 200 to a payload
+// the phone then drops, and so does the gateway) and keeps what happened for the inspection API.
+
+#include <string>
+
+#include "platform/apns_gateway/device_registry.h"
+#include "platform/apns_gateway/h2_server.h"
+#include "platform/apns_gateway/provider_tokens.h"
+#include "platform/apns_gateway/push_log.h"
+#include "platform/http_server/http_server.h"
+#include "platform/widgets/widget.h"
+
+namespace platform::apns {
+
+// Pushes kept for inspection; past it the oldest are forgotten.
+inline constexpr std::size_t kKeptPushes = 100'000;
+
+class ApnsGateway {
+ public:
+  // `activity` is the bundle's Live Activity whose checks a liveactivity push goes through.
+  ApnsGateway(DeviceRegistry devices, ProviderKeys keys, const widgets::WidgetConfiguration& activity);
+
+  // The answer to one provider request, recorded.
+  H2Response answer(const H2Request& request);
+  // The inspection API: GET /v1/tokens/{token}/pushes.
+  http::Response inspect(const http::Request& request) const;
+
+ private:
+  DeviceRegistry devices_;
+  ProviderKeys keys_;
+  const widgets::WidgetConfiguration& activity_;
+  PushLog log_{kKeptPushes};
+};
+
+}  // namespace platform::apns
