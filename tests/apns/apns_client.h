@@ -1,0 +1,34 @@
+#pragma once
+
+// What a backend's APNs client does, for the gateway's tests: provider tokens signed with a .p8 key, and
+// requests over HTTP/2 and TLS that trust only the gateway's authority.
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace apns_testing {
+
+// A new P-256 private key in PKCS #8 PEM, as a developer account hands out .p8 files.
+void writeSigningKey(const std::filesystem::path& path);
+
+// An ES256 provider token: header {"alg": "ES256", "kid"}, claims {"iss": team, "iat"}, signed with the key.
+std::string providerToken(const std::filesystem::path& key, const std::string& keyId, const std::string& team,
+                          long long issuedAt);
+
+struct H2Reply {
+  long status = 0;  // 0: no answer (`error` says why)
+  bool http2 = false;
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;  // names in lower case
+  std::string error;
+
+  std::string header(const std::string& name) const;
+};
+
+// One request over HTTP/2 (TLS, ALPN h2), trusting `caFile` alone; `headers` as "name: value".
+H2Reply h2Call(const std::string& method, const std::string& url, const std::vector<std::string>& headers,
+               const std::string& body, const std::filesystem::path& caFile);
+
+}  // namespace apns_testing

@@ -1,0 +1,306 @@
+// `widget-host apns` against a backend's requests: the real program on 127.0.0.1 over HTTP/2 and TLS, its
+// answers compared with APNs's documented ones, and what it recorded read back from the inspection API.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <optional>
+
+#include "platform/foundation/json.h"
+#include "tests/apns/apns_client.h"
+#include "tests/support/background_process.h"
+#include "tests/support/http_client.h"
+#include "tests/support/https_server.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using apns_testing::h2Call;
+using apns_testing::H2Reply;
+using apns_testing::providerToken;
+
+// The gateway's clock: 2027-01-04T10:00:00Z.
+constexpr long long kNow = 1799056800;
+const std::string kKeyId = "KEY0000001";
+const std::string kTeam = "TEAM000001";
+const std::string kDevice(64, 'a');
+const std::string kActivity(64, 'b');
+const std::string kGone(64, 'c');
+const std::string kOtherApp(64, 'd');
+constexpr long long kGoneSince = 1798000000000;
+
+std::string devicesJson() {
+  return R"({"devices": [
+    {"token": ")" +
+         kDevice + R"(", "bundleId": "com.example.app", "device": "iphone-6.1", "locale": "en_US",
+     "timeZone": "UTC", "languages": "en", "activityTokens": [")" +
+         kActivity + R"("]},
+    {"token": ")" +
+         kGone + R"(", "bundleId": "com.example.app", "unregistered": )" + std::to_string(kGoneSince) + R"(},
+    {"token": ")" +
+         kOtherApp + R"(", "bundleId": "com.example.other"}]})";
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// An alert payload of exactly `bytes` bytes.
+std::string payloadOfSize(std::size_t bytes) {
+  const std::string frame = R"({"aps":{"alert":"x"},"pad":""})";
+  return R"({"aps":{"alert":"x"},"pad":")" + std::string(bytes - frame.size(), 'p') + R"("})";
+}
+
+class ApnsGatewayTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new testing_support::TempDir;
+    authority_ = new testing_support::TestCertificateAuthority(dir_->path());
+    const auto leaf = authority_->issue("gateway");
+    apns_testing::writeSigningKey(*dir_ / "team.p8");
+    apns_testing::writeSigningKey(*dir_ / "stranger.p8");
+    writeFile(*dir_ / "devices.json", devicesJson());
+    server_ = new testing_support::BackgroundProcess(
+        "widget-host",
+        {"apns", "--listen", "127.0.0.1:0", "--inspect", "127.0.0.1:0", "--devices",
+         (*dir_ / "devices.json").string(), "--auth-key",
+         kKeyId + ":" + kTeam + ":" + (*dir_ / "team.p8").string(), "--cert", leaf.certificate.string(),
+         "--key", leaf.key.string(), "--now", "2027-01-04T10:00", "--time-zone", "UTC"});
+    const auto line = server_->waitForLine("\"listening\"");
+    ASSERT_TRUE(line) << server_->err();
+    const auto json = *platform::parseJson(*line);
+    pushes_ = json["listening"].get<std::string>();
+    inspect_ = json["inspect"].get<std::string>();
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    delete authority_;
+    delete dir_;
+  }
+
+  static std::string token(long long issuedAt = kNow - 60, const std::string& key = "team.p8",
+                           const std::string& keyId = kKeyId, const std::string& team = kTeam) {
+    return "authorization: bearer " + providerToken(*dir_ / key, keyId, team, issuedAt);
+  }
+  static H2Reply push(const std::string& target, const std::vector<std::string>& headers,
+                      const std::string& body, const std::string& method = "POST") {
+    return h2Call(method, pushes_ + target, headers, body, authority_->rootFile());
+  }
+  static platform::Json pushesTo(const std::string& token) {
+    const auto reply = testing_support::httpGet(inspect_ + "/v1/tokens/" + token + "/pushes");
+    EXPECT_EQ(reply.status, 200) << reply.body;
+    return platform::parseJson(reply.body).valueOr(platform::Json());
+  }
+
+  static testing_support::TempDir* dir_;
+  static testing_support::TestCertificateAuthority* authority_;
+  static testing_support::BackgroundProcess* server_;
+  static std::string pushes_, inspect_;
+};
+
+testing_support::TempDir* ApnsGatewayTest::dir_ = nullptr;
+testing_support::TestCertificateAuthority* ApnsGatewayTest::authority_ = nullptr;
+testing_support::BackgroundProcess* ApnsGatewayTest::server_ = nullptr;
+std::string ApnsGatewayTest::pushes_, ApnsGatewayTest::inspect_;
+
+// The headers of a good alert push, with `changes` applied: a value replaces the header, none removes it.
+std::vector<std::string> alertHeaders(const std::string& authorization,
+                                      const std::map<std::string, std::optional<std::string>>& changes = {}) {
+  std::map<std::string, std::optional<std::string>> fields = {
+      {"authorization", authorization.substr(std::string("authorization: ").size())},
+      {"apns-topic", "com.example.app"},
+      {"apns-push-type", "alert"},
+      {"apns-priority", "10"}};
+  for (const auto& [name, value] : changes) fields[name] = value;
+  std::vector<std::string> lines;
+  for (const auto& [name, value] : fields) {
+    if (value) lines.push_back(name + ": " + *value);
+  }
+  return lines;
+}
+
+TEST_F(ApnsGatewayTest, AGoodPushIsAnsweredAsApnsAnswersOverHttp2) {
+  const std::string id = "1e2d3c4b-5a69-4788-9a1b-2c3d4e5f6a7b";
+  const auto reply = push("/3/device/" + kDevice, alertHeaders(token(), {{"apns-id", id}}),
+                          R"({"aps":{"alert":"Lesson time"}})");
+  EXPECT_TRUE(reply.http2);
+  EXPECT_EQ(reply.status, 200) << reply.body << reply.error;
+  EXPECT_EQ(reply.header("apns-id"), id);
+  EXPECT_EQ(reply.header("apns-unique-id").size(), 36u);
+  EXPECT_EQ(reply.body, "");
+}
+
+// Every documented refusal, each from a request that provokes it alone.
+TEST_F(ApnsGatewayTest, EachDocumentedRefusalComesFromTheRequestThatProvokesIt) {
+  struct Case {
+    std::string reason;
+    long status;
+    std::string target;
+    std::vector<std::string> headers;
+    std::string body = R"({"aps":{"alert":"hi"}})";
+    std::string method = "POST";
+  };
+  const std::string good = token();
+  const std::string device = "/3/device/" + kDevice;
+  const std::string activity = "/3/device/" + kActivity;
+  std::vector<Case> cases = {
+      {"BadDeviceToken", 400, "/3/device/abc123", alertHeaders(good)},
+      {"BadDeviceToken", 400, "/3/device/" + std::string(64, 'e'), alertHeaders(good)},
+      {"BadTopic", 400, device, alertHeaders(good, {{"apns-topic", "com.example app"}})},
+      {"TopicDisallowed", 400, device, alertHeaders(good, {{"apns-topic", "com.someone.else"}})},
+      {"DeviceTokenNotForTopic", 400, "/3/device/" + kOtherApp, alertHeaders(good)},
+      {"DeviceTokenNotForTopic", 400, activity, alertHeaders(good)},
+      {"InvalidPushType", 400, device, alertHeaders(good, {{"apns-push-type", "banner"}})},
+      {"BadPriority", 400, device, alertHeaders(good, {{"apns-priority", "7"}})},
+      {"BadExpirationDate", 400, device, alertHeaders(good, {{"apns-expiration", "tomorrow"}})},
+      {"BadCollapseId", 400, device, alertHeaders(good, {{"apns-collapse-id", std::string(65, 'k')}})},
+      {"BadMessageId", 400, device, alertHeaders(good, {{"apns-id", "not-a-uuid"}})},
+      {"MissingTopic", 400, device, alertHeaders(good, {{"apns-topic", std::nullopt}})},
+      {"PayloadEmpty", 400, device, alertHeaders(good), ""},
+      {"MissingProviderToken", 403, device, alertHeaders(good, {{"authorization", std::nullopt}})},
+      {"InvalidProviderToken", 403, device, alertHeaders(good, {{"authorization", "bearer not.a.token"}})},
+      {"BadPath", 404, "/3/devices/" + kDevice, alertHeaders(good)},
+      {"MethodNotAllowed", 405, device, alertHeaders(good), "", "GET"},
+      {"PayloadTooLarge", 413, device, alertHeaders(good), payloadOfSize(4097)},
+  };
+  auto duplicated = alertHeaders(good);
+  duplicated.push_back("apns-topic: com.example.app");
+  cases.push_back({"DuplicateHeaders", 400, device, duplicated});
+  for (const Case& c : cases) {
+    const auto reply = push(c.target, c.headers, c.body, c.method);
+    EXPECT_EQ(reply.status, c.status) << c.reason << ": " << reply.body << reply.error;
+    EXPECT_EQ(reply.body, R"({"reason":")" + c.reason + R"("})") << c.reason;
+    EXPECT_EQ(reply.header("apns-id").size(), 36u) << c.reason;
+  }
+  // An uninstalled app's token: 410 with the instant APNs last knew it valid, in milliseconds.
+  const auto gone = push("/3/device/" + kGone, alertHeaders(good), R"({"aps":{"alert":"hi"}})");
+  EXPECT_EQ(gone.status, 410);
+  EXPECT_EQ(gone.body, R"({"reason":"Unregistered","timestamp":)" + std::to_string(kGoneSince) + "}");
+}
+
+TEST_F(ApnsGatewayTest, ProviderTokensAreCheckedForKeyTeamAndAge) {
+  struct Case {
+    std::string name;
+    std::string authorization;
+    long status;
+    std::string reason;  // empty: accepted
+  };
+  const std::vector<Case> cases = {
+      {"signed by another key under the same key id", token(kNow - 60, "stranger.p8"), 403,
+       "InvalidProviderToken"},
+      {"a key id the gateway was not given", token(kNow - 60, "team.p8", "KEY0000009"), 403,
+       "InvalidProviderToken"},
+      {"another team", token(kNow - 60, "team.p8", kKeyId, "TEAM000009"), 403, "InvalidProviderToken"},
+      {"issued an hour and a second ago", token(kNow - 3601), 403, "ExpiredProviderToken"},
+      {"issued exactly an hour ago", token(kNow - 3600), 200, ""},
+      {"issued a minute ago", token(kNow - 60), 200, ""},
+  };
+  for (const Case& c : cases) {
+    const auto reply =
+        push("/3/device/" + kDevice, alertHeaders(c.authorization), R"({"aps":{"alert":"hi"}})");
+    EXPECT_EQ(reply.status, c.status) << c.name << ": " << reply.body << reply.error;
+    EXPECT_EQ(reply.body, c.reason.empty() ? "" : R"({"reason":")" + c.reason + R"("})") << c.name;
+  }
+}
+
+// APNs's limits: 4096 bytes of payload for an alert (and a Live Activity update), 5120 for VoIP.
+TEST_F(ApnsGatewayTest, PayloadLimitsHoldToTheByte) {
+  const std::string good = token();
+  const std::string device = "/3/device/" + kDevice;
+  auto voip = alertHeaders(good, {{"apns-push-type", "voip"}, {"apns-topic", "com.example.app.voip"}});
+  struct Case {
+    std::vector<std::string> headers;
+    std::size_t bytes;
+    long status;
+  };
+  const std::vector<Case> cases = {
+      {alertHeaders(good), 4096, 200},
+      {alertHeaders(good), 4097, 413},
+      {voip, 5120, 200},
+      {voip, 5121, 413},
+  };
+  for (const Case& c : cases) {
+    const std::string body = payloadOfSize(c.bytes);
+    ASSERT_EQ(body.size(), c.bytes);
+    EXPECT_EQ(push(device, c.headers, body).status, c.status) << c.bytes << " bytes, " << c.headers.back();
+  }
+  const auto liveActivity = alertHeaders(
+      good, {{"apns-push-type", "liveactivity"}, {"apns-topic", "com.example.app.push-type.liveactivity"}});
+  EXPECT_EQ(push("/3/device/" + kActivity, liveActivity, payloadOfSize(4097)).status, 413);
+}
+
+// APNs answers 200 to a Live Activity update the phone then drops; the gateway does too, and records the
+// phone's verdict with its reason beside the answer.
+TEST_F(ApnsGatewayTest, ALiveActivityPushThePhoneDropsIsAnswered200WithTheVerdictRecorded) {
+  const auto headers = alertHeaders(token(), {{"apns-push-type", "liveactivity"},
+                                              {"apns-topic", "com.example.app.push-type.liveactivity"}});
+  const std::string kept =
+      R"({"aps":{"timestamp":1799056700,"event":"update","content-state":{"progress":0.4}}})";
+  const std::string dropped =
+      R"({"aps":{"timestamp":1799056750,"event":"update","content-state":{"percent":40}}})";
+  const auto first = push("/3/device/" + kActivity, headers, kept);
+  const auto second = push("/3/device/" + kActivity, headers, dropped);
+  EXPECT_EQ(first.status, 200) << first.body;
+  EXPECT_EQ(second.status, 200) << second.body;
+
+  const auto recorded = pushesTo(kActivity)["pushes"];
+  ASSERT_GE(recorded.size(), 2u);
+  const auto& accepted = recorded[recorded.size() - 2];
+  const auto& drop = recorded[recorded.size() - 1];
+  EXPECT_EQ(accepted["apnsId"], first.header("apns-id"));
+  EXPECT_EQ(accepted["verdict"], "accepted");
+  EXPECT_EQ(accepted["status"], 200);
+  EXPECT_EQ(drop["apnsId"], second.header("apns-id"));
+  EXPECT_EQ(drop["verdict"], "dropped");
+  EXPECT_EQ(drop["pushType"], "liveactivity");
+  EXPECT_EQ(drop["topic"], "com.example.app.push-type.liveactivity");
+  ASSERT_FALSE(drop["problems"].empty());
+  EXPECT_EQ(drop["problems"][0]["key"], "aps.content-state");
+  EXPECT_EQ(drop["problems"][0]["effect"], "dropped");
+}
+
+TEST_F(ApnsGatewayTest, TheInspectionApiListsEveryPushToATokenInArrivalOrder) {
+  const std::string other(64, 'f');  // a token of no device: its refusals are kept too
+  const auto refused = push("/3/device/" + other, alertHeaders(token()), R"({"aps":{"alert":"1"}})");
+  const auto refusedAgain = push("/3/device/" + other, alertHeaders(token(), {{"apns-topic", std::nullopt}}),
+                                 R"({"aps":{"alert":"2"}})");
+  const auto recorded = pushesTo(other)["pushes"];
+  ASSERT_EQ(recorded.size(), 2u);
+  EXPECT_EQ(recorded[0]["apnsId"], refused.header("apns-id"));
+  EXPECT_EQ(recorded[0]["status"], 400);
+  EXPECT_EQ(recorded[0]["reason"], "BadDeviceToken");
+  EXPECT_EQ(recorded[1]["apnsId"], refusedAgain.header("apns-id"));
+  EXPECT_FALSE(recorded[1].contains("verdict"));
+  EXPECT_EQ(testing_support::httpGet(inspect_ + "/v1/tokens/xyz/pushes").status, 400);
+  EXPECT_EQ(testing_support::httpGet(inspect_ + "/v1/devices").status, 404);
+}
+
+// A header list past the one announced in SETTINGS (the shape of an HPACK bomb) ends that connection; the
+// process goes on answering others.
+TEST_F(ApnsGatewayTest, AnOversizedHeaderListCutsItsConnectionNotTheServer) {
+  auto headers = alertHeaders(token());
+  headers.push_back("x-filler: " + std::string(9000, 'z'));
+  const auto cut = push("/3/device/" + kDevice, headers, R"({"aps":{"alert":"hi"}})");
+  EXPECT_EQ(cut.status, 0) << cut.body;
+  EXPECT_EQ(push("/3/device/" + kDevice, alertHeaders(token()), R"({"aps":{"alert":"hi"}})").status, 200);
+}
+
+// A devices file with a token APNs would never hand out is refused at start, naming the entry.
+TEST(ApnsGatewayStart, RefusesADevicesFileWithATokenApnsWouldNotHandOut) {
+  testing_support::TempDir dir;
+  apns_testing::writeSigningKey(dir / "team.p8");
+  for (const std::string& bad :
+       {std::string(63, 'a'), std::string(64, 'g'), std::string("0a1b"), std::string(202, 'a')}) {
+    writeFile(dir / "devices.json",
+              R"({"devices": [{"token": ")" + bad + R"(", "bundleId": "com.example.app"}]})");
+    const auto run = testing_support::runProgram(
+        "widget-host",
+        {"apns", "--listen", "127.0.0.1:0", "--devices", (dir / "devices.json").string(), "--auth-key",
+         "K:T:" + (dir / "team.p8").string(), "--cert", "unused.pem", "--key", "unused.key"});
+    EXPECT_EQ(run.status, 2) << bad;
+    EXPECT_NE(run.err.find("devices[0].token"), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace
