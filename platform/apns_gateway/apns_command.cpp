@@ -24,7 +24,7 @@ struct ApnsOptions {
   unsigned maxConnections = 1000;
   std::uint32_t maxStreams = 1000;
   std::uint32_t maxHeaderListBytes = 8192;
-  unsigned maxFramesPerSecond = 10'000;
+  unsigned maxControlFramesPerSecond = 1000;
 };
 
 ApnsOptions& apnsOptions() {
@@ -76,7 +76,7 @@ int runApns(const std::vector<widgets::WidgetConfiguration>& widgets) {
   limits.maxConnections = options.maxConnections;
   limits.maxConcurrentStreams = options.maxStreams;
   limits.maxHeaderListBytes = options.maxHeaderListBytes;
-  limits.maxFramesPerSecond = options.maxFramesPerSecond;
+  limits.maxControlFramesPerSecond = options.maxControlFramesPerSecond;
   // One byte past the largest payload is enough to answer PayloadTooLarge; the rest is counted, not kept.
   limits.maxBodyBytes = largestPayloadBytes() + 1;
   auto pushes = H2Server::start(*address, {options.certificate, options.key}, limits,
@@ -151,8 +151,9 @@ void addApnsCommand() {
                          "Bytes of one request's header list; past it the connection ends (default 8192)")
              ->check(CLI::Range(1024u, 1u << 20));
          command
-             .add_option("--max-frames-per-second", options.maxFramesPerSecond,
-                         "Frames a connection may send a second; past it the connection ends (default 10000)")
+             .add_option("--max-control-frames", options.maxControlFramesPerSecond,
+                         "Frames a connection may send a second that carry no request (PING, SETTINGS, "
+                         "WINDOW_UPDATE, ...); past it the connection ends (default 1000)")
              ->check(CLI::Range(10u, 10'000'000u));
        }});
 }

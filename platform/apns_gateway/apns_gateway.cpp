@@ -1,17 +1,32 @@
 #include "platform/apns_gateway/apns_gateway.h"
 
-#include <cctype>
+#include <openssl/rand.h>
+
+#include <array>
 
 #include "platform/apns_gateway/push_check.h"
-#include "platform/foundation/uuid.h"
+#include "platform/foundation/exit_status.h"
 #include "platform/host_drawing/activity_push_steps.h"
 
 namespace platform::apns {
 namespace {
 
-std::string lowerCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
+// A random (version 4) UUID in lower case, as APNs writes the ids it makes. From OpenSSL's generator: the
+// foundation's randomUUIDString opens a std::random_device per call, which cost most of a push's time.
+std::string newUuid() {
+  std::array<unsigned char, 16> bytes{};
+  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1)
+    throw BuildFault("OpenSSL's random generator is not seeded");
+  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
+  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+    out += kHex[bytes[i] >> 4];
+    out += kHex[bytes[i] & 0xF];
+  }
+  return out;
 }
 
 // What the phone makes of a delivered liveactivity push: the verdict of `activity-push validate`, or a drop
@@ -40,7 +55,7 @@ H2Response ApnsGateway::answer(const H2Request& incoming) {
   const PushOutcome outcome = checkPush(request, devices_, keys_, now);
   RecordedPush record;
   record.token = outcome.token;
-  record.apnsId = outcome.apnsId.value_or(lowerCase(randomUUIDString()));
+  record.apnsId = outcome.apnsId.value_or(newUuid());
   record.pushType = outcome.pushType;
   record.topic = outcome.topic;
   record.receivedAt = now.timeIntervalSince1970();
@@ -56,7 +71,7 @@ H2Response ApnsGateway::answer(const H2Request& incoming) {
       body["timestamp"] = *outcome.recipient->device->unregisteredAtMillis;
     response.body = body.dump();
   } else {
-    response.headers.emplace_back("apns-unique-id", lowerCase(randomUUIDString()));
+    response.headers.emplace_back("apns-unique-id", newUuid());
     if (outcome.pushType == "liveactivity") record.verdict = phoneVerdict(activity_, request, outcome);
   }
   if (!outcome.token.empty()) log_.add(std::move(record));

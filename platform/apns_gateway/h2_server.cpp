@@ -64,16 +64,26 @@ struct Connection {
 
 Connection& connectionOf(void* user) { return *static_cast<Connection*>(user); }
 
-int onBeginFrame(nghttp2_session*, const nghttp2_frame_hd*, void* user) {
+// Frames that move no request forward: everything but HEADERS and DATA, and DATA that carries nothing and
+// ends nothing (the empty-frames flood). Requests are bounded by the stream cap; these only by a rate.
+bool isControlFrame(const nghttp2_frame_hd& frame) {
+  if (frame.type == NGHTTP2_HEADERS) return false;
+  if (frame.type == NGHTTP2_DATA) return frame.length == 0 && (frame.flags & NGHTTP2_FLAG_END_STREAM) == 0;
+  return true;
+}
+
+int onBeginFrame(nghttp2_session*, const nghttp2_frame_hd* frame, void* user) {
+  if (!isControlFrame(*frame)) return 0;
   Connection& connection = connectionOf(user);
   const auto now = Clock::now();
   if (now - connection.frameWindowStart >= std::chrono::seconds(1)) {
     connection.frameWindowStart = now;
     connection.framesInWindow = 0;
   }
-  // A client past the frame rate is flooding: the connection ends.
-  return ++connection.framesInWindow > connection.limits->maxFramesPerSecond ? NGHTTP2_ERR_CALLBACK_FAILURE
-                                                                             : 0;
+  // A client past the rate is flooding (PING, SETTINGS, PRIORITY, WINDOW_UPDATE, empty DATA): it ends.
+  return ++connection.framesInWindow > connection.limits->maxControlFramesPerSecond
+             ? NGHTTP2_ERR_CALLBACK_FAILURE
+             : 0;
 }
 
 int onBeginHeaders(nghttp2_session*, const nghttp2_frame* frame, void* user) {

@@ -5,10 +5,10 @@
 //
 // Bounds, as a public server has them: a cap on connections (one more is closed at accept), on concurrent
 // streams and on the header list (SETTINGS, and a stream past the header list cuts its connection: that is
-// how an HPACK bomb is taken), on frames a second per connection, on the body kept per request, and a
-// time for the TLS handshake. nghttp2's own flood guards stay on (queued PING and SETTINGS
-// acknowledgements, SETTINGS entries, CONTINUATION frames, the rate of RST_STREAM frames a client may send:
-// the rapid reset flood); each ends the connection that floods, never the process.
+// how an HPACK bomb is taken), on control frames a second per connection (all but HEADERS and DATA), on the
+// body kept per request, and a time for the TLS handshake. nghttp2's own flood guards stay on (queued PING
+// and SETTINGS acknowledgements, SETTINGS entries, CONTINUATION frames, the rate of RST_STREAM frames a
+// client may send: the rapid reset flood); each ends the connection that floods, never the process.
 
 #include <chrono>
 #include <cstddef>
@@ -42,7 +42,7 @@ struct H2Limits {
   unsigned maxConnections = 1000;
   std::uint32_t maxConcurrentStreams = 1000;
   std::uint32_t maxHeaderListBytes = 8192;
-  unsigned maxFramesPerSecond = 10'000;
+  unsigned maxControlFramesPerSecond = 1000;
   std::size_t maxBodyBytes = 64 * 1024;
   std::chrono::milliseconds handshakeTimeout{10'000};
   std::chrono::seconds idleTimeout{3600};
