@@ -86,11 +86,13 @@ int runApns(const std::vector<widgets::WidgetConfiguration>& widgets) {
   std::unique_ptr<http::Server> inspection;
   if (inspectAddress) {
     http::ServerLimits inspectLimits;
-    inspectLimits.workers = 1;
+    inspectLimits.workers = 2;
     auto started = http::Server::start(
         *inspectAddress, inspectLimits,
-        [](std::string_view, std::string_view) {
-          return http::RouteInfo{"inspect", 0, false};
+        [](std::string_view, std::string_view path) {
+          // Drawing a moment takes real time: on a worker; the rest are answered at once.
+          return ApnsGateway::draws(path) ? http::RouteInfo{"activity.png", 0, true}
+                                          : http::RouteInfo{"inspect", 0, false};
         },
         [gateway](const http::Request& request) { return gateway->inspect(request); }, [] {},
         "widget_host_apns_inspect_");

@@ -72,28 +72,95 @@ H2Response ApnsGateway::answer(const H2Request& incoming) {
     response.body = body.dump();
   } else {
     response.headers.emplace_back("apns-unique-id", newUuid());
-    if (outcome.pushType == "liveactivity") record.verdict = phoneVerdict(activity_, request, outcome);
+    if (outcome.pushType == "liveactivity") {
+      record.verdict = phoneVerdict(activity_, request, outcome);
+      record.payload = request.body;
+    }
   }
   if (!outcome.token.empty()) log_.add(std::move(record));
   return response;
 }
 
+namespace {
+
+constexpr std::string_view kTokensPrefix = "/v1/tokens/";
+// The routes under a token, by the path's last part.
+constexpr std::string_view kPushesRoute = "/pushes";
+constexpr std::string_view kActivityRoute = "/activity";
+constexpr std::string_view kActivityPictureRoute = "/activity.png";
+
+http::Response refusalAnswer(const host::Refusal& refusal) {
+  return http::Response::error(400, refusal.message, refusal.key);
+}
+
+}  // namespace
+
+bool ApnsGateway::draws(std::string_view path) { return path.ends_with(kActivityPictureRoute); }
+
 http::Response ApnsGateway::inspect(const http::Request& request) const {
-  constexpr std::string_view kPrefix = "/v1/tokens/";
-  constexpr std::string_view kPushes = "/pushes";
   const std::string_view path = request.path;
-  if (!path.starts_with(kPrefix) || !path.ends_with(kPushes) ||
-      path.size() <= kPrefix.size() + kPushes.size())
+  std::string_view route;
+  for (std::string_view candidate : {kPushesRoute, kActivityRoute, kActivityPictureRoute}) {
+    if (path.ends_with(candidate)) route = candidate;
+  }
+  if (!path.starts_with(kTokensPrefix) || route.empty() || path.size() <= kTokensPrefix.size() + route.size())
     return http::Response::error(404, "no such route: " + request.path, "path");
   if (request.method != "GET") return http::Response::error(405, "only GET is answered here", "method");
   const std::string token =
-      normalToken(path.substr(kPrefix.size(), path.size() - kPrefix.size() - kPushes.size()));
+      normalToken(path.substr(kTokensPrefix.size(), path.size() - kTokensPrefix.size() - route.size()));
   if (!isTokenForm(token)) return http::Response::error(400, "not a token: " + token, "token");
+  if (route != kPushesRoute) return activityMoment(token, request, route == kActivityPictureRoute);
   Json pushes = Json::array();
   for (const RecordedPush& push : log_.pushesTo(token)) pushes.push_back(recordedPushJson(push));
   http::Response response;
   response.body =
       Json{{"token", token}, {"pushes", std::move(pushes)}, {"forgotten", log_.forgotten()}}.dump(2) + "\n";
+  return response;
+}
+
+http::Response ApnsGateway::activityMoment(const std::string& token, const http::Request& request,
+                                           bool drawn) const {
+  const auto found = devices_.find(token);
+  if (!found || !found->activityToken)
+    return http::Response::error(404, "no device has the Live Activity token " + token, "token");
+  const auto atText = request.queryValue("at");
+  if (!atText) return http::Response::error(400, "give the instant: at=T", "at");
+  auto at = host::instantFromText(*atText);
+  if (!at) return refusalAnswer(at.error());
+  // The pushes the gateway delivered to the activity, arriving when they reached the gateway.
+  std::vector<std::string> payloads;
+  std::vector<Date> arrivals;
+  for (const RecordedPush& push : log_.pushesTo(token)) {
+    if (push.status != 200 || push.pushType != "liveactivity") continue;
+    payloads.push_back(push.payload);
+    arrivals.push_back(Date::unixTimestamp(push.receivedAt));
+  }
+  auto sequence = host::replayActivityPushes(activity_, payloads, arrivals);
+  if (!sequence) return refusalAnswer(sequence.error());
+  http::Response response;
+  if (!drawn) {
+    response.body = host::activityReplayText(*sequence, {*at});
+    return response;
+  }
+  host::RenderOptions options;
+  options.kind = activity_.kind();
+  options.device = request.queryValue("device").value_or(found->device->device);
+  options.presentation = request.queryValue("presentation").value_or("lock-screen");
+  options.appearance = request.queryValue("appearance").value_or("");
+  const widgets::ActivityMoment moment = sequence->replay.at(*at);
+  auto layout = host::drawActivityMoment(activity_, moment, options);
+  if (!layout) return refusalAnswer(layout.error());
+  if (!*layout) {
+    response.status = 204;
+    response.headers.emplace_back("X-Nothing-Shown", host::nothingShownNote(moment));
+    return response;
+  }
+  auto target = host::drawTargetFor(options);
+  if (!target) return refusalAnswer(target.error());
+  auto png = host::encodeDrawing(**layout, host::DrawingFormat::png, target->scale);
+  if (!png) return http::Response::error(500, "the moment could not be drawn: " + png.error(), "activity");
+  response.contentType = "image/png";
+  response.body.assign(stringView(*png));
   return response;
 }
 

@@ -25,10 +25,16 @@ class ApnsGateway {
 
   // The answer to one provider request, recorded.
   H2Response answer(const H2Request& request);
-  // The inspection API: GET /v1/tokens/{token}/pushes.
+  // The inspection API: GET /v1/tokens/{token}/pushes, and for a Live Activity's token
+  // /v1/tokens/{token}/activity?at=T (the replay of its delivered pushes at T) and
+  // /v1/tokens/{token}/activity.png?presentation=P&at=T (that moment drawn as `render` draws it).
   http::Response inspect(const http::Request& request) const;
+  // Whether an inspection route draws (and so belongs on a worker).
+  static bool draws(std::string_view path);
 
  private:
+  http::Response activityMoment(const std::string& token, const http::Request& request, bool drawn) const;
+
   DeviceRegistry devices_;
   ProviderKeys keys_;
   const widgets::WidgetConfiguration& activity_;

@@ -23,6 +23,7 @@ struct RecordedPush {
   std::string topic;
   double receivedAt = 0;        // seconds since 1970
   std::optional<Json> verdict;  // a delivered liveactivity push's: {"verdict", "event", "problems"}
+  std::string payload;          // a delivered liveactivity push's, for the replay
 };
 
 // {"apnsId", "status", "reason" (null for 200), "pushType", "topic", "receivedAt"} and the verdict's fields.

@@ -26,6 +26,7 @@ const std::string kKeyId = "KEY0000001";
 const std::string kTeam = "TEAM000001";
 const std::string kDevice(64, 'a');
 const std::string kActivity(64, 'b');
+const std::string kLesson(64, '9');  // a second activity of the device, for the replay alone
 const std::string kGone(64, 'c');
 const std::string kOtherApp(64, 'd');
 constexpr long long kGoneSince = 1798000000000;
@@ -35,7 +36,7 @@ std::string devicesJson() {
     {"token": ")" +
          kDevice + R"(", "bundleId": "com.example.app", "device": "iphone-6.1", "locale": "en_US",
      "timeZone": "UTC", "languages": "en", "activityTokens": [")" +
-         kActivity + R"("]},
+         kActivity + R"(", ")" + kLesson + R"("]},
     {"token": ")" +
          kGone + R"(", "bundleId": "com.example.app", "unregistered": )" + std::to_string(kGoneSince) + R"(},
     {"token": ")" +
@@ -284,6 +285,57 @@ TEST_F(ApnsGatewayTest, AnOversizedHeaderListCutsItsConnectionNotTheServer) {
   const auto cut = push("/3/device/" + kDevice, headers, R"({"aps":{"alert":"hi"}})");
   EXPECT_EQ(cut.status, 0) << cut.body;
   EXPECT_EQ(push("/3/device/" + kDevice, alertHeaders(token()), R"({"aps":{"alert":"hi"}})").status, 200);
+}
+
+// The activity's state at an instant is the replay of the pushes delivered to its token, and its picture is
+// the one `render` draws for the state they left.
+TEST_F(ApnsGatewayTest, TheActivityIsTheReplayOfItsDeliveredPushesAndDrawsAsRenderDraws) {
+  const auto headers = alertHeaders(token(), {{"apns-push-type", "liveactivity"},
+                                              {"apns-topic", "com.example.app.push-type.liveactivity"}});
+  const std::string attributes =
+      R"({"book_id":"b1","book_title":"Deep Work","did_hit_streak_today":true,"current_streak":12})";
+  const std::string start =
+      R"({"aps":{"timestamp":1799056000,"event":"start","content-state":{"progress":0.1},)"
+      R"("attributes-type":"FinishLessonActivityAttributes","attributes":)" +
+      attributes + R"(,"alert":{"title":"Finish your lesson","body":"Go on."}}})";
+  const std::string update =
+      R"({"aps":{"timestamp":1799056500,"event":"update","content-state":{"progress":0.6}}})";
+  const std::string refused =
+      R"({"aps":{"timestamp":1799056600,"event":"update","content-state":{"progress":0.9}}})";
+  ASSERT_EQ(push("/3/device/" + kLesson, headers, start).status, 200);
+  ASSERT_EQ(push("/3/device/" + kLesson, headers, update).status, 200);
+  // Refused by APNs (no topic): it never reaches the phone, so the replay does not see it.
+  ASSERT_EQ(push("/3/device/" + kLesson, alertHeaders(token(), {{"apns-push-type", "liveactivity"}}), refused)
+                .status,
+            400);
+
+  const auto moment =
+      testing_support::httpGet(inspect_ + "/v1/tokens/" + kLesson + "/activity?at=1799056801");
+  ASSERT_EQ(moment.status, 200) << moment.body;
+  const auto json = platform::parseJson(moment.body).valueOr(platform::Json());
+  EXPECT_EQ(json["moments"][0]["state"], "active") << moment.body;
+  EXPECT_EQ(json["moments"][0]["setBy"], 2) << moment.body;
+  EXPECT_EQ(json["moments"][0]["contentState"]["progress"], 0.6) << moment.body;
+
+  const auto picture = testing_support::httpGet(inspect_ + "/v1/tokens/" + kLesson +
+                                                "/activity.png?presentation=lock-screen&at=1799056801");
+  ASSERT_EQ(picture.status, 200) << picture.body;
+  EXPECT_EQ(picture.contentType, "image/png");
+  writeFile(*dir_ / "attributes.json", attributes);
+  writeFile(*dir_ / "state.json", R"({"progress":0.6})");
+  const auto rendered = testing_support::runProgram(
+      "widget-host",
+      {"render", "FinishLessonActivityAttributes", "--presentation", "lock-screen", "--device", "iphone-6.1",
+       "--attributes", (*dir_ / "attributes.json").string(), "--state", (*dir_ / "state.json").string(),
+       "--out", (*dir_ / "rendered.png").string(), "--now", "2027-01-04T10:00", "--time-zone", "UTC"});
+  ASSERT_EQ(rendered.status, 0) << rendered.err;
+  std::ifstream in(*dir_ / "rendered.png", std::ios::binary);
+  const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(picture.body == expected) << "the gateway's picture differs from render's";
+
+  EXPECT_EQ(testing_support::httpGet(inspect_ + "/v1/tokens/" + kLesson + "/activity").status, 400);
+  EXPECT_EQ(testing_support::httpGet(inspect_ + "/v1/tokens/" + kDevice + "/activity?at=1799056801").status,
+            404);
 }
 
 // A devices file with a token APNs would never hand out is refused at start, naming the entry.
