@@ -142,3 +142,98 @@ H2Reply h2Call(const std::string& method, const std::string& url, const std::vec
 }
 
 }  // namespace apns_testing
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <csignal>
+
+namespace apns_testing {
+namespace {
+
+std::string frameHeader(std::size_t length, std::uint8_t type, std::uint8_t flags, std::uint32_t stream) {
+  std::string header;
+  header += static_cast<char>((length >> 16) & 0xFF);
+  header += static_cast<char>((length >> 8) & 0xFF);
+  header += static_cast<char>(length & 0xFF);
+  header += static_cast<char>(type);
+  header += static_cast<char>(flags);
+  for (int shift = 24; shift >= 0; shift -= 8) header += static_cast<char>((stream >> shift) & 0xFF);
+  return header;
+}
+
+int connectTo(const std::string& url) {
+  const auto colon = url.rfind(':');
+  const int port = std::stoi(url.substr(colon + 1));
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    throw std::runtime_error("cannot connect to " + url);
+  }
+  return fd;
+}
+
+}  // namespace
+
+std::string pingFrame(unsigned counter) {
+  std::string payload(8, '\0');
+  for (int i = 0; i < 4; ++i) payload[4 + i] = static_cast<char>((counter >> (24 - 8 * i)) & 0xFF);
+  return frameHeader(8, 0x6, 0, 0) + payload;
+}
+
+std::string openAndResetFrames(unsigned id) {
+  // HPACK static table entries: :method GET, :scheme https, :path /.
+  const std::string block = "\x82\x87\x84";
+  const std::string cancel("\x00\x00\x00\x08", 4);
+  return frameHeader(block.size(), 0x1, 0x4, id) + block + frameHeader(4, 0x3, 0, id) + cancel;
+}
+
+bool serverClosesAfter(const std::string& url, const std::string& frames, const std::filesystem::path& caFile,
+                       int seconds) {
+  std::signal(SIGPIPE, SIG_IGN);  // the server may close while the flood is still being written
+  const int fd = connectTo(url);
+  timeval timeout{seconds, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+  SSL_CTX_load_verify_locations(context, caFile.c_str(), nullptr);
+  SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+  const unsigned char alpn[] = "\x02h2";
+  SSL_CTX_set_alpn_protos(context, alpn, 3);
+  SSL* ssl = SSL_new(context);
+  SSL_set_fd(ssl, fd);
+  bool closed = false;
+  if (SSL_connect(ssl) == 1) {
+    const std::string preface =
+        std::string("PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n") + frameHeader(0, 0x4, 0, 0) + frames;
+    SSL_write(ssl, preface.data(), static_cast<int>(preface.size()));
+    char buffer[4096];
+    for (;;) {
+      const int count = SSL_read(ssl, buffer, sizeof buffer);
+      if (count > 0) continue;
+      const int error = SSL_get_error(ssl, count);
+      // A receive timeout surfaces as a read to retry (or a system call error with EAGAIN): the server kept
+      // the connection.
+      const bool timedOut = error == SSL_ERROR_WANT_READ ||
+                            (error == SSL_ERROR_SYSCALL && (errno == EAGAIN || errno == EWOULDBLOCK));
+      closed = !timedOut;
+      break;
+    }
+  }
+  SSL_free(ssl);
+  SSL_CTX_free(context);
+  ::close(fd);
+  return closed;
+}
+
+SilentConnection::SilentConnection(const std::string& url) : fd_(connectTo(url)) {}
+SilentConnection::~SilentConnection() { ::close(fd_); }
+
+}  // namespace apns_testing

@@ -32,3 +32,30 @@ H2Reply h2Call(const std::string& method, const std::string& url, const std::vec
                const std::string& body, const std::filesystem::path& caFile);
 
 }  // namespace apns_testing
+
+namespace apns_testing {
+
+// HTTP/2 frames written by hand, for the floods a real client never sends.
+std::string pingFrame(unsigned counter);
+// HEADERS opening stream `id` (GET /, no END_STREAM) and at once RST_STREAM(CANCEL) on it: the rapid reset.
+std::string openAndResetFrames(unsigned id);
+
+// Connects to the gateway at `url` over TLS with ALPN h2 (trusting `caFile`), sends the client preface, an
+// empty SETTINGS frame and `frames`, and reads until the server closes the connection or `seconds` pass:
+// whether it closed it.
+bool serverClosesAfter(const std::string& url, const std::string& frames, const std::filesystem::path& caFile,
+                       int seconds = 5);
+
+// A plain TCP connection to `url`'s port that sends nothing, holding a connection slot until closed.
+class SilentConnection {
+ public:
+  explicit SilentConnection(const std::string& url);
+  ~SilentConnection();
+  SilentConnection(const SilentConnection&) = delete;
+  SilentConnection& operator=(const SilentConnection&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace apns_testing

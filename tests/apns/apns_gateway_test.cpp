@@ -287,6 +287,19 @@ TEST_F(ApnsGatewayTest, AnOversizedHeaderListCutsItsConnectionNotTheServer) {
   EXPECT_EQ(push("/3/device/" + kDevice, alertHeaders(token()), R"({"aps":{"alert":"hi"}})").status, 200);
 }
 
+// The floods known to take HTTP/2 servers down end the connection that floods; the server goes on answering.
+TEST_F(ApnsGatewayTest, FloodsCutTheirConnectionNotTheServer) {
+  std::string pings, resets;
+  for (unsigned i = 0; i < 3000; ++i) pings += apns_testing::pingFrame(i);
+  for (unsigned id = 1; id < 2 * 3000; id += 2) resets += apns_testing::openAndResetFrames(id);
+  EXPECT_TRUE(apns_testing::serverClosesAfter(pushes_, pings, authority_->rootFile())) << "PING flood";
+  EXPECT_TRUE(apns_testing::serverClosesAfter(pushes_, resets, authority_->rootFile())) << "rapid reset";
+  // A client that pings now and then is not flooding: it keeps its connection.
+  EXPECT_FALSE(
+      apns_testing::serverClosesAfter(pushes_, apns_testing::pingFrame(1), authority_->rootFile(), 1));
+  EXPECT_EQ(push("/3/device/" + kDevice, alertHeaders(token()), R"({"aps":{"alert":"hi"}})").status, 200);
+}
+
 // The activity's state at an instant is the replay of the pushes delivered to its token, and its picture is
 // the one `render` draws for the state they left.
 TEST_F(ApnsGatewayTest, TheActivityIsTheReplayOfItsDeliveredPushesAndDrawsAsRenderDraws) {
@@ -336,6 +349,39 @@ TEST_F(ApnsGatewayTest, TheActivityIsTheReplayOfItsDeliveredPushesAndDrawsAsRend
   EXPECT_EQ(testing_support::httpGet(inspect_ + "/v1/tokens/" + kLesson + "/activity").status, 400);
   EXPECT_EQ(testing_support::httpGet(inspect_ + "/v1/tokens/" + kDevice + "/activity?at=1799056801").status,
             404);
+}
+
+// One connection past --max-connections is closed at accept; the slot is free again once the other goes.
+TEST(ApnsGatewayStart, AConnectionPastTheCapIsClosedAndTheSlotComesBack) {
+  testing_support::TempDir dir;
+  testing_support::TestCertificateAuthority authority(dir.path());
+  const auto leaf = authority.issue("gateway");
+  apns_testing::writeSigningKey(dir / "team.p8");
+  writeFile(dir / "devices.json", devicesJson());
+  testing_support::BackgroundProcess server(
+      "widget-host",
+      {"apns", "--listen", "127.0.0.1:0", "--max-connections", "1", "--devices",
+       (dir / "devices.json").string(), "--auth-key", kKeyId + ":" + kTeam + ":" + (dir / "team.p8").string(),
+       "--cert", leaf.certificate.string(), "--key", leaf.key.string(), "--now", "2027-01-04T10:00"});
+  const auto line = server.waitForLine("\"listening\"");
+  ASSERT_TRUE(line) << server.err();
+  const std::string url = (*platform::parseJson(*line))["listening"].get<std::string>();
+  const std::string authorization =
+      "authorization: bearer " + providerToken(dir / "team.p8", kKeyId, kTeam, kNow);
+  const auto call = [&] {
+    return h2Call("POST", url + "/3/device/" + kDevice, alertHeaders(authorization),
+                  R"({"aps":{"alert":"hi"}})", authority.rootFile());
+  };
+  {
+    apns_testing::SilentConnection holder(url);
+    // The holder's accept may come after the call's; the cap holds once both are in.
+    bool refused = false;
+    for (int attempt = 0; attempt < 50 && !refused; ++attempt) refused = call().status == 0;
+    EXPECT_TRUE(refused);
+  }
+  long status = 0;
+  for (int attempt = 0; attempt < 200 && status != 200; ++attempt) status = call().status;
+  EXPECT_EQ(status, 200);
 }
 
 // A devices file with a token APNs would never hand out is refused at start, naming the entry.
