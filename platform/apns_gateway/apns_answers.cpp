@@ -8,7 +8,7 @@ namespace platform::apns {
 namespace {
 
 // APNs's documented error reasons, with the status each one comes with.
-constexpr std::array<ApnsAnswer, 19> kAnswers = {{
+constexpr std::array<ApnsAnswer, 20> kAnswers = {{
     {ApnsReason::badCollapseId, "BadCollapseId", 400, "the collapse identifier exceeds the maximum size"},
     {ApnsReason::badDeviceToken, "BadDeviceToken", 400, "the device token is invalid"},
     {ApnsReason::badExpirationDate, "BadExpirationDate", 400, "the apns-expiration value is invalid"},
@@ -29,6 +29,8 @@ constexpr std::array<ApnsAnswer, 19> kAnswers = {{
     {ApnsReason::methodNotAllowed, "MethodNotAllowed", 405, "the only method allowed is POST"},
     {ApnsReason::unregistered, "Unregistered", 410, "the device token is inactive for the topic"},
     {ApnsReason::payloadTooLarge, "PayloadTooLarge", 413, "the message payload is too large"},
+    {ApnsReason::tooManyProviderTokenUpdates, "TooManyProviderTokenUpdates", 429,
+     "the provider token is being updated too often"},
 }};
 
 }  // namespace

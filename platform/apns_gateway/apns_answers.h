@@ -27,6 +27,7 @@ enum class ApnsReason {
   methodNotAllowed,
   unregistered,
   payloadTooLarge,
+  tooManyProviderTokenUpdates,
 };
 
 struct ApnsAnswer {

@@ -79,8 +79,10 @@ int runApns(const std::vector<widgets::WidgetConfiguration>& widgets) {
   limits.maxControlFramesPerSecond = options.maxControlFramesPerSecond;
   // One byte past the largest payload is enough to answer PayloadTooLarge; the rest is counted, not kept.
   limits.maxBodyBytes = largestPayloadBytes() + 1;
-  auto pushes = H2Server::start(*address, {options.certificate, options.key}, limits,
-                                [gateway](const H2Request& request) { return gateway->answer(request); });
+  auto pushes = H2Server::start(
+      *address, {options.certificate, options.key}, limits,
+      [gateway](const H2Request& request) { return gateway->answer(request); },
+      [gateway](std::uint64_t connection) { gateway->connectionClosed(connection); });
   if (!pushes) return refuse(pushes.error(), kExitFailure);
 
   std::unique_ptr<http::Server> inspection;

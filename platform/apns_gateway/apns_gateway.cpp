@@ -52,7 +52,17 @@ H2Response ApnsGateway::answer(const H2Request& incoming) {
   ProviderRequest request{incoming.method, incoming.path, incoming.headers, incoming.body,
                           incoming.bodyBytes};
   const Date now = Date::now();
-  const PushOutcome outcome = checkPush(request, devices_, keys_, now);
+  const auto tokenTaken = [this, &incoming, now](std::string_view authorization) {
+    const auto [use, first] =
+        tokenUses_.try_emplace(incoming.connection, TokenUse{std::string(authorization), now});
+    if (first || use->second.authorization == authorization) return true;
+    if (now.timeIntervalSince1970() - use->second.takenAt.timeIntervalSince1970() <
+        kProviderTokenUpdateSeconds)
+      return false;
+    use->second = {std::string(authorization), now};
+    return true;
+  };
+  const PushOutcome outcome = checkPush(request, devices_, keys_, now, tokenTaken);
   RecordedPush record;
   record.token = outcome.token;
   record.apnsId = outcome.apnsId.value_or(newUuid());
@@ -96,6 +106,8 @@ http::Response refusalAnswer(const host::Refusal& refusal) {
 }  // namespace
 
 bool ApnsGateway::draws(std::string_view path) { return path.ends_with(kActivityPictureRoute); }
+
+void ApnsGateway::connectionClosed(std::uint64_t connection) { tokenUses_.erase(connection); }
 
 http::Response ApnsGateway::inspect(const http::Request& request) const {
   const std::string_view path = request.path;

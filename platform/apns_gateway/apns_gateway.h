@@ -4,6 +4,8 @@
 // request as APNs does, hands a liveactivity push to the phone's own checks (APNs answers 200 to a payload
 // the phone then drops, and so does the gateway) and keeps what happened for the inspection API.
 
+#include <cstdint>
+#include <map>
 #include <string>
 
 #include "platform/apns_gateway/device_registry.h"
@@ -23,8 +25,10 @@ class ApnsGateway {
   // `activity` is the bundle's Live Activity whose checks a liveactivity push goes through.
   ApnsGateway(DeviceRegistry devices, ProviderKeys keys, const widgets::WidgetConfiguration& activity);
 
-  // The answer to one provider request, recorded.
+  // The answer to one provider request, recorded. Called on the HTTP/2 server's thread alone, as is
+  // `connectionClosed`.
   H2Response answer(const H2Request& request);
+  void connectionClosed(std::uint64_t connection);
   // The inspection API: GET /v1/tokens/{token}/pushes, and for a Live Activity's token
   // /v1/tokens/{token}/activity?at=T (the replay of its delivered pushes at T) and
   // /v1/tokens/{token}/activity.png?presentation=P&at=T (that moment drawn as `render` draws it).
@@ -39,6 +43,12 @@ class ApnsGateway {
   ProviderKeys keys_;
   const widgets::WidgetConfiguration& activity_;
   PushLog log_{kKeptPushes};
+  // The provider token each open connection last took, and when it took it.
+  struct TokenUse {
+    std::string authorization;
+    Date takenAt;
+  };
+  std::map<std::uint64_t, TokenUse> tokenUses_;
 };
 
 }  // namespace platform::apns

@@ -40,6 +40,7 @@ struct Connection {
   nghttp2_session* session = nullptr;
   const H2Limits* limits = nullptr;
   const H2Server::Handler* handler = nullptr;
+  std::uint64_t number = 0;
   bool handshaken = false;
   bool wantsWrite = false;  // the TLS layer waits for the socket to take bytes
   std::string pending;      // nghttp2's output not yet taken by the TLS layer
@@ -87,8 +88,11 @@ int onBeginFrame(nghttp2_session*, const nghttp2_frame_hd* frame, void* user) {
 }
 
 int onBeginHeaders(nghttp2_session*, const nghttp2_frame* frame, void* user) {
-  if (frame->hd.type == NGHTTP2_HEADERS && frame->headers.cat == NGHTTP2_HCAT_REQUEST)
-    connectionOf(user).streams[frame->hd.stream_id] = std::make_unique<Stream>();
+  if (frame->hd.type != NGHTTP2_HEADERS || frame->headers.cat != NGHTTP2_HCAT_REQUEST) return 0;
+  Connection& connection = connectionOf(user);
+  auto stream = std::make_unique<Stream>();
+  stream->request.connection = connection.number;
+  connection.streams[frame->hd.stream_id] = std::move(stream);
   return 0;
 }
 
@@ -328,6 +332,8 @@ Result<SSL_CTX*, std::string> tlsContext(const TlsFiles& files) {
 struct H2Server::Impl {
   H2Limits limits;
   Handler handler;
+  ClosedHandler closed;
+  std::uint64_t connectionsAccepted = 0;
   SSL_CTX* context = nullptr;
   int listenFd = -1;
   int wake[2] = {-1, -1};
@@ -344,6 +350,16 @@ struct H2Server::Impl {
     SSL_CTX_free(context);
   }
 
+  void close(std::unique_ptr<Connection>& connection) {
+    if (closed) closed(connection->number);
+    connection.reset();
+  }
+
+  void closeAll() {
+    for (auto& connection : connections) close(connection);
+    connections.clear();
+  }
+
   void acceptAll() {
     for (;;) {
       const int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -358,6 +374,7 @@ struct H2Server::Impl {
       connection->fd = fd;
       connection->limits = &limits;
       connection->handler = &handler;
+      connection->number = ++connectionsAccepted;
       connection->opened = connection->lastActivity = connection->frameWindowStart = Clock::now();
       connection->ssl = SSL_new(context);
       if (!connection->ssl || SSL_set_fd(connection->ssl, fd) != 1) continue;
@@ -387,7 +404,7 @@ struct H2Server::Impl {
         }
         if (open && !connection.handshaken && now - connection.opened > limits.handshakeTimeout) open = false;
         if (open && now - connection.lastActivity > limits.idleTimeout) open = false;
-        if (!open) connections[i].reset();
+        if (!open) close(connections[i]);
       }
       std::erase(connections, nullptr);
       if (polled[0].revents & POLLIN) acceptAll();
@@ -400,13 +417,14 @@ H2Server::~H2Server() { stop(); }
 
 Result<std::unique_ptr<H2Server>, std::string> H2Server::start(const http::ListenAddress& address,
                                                                const TlsFiles& tls, H2Limits limits,
-                                                               Handler handle) {
+                                                               Handler handle, ClosedHandler closed) {
   // A client that goes away while we write would otherwise end the process: the TLS layer writes with
   // write(2).
   std::signal(SIGPIPE, SIG_IGN);
   auto impl = std::make_unique<Impl>();
   impl->limits = limits;
   impl->handler = std::move(handle);
+  impl->closed = std::move(closed);
   auto context = tlsContext(tls);
   if (!context) return Failure{context.error()};
   impl->context = *context;
@@ -431,7 +449,7 @@ void H2Server::stop() {
   [[maybe_unused]] const ssize_t woken =
       write(impl_->wake[1], &byte, 1);  // a pipe of one byte cannot be full
   if (impl_->loop.joinable()) impl_->loop.join();
-  impl_->connections.clear();
+  impl_->closeAll();
 }
 
 }  // namespace platform::apns

@@ -25,6 +25,7 @@
 namespace platform::apns {
 
 struct H2Request {
+  std::uint64_t connection = 0;  // which connection it came on: a number no other connection of the run has
   std::string method;
   std::string path;
   std::vector<std::pair<std::string, std::string>> headers;  // every field but the pseudo-headers, in order
@@ -59,11 +60,13 @@ struct TlsFiles {
 class H2Server {
  public:
   using Handler = std::function<H2Response(const H2Request&)>;
+  // Told, on the server's thread, that the connection with this number is over.
+  using ClosedHandler = std::function<void(std::uint64_t connection)>;
 
-  // Listens at `address` and serves on a thread of its own until `stop`.
+  // Listens at `address` and serves on a thread of its own until `stop`; `handle` and `closed` run on it.
   static Result<std::unique_ptr<H2Server>, std::string> start(const http::ListenAddress& address,
                                                               const TlsFiles& tls, H2Limits limits,
-                                                              Handler handle);
+                                                              Handler handle, ClosedHandler closed = nullptr);
   ~H2Server();
   H2Server(const H2Server&) = delete;
   H2Server& operator=(const H2Server&) = delete;

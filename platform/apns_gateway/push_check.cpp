@@ -98,7 +98,7 @@ std::size_t largestPayloadBytes() {
 }
 
 PushOutcome checkPush(const ProviderRequest& request, const DeviceRegistry& devices, const ProviderKeys& keys,
-                      Date now) {
+                      Date now, const ProviderTokenUse& tokenTaken) {
   PushOutcome outcome;
   auto refuse = [&outcome](ApnsReason reason) {
     outcome.refusal = reason;
@@ -118,8 +118,9 @@ PushOutcome checkPush(const ProviderRequest& request, const DeviceRegistry& devi
   outcome.topic = std::string(header(request, "apns-topic").value_or(""));
   if (const auto id = header(request, "apns-id"); id && isUuidForm(*id)) outcome.apnsId = std::string(*id);
 
-  if (auto team = keys.verify(header(request, "authorization").value_or(""), now); !team)
-    return refuse(team.error());
+  const std::string_view authorization = header(request, "authorization").value_or("");
+  if (auto team = keys.verify(authorization, now); !team) return refuse(team.error());
+  if (tokenTaken && !tokenTaken(authorization)) return refuse(ApnsReason::tooManyProviderTokenUpdates);
   if (!isTokenForm(token)) return refuse(ApnsReason::badDeviceToken);
   outcome.recipient = devices.find(token);
   if (!outcome.recipient) return refuse(ApnsReason::badDeviceToken);

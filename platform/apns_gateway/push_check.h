@@ -5,6 +5,7 @@
 // repeated headers, the provider token, the device token, the headers, the payload.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,8 @@ inline constexpr std::size_t kMaxPayloadBytes = 4096;
 inline constexpr std::size_t kMaxVoipPayloadBytes = 5120;
 // The longest apns-collapse-id APNs takes.
 inline constexpr std::size_t kMaxCollapseIdBytes = 64;
+// APNs takes a new provider token on a connection at most once every 20 minutes.
+inline constexpr double kProviderTokenUpdateSeconds = 20 * 60;
 
 struct ProviderRequest {
   std::string method;
@@ -45,7 +48,11 @@ struct PushOutcome {
   std::optional<DeviceRegistry::Found> recipient;
 };
 
+// Whether the connection may take this provider token (the `authorization` value): APNs refuses a token that
+// replaces the connection's previous one sooner than kProviderTokenUpdateSeconds after the last change.
+using ProviderTokenUse = std::function<bool(std::string_view authorization)>;
+
 PushOutcome checkPush(const ProviderRequest& request, const DeviceRegistry& devices, const ProviderKeys& keys,
-                      Date now);
+                      Date now, const ProviderTokenUse& tokenTaken = nullptr);
 
 }  // namespace platform::apns

@@ -104,10 +104,13 @@ std::string H2Reply::header(const std::string& name) const {
   return {};
 }
 
-H2Reply h2Call(const std::string& method, const std::string& url, const std::vector<std::string>& headers,
-               const std::string& body, const std::filesystem::path& caFile) {
+H2Session::H2Session(std::filesystem::path caFile) : caFile_(std::move(caFile)), curl_(curl_easy_init()) {}
+H2Session::~H2Session() { curl_easy_cleanup(static_cast<CURL*>(curl_)); }
+
+H2Reply H2Session::call(const std::string& method, const std::string& url,
+                        const std::vector<std::string>& headers, const std::string& body) {
   H2Reply reply;
-  CURL* curl = curl_easy_init();
+  CURL* curl = static_cast<CURL*>(curl_);
   curl_slist* list = nullptr;
   for (const auto& header : headers) list = curl_slist_append(list, header.c_str());
   // No "Expect: 100-continue" and no form content type: a provider sends neither.
@@ -115,11 +118,13 @@ H2Reply h2Call(const std::string& method, const std::string& url, const std::vec
   list = curl_slist_append(list, "Content-Type:");
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-  curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+  curl_easy_setopt(curl, CURLOPT_CAINFO, caFile_.c_str());
   curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
   if (method == "POST") {
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  } else {
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);  // the handle may have posted before
   }
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
@@ -133,12 +138,20 @@ H2Reply h2Call(const std::string& method, const std::string& url, const std::vec
     long version = 0;
     curl_easy_getinfo(curl, CURLINFO_HTTP_VERSION, &version);
     reply.http2 = version == CURL_HTTP_VERSION_2_0;
+    long opened = 0;
+    curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &opened);
+    connections_ += opened;
   } else {
     reply.error = curl_easy_strerror(code);
   }
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
   curl_slist_free_all(list);
-  curl_easy_cleanup(curl);
   return reply;
+}
+
+H2Reply h2Call(const std::string& method, const std::string& url, const std::vector<std::string>& headers,
+               const std::string& body, const std::filesystem::path& caFile) {
+  return H2Session(caFile).call(method, url, headers, body);
 }
 
 }  // namespace apns_testing

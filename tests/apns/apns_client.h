@@ -27,7 +27,28 @@ struct H2Reply {
   std::string header(const std::string& name) const;
 };
 
-// One request over HTTP/2 (TLS, ALPN h2), trusting `caFile` alone; `headers` as "name: value".
+// Requests over one HTTP/2 connection (TLS, ALPN h2), trusting `caFile` alone, as a provider keeps one
+// connection open for many pushes.
+class H2Session {
+ public:
+  explicit H2Session(std::filesystem::path caFile);
+  ~H2Session();
+  H2Session(const H2Session&) = delete;
+  H2Session& operator=(const H2Session&) = delete;
+
+  // `headers` as "name: value".
+  H2Reply call(const std::string& method, const std::string& url, const std::vector<std::string>& headers,
+               const std::string& body);
+  // How many connections the session opened so far.
+  long connectionsOpened() const { return connections_; }
+
+ private:
+  std::filesystem::path caFile_;
+  void* curl_ = nullptr;
+  long connections_ = 0;
+};
+
+// One request on a connection of its own.
 H2Reply h2Call(const std::string& method, const std::string& url, const std::vector<std::string>& headers,
                const std::string& body, const std::filesystem::path& caFile);
 

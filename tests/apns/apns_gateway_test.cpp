@@ -205,6 +205,23 @@ TEST_F(ApnsGatewayTest, ProviderTokensAreCheckedForKeyTeamAndAge) {
   }
 }
 
+// A connection takes a new provider token at most once every 20 minutes (TooManyProviderTokenUpdates, 429);
+// the token it has goes on working, and a new connection may start with any valid token.
+TEST_F(ApnsGatewayTest, AConnectionThatChangesItsTokenTooSoonIsRefused) {
+  apns_testing::H2Session session(authority_->rootFile());
+  const std::string body = R"({"aps":{"alert":"hi"}})";
+  const std::string first = token(kNow - 120);
+  const std::string second = token(kNow - 60);
+  const std::string device = pushes_ + "/3/device/" + kDevice;
+  EXPECT_EQ(session.call("POST", device, alertHeaders(first), body).status, 200);
+  const auto changed = session.call("POST", device, alertHeaders(second), body);
+  EXPECT_EQ(changed.status, 429);
+  EXPECT_EQ(changed.body, R"({"reason":"TooManyProviderTokenUpdates"})");
+  EXPECT_EQ(session.call("POST", device, alertHeaders(first), body).status, 200);
+  EXPECT_EQ(session.connectionsOpened(), 1) << "the three pushes must share one connection";
+  EXPECT_EQ(push("/3/device/" + kDevice, alertHeaders(second), body).status, 200);
+}
+
 // APNs's limits: 4096 bytes of payload for an alert (and a Live Activity update), 5120 for VoIP.
 TEST_F(ApnsGatewayTest, PayloadLimitsHoldToTheByte) {
   const std::string good = token();
