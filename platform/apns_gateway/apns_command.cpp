@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 
@@ -21,6 +22,8 @@ struct ApnsOptions {
   std::string certificate;
   std::string key;
   std::string inspect;
+  std::string attachmentsDir;
+  double serviceTimeLimitSeconds = 30;
   unsigned maxConnections = 1000;
   std::uint32_t maxStreams = 1000;
   std::uint32_t maxHeaderListBytes = 8192;
@@ -70,8 +73,13 @@ int runApns(const std::vector<widgets::WidgetConfiguration>& widgets) {
   sigaddset(&stopSignals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-  auto gateway =
-      std::make_shared<ApnsGateway>(std::move(devices).value(), std::move(keys).value(), *activity);
+  // The notification service is the program beside this one, as the system finds an app's extension.
+  std::error_code error;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+  DeliverySettings delivery{(self.parent_path() / "push-media-service").string(), options.attachmentsDir,
+                            options.serviceTimeLimitSeconds};
+  auto gateway = std::make_shared<ApnsGateway>(std::move(devices).value(), std::move(keys).value(), *activity,
+                                               std::move(delivery));
   H2Limits limits;
   limits.maxConnections = options.maxConnections;
   limits.maxConcurrentStreams = options.maxStreams;
@@ -142,6 +150,14 @@ void addApnsCommand() {
              ->check(host::notEmpty());
          command.add_option("--inspect", options.inspect,
                             "HOST:PORT of the inspection API over HTTP/1.1 (default: none)");
+         command.add_option(
+             "--attachments-dir", options.attachmentsDir,
+             "Where push-media-service keeps the attachments of delivered alerts (default: its own)");
+         command
+             .add_option(
+                 "--service-time-limit", options.serviceTimeLimitSeconds,
+                 "Seconds the notification service has for an alert with mutable-content (default 30)")
+             ->check(CLI::Range(1.0, 86400.0));
          command
              .add_option("--max-connections", options.maxConnections,
                          "Connections served at once; one more is closed at once (default 1000)")

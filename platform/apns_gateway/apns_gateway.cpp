@@ -45,8 +45,11 @@ Json phoneVerdict(const widgets::WidgetConfiguration& activity, const ProviderRe
 }  // namespace
 
 ApnsGateway::ApnsGateway(DeviceRegistry devices, ProviderKeys keys,
-                         const widgets::WidgetConfiguration& activity)
-    : devices_(std::move(devices)), keys_(std::move(keys)), activity_(activity) {}
+                         const widgets::WidgetConfiguration& activity, DeliverySettings delivery)
+    : devices_(std::move(devices)),
+      keys_(std::move(keys)),
+      activity_(activity),
+      delivery_(std::move(delivery)) {}
 
 H2Response ApnsGateway::answer(const H2Request& incoming) {
   ProviderRequest request{incoming.method, incoming.path, incoming.headers, incoming.body,
@@ -82,6 +85,7 @@ H2Response ApnsGateway::answer(const H2Request& incoming) {
     response.body = body.dump();
   } else {
     response.headers.emplace_back("apns-unique-id", newUuid());
+    if (outcome.pushType == "alert") delivery_.deliver(outcome.token, record.apnsId, request.body);
     if (outcome.pushType == "liveactivity") {
       record.verdict = phoneVerdict(activity_, request, outcome);
       record.payload = request.body;
@@ -98,6 +102,7 @@ constexpr std::string_view kTokensPrefix = "/v1/tokens/";
 constexpr std::string_view kPushesRoute = "/pushes";
 constexpr std::string_view kActivityRoute = "/activity";
 constexpr std::string_view kActivityPictureRoute = "/activity.png";
+constexpr std::string_view kNotificationsRoute = "/notifications";
 
 http::Response refusalAnswer(const host::Refusal& refusal) {
   return http::Response::error(400, refusal.message, refusal.key);
@@ -112,7 +117,8 @@ void ApnsGateway::connectionClosed(std::uint64_t connection) { tokenUses_.erase(
 http::Response ApnsGateway::inspect(const http::Request& request) const {
   const std::string_view path = request.path;
   std::string_view route;
-  for (std::string_view candidate : {kPushesRoute, kActivityRoute, kActivityPictureRoute}) {
+  for (std::string_view candidate :
+       {kPushesRoute, kActivityRoute, kActivityPictureRoute, kNotificationsRoute}) {
     if (path.ends_with(candidate)) route = candidate;
   }
   if (!path.starts_with(kTokensPrefix) || route.empty() || path.size() <= kTokensPrefix.size() + route.size())
@@ -121,7 +127,14 @@ http::Response ApnsGateway::inspect(const http::Request& request) const {
   const std::string token =
       normalToken(path.substr(kTokensPrefix.size(), path.size() - kTokensPrefix.size() - route.size()));
   if (!isTokenForm(token)) return http::Response::error(400, "not a token: " + token, "token");
-  if (route != kPushesRoute) return activityMoment(token, request, route == kActivityPictureRoute);
+  if (route == kActivityRoute || route == kActivityPictureRoute)
+    return activityMoment(token, request, route == kActivityPictureRoute);
+  if (route == kNotificationsRoute) {
+    http::Response response;
+    response.body =
+        Json{{"token", token}, {"notifications", delivery_.notificationsOf(token)}}.dump(2) + "\n";
+    return response;
+  }
   Json pushes = Json::array();
   for (const RecordedPush& push : log_.pushesTo(token)) pushes.push_back(recordedPushJson(push));
   http::Response response;

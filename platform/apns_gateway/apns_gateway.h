@@ -10,6 +10,7 @@
 
 #include "platform/apns_gateway/device_registry.h"
 #include "platform/apns_gateway/h2_server.h"
+#include "platform/apns_gateway/notification_delivery.h"
 #include "platform/apns_gateway/provider_tokens.h"
 #include "platform/apns_gateway/push_log.h"
 #include "platform/http_server/http_server.h"
@@ -23,7 +24,8 @@ inline constexpr std::size_t kKeptPushes = 100'000;
 class ApnsGateway {
  public:
   // `activity` is the bundle's Live Activity whose checks a liveactivity push goes through.
-  ApnsGateway(DeviceRegistry devices, ProviderKeys keys, const widgets::WidgetConfiguration& activity);
+  ApnsGateway(DeviceRegistry devices, ProviderKeys keys, const widgets::WidgetConfiguration& activity,
+              DeliverySettings delivery);
 
   // The answer to one provider request, recorded. Called on the HTTP/2 server's thread alone, as is
   // `connectionClosed`.
@@ -31,7 +33,8 @@ class ApnsGateway {
   void connectionClosed(std::uint64_t connection);
   // The inspection API: GET /v1/tokens/{token}/pushes, and for a Live Activity's token
   // /v1/tokens/{token}/activity?at=T (the replay of its delivered pushes at T) and
-  // /v1/tokens/{token}/activity.png?presentation=P&at=T (that moment drawn as `render` draws it).
+  // /v1/tokens/{token}/activity.png?presentation=P&at=T (that moment drawn as `render` draws it), and for a
+  // device token /v1/tokens/{token}/notifications (the alerts delivered, notification_delivery.h).
   http::Response inspect(const http::Request& request) const;
   // Whether an inspection route draws (and so belongs on a worker).
   static bool draws(std::string_view path);
@@ -43,6 +46,7 @@ class ApnsGateway {
   ProviderKeys keys_;
   const widgets::WidgetConfiguration& activity_;
   PushLog log_{kKeptPushes};
+  NotificationDelivery delivery_;
   // The provider token each open connection last took, and when it took it.
   struct TokenUse {
     std::string authorization;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include "platform/foundation/json.h"
 #include "tests/apns/apns_client.h"
@@ -302,6 +303,41 @@ TEST_F(ApnsGatewayTest, AnOversizedHeaderListCutsItsConnectionNotTheServer) {
   const auto cut = push("/3/device/" + kDevice, headers, R"({"aps":{"alert":"hi"}})");
   EXPECT_EQ(cut.status, 0) << cut.body;
   EXPECT_EQ(push("/3/device/" + kDevice, alertHeaders(token()), R"({"aps":{"alert":"hi"}})").status, 200);
+}
+
+// An alert with mutable-content goes through the notification service as the system starts it, and the
+// content it delivers is kept; any other alert is kept as it came.
+TEST_F(ApnsGatewayTest, AlertsAreDeliveredThroughTheNotificationServiceWhenMutable) {
+  const std::string plain = R"({"aps":{"alert":{"title":"Streak","body":"Keep it up"}}})";
+  const std::string mutableAlert =
+      R"({"aps":{"alert":{"title":"Lesson","body":"Go on"},"mutable-content":1},"ab":{"att":{"type":"png"}}})";
+  const auto first = push("/3/device/" + kDevice, alertHeaders(token()), plain);
+  const auto second = push("/3/device/" + kDevice, alertHeaders(token()), mutableAlert);
+  ASSERT_EQ(first.status, 200);
+  ASSERT_EQ(second.status, 200);
+  // The service runs beside the gateway: poll, with a bound, until it has delivered.
+  platform::Json mine;
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    const auto reply = testing_support::httpGet(inspect_ + "/v1/tokens/" + kDevice + "/notifications");
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    mine = platform::Json::array();
+    const auto listed = platform::parseJson(reply.body).valueOr(platform::Json());
+    for (const auto& notification : listed["notifications"]) {
+      if (notification["apnsId"] == first.header("apns-id") ||
+          notification["apnsId"] == second.header("apns-id"))
+        mine.push_back(notification);
+    }
+    if (mine.size() == 2 && mine[1]["state"] != "pending") break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(mine.size(), 2u);
+  EXPECT_EQ(mine[0]["mutableContent"], false);
+  EXPECT_EQ(mine[0]["state"], "delivered");
+  EXPECT_EQ(mine[0]["delivered"]["aps"]["alert"]["title"], "Streak") << "kept as it came";
+  EXPECT_EQ(mine[1]["mutableContent"], true);
+  EXPECT_EQ(mine[1]["state"], "delivered") << mine[1].dump();
+  EXPECT_EQ(mine[1]["delivered"]["title"], "Lesson") << "as push-media-service prints it: " << mine[1].dump();
+  EXPECT_EQ(mine[1]["delivered"]["attachments"], platform::Json::array());
 }
 
 // The floods known to take HTTP/2 servers down end the connection that floods; the server goes on answering.
