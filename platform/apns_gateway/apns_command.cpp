@@ -63,6 +63,10 @@ int runApns(const std::vector<widgets::WidgetConfiguration>& widgets) {
   }
   auto devices = DeviceRegistry::read(options.devices);
   if (!devices) return refuse(devices.error());
+  for (const RegisteredDevice& device : devices->devices()) {
+    if (auto settings = settingsOf(device); !settings)
+      return refuse("--devices: the device " + device.token + ": " + settings.error().message);
+  }
   auto keys = ProviderKeys::load(options.authKeys);
   if (!keys) return refuse(keys.error());
 

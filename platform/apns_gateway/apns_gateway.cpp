@@ -44,6 +44,10 @@ Json phoneVerdict(const widgets::WidgetConfiguration& activity, const ProviderRe
 
 }  // namespace
 
+Result<DeviceSettings, host::Refusal> settingsOf(const RegisteredDevice& device) {
+  return host::deviceSettingsFor({"", device.timeZone, device.locale, device.languages}, deviceSettings());
+}
+
 ApnsGateway::ApnsGateway(DeviceRegistry devices, ProviderKeys keys,
                          const widgets::WidgetConfiguration& activity, DeliverySettings delivery)
     : devices_(std::move(devices)),
@@ -87,6 +91,9 @@ H2Response ApnsGateway::answer(const H2Request& incoming) {
     response.headers.emplace_back("apns-unique-id", newUuid());
     if (outcome.pushType == "alert") delivery_.deliver(outcome.token, record.apnsId, request.body);
     if (outcome.pushType == "liveactivity") {
+      // The phone reads the payload in its own zone and locale (checked at start), on this thread only.
+      const DeviceSettings phone = settingsOf(*outcome.recipient->device).valueOr(deviceSettings());
+      const ScopedDeviceSettings device(phone);  // keeps a reference: `phone` outlives it
       record.verdict = phoneVerdict(activity_, request, outcome);
       record.payload = request.body;
     }
@@ -148,6 +155,8 @@ http::Response ApnsGateway::activityMoment(const std::string& token, const http:
   const auto found = devices_.find(token);
   if (!found || !found->activityToken)
     return http::Response::error(404, "no device has the Live Activity token " + token, "token");
+  const DeviceSettings phone = settingsOf(*found->device).valueOr(deviceSettings());
+  const ScopedDeviceSettings device(phone);  // keeps a reference: `phone` outlives it
   const auto atText = request.queryValue("at");
   if (!atText) return http::Response::error(400, "give the instant: at=T", "at");
   auto at = host::instantFromText(*atText);

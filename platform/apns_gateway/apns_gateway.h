@@ -13,6 +13,8 @@
 #include "platform/apns_gateway/notification_delivery.h"
 #include "platform/apns_gateway/provider_tokens.h"
 #include "platform/apns_gateway/push_log.h"
+#include "platform/foundation/device.h"
+#include "platform/host/drawing.h"
 #include "platform/http_server/http_server.h"
 #include "platform/widgets/widget.h"
 
@@ -20,6 +22,10 @@ namespace platform::apns {
 
 // Pushes kept for inspection; past it the oldest are forgotten.
 inline constexpr std::size_t kKeptPushes = 100'000;
+
+// The clock, zone, locale and languages of a device of the file: the process's, with the device's own
+// zone, locale and languages where the file gives them. Refused for a zone or locale no device has.
+Result<DeviceSettings, host::Refusal> settingsOf(const RegisteredDevice& device);
 
 class ApnsGateway {
  public:

@@ -437,20 +437,34 @@ TEST(ApnsGatewayStart, AConnectionPastTheCapIsClosedAndTheSlotComesBack) {
   EXPECT_EQ(status, 200);
 }
 
-// A devices file with a token APNs would never hand out is refused at start, naming the entry.
+// A devices file with a token APNs would never hand out, or a phone in a zone that does not exist, is
+// refused at start, naming the entry.
 TEST(ApnsGatewayStart, RefusesADevicesFileWithATokenApnsWouldNotHandOut) {
   testing_support::TempDir dir;
   apns_testing::writeSigningKey(dir / "team.p8");
-  for (const std::string& bad :
-       {std::string(63, 'a'), std::string(64, 'g'), std::string("0a1b"), std::string(202, 'a')}) {
-    writeFile(dir / "devices.json",
-              R"({"devices": [{"token": ")" + bad + R"(", "bundleId": "com.example.app"}]})");
+  struct Case {
+    std::string entry;
+    std::string named;
+  };
+  const auto withToken = [](const std::string& token) {
+    return R"({"token": ")" + token + R"(", "bundleId": "com.example.app"})";
+  };
+  const std::vector<Case> cases = {
+      {withToken(std::string(63, 'a')), "devices[0].token"},
+      {withToken(std::string(64, 'g')), "devices[0].token"},
+      {withToken("0a1b"), "devices[0].token"},
+      {withToken(std::string(202, 'a')), "devices[0].token"},
+      {R"({"token": ")" + kDevice + R"(", "bundleId": "com.example.app", "timeZone": "Mars/Base"})",
+       "unknown time zone \"Mars/Base\""},
+  };
+  for (const Case& c : cases) {
+    writeFile(dir / "devices.json", R"({"devices": [)" + c.entry + "]}");
     const auto run = testing_support::runProgram(
         "widget-host",
         {"apns", "--listen", "127.0.0.1:0", "--devices", (dir / "devices.json").string(), "--auth-key",
          "K:T:" + (dir / "team.p8").string(), "--cert", "unused.pem", "--key", "unused.key"});
-    EXPECT_EQ(run.status, 2) << bad;
-    EXPECT_NE(run.err.find("devices[0].token"), std::string::npos) << run.err;
+    EXPECT_EQ(run.status, 2) << c.entry;
+    EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
   }
 }
 
