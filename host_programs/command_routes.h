@@ -8,12 +8,13 @@ namespace widget_host {
 
 // The host's programs, side by side in one folder, lightest first. Each answers every command of the ones
 // before it too, so a program run by hand answers what it can itself.
-enum class HostProgram { timeline, drawing, serving };
+enum class HostProgram { timeline, drawing, serving, apns };
 
-inline constexpr std::array<const char*, 3> kHostProgramNames = {
+inline constexpr std::array<const char*, 4> kHostProgramNames = {
     "widget-host-timeline",  // loads no drawing library
     "widget-host-draw",      // adds Cairo, Pango and fontconfig
     "widget-host-serve",     // adds the HTTP server and the TLS stack behind it
+    "widget-host-apns",      // adds HTTP/2 (libnghttp2) and a TLS server (libssl)
 };
 constexpr const char* programName(HostProgram program) {
   return kHostProgramNames[static_cast<std::size_t>(program)];
@@ -26,7 +27,7 @@ struct CommandRoute {
 
 // Which program answers each command line, by its first word: the lightest that can. The launcher and the
 // programs read this table alone; a command missing here goes to the program that knows every command.
-inline constexpr std::array<CommandRoute, 13> kCommandRoutes = {{
+inline constexpr std::array<CommandRoute, 14> kCommandRoutes = {{
     {"list", HostProgram::timeline},
     {"timeline", HostProgram::timeline},
     {"snapshot", HostProgram::timeline},
@@ -40,10 +41,12 @@ inline constexpr std::array<CommandRoute, 13> kCommandRoutes = {{
     {"goldens", HostProgram::drawing},
     {"serve", HostProgram::serving},
     {"sign", HostProgram::serving},
+    {"apns", HostProgram::apns},
 }};
 
-// The program for a command line. Help, a line without a command and a word no program knows go to the one
-// that knows every command, so help lists them all and an unknown word is named beside them.
+// The program for a command line. Help, a line without a command and a word no program knows go to the
+// serving program, which knows every command but `apns` (whose HTTP/2 and TLS server libraries help need not
+// load), so help lists them and an unknown word is named beside them.
 constexpr HostProgram programFor(int argc, char** argv) {
   if (argc > 1 && argv[1] != nullptr) {
     for (const CommandRoute& route : kCommandRoutes) {

@@ -1,0 +1,15 @@
+// widget-host-apns: the widget host with every command of widget-host-serve and `apns`, the local APNs
+// endpoint, whose HTTP/2 and TLS server libraries no other program loads.
+#include "host_programs/drawing_commands.h"
+#include "platform/apns_gateway/apns_command.h"
+#include "render_service/serve_command.h"
+#include "render_service/sign_command.h"
+#include "widget_bundle/host_entry.h"
+
+int main(int argc, char** argv) {
+  widget_host::addDrawingCommands();
+  platform::host::addServeCommand();
+  platform::host::addSignCommand();
+  platform::apns::addApnsCommand();
+  return widget_host::runHost(argc, argv);
+}

@@ -1,0 +1,471 @@
+// `widget-host apns` against a backend's requests: the real program on 127.0.0.1 over HTTP/2 and TLS, its
+// answers compared with APNs's documented ones, and what it recorded read back from the inspection API.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <optional>
+#include <thread>
+
+#include "platform/foundation/json.h"
+#include "tests/apns/apns_client.h"
+#include "tests/support/background_process.h"
+#include "tests/support/http_client.h"
+#include "tests/support/https_server.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using apns_testing::h2Call;
+using apns_testing::H2Reply;
+using apns_testing::providerToken;
+
+// The gateway's clock: 2027-01-04T10:00:00Z.
+constexpr long long kNow = 1799056800;
+const std::string kKeyId = "KEY0000001";
+const std::string kTeam = "TEAM000001";
+const std::string kDevice(64, 'a');
+const std::string kActivity(64, 'b');
+const std::string kLesson(64, '9');  // a second activity of the device, for the replay alone
+const std::string kGone(64, 'c');
+const std::string kOtherApp(64, 'd');
+constexpr long long kGoneSince = 1798000000000;
+
+std::string devicesJson() {
+  return R"({"devices": [
+    {"token": ")" +
+         kDevice + R"(", "bundleId": "com.example.app", "device": "iphone-6.1", "locale": "en_US",
+     "timeZone": "UTC", "languages": "en", "activityTokens": [")" +
+         kActivity + R"(", ")" + kLesson + R"("]},
+    {"token": ")" +
+         kGone + R"(", "bundleId": "com.example.app", "unregistered": )" + std::to_string(kGoneSince) + R"(},
+    {"token": ")" +
+         kOtherApp + R"(", "bundleId": "com.example.other"}]})";
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// An alert payload of exactly `bytes` bytes.
+std::string payloadOfSize(std::size_t bytes) {
+  const std::string frame = R"({"aps":{"alert":"x"},"pad":""})";
+  return R"({"aps":{"alert":"x"},"pad":")" + std::string(bytes - frame.size(), 'p') + R"("})";
+}
+
+class ApnsGatewayTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new testing_support::TempDir;
+    authority_ = new testing_support::TestCertificateAuthority(dir_->path());
+    const auto leaf = authority_->issue("gateway");
+    apns_testing::writeSigningKey(*dir_ / "team.p8");
+    apns_testing::writeSigningKey(*dir_ / "stranger.p8");
+    writeFile(*dir_ / "devices.json", devicesJson());
+    server_ = new testing_support::BackgroundProcess(
+        "widget-host",
+        {"apns", "--listen", "127.0.0.1:0", "--inspect", "127.0.0.1:0", "--devices",
+         (*dir_ / "devices.json").string(), "--auth-key",
+         kKeyId + ":" + kTeam + ":" + (*dir_ / "team.p8").string(), "--cert", leaf.certificate.string(),
+         "--key", leaf.key.string(), "--now", "2027-01-04T10:00", "--time-zone", "UTC"});
+    const auto line = server_->waitForLine("\"listening\"");
+    ASSERT_TRUE(line) << server_->err();
+    const auto json = *platform::parseJson(*line);
+    pushes_ = json["listening"].get<std::string>();
+    inspect_ = json["inspect"].get<std::string>();
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    delete authority_;
+    delete dir_;
+  }
+
+  static std::string token(long long issuedAt = kNow - 60, const std::string& key = "team.p8",
+                           const std::string& keyId = kKeyId, const std::string& team = kTeam) {
+    return "authorization: bearer " + providerToken(*dir_ / key, keyId, team, issuedAt);
+  }
+  static H2Reply push(const std::string& target, const std::vector<std::string>& headers,
+                      const std::string& body, const std::string& method = "POST") {
+    return h2Call(method, pushes_ + target, headers, body, authority_->rootFile());
+  }
+  static platform::Json pushesTo(const std::string& token) {
+    const auto reply = testing_support::httpGet(inspect_ + "/v1/tokens/" + token + "/pushes");
+    EXPECT_EQ(reply.status, 200) << reply.body;
+    return platform::parseJson(reply.body).valueOr(platform::Json());
+  }
+
+  static testing_support::TempDir* dir_;
+  static testing_support::TestCertificateAuthority* authority_;
+  static testing_support::BackgroundProcess* server_;
+  static std::string pushes_, inspect_;
+};
+
+testing_support::TempDir* ApnsGatewayTest::dir_ = nullptr;
+testing_support::TestCertificateAuthority* ApnsGatewayTest::authority_ = nullptr;
+testing_support::BackgroundProcess* ApnsGatewayTest::server_ = nullptr;
+std::string ApnsGatewayTest::pushes_, ApnsGatewayTest::inspect_;
+
+// The headers of a good alert push, with `changes` applied: a value replaces the header, none removes it.
+std::vector<std::string> alertHeaders(const std::string& authorization,
+                                      const std::map<std::string, std::optional<std::string>>& changes = {}) {
+  std::map<std::string, std::optional<std::string>> fields = {
+      {"authorization", authorization.substr(std::string("authorization: ").size())},
+      {"apns-topic", "com.example.app"},
+      {"apns-push-type", "alert"},
+      {"apns-priority", "10"}};
+  for (const auto& [name, value] : changes) fields[name] = value;
+  std::vector<std::string> lines;
+  for (const auto& [name, value] : fields) {
+    if (value) lines.push_back(name + ": " + *value);
+  }
+  return lines;
+}
+
+TEST_F(ApnsGatewayTest, AGoodPushIsAnsweredAsApnsAnswersOverHttp2) {
+  const std::string id = "1e2d3c4b-5a69-4788-9a1b-2c3d4e5f6a7b";
+  const auto reply = push("/3/device/" + kDevice, alertHeaders(token(), {{"apns-id", id}}),
+                          R"({"aps":{"alert":"Lesson time"}})");
+  EXPECT_TRUE(reply.http2);
+  EXPECT_EQ(reply.status, 200) << reply.body << reply.error;
+  EXPECT_EQ(reply.header("apns-id"), id);
+  EXPECT_EQ(reply.header("apns-unique-id").size(), 36u);
+  EXPECT_EQ(reply.body, "");
+}
+
+// Every documented refusal, each from a request that provokes it alone.
+TEST_F(ApnsGatewayTest, EachDocumentedRefusalComesFromTheRequestThatProvokesIt) {
+  struct Case {
+    std::string reason;
+    long status;
+    std::string target;
+    std::vector<std::string> headers;
+    std::string body = R"({"aps":{"alert":"hi"}})";
+    std::string method = "POST";
+  };
+  const std::string good = token();
+  const std::string device = "/3/device/" + kDevice;
+  const std::string activity = "/3/device/" + kActivity;
+  std::vector<Case> cases = {
+      {"BadDeviceToken", 400, "/3/device/abc123", alertHeaders(good)},
+      {"BadDeviceToken", 400, "/3/device/" + std::string(64, 'e'), alertHeaders(good)},
+      {"BadTopic", 400, device, alertHeaders(good, {{"apns-topic", "com.example app"}})},
+      {"TopicDisallowed", 400, device, alertHeaders(good, {{"apns-topic", "com.someone.else"}})},
+      {"DeviceTokenNotForTopic", 400, "/3/device/" + kOtherApp, alertHeaders(good)},
+      {"DeviceTokenNotForTopic", 400, activity, alertHeaders(good)},
+      {"InvalidPushType", 400, device, alertHeaders(good, {{"apns-push-type", "banner"}})},
+      {"BadPriority", 400, device, alertHeaders(good, {{"apns-priority", "7"}})},
+      {"BadExpirationDate", 400, device, alertHeaders(good, {{"apns-expiration", "tomorrow"}})},
+      {"BadCollapseId", 400, device, alertHeaders(good, {{"apns-collapse-id", std::string(65, 'k')}})},
+      {"BadMessageId", 400, device, alertHeaders(good, {{"apns-id", "not-a-uuid"}})},
+      {"MissingTopic", 400, device, alertHeaders(good, {{"apns-topic", std::nullopt}})},
+      {"PayloadEmpty", 400, device, alertHeaders(good), ""},
+      {"MissingProviderToken", 403, device, alertHeaders(good, {{"authorization", std::nullopt}})},
+      {"InvalidProviderToken", 403, device, alertHeaders(good, {{"authorization", "bearer not.a.token"}})},
+      {"BadPath", 404, "/3/devices/" + kDevice, alertHeaders(good)},
+      {"MethodNotAllowed", 405, device, alertHeaders(good), "", "GET"},
+      {"PayloadTooLarge", 413, device, alertHeaders(good), payloadOfSize(4097)},
+  };
+  auto duplicated = alertHeaders(good);
+  duplicated.push_back("apns-topic: com.example.app");
+  cases.push_back({"DuplicateHeaders", 400, device, duplicated});
+  for (const Case& c : cases) {
+    const auto reply = push(c.target, c.headers, c.body, c.method);
+    EXPECT_EQ(reply.status, c.status) << c.reason << ": " << reply.body << reply.error;
+    EXPECT_EQ(reply.body, R"({"reason":")" + c.reason + R"("})") << c.reason;
+    EXPECT_EQ(reply.header("apns-id").size(), 36u) << c.reason;
+  }
+  // An uninstalled app's token: 410 with the instant APNs last knew it valid, in milliseconds.
+  const auto gone = push("/3/device/" + kGone, alertHeaders(good), R"({"aps":{"alert":"hi"}})");
+  EXPECT_EQ(gone.status, 410);
+  EXPECT_EQ(gone.body, R"({"reason":"Unregistered","timestamp":)" + std::to_string(kGoneSince) + "}");
+}
+
+TEST_F(ApnsGatewayTest, ProviderTokensAreCheckedForKeyTeamAndAge) {
+  struct Case {
+    std::string name;
+    std::string authorization;
+    long status;
+    std::string reason;  // empty: accepted
+  };
+  const std::vector<Case> cases = {
+      {"signed by another key under the same key id", token(kNow - 60, "stranger.p8"), 403,
+       "InvalidProviderToken"},
+      {"a key id the gateway was not given", token(kNow - 60, "team.p8", "KEY0000009"), 403,
+       "InvalidProviderToken"},
+      {"another team", token(kNow - 60, "team.p8", kKeyId, "TEAM000009"), 403, "InvalidProviderToken"},
+      {"issued an hour and a second ago", token(kNow - 3601), 403, "ExpiredProviderToken"},
+      {"issued exactly an hour ago", token(kNow - 3600), 200, ""},
+      {"issued a minute ago", token(kNow - 60), 200, ""},
+  };
+  for (const Case& c : cases) {
+    const auto reply =
+        push("/3/device/" + kDevice, alertHeaders(c.authorization), R"({"aps":{"alert":"hi"}})");
+    EXPECT_EQ(reply.status, c.status) << c.name << ": " << reply.body << reply.error;
+    EXPECT_EQ(reply.body, c.reason.empty() ? "" : R"({"reason":")" + c.reason + R"("})") << c.name;
+  }
+}
+
+// A connection takes a new provider token at most once every 20 minutes (TooManyProviderTokenUpdates, 429);
+// the token it has goes on working, and a new connection may start with any valid token.
+TEST_F(ApnsGatewayTest, AConnectionThatChangesItsTokenTooSoonIsRefused) {
+  apns_testing::H2Session session(authority_->rootFile());
+  const std::string body = R"({"aps":{"alert":"hi"}})";
+  const std::string first = token(kNow - 120);
+  const std::string second = token(kNow - 60);
+  const std::string device = pushes_ + "/3/device/" + kDevice;
+  EXPECT_EQ(session.call("POST", device, alertHeaders(first), body).status, 200);
+  const auto changed = session.call("POST", device, alertHeaders(second), body);
+  EXPECT_EQ(changed.status, 429);
+  EXPECT_EQ(changed.body, R"({"reason":"TooManyProviderTokenUpdates"})");
+  EXPECT_EQ(session.call("POST", device, alertHeaders(first), body).status, 200);
+  EXPECT_EQ(session.connectionsOpened(), 1) << "the three pushes must share one connection";
+  EXPECT_EQ(push("/3/device/" + kDevice, alertHeaders(second), body).status, 200);
+}
+
+// APNs's limits: 4096 bytes of payload for an alert (and a Live Activity update), 5120 for VoIP.
+TEST_F(ApnsGatewayTest, PayloadLimitsHoldToTheByte) {
+  const std::string good = token();
+  const std::string device = "/3/device/" + kDevice;
+  auto voip = alertHeaders(good, {{"apns-push-type", "voip"}, {"apns-topic", "com.example.app.voip"}});
+  struct Case {
+    std::vector<std::string> headers;
+    std::size_t bytes;
+    long status;
+  };
+  const std::vector<Case> cases = {
+      {alertHeaders(good), 4096, 200},
+      {alertHeaders(good), 4097, 413},
+      {voip, 5120, 200},
+      {voip, 5121, 413},
+  };
+  for (const Case& c : cases) {
+    const std::string body = payloadOfSize(c.bytes);
+    ASSERT_EQ(body.size(), c.bytes);
+    EXPECT_EQ(push(device, c.headers, body).status, c.status) << c.bytes << " bytes, " << c.headers.back();
+  }
+  const auto liveActivity = alertHeaders(
+      good, {{"apns-push-type", "liveactivity"}, {"apns-topic", "com.example.app.push-type.liveactivity"}});
+  EXPECT_EQ(push("/3/device/" + kActivity, liveActivity, payloadOfSize(4097)).status, 413);
+}
+
+// APNs answers 200 to a Live Activity update the phone then drops; the gateway does too, and records the
+// phone's verdict with its reason beside the answer.
+TEST_F(ApnsGatewayTest, ALiveActivityPushThePhoneDropsIsAnswered200WithTheVerdictRecorded) {
+  const auto headers = alertHeaders(token(), {{"apns-push-type", "liveactivity"},
+                                              {"apns-topic", "com.example.app.push-type.liveactivity"}});
+  const std::string kept =
+      R"({"aps":{"timestamp":1799056700,"event":"update","content-state":{"progress":0.4}}})";
+  const std::string dropped =
+      R"({"aps":{"timestamp":1799056750,"event":"update","content-state":{"percent":40}}})";
+  const auto first = push("/3/device/" + kActivity, headers, kept);
+  const auto second = push("/3/device/" + kActivity, headers, dropped);
+  EXPECT_EQ(first.status, 200) << first.body;
+  EXPECT_EQ(second.status, 200) << second.body;
+
+  const auto recorded = pushesTo(kActivity)["pushes"];
+  ASSERT_GE(recorded.size(), 2u);
+  const auto& accepted = recorded[recorded.size() - 2];
+  const auto& drop = recorded[recorded.size() - 1];
+  EXPECT_EQ(accepted["apnsId"], first.header("apns-id"));
+  EXPECT_EQ(accepted["verdict"], "accepted");
+  EXPECT_EQ(accepted["status"], 200);
+  EXPECT_EQ(drop["apnsId"], second.header("apns-id"));
+  EXPECT_EQ(drop["verdict"], "dropped");
+  EXPECT_EQ(drop["pushType"], "liveactivity");
+  EXPECT_EQ(drop["topic"], "com.example.app.push-type.liveactivity");
+  ASSERT_FALSE(drop["problems"].empty());
+  EXPECT_EQ(drop["problems"][0]["key"], "aps.content-state");
+  EXPECT_EQ(drop["problems"][0]["effect"], "dropped");
+}
+
+TEST_F(ApnsGatewayTest, TheInspectionApiListsEveryPushToATokenInArrivalOrder) {
+  const std::string other(64, 'f');  // a token of no device: its refusals are kept too
+  const auto refused = push("/3/device/" + other, alertHeaders(token()), R"({"aps":{"alert":"1"}})");
+  const auto refusedAgain = push("/3/device/" + other, alertHeaders(token(), {{"apns-topic", std::nullopt}}),
+                                 R"({"aps":{"alert":"2"}})");
+  const auto recorded = pushesTo(other)["pushes"];
+  ASSERT_EQ(recorded.size(), 2u);
+  EXPECT_EQ(recorded[0]["apnsId"], refused.header("apns-id"));
+  EXPECT_EQ(recorded[0]["status"], 400);
+  EXPECT_EQ(recorded[0]["reason"], "BadDeviceToken");
+  EXPECT_EQ(recorded[1]["apnsId"], refusedAgain.header("apns-id"));
+  EXPECT_FALSE(recorded[1].contains("verdict"));
+  EXPECT_EQ(testing_support::httpGet(inspect_ + "/v1/tokens/xyz/pushes").status, 400);
+  EXPECT_EQ(testing_support::httpGet(inspect_ + "/v1/devices").status, 404);
+}
+
+// A header list past the one announced in SETTINGS (the shape of an HPACK bomb) ends that connection; the
+// process goes on answering others.
+TEST_F(ApnsGatewayTest, AnOversizedHeaderListCutsItsConnectionNotTheServer) {
+  auto headers = alertHeaders(token());
+  headers.push_back("x-filler: " + std::string(9000, 'z'));
+  const auto cut = push("/3/device/" + kDevice, headers, R"({"aps":{"alert":"hi"}})");
+  EXPECT_EQ(cut.status, 0) << cut.body;
+  EXPECT_EQ(push("/3/device/" + kDevice, alertHeaders(token()), R"({"aps":{"alert":"hi"}})").status, 200);
+}
+
+// An alert with mutable-content goes through the notification service as the system starts it, and the
+// content it delivers is kept; any other alert is kept as it came.
+TEST_F(ApnsGatewayTest, AlertsAreDeliveredThroughTheNotificationServiceWhenMutable) {
+  const std::string plain = R"({"aps":{"alert":{"title":"Streak","body":"Keep it up"}}})";
+  const std::string mutableAlert =
+      R"({"aps":{"alert":{"title":"Lesson","body":"Go on"},"mutable-content":1},"ab":{"att":{"type":"png"}}})";
+  const auto first = push("/3/device/" + kDevice, alertHeaders(token()), plain);
+  const auto second = push("/3/device/" + kDevice, alertHeaders(token()), mutableAlert);
+  ASSERT_EQ(first.status, 200);
+  ASSERT_EQ(second.status, 200);
+  // The service runs beside the gateway: poll, with a bound, until it has delivered.
+  platform::Json mine;
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    const auto reply = testing_support::httpGet(inspect_ + "/v1/tokens/" + kDevice + "/notifications");
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    mine = platform::Json::array();
+    const auto listed = platform::parseJson(reply.body).valueOr(platform::Json());
+    for (const auto& notification : listed["notifications"]) {
+      if (notification["apnsId"] == first.header("apns-id") ||
+          notification["apnsId"] == second.header("apns-id"))
+        mine.push_back(notification);
+    }
+    if (mine.size() == 2 && mine[1]["state"] != "pending") break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(mine.size(), 2u);
+  EXPECT_EQ(mine[0]["mutableContent"], false);
+  EXPECT_EQ(mine[0]["state"], "delivered");
+  EXPECT_EQ(mine[0]["delivered"]["aps"]["alert"]["title"], "Streak") << "kept as it came";
+  EXPECT_EQ(mine[1]["mutableContent"], true);
+  EXPECT_EQ(mine[1]["state"], "delivered") << mine[1].dump();
+  EXPECT_EQ(mine[1]["delivered"]["title"], "Lesson") << "as push-media-service prints it: " << mine[1].dump();
+  EXPECT_EQ(mine[1]["delivered"]["attachments"], platform::Json::array());
+}
+
+// The floods known to take HTTP/2 servers down end the connection that floods; the server goes on answering.
+TEST_F(ApnsGatewayTest, FloodsCutTheirConnectionNotTheServer) {
+  std::string pings, resets;
+  for (unsigned i = 0; i < 3000; ++i) pings += apns_testing::pingFrame(i);
+  for (unsigned id = 1; id < 2 * 3000; id += 2) resets += apns_testing::openAndResetFrames(id);
+  EXPECT_TRUE(apns_testing::serverClosesAfter(pushes_, pings, authority_->rootFile())) << "PING flood";
+  EXPECT_TRUE(apns_testing::serverClosesAfter(pushes_, resets, authority_->rootFile())) << "rapid reset";
+  // A client that pings now and then is not flooding: it keeps its connection.
+  EXPECT_FALSE(
+      apns_testing::serverClosesAfter(pushes_, apns_testing::pingFrame(1), authority_->rootFile(), 1));
+  EXPECT_EQ(push("/3/device/" + kDevice, alertHeaders(token()), R"({"aps":{"alert":"hi"}})").status, 200);
+}
+
+// The activity's state at an instant is the replay of the pushes delivered to its token, and its picture is
+// the one `render` draws for the state they left.
+TEST_F(ApnsGatewayTest, TheActivityIsTheReplayOfItsDeliveredPushesAndDrawsAsRenderDraws) {
+  const auto headers = alertHeaders(token(), {{"apns-push-type", "liveactivity"},
+                                              {"apns-topic", "com.example.app.push-type.liveactivity"}});
+  const std::string attributes =
+      R"({"book_id":"b1","book_title":"Deep Work","did_hit_streak_today":true,"current_streak":12})";
+  const std::string start =
+      R"({"aps":{"timestamp":1799056000,"event":"start","content-state":{"progress":0.1},)"
+      R"("attributes-type":"FinishLessonActivityAttributes","attributes":)" +
+      attributes + R"(,"alert":{"title":"Finish your lesson","body":"Go on."}}})";
+  const std::string update =
+      R"({"aps":{"timestamp":1799056500,"event":"update","content-state":{"progress":0.6}}})";
+  const std::string refused =
+      R"({"aps":{"timestamp":1799056600,"event":"update","content-state":{"progress":0.9}}})";
+  ASSERT_EQ(push("/3/device/" + kLesson, headers, start).status, 200);
+  ASSERT_EQ(push("/3/device/" + kLesson, headers, update).status, 200);
+  // Refused by APNs (no topic): it never reaches the phone, so the replay does not see it.
+  ASSERT_EQ(push("/3/device/" + kLesson, alertHeaders(token(), {{"apns-push-type", "liveactivity"}}), refused)
+                .status,
+            400);
+
+  const auto moment =
+      testing_support::httpGet(inspect_ + "/v1/tokens/" + kLesson + "/activity?at=1799056801");
+  ASSERT_EQ(moment.status, 200) << moment.body;
+  const auto json = platform::parseJson(moment.body).valueOr(platform::Json());
+  EXPECT_EQ(json["moments"][0]["state"], "active") << moment.body;
+  EXPECT_EQ(json["moments"][0]["setBy"], 2) << moment.body;
+  EXPECT_EQ(json["moments"][0]["contentState"]["progress"], 0.6) << moment.body;
+
+  const auto picture = testing_support::httpGet(inspect_ + "/v1/tokens/" + kLesson +
+                                                "/activity.png?presentation=lock-screen&at=1799056801");
+  ASSERT_EQ(picture.status, 200) << picture.body;
+  EXPECT_EQ(picture.contentType, "image/png");
+  writeFile(*dir_ / "attributes.json", attributes);
+  writeFile(*dir_ / "state.json", R"({"progress":0.6})");
+  const auto rendered = testing_support::runProgram(
+      "widget-host",
+      {"render", "FinishLessonActivityAttributes", "--presentation", "lock-screen", "--device", "iphone-6.1",
+       "--attributes", (*dir_ / "attributes.json").string(), "--state", (*dir_ / "state.json").string(),
+       "--out", (*dir_ / "rendered.png").string(), "--now", "2027-01-04T10:00", "--time-zone", "UTC"});
+  ASSERT_EQ(rendered.status, 0) << rendered.err;
+  std::ifstream in(*dir_ / "rendered.png", std::ios::binary);
+  const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(picture.body == expected) << "the gateway's picture differs from render's";
+
+  EXPECT_EQ(testing_support::httpGet(inspect_ + "/v1/tokens/" + kLesson + "/activity").status, 400);
+  EXPECT_EQ(testing_support::httpGet(inspect_ + "/v1/tokens/" + kDevice + "/activity?at=1799056801").status,
+            404);
+}
+
+// One connection past --max-connections is closed at accept; the slot is free again once the other goes.
+TEST(ApnsGatewayStart, AConnectionPastTheCapIsClosedAndTheSlotComesBack) {
+  testing_support::TempDir dir;
+  testing_support::TestCertificateAuthority authority(dir.path());
+  const auto leaf = authority.issue("gateway");
+  apns_testing::writeSigningKey(dir / "team.p8");
+  writeFile(dir / "devices.json", devicesJson());
+  testing_support::BackgroundProcess server(
+      "widget-host",
+      {"apns", "--listen", "127.0.0.1:0", "--max-connections", "1", "--devices",
+       (dir / "devices.json").string(), "--auth-key", kKeyId + ":" + kTeam + ":" + (dir / "team.p8").string(),
+       "--cert", leaf.certificate.string(), "--key", leaf.key.string(), "--now", "2027-01-04T10:00"});
+  const auto line = server.waitForLine("\"listening\"");
+  ASSERT_TRUE(line) << server.err();
+  const std::string url = (*platform::parseJson(*line))["listening"].get<std::string>();
+  const std::string authorization =
+      "authorization: bearer " + providerToken(dir / "team.p8", kKeyId, kTeam, kNow);
+  const auto call = [&] {
+    return h2Call("POST", url + "/3/device/" + kDevice, alertHeaders(authorization),
+                  R"({"aps":{"alert":"hi"}})", authority.rootFile());
+  };
+  {
+    apns_testing::SilentConnection holder(url);
+    // The holder's accept may come after the call's; the cap holds once both are in.
+    bool refused = false;
+    for (int attempt = 0; attempt < 50 && !refused; ++attempt) refused = call().status == 0;
+    EXPECT_TRUE(refused);
+  }
+  long status = 0;
+  for (int attempt = 0; attempt < 200 && status != 200; ++attempt) status = call().status;
+  EXPECT_EQ(status, 200);
+}
+
+// A devices file with a token APNs would never hand out, or a phone in a zone that does not exist, is
+// refused at start, naming the entry.
+TEST(ApnsGatewayStart, RefusesADevicesFileWithATokenApnsWouldNotHandOut) {
+  testing_support::TempDir dir;
+  apns_testing::writeSigningKey(dir / "team.p8");
+  struct Case {
+    std::string entry;
+    std::string named;
+  };
+  const auto withToken = [](const std::string& token) {
+    return R"({"token": ")" + token + R"(", "bundleId": "com.example.app"})";
+  };
+  const std::vector<Case> cases = {
+      {withToken(std::string(63, 'a')), "devices[0].token"},
+      {withToken(std::string(64, 'g')), "devices[0].token"},
+      {withToken("0a1b"), "devices[0].token"},
+      {withToken(std::string(202, 'a')), "devices[0].token"},
+      {R"({"token": ")" + kDevice + R"(", "bundleId": "com.example.app", "timeZone": "Mars/Base"})",
+       "unknown time zone \"Mars/Base\""},
+  };
+  for (const Case& c : cases) {
+    writeFile(dir / "devices.json", R"({"devices": [)" + c.entry + "]}");
+    const auto run = testing_support::runProgram(
+        "widget-host",
+        {"apns", "--listen", "127.0.0.1:0", "--devices", (dir / "devices.json").string(), "--auth-key",
+         "K:T:" + (dir / "team.p8").string(), "--cert", "unused.pem", "--key", "unused.key"});
+    EXPECT_EQ(run.status, 2) << c.entry;
+    EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace
