@@ -40,8 +40,8 @@ struct OpenFace {
   }
 };
 
-// The calling thread's face of a file: one per file and thread, so that Cairo keeps one subset of each file in
-// a document (it groups glyphs by face) at every size, as it did with its own faces.
+// The calling thread's face of a file: one per file and thread, so that Cairo keeps one subset of each file
+// in a document (it groups glyphs by face) at every size, as it did with its own faces.
 std::shared_ptr<OpenFace> threadFace(const std::string& file, int index) {
   thread_local std::map<std::pair<std::string, int>, std::weak_ptr<OpenFace>> opened;
   std::weak_ptr<OpenFace>& kept = opened[{file, index}];

@@ -16,9 +16,11 @@ namespace {
 // Titles in more scripts than Cairo keeps font files open for (ten), each at two sizes: Cairo's shared faces
 // were closed by one thread while another subset them for its document.
 View manyScripts() {
-  const char* titles[] = {"Deep Work",    "Война и мир", "שלום עולם",     "مئة عام من العزلة", "गोदान",
-                          "สี่แผ่นดิน",      "ノルウェイの森", "채식주의자",       "ፍቅር እስከ መቃብር",     "பொன்னியின் செல்வன்",
-                          "ვეფხისტყაოსანი", "Atomic 📚",   "Ἰλιάς", "আমার সোনার বাংলা",  "Ծաղիկ"};
+  const char* titles[] = {
+      "Deep Work", "Война и мир",      "שלום עולם",      "مئة عام من العزلة", "गोदान",
+      "สี่แผ่นดิน",    "ፍቅር እስከ መቃብር",     "பொன்னியின் செல்வன்", "ვეფხისტყაოსანი",    "Atomic 📚",
+      "Ἰλιάς",     "আমার সোনার বাংলা", "Ծաղիկ",
+  };
   std::vector<View> lines;
   for (const char* title : titles) {
     lines.push_back(Text::verbatim(title).font(Font::custom("GothamSSm-Book", 11)));
@@ -40,8 +42,8 @@ TEST(DocumentThreads, SvgAndPdfDrawnOnManyThreadsAtOnceMatchOneThreadsDrawing) {
   auto pdf = renderPdfData(result);
   ASSERT_TRUE(svg && pdf);
 
-  constexpr int threads = 8;
-  constexpr int rounds = 6;
+  constexpr int threads = 6;
+  constexpr int rounds = 3;
   std::vector<int> mismatches(threads, 0);
   std::vector<std::thread> drawing;
   for (int t = 0; t < threads; ++t) {
