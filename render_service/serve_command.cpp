@@ -67,12 +67,13 @@ std::chrono::milliseconds milliseconds(double seconds) {
 // What the service holds whatever its workers (bench/serve_memory.sh, mixed requests in every language):
 // about 21 MB of its own with the first worker and 60 MB of font files in the page cache, rounded up, beside
 // the two caches at their bounds; and what each further worker adds (8.7 MB measured: its fonts, text
-// layouts and fallback chain).
+// layouts and fallback chain; and about 7 MB more since each worker draws with font faces of its own,
+// measured on the dev build as 13 MB a worker before and 20 MB after).
 constexpr std::uint64_t kServiceBytes = 96ull << 20;
-constexpr std::uint64_t kWorkerBytes = 10ull << 20;
+constexpr std::uint64_t kWorkerBytes = 16ull << 20;
 
 // A worker per CPU the process may use, no more than its cgroup's memory bound (MemoryMax=) holds beside the
-// service's own memory and caches: 10 under the README's unit's 256 MB with the caches' defaults.
+// service's own memory and caches: 7 under the README's unit's 256 MB with the caches' defaults.
 unsigned defaultWorkers(const ServeOptions& options) {
   unsigned workers = usableCpuCount();
   if (auto memory = usableMemoryBytes()) {

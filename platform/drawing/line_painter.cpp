@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/drawing/pango_setup.h"
+#include "platform/drawing/private_font_face.h"
 
 namespace platform::ui {
 namespace {
@@ -34,13 +35,15 @@ cairo_matrix_t fontMatrixOf(FcPattern* pattern) {
 }
 
 // Cairo's face for a Pango font, made once and kept with the font (fonts live in their font map's cache, one
-// map per thread, so no two threads make one for the same font).
+// map per thread, so no two threads make one for the same font), on a FreeType face of its own: Cairo's
+// shared faces are not safe on several threads (private_font_face.h).
 cairo_scaled_font_t* scaledFontOf(PangoFont* font) {
   static const GQuark key = g_quark_from_static_string("platform-ui-cairo-scaled-font");
   if (auto* kept = static_cast<cairo_scaled_font_t*>(g_object_get_qdata(G_OBJECT(font), key))) return kept;
   if (!PANGO_IS_FC_FONT(font)) return nullptr;
   FcPattern* pattern = pango_fc_font_get_pattern(PANGO_FC_FONT(font));
-  cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(pattern);
+  cairo_font_face_t* face = newPrivateFontFace(pattern);
+  if (!face) return nullptr;
   cairo_matrix_t fontMatrix = fontMatrixOf(pattern);
   cairo_matrix_t deviceMatrix;
   cairo_matrix_init_identity(&deviceMatrix);
