@@ -90,7 +90,8 @@ struct FramingGate::Impl {
     bool clientEnded = false;
     bool upShut = false;
     bool refused = false;
-    bool answered = false;  // the library has sent the client something
+    bool answered = false;     // the library has sent the client something
+    bool libraryDeaf = false;  // the library reads no more (it answered early and closed)
     bool closed = false;
     bool draining = false;
     std::size_t drained = 0;
@@ -256,13 +257,18 @@ struct FramingGate::Impl {
           return close(relay);
         }
       }
+      if (relay.libraryDeaf) relay.up.clear();
       if (relay.library && !relay.up.empty()) {
         const ssize_t n = ::send(relay.library.get(), relay.up.data(), relay.up.size(), MSG_NOSIGNAL);
         if (n > 0) {
           moved = true;
           relay.up.erase(0, static_cast<std::size_t>(n));
         } else if (errno != EAGAIN && errno != EINTR) {
-          closeLibrary(relay);  // the library closed the connection; what it sent is still read below
+          // The library closed the connection, typically after answering early (413 for a body past the
+          // cap). Its answer still waits in the socket and is read below; closing its end here lost it.
+          relay.libraryDeaf = true;
+          relay.up.clear();
+          moved = true;
         }
       }
       if (relay.library && relay.clientEnded && relay.up.empty() && !relay.upShut) {
