@@ -15,6 +15,7 @@
 #include "platform/foundation/exit_status.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/network_address.h"
+#include "platform/foundation/result.h"
 #include "platform/foundation/trusted_roots.h"
 #include "platform/foundation/url.h"
 #include "platform/foundation/usable_cpus.h"
@@ -110,79 +111,99 @@ unsigned connectionsThatFit(unsigned wanted) {
       limit.rlim_cur > 2 * kReservedDescriptors ? limit.rlim_cur - kReservedDescriptors : limit.rlim_cur / 2);
 }
 
-int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
-  const ServeOptions& options = serveOptions();
+// The serve command's options, checked: what the service starts with.
+struct ServeSettings {
+  http::ListenAddress address;
+  std::string extraRoots;  // the PEM roots of --ca-file
+  RenderServiceOptions service;
+  http::ServerLimits limits;
+};
+
+// Why the service does not start: the line it says and the status it exits with.
+struct ServeRefusal {
+  std::string message;
+  int exitStatus = kExitUsage;
+};
+
+// Checks every option, and the bundle the service draws with, before anything starts. Reads the bundle (the
+// --resources folder and each localization) as it checks it.
+Result<ServeSettings, ServeRefusal> checkServeOptions(const ServeOptions& options) {
+  ServeSettings settings;
   auto address = http::ListenAddress::parse(options.listen);
-  if (!address) {
-    std::cerr << "widget-host: " << address.error() << "\n";
-    return kExitUsage;
-  }
-  address->socketMode = static_cast<unsigned>(std::stoul(options.socketMode, nullptr, 8));
+  if (!address) return Failure{ServeRefusal{address.error()}};
+  settings.address = std::move(address).value();
+  settings.address.socketMode = static_cast<unsigned>(std::stoul(options.socketMode, nullptr, 8));
   if (!options.resources.empty()) {
     std::error_code error;
-    if (!std::filesystem::is_directory(options.resources, error)) {
-      std::cerr << "widget-host: --resources \"" << options.resources << "\" is not a folder\n";
-      return kExitUsage;
-    }
+    if (!std::filesystem::is_directory(options.resources, error))
+      return Failure{ServeRefusal{"--resources \"" + options.resources + "\" is not a folder"}};
     ui::Bundle::setMainBundlePath(options.resources);
   }
-  if (const auto& problem = ui::Bundle::main()->catalogueProblem()) {
-    std::cerr << "widget-host: " << *problem << "\n";
-    return kExitUsage;
-  }
+  if (const auto& problem = ui::Bundle::main()->catalogueProblem()) return Failure{ServeRefusal{*problem}};
   // Requests run in any of the bundle's localizations: every one is read, and checked, before serving.
   for (const std::string& localization : ui::Bundle::main()->localizations().available) {
-    if (auto problem = ui::Bundle::main()->loadLocalization(localization)) {
-      std::cerr << "widget-host: " << *problem << "\n";
-      return kExitUsage;
-    }
+    if (auto problem = ui::Bundle::main()->loadLocalization(localization))
+      return Failure{ServeRefusal{*problem}};
   }
   // At start, not at the first request: a replica that would draw wrong pictures never becomes healthy.
-  if (auto missing = ui::missingForDrawing()) {
-    std::cerr << "widget-host: cannot draw: " << *missing << "\n";
-    return kExitSoftware;
-  }
+  if (auto missing = ui::missingForDrawing())
+    return Failure{ServeRefusal{"cannot draw: " + *missing, kExitSoftware}};
   if (!options.coverProxy.empty()) {
     const auto proxy = URL::fromString(options.coverProxy);
     if (!proxy || proxy->scheme() != "http" || proxy->host().empty()) {
-      std::cerr << "widget-host: --cover-proxy \"" << options.coverProxy
-                << "\" is not an http://HOST:PORT address\n";
-      return kExitUsage;
+      return Failure{
+          ServeRefusal{"--cover-proxy \"" + options.coverProxy + "\" is not an http://HOST:PORT address"}};
     }
   }
-  std::string extraRoots;
   if (!options.caFile.empty()) {
     auto roots = readTrustedRoots(options.caFile);
-    if (!roots) {
-      std::cerr << "widget-host: " << roots.error() << "\n";
-      return kExitUsage;
-    }
-    extraRoots = std::move(roots).value();
+    if (!roots) return Failure{ServeRefusal{roots.error()}};
+    settings.extraRoots = std::move(roots).value();
   }
 
-  RenderServiceOptions serviceOptions;
   if (!options.signingKeyFile.empty()) {
     auto keys = SigningKeys::load(options.signingKeyFile);
-    if (!keys) {
-      std::cerr << "widget-host: " << keys.error() << "\n";
-      return kExitUsage;
-    }
-    serviceOptions.signingKeys = std::move(*keys);
+    if (!keys) return Failure{ServeRefusal{keys.error()}};
+    settings.service.signingKeys = std::move(*keys);
   }
-  serviceOptions.answerCacheBytes = options.answerCacheMegabytes << 20;
+  settings.service.answerCacheBytes = options.answerCacheMegabytes << 20;
   // The service's own defaults decide what a request that names no zone, locale or time draws.
   const DeviceSettings& defaults = deviceSettings();
-  serviceOptions.fingerprint = contentFingerprint(
+  settings.service.fingerprint = contentFingerprint(
       currentTimeZoneId() + "\n" + currentLocaleId() + "\n" + Json(defaults.languages).dump() + "\n" +
       (defaults.fixedNow ? std::to_string(defaults.fixedNow->timeIntervalSinceReferenceDate()) : ""));
 
+  http::ServerLimits& limits = settings.limits;
+  limits.workers = options.workers > 0 ? options.workers : defaultWorkers(options);
+  limits.queueCapacity = options.queue;
+  limits.deadline = milliseconds(options.deadlineSeconds);
+  limits.readTimeout = milliseconds(options.readTimeoutSeconds);
+  limits.idleTimeoutSeconds = options.idleTimeoutSeconds;
+  limits.drainTimeout = milliseconds(options.drainSeconds);
+  limits.maxConnections = connectionsThatFit(options.maxConnections);
+  limits.maxConnectionsPerClient = options.maxConnectionsPerClient;
+  limits.maxWorkersPerClient = options.maxWorkersPerClient;
+  limits.maxQueuedPerClient = options.maxQueuedPerClient;
+  for (const std::string& proxy : options.trustedProxies) {
+    auto canonical = proxy == "unix" ? std::optional<std::string>("unix") : http::canonicalAddress(proxy);
+    if (!canonical)
+      return Failure{ServeRefusal{"--trusted-proxy \"" + proxy + "\" is not an IP address or \"unix\""}};
+    limits.trustedProxies.push_back(*canonical);
+  }
+  limits.maxWaitingAnswerBytes = options.waitingAnswersMegabytes << 20;
+  return settings;
+}
+
+// Serves `widgets` with the checked settings until SIGTERM or SIGINT.
+int serve(const std::vector<widgets::WidgetConfiguration>& widgets, const ServeOptions& options,
+          ServeSettings settings) {
   // Covers come from addresses that clients name: http and https only, and only public addresses unless the
   // operator lists a host, so that no request can make the service read the machine's files or reach its
   // own network.
   setRemoteAccessPolicy({.allowFileURLs = false,
                          .publicAddressesOnly = true,
                          .allowedHosts = options.allowedCoverHosts,
-                         .extraTrustedRoots = std::move(extraRoots),
+                         .extraTrustedRoots = std::move(settings.extraRoots),
                          .proxy = options.coverProxy});
   ui::setRemoteImageCacheBytes(options.coverCacheMegabytes << 20);
   // Answers and frames of a megabyte or more come from their own mappings and go back to the system when
@@ -203,29 +224,10 @@ int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
         http::Server* running = server->load();
         return running ? running->metricsText() : std::string();
       },
-      std::move(serviceOptions));
-  http::ServerLimits limits;
-  limits.workers = options.workers > 0 ? options.workers : defaultWorkers(options);
-  limits.queueCapacity = options.queue;
-  limits.deadline = milliseconds(options.deadlineSeconds);
-  limits.readTimeout = milliseconds(options.readTimeoutSeconds);
-  limits.idleTimeoutSeconds = options.idleTimeoutSeconds;
-  limits.drainTimeout = milliseconds(options.drainSeconds);
-  limits.maxConnections = connectionsThatFit(options.maxConnections);
-  limits.maxConnectionsPerClient = options.maxConnectionsPerClient;
-  limits.maxWorkersPerClient = options.maxWorkersPerClient;
-  limits.maxQueuedPerClient = options.maxQueuedPerClient;
-  for (const std::string& proxy : options.trustedProxies) {
-    auto canonical = proxy == "unix" ? std::optional<std::string>("unix") : http::canonicalAddress(proxy);
-    if (!canonical) {
-      std::cerr << "widget-host: --trusted-proxy \"" << proxy << "\" is not an IP address or \"unix\"\n";
-      return kExitUsage;
-    }
-    limits.trustedProxies.push_back(*canonical);
-  }
-  limits.maxWaitingAnswerBytes = options.waitingAnswersMegabytes << 20;
+      std::move(settings.service));
+  const http::ServerLimits& limits = settings.limits;
   auto started = http::Server::start(
-      *address, limits,
+      settings.address, limits,
       [service](std::string_view method, std::string_view path) { return service->classify(method, path); },
       [service](const http::Request& request) {
         // Covers are read once per request, and never past its deadline.
@@ -252,6 +254,16 @@ int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
   server->store(nullptr);
   logJson({{"stopped", true}});
   return kExitOk;
+}
+
+int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
+  const ServeOptions& options = serveOptions();
+  auto settings = checkServeOptions(options);
+  if (!settings) {
+    std::cerr << "widget-host: " << settings.error().message << "\n";
+    return settings.error().exitStatus;
+  }
+  return serve(widgets, options, std::move(settings).value());
 }
 
 }  // namespace

@@ -27,16 +27,13 @@ std::string inputTag(const AnswerInputs& inputs) {
   return quoted(hash.finish());
 }
 
-// The answer to a request whose If-None-Match matched (RFC 9110 13.1.2): 304 for GET and HEAD; for any
-// other method `*` asks to act only where nothing exists yet, so it fails with 412.
+// The answer to a request whose If-None-Match matched (RFC 9110 13.1.2): a GET or HEAD is told its copy is
+// current (304); any other method, whether it named the tag or `*`, that its condition failed (412).
 http::Response preconditionAnswer(const AnswerInputs& inputs, const std::string& tag,
                                   const std::string& cacheControl) {
   const std::string& method = inputs.clientMethod.empty() ? inputs.request.method : inputs.clientMethod;
-  const bool readOnly = method == "GET" || method == "HEAD";
-  if (!readOnly && inputs.request.ifNoneMatch.find('*') != std::string::npos &&
-      matchesEntityTag(inputs.request.ifNoneMatch, "*")) {
-    return http::Response::error(412, "If-None-Match: * holds for this answer", "headers");
-  }
+  if (method != "GET" && method != "HEAD")
+    return http::Response::error(412, "If-None-Match matches the current answer", "headers");
   http::Response response;
   response.status = 304;
   response.contentType.clear();

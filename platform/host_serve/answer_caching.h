@@ -5,11 +5,12 @@
 // - an answer whose inputs fix the picture (a `now` given, no http or https URL anywhere in the parsed body)
 //   is tagged with a hash of everything that decides its bytes (the content fingerprint, the route, every
 //   parameter, the body), is `Cache-Control: public, max-age=31536000, immutable` and is kept in the answer
-//   cache; a matching If-None-Match is answered 304 without drawing when the answer is kept;
+//   cache; a matching If-None-Match is answered (below) without drawing when the answer is kept;
 // - any other answer is drawn, tagged with a hash of its bytes and fresh for a short time only: up to the
 //   next timeline entry, at most five minutes; `no-store` when its cover was refused;
 // - If-None-Match is evaluated only for a request answered 200 (drawn, or kept): a request that is refused
-//   is refused. A match is 304 for GET and HEAD; `*` on any other method is 412 (RFC 9110 13.1.2).
+//   is refused. A match (a listed tag or `*`) is 304 for GET and HEAD and 412 for any other method
+//   (RFC 9110 13.1.2).
 
 #include <functional>
 #include <string>

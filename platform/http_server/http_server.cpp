@@ -1,10 +1,7 @@
 #include "platform/http_server/http_server.h"
 
-#include <arpa/inet.h>
 #include <malloc.h>
 #include <microhttpd.h>
-#include <netinet/in.h>
-#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,25 +11,23 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <exception>
-#include <map>
 #include <mutex>
-#include <thread>
 
 #include "platform/foundation/json.h"
-#include "platform/http_server/client_address.h"
+#include "platform/http_server/access_log.h"
 #include "platform/http_server/connection_sweep.h"
+#include "platform/http_server/deadline_watch.h"
+#include "platform/http_server/exchange.h"
 #include "platform/http_server/framing_gate.h"
+#include "platform/http_server/header_framing.h"
 #include "platform/http_server/http_metrics.h"
 #include "platform/http_server/process_metrics.h"
+#include "platform/http_server/request_head.h"
 #include "platform/http_server/worker_pool.h"
 
 namespace platform::http {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // An answer this large gives its memory back to the system when it is freed: the pictures of a long
 // transition would otherwise stay in the allocator's free lists (RSS measured at 85-145 MB after 30 such).
@@ -43,94 +38,6 @@ constexpr std::size_t kDiscardLimit = 1 << 20;
 // The network thread's memory per connection: the read buffer, the headers and the write buffer. Above the
 // header cap so that our own 431 answers first.
 constexpr std::size_t kConnectionMemory = 64 * 1024;
-
-std::mutex& logMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-// JSON text of values that hold client bytes (a path, a method, the server library's message cut
-// anywhere): invalid UTF-8 becomes U+FFFD instead of an exception that would end the service.
-std::string jsonText(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
-
-// One line on stderr, written whole: lines of concurrent requests never interleave.
-void logLine(const Json& line) {
-  const std::string text = jsonText(line) + "\n";
-  std::lock_guard lock(logMutex());
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
-}
-
-std::string utcNow() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto millis =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  char text[80];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(millis));
-  return text;
-}
-
-std::string peerOf(MHD_Connection* connection) {
-  const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-  if (!info || !info->client_addr) return "";
-  char host[INET6_ADDRSTRLEN] = {};
-  switch (info->client_addr->sa_family) {
-    case AF_INET:
-      inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(info->client_addr)->sin_addr, host,
-                sizeof host);
-      return host;
-    case AF_INET6:
-      inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(info->client_addr)->sin6_addr, host,
-                sizeof host);
-      return host;
-    case AF_UNIX:
-      return "unix";
-    default:
-      return "";
-  }
-}
-
-// One request from its first byte to its answer. The network thread owns the fields above the mutex; the
-// answer is set once, by whoever comes first: the worker, the deadline or the shutdown.
-struct Exchange {
-  MHD_Connection* connection = nullptr;
-  Clock::time_point started;
-  Clock::time_point deadline;
-  RouteInfo route;
-  Request request;
-  std::string peer;
-  std::size_t discarded = 0;
-  bool tooLarge = false;
-  bool dispatched = false;
-  int sentStatus = 0;
-  std::size_t sentBytes = 0;
-  std::string cutBecause;  // why the server closed the connection without an answer
-  std::vector<std::pair<std::string, std::string>> logFields;
-  ConnectionSweep::Connection* tracked = nullptr;
-
-  std::mutex mutex;
-  std::optional<Response> answer;
-  bool suspended = false;
-};
-
-// Sets the answer unless one was set, runs `counted` (whatever the answer's reason counts) and only then
-// wakes the connection if it waits for it, so a client that reads the metrics after its answer sees it
-// counted. True when this call set it.
-bool complete(Exchange& exchange, Response response, const std::function<void()>& counted = nullptr) {
-  std::lock_guard lock(exchange.mutex);
-  if (exchange.answer) return false;
-  exchange.answer = std::move(response);
-  if (counted) counted();
-  if (exchange.suspended) {
-    exchange.suspended = false;
-    MHD_resume_connection(exchange.connection);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -147,119 +54,6 @@ Response Response::error(int status, const std::string& message, const std::stri
   response.body = jsonText(Json{{"error", message}, {"key", key}}) + "\n";
   return response;
 }
-
-// The framing headers, so that this server and any proxy in front read the same requests out of the same
-// bytes: at most one Content-Length of digits only, at most one Transfer-Encoding, "chunked", and never
-// both. The first problem found, or none.
-std::optional<std::string> framingProblem(MHD_Connection* connection) {
-  struct Framing {
-    int lengths = 0;
-    int codings = 0;
-    std::optional<std::string> problem;
-  } framing;
-  MHD_get_connection_values(
-      connection, MHD_HEADER_KIND,
-      [](void* cls, MHD_ValueKind, const char* key, const char* value) -> MHD_Result {
-        auto& found = *static_cast<Framing*>(cls);
-        const std::string_view text = value ? value : "";
-        if (strcasecmp(key, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0) {
-          ++found.lengths;
-          if (text.empty() || text.size() > 18 ||
-              text.find_first_not_of("0123456789") != std::string_view::npos)
-            found.problem = "the Content-Length is not a length";
-        } else if (strcasecmp(key, MHD_HTTP_HEADER_TRANSFER_ENCODING) == 0) {
-          ++found.codings;
-          if (strcasecmp(text.data(), "chunked") != 0)
-            found.problem = "the only transfer coding taken is chunked";
-        }
-        return MHD_YES;
-      },
-      &framing);
-  if (framing.lengths > 1) return "the request has more than one Content-Length";
-  if (framing.codings > 1) return "the request has more than one Transfer-Encoding";
-  if (framing.lengths > 0 && framing.codings > 0)
-    return "the request has both a Content-Length and a Transfer-Encoding";
-  return framing.problem;
-}
-
-// Answers requests whose deadline passes before their worker does.
-class DeadlineWatch {
- public:
-  explicit DeadlineWatch(std::function<void()> onExpired) : onExpired_(std::move(onExpired)) {
-    thread_ = std::thread([this] { run(); });
-  }
-  ~DeadlineWatch() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-  }
-
-  void watch(const std::shared_ptr<Exchange>& exchange) {
-    {
-      std::lock_guard lock(mutex_);
-      pending_.emplace(exchange->deadline, exchange);
-    }
-    changed_.notify_all();
-  }
-
-  // Drops a request that got its answer: a finished request must not stay until its deadline.
-  void forget(const Exchange& exchange) {
-    std::lock_guard lock(mutex_);
-    auto [first, last] = pending_.equal_range(exchange.deadline);
-    for (auto entry = first; entry != last; ++entry) {
-      if (entry->second.lock().get() == &exchange) {
-        pending_.erase(entry);
-        return;
-      }
-    }
-  }
-
-  // Answers every request still waiting with `response` (shutdown).
-  void answerAll(const Response& response) {
-    std::multimap<Clock::time_point, std::weak_ptr<Exchange>> all;
-    {
-      std::lock_guard lock(mutex_);
-      all.swap(pending_);
-    }
-    for (auto& [deadline, weak] : all) {
-      if (auto exchange = weak.lock()) complete(*exchange, response);
-    }
-  }
-
- private:
-  void run() {
-    std::unique_lock lock(mutex_);
-    while (!stopping_) {
-      if (pending_.empty()) {
-        changed_.wait(lock);
-        continue;
-      }
-      const auto next = pending_.begin()->first;
-      if (Clock::now() < next) {
-        changed_.wait_until(lock, next);
-        continue;
-      }
-      auto weak = pending_.begin()->second;
-      pending_.erase(pending_.begin());
-      lock.unlock();
-      if (auto exchange = weak.lock()) {
-        complete(*exchange, Response::error(504, "the request took longer than its deadline", "deadline"),
-                 onExpired_);
-      }
-      lock.lock();
-    }
-  }
-
-  std::function<void()> onExpired_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::multimap<Clock::time_point, std::weak_ptr<Exchange>> pending_;
-  bool stopping_ = false;
-  std::thread thread_;
-};
 
 struct Server::Impl {
   ServerLimits limits;
@@ -351,49 +145,14 @@ struct Server::Impl {
     }
     metrics.started();
 
-    std::size_t urlBytes = exchange->request.path.size();
-    // With their sizes: a value decoded from "%00" holds a NUL, which the handler must see to refuse.
-    MHD_get_connection_values_n(
-        connection, MHD_GET_ARGUMENT_KIND,
-        [](void* cls, MHD_ValueKind, const char* key, std::size_t keySize, const char* value,
-           std::size_t valueSize) -> MHD_Result {
-          static_cast<Request*>(cls)->query.emplace_back(std::string(key, keySize),
-                                                         value ? std::string(value, valueSize) : "");
-          return MHD_YES;
-        },
-        &exchange->request);
-    for (const auto& [key, value] : exchange->request.query) urlBytes += key.size() + value.size() + 2;
-    std::size_t headerBytes = 0;
-    MHD_get_connection_values(
-        connection, MHD_HEADER_KIND,
-        [](void* cls, MHD_ValueKind, const char* key, const char* value) -> MHD_Result {
-          *static_cast<std::size_t*>(cls) += std::strlen(key) + (value ? std::strlen(value) : 0) + 4;
-          return MHD_YES;
-        },
-        &headerBytes);
-    std::vector<std::string> forwardedFor;
-    if (!limits.trustedProxies.empty()) {
-      MHD_get_connection_values(
-          connection, MHD_HEADER_KIND,
-          [](void* cls, MHD_ValueKind, const char* key, const char* value) -> MHD_Result {
-            if (strcasecmp(key, "X-Forwarded-For") == 0 && value)
-              static_cast<std::vector<std::string>*>(cls)->emplace_back(value);
-            return MHD_YES;
-          },
-          &forwardedFor);
-    }
-    exchange->request.client = clientAddress(exchange->peer, forwardedFor, limits.trustedProxies);
-    if (const char* type = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Content-Type"))
-      exchange->request.contentType = type;
-    if (const char* tags = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "If-None-Match"))
-      exchange->request.ifNoneMatch = tags;
+    const HeadSizes sizes = readHead(connection, exchange->peer, limits.trustedProxies, exchange->request);
     exchange->route = classify(exchange->request.method, exchange->request.path);
 
-    if (urlBytes > limits.maxUrlBytes) {
+    if (sizes.urlBytes > limits.maxUrlBytes) {
       return refuse(*exchange, "uri_too_long", 414,
                     "the URL is longer than " + std::to_string(limits.maxUrlBytes) + " bytes", "url");
     }
-    if (headerBytes > limits.maxHeaderBytes) {
+    if (sizes.headerBytes > limits.maxHeaderBytes) {
       return refuse(*exchange, "headers_too_large", 431,
                     "the headers hold more than " + std::to_string(limits.maxHeaderBytes) + " bytes",
                     "headers");

@@ -173,9 +173,12 @@ TEST_F(ServeSignedTest, EntityTagsAnswer304AndSayHowLongAnAnswerStaysFresh) {
             tag);
   EXPECT_NE(httpPostJson(fixed, R"({"current_streak": 8})").header("etag"), tag);
 
+  // Asked by a signed GET, as a CDN revalidates: 304 with the tag and no body.
+  const std::string signedFixed =
+      sign(kSmallPng + "&now=2024-04-02T08:00:00Z", {"--body", file("values.json")});
   for (const std::string& header :
        std::vector<std::string>{"If-None-Match: " + tag, "If-None-Match: \"x\", W/" + tag}) {
-    const auto again = httpCall(HttpCall("POST", fixed, kValues, {"Content-Type: application/json", header}));
+    const auto again = httpCall(HttpCall("GET", signedFixed, "", {header}));
     EXPECT_EQ(again.status, 304) << header;
     EXPECT_EQ(again.body, "") << header;
     EXPECT_EQ(again.header("etag"), tag) << header;
@@ -184,10 +187,6 @@ TEST_F(ServeSignedTest, EntityTagsAnswer304AndSayHowLongAnAnswerStaysFresh) {
       httpCall(HttpCall("POST", fixed, kValues, {"Content-Type: application/json", "If-None-Match: \"x\""}))
           .status,
       200);
-  // `*` asks a POST to act only where no answer exists (RFC 9110 13.1.2): one does.
-  EXPECT_EQ(httpCall(HttpCall("POST", fixed, kValues, {"Content-Type: application/json", "If-None-Match: *"}))
-                .status,
-            412);
 
   // Without a fixed now the picture follows the clock: tagged by its bytes, fresh until the next entry.
   const auto live = httpPostJson(base_ + kSmallPng, kValues);
@@ -198,8 +197,56 @@ TEST_F(ServeSignedTest, EntityTagsAnswer304AndSayHowLongAnAnswerStaysFresh) {
   const auto unchanged =
       httpCall(HttpCall("POST", base_ + kSmallPng, kValues,
                         {"Content-Type: application/json", "If-None-Match: " + live.header("etag")}));
-  // The clock may have crossed midnight between the two; then the bytes and the tag changed.
-  EXPECT_TRUE(unchanged.status == 304 || unchanged.header("etag") != live.header("etag"));
+  // A POST whose tag matches fails its condition (412). The clock may have crossed midnight between the
+  // two; then the bytes and the tag changed.
+  EXPECT_TRUE(unchanged.status == 412 || unchanged.header("etag") != live.header("etag"));
+}
+
+// If-None-Match by method (RFC 9110 13.1.2): a match, by a listed tag (weakly compared) or `*`, tells a GET
+// or HEAD that its copy is current (304) and fails any other method (412); no match, the answer. A method the
+// route does not take is refused whatever it asks.
+TEST_F(ServeSignedTest, AMatchIs304ForGetAndHeadAnd412ForAnyOtherMethod) {
+  const std::string target = kSmallPng + "&now=2024-06-01T09:00:00Z";
+  const std::string signedUrl = sign(target, {"--body", file("values.json")});
+  const auto call = [&](const std::string& method, std::vector<std::string> headers) {
+    if (method != "POST")
+      return httpCall(HttpCall(method, method == "PUT" ? base_ + target : signedUrl, "", headers));
+    headers.emplace_back("Content-Type: application/json");
+    return httpCall(HttpCall(method, base_ + target, kValues, headers));
+  };
+  const std::string tag = call("POST", {}).header("etag");
+  ASSERT_FALSE(tag.empty());
+  ASSERT_EQ(call("GET", {}).header("etag"), tag);
+
+  struct Case {
+    std::string method;
+    std::string ifNoneMatch;  // empty: no header
+    int status;
+  };
+  const Case cases[] = {
+      {"GET", "", 200},          {"GET", tag, 304},
+      {"GET", "W/" + tag, 304},  {"GET", "\"x\", " + tag, 304},
+      {"GET", "*", 304},         {"GET", "\"x\"", 200},
+      {"HEAD", "", 200},         {"HEAD", tag, 304},
+      {"HEAD", "*", 304},        {"HEAD", "\"x\"", 200},
+      {"POST", "", 200},         {"POST", tag, 412},
+      {"POST", "W/" + tag, 412}, {"POST", "\"x\", " + tag, 412},
+      {"POST", "*", 412},        {"POST", "\"x\"", 200},
+      {"PUT", tag, 405},         {"PUT", "*", 405},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> headers;
+    if (!c.ifNoneMatch.empty()) headers.push_back("If-None-Match: " + c.ifNoneMatch);
+    const auto reply = call(c.method, headers);
+    EXPECT_EQ(reply.status, c.status) << c.method << " If-None-Match: " << c.ifNoneMatch;
+    if (c.status == 304) {
+      EXPECT_EQ(reply.body, "") << c.method << " " << c.ifNoneMatch;
+      EXPECT_EQ(reply.header("etag"), tag) << c.method << " " << c.ifNoneMatch;
+    }
+    if (c.status == 412) {
+      EXPECT_NE(reply.body.find("\"key\":\"headers\""), std::string::npos) << reply.body;
+    }
+  }
 }
 
 TEST_F(ServeSignedTest, RepeatsComeFromTheAnswerCacheByteIdenticalAndWithinItsBound) {
