@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "platform/encoding/base64.h"
 #include "platform/foundation/file_read.h"
 #include "platform/foundation/owned_paths.h"
 #include "platform/host_serve/digest.h"
@@ -168,7 +169,7 @@ std::string signingText(std::string_view path, const QueryParameters& query) {
 
 std::string urlSignature(const SigningKey& key, std::string_view path, const QueryParameters& query) {
   const Sha256Digest digest = hmacSha256(key.secret, signingText(path, query));
-  return base64Url(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
+  return encoding::base64Url(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
 }
 
 std::optional<SignatureProblem> checkSignature(const SigningKeys& keys, std::string_view path,
