@@ -5,6 +5,7 @@
 #include <openssl/hmac.h>
 
 #include "platform/foundation/exit_status.h"
+#include "platform/foundation/hex.h"
 
 namespace platform::host {
 namespace {
@@ -57,13 +58,8 @@ bool equalInConstantTime(std::string_view a, std::string_view b) {
 }
 
 std::string hexOf(const Sha256Digest& digest) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (const std::uint8_t byte : digest) {
-    out.push_back(kDigits[byte >> 4]);
-    out.push_back(kDigits[byte & 15]);
-  }
-  return out;
+  return hexString(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()),
+                   HexLetters::lower);
 }
 
 }  // namespace platform::host
