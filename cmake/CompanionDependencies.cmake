@@ -104,6 +104,9 @@ add_library(companion_curl_headers INTERFACE)
 target_include_directories(companion_curl_headers INTERFACE ${CURL_INCLUDE_DIRS})
 # URLs are parsed without a network stack behind the parser.
 pkg_check_modules(URIPARSER REQUIRED IMPORTED_TARGET liburiparser>=0.9)
+# libuuid: random (version 4) UUIDs for identifiers and file names (platform/foundation/uuid.cpp). From its
+# archive: every program writes files through it, and a drawing program maps no library it can do without.
+companion_static_modules(companion_uuid uuid>=2.36)
 # OpenSSL's libcrypto: HMAC-SHA256 and SHA-256 for the render service (platform/host_serve/digest.cpp).
 pkg_check_modules(LIBCRYPTO REQUIRED IMPORTED_TARGET libcrypto>=3)
 # libzip: the render service's preview answered as one zip archive (platform/host/zip_archive.cpp).

@@ -33,13 +33,14 @@
 #include "platform/host_serve/drawing_steps.h"
 #include "platform/host_serve/url_signing.h"
 #include "platform/http_server/http_server.h"
+#include "platform/widgets/activity_configuration.h"
 #include "platform/widgets/widget.h"
 
 namespace platform::host {
 
-// Caps of a request body: the platform's 4 KB for a Live Activity's data, and for a widget's stored values
+// Caps of a request body: the platform's bound on a Live Activity's data, and for a widget's stored values
 // room for ten years of streak days (3,650 records of about 45 bytes each).
-inline constexpr std::size_t kActivityBodyCap = 4096;
+inline constexpr std::size_t kActivityBodyCap = widgets::kMaxActivityDataBytes;
 inline constexpr std::size_t kWidgetBodyCap = 256 * 1024;
 // The most transition frames one request may ask for: each is a full picture, and a worker cannot be stopped
 // once it draws.

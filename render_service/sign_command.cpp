@@ -5,10 +5,10 @@
 #include <iostream>
 #include <optional>
 
+#include "platform/encoding/base64.h"
 #include "platform/foundation/file_read.h"
 #include "platform/foundation/json.h"
 #include "platform/host/widget_host.h"
-#include "platform/host_serve/digest.h"
 #include "platform/host_serve/signed_get.h"
 #include "render_service/render_service.h"
 
@@ -54,7 +54,7 @@ int runSign() {
     if (!body) return fail("--body \"" + options.bodyFile + "\" cannot be read (a file of at most 256 KB)");
     auto json = parseJson(stringView(*body));
     if (!json || !json->is_object()) return fail("--body \"" + options.bodyFile + "\" is not a JSON object");
-    extra.emplace_back(kDataParameter, base64Url(json->dump()));
+    extra.emplace_back(kDataParameter, encoding::base64Url(json->dump()));
   }
   auto url = signUrl(options.url, *key, extra);
   if (!url) return fail("URL \"" + options.url + "\": " + url.error());

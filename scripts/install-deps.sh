@@ -8,7 +8,7 @@ packages=(
   clang libclang-rt-dev lld-16
   libicu-dev tzdata libsqlite3-dev nlohmann-json3-dev libsimdjson-dev libcli11-dev
   libcairo2-dev libpango1.0-dev libpng-dev libjpeg62-turbo-dev libwebp-dev libgif-dev
-  libcurl4-openssl-dev liburiparser-dev libmicrohttpd-dev libssl-dev libzip-dev libnghttp2-dev nghttp2-client
+  libcurl4-openssl-dev liburiparser-dev libmicrohttpd-dev libssl-dev libzip-dev libnghttp2-dev nghttp2-client uuid-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-inter fonts-roboto-slab
   fontconfig fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji fonts-dejavu-core

@@ -1,32 +1,19 @@
 #include "platform/apns_gateway/apns_gateway.h"
 
-#include <openssl/rand.h>
-
-#include <array>
+#include <cctype>
 
 #include "platform/apns_gateway/push_check.h"
-#include "platform/foundation/exit_status.h"
+#include "platform/foundation/uuid.h"
 #include "platform/host_drawing/activity_push_steps.h"
 
 namespace platform::apns {
 namespace {
 
-// A random (version 4) UUID in lower case, as APNs writes the ids it makes. From OpenSSL's generator: the
-// foundation's randomUUIDString opens a std::random_device per call, which cost most of a push's time.
+// A random (version 4) UUID in lower case, as APNs writes the ids it makes.
 std::string newUuid() {
-  std::array<unsigned char, 16> bytes{};
-  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1)
-    throw BuildFault("OpenSSL's random generator is not seeded");
-  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
-  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
-    out += kHex[bytes[i] >> 4];
-    out += kHex[bytes[i] & 0xF];
-  }
-  return out;
+  std::string id = randomUUIDString();
+  for (char& c : id) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return id;
 }
 
 // What the phone makes of a delivered liveactivity push: the verdict of `activity-push validate`, or a drop

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "platform/encoding/base64.h"
 #include "platform/foundation/file_read.h"
 #include "platform/foundation/json.h"
 
@@ -25,29 +26,6 @@ namespace {
 constexpr std::size_t kMaxKeyFileBytes = 16 * 1024;
 // A token is a few hundred bytes; anything far longer is not one and is not decoded.
 constexpr std::size_t kMaxTokenBytes = 4096;
-
-// base64url without padding, as JWTs carry their parts; none for any other character.
-std::optional<std::string> base64UrlDecode(std::string_view text) {
-  std::string standard(text);
-  for (char& c : standard) {
-    if (c == '-')
-      c = '+';
-    else if (c == '_')
-      c = '/';
-    else if (!std::isalnum(static_cast<unsigned char>(c)))
-      return std::nullopt;
-  }
-  if (standard.size() % 4 == 1) return std::nullopt;
-  const std::size_t padding = (4 - standard.size() % 4) % 4;
-  standard.append(padding, '=');
-  std::string out(standard.size() / 4 * 3, '\0');
-  const int written = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                      reinterpret_cast<const unsigned char*>(standard.data()),
-                                      static_cast<int>(standard.size()));
-  if (written < 0) return std::nullopt;
-  out.resize(static_cast<std::size_t>(written) - padding);
-  return out;
-}
 
 // A JWS signature of ES256 is r and s, 32 bytes each; OpenSSL verifies the DER form.
 std::optional<std::string> derSignature(std::string_view raw) {
@@ -80,7 +58,7 @@ bool verifies(EVP_PKEY* key, std::string_view signedPart, const std::string& der
 }
 
 std::optional<Json> jsonPart(std::string_view encoded) {
-  auto decoded = base64UrlDecode(encoded);
+  auto decoded = encoding::fromBase64Url(encoded);
   if (!decoded) return std::nullopt;
   auto json = parseJson(*decoded);
   if (!json || !json->is_object()) return std::nullopt;
@@ -139,7 +117,7 @@ Result<std::string, ApnsReason> ProviderKeys::verify(std::string_view authorizat
   if (secondDot == std::string_view::npos) return Failure{ApnsReason::invalidProviderToken};
   const auto header = jsonPart(token.substr(0, firstDot));
   const auto claims = jsonPart(token.substr(firstDot + 1, secondDot - firstDot - 1));
-  const auto signature = base64UrlDecode(token.substr(secondDot + 1));
+  const auto signature = encoding::fromBase64Url(token.substr(secondDot + 1));
   if (!header || !claims || !signature || stringField(*header, "alg") != "ES256")
     return Failure{ApnsReason::invalidProviderToken};
   const std::string keyId = stringField(*header, "kid");

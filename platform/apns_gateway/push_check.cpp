@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 
+#include "platform/foundation/apns_limits.h"
+
 namespace platform::apns {
 namespace {
 
@@ -16,15 +18,15 @@ struct PushType {
 
 // APNs's push types, each with the topic it is sent on and its payload limit.
 constexpr std::array<PushType, 9> kPushTypes = {{
-    {"alert", "", kMaxPayloadBytes, false},
-    {"background", "", kMaxPayloadBytes, false},
-    {"location", ".location-query", kMaxPayloadBytes, false},
-    {"voip", ".voip", kMaxVoipPayloadBytes, false},
-    {"complication", ".complication", kMaxPayloadBytes, false},
-    {"fileprovider", ".pushkit.fileprovider", kMaxPayloadBytes, false},
-    {"mdm", "", kMaxPayloadBytes, false},
-    {"liveactivity", ".push-type.liveactivity", kMaxPayloadBytes, true},
-    {"pushtotalk", ".voip-ptt", kMaxPayloadBytes, false},
+    {"alert", "", kApnsMaxPayloadBytes, false},
+    {"background", "", kApnsMaxPayloadBytes, false},
+    {"location", ".location-query", kApnsMaxPayloadBytes, false},
+    {"voip", ".voip", kApnsMaxVoipPayloadBytes, false},
+    {"complication", ".complication", kApnsMaxPayloadBytes, false},
+    {"fileprovider", ".pushkit.fileprovider", kApnsMaxPayloadBytes, false},
+    {"mdm", "", kApnsMaxPayloadBytes, false},
+    {"liveactivity", ".push-type.liveactivity", kApnsMaxPayloadBytes, true},
+    {"pushtotalk", ".voip-ptt", kApnsMaxPayloadBytes, false},
 }};
 
 // The headers APNs reads; any of them twice is DuplicateHeaders.

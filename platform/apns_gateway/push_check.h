@@ -19,10 +19,6 @@
 
 namespace platform::apns {
 
-// APNs's payload limits: 5120 bytes for VoIP pushes, 4096 for every other push type (Live Activity updates
-// included).
-inline constexpr std::size_t kMaxPayloadBytes = 4096;
-inline constexpr std::size_t kMaxVoipPayloadBytes = 5120;
 // The longest apns-collapse-id APNs takes.
 inline constexpr std::size_t kMaxCollapseIdBytes = 64;
 // APNs takes a new provider token on a connection at most once every 20 minutes.

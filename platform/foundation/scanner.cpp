@@ -5,15 +5,10 @@
 
 #include <limits>
 
+#include "platform/foundation/hex.h"
+
 namespace platform {
 namespace {
-
-std::optional<unsigned> hexDigit(char c) {
-  if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
-  if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
-  return std::nullopt;
-}
 
 // The scanner's default skip set is white space and newlines; ICU's White_Space property is that set.
 std::size_t skipWhiteSpace(std::string_view utf8) {
@@ -39,13 +34,13 @@ std::optional<std::uint64_t> scanHexLongLong(std::string_view utf8) {
   std::string_view rest = utf8.substr(skipWhiteSpace(utf8));
   // "0x" counts as a prefix only when a digit follows; otherwise the "0" alone is the number, as strtoull
   // reads it.
-  if (rest.size() > 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X') && hexDigit(rest[2])) {
+  if (rest.size() > 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X') && hexDigitValue(rest[2])) {
     rest.remove_prefix(2);
   }
   std::optional<std::uint64_t> value;
   constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
   for (char c : rest) {
-    auto digit = hexDigit(c);
+    auto digit = hexDigitValue(c);
     if (!digit) break;
     const std::uint64_t sofar = value.value_or(0);
     // Past sixteen significant digits the value sticks at the maximum; the digits are still consumed.

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <filesystem>
 
+#include "platform/foundation/hex.h"
 #include "platform/foundation/url_invalid_characters.h"
 
 namespace platform {
@@ -101,7 +102,6 @@ URL URL::fileURLWithPath(const std::string& path) {
   std::error_code ec;
   std::filesystem::path absolute = std::filesystem::absolute(path, ec);
   const std::string full = ec ? path : absolute.string();
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string encoded;
   for (unsigned char c : full) {
     const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -110,8 +110,7 @@ URL URL::fileURLWithPath(const std::string& path) {
       encoded += static_cast<char>(c);
     } else {
       encoded += '%';
-      encoded += kHex[c >> 4];
-      encoded += kHex[c & 0xf];
+      appendHexByte(encoded, c, HexLetters::upper);
     }
   }
   URL url;

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/foundation/hex.h"
+
 namespace platform {
 namespace {
 
@@ -49,15 +51,11 @@ constexpr std::array<std::uint8_t, 128> kAllowed = allowedTable();
 
 bool allowed(unsigned char c, Component component) { return c < 128 && (kAllowed[c] & component) != 0; }
 
-bool isHexDigit(unsigned char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 bool isValid(std::string_view text, Component component) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c == '%') {
-      if (i + 2 >= text.size() || !isHexDigit(text[i + 1]) || !isHexDigit(text[i + 2])) return false;
+      if (i + 2 >= text.size() || !hexDigitValue(text[i + 1]) || !hexDigitValue(text[i + 2])) return false;
       i += 2;
     } else if (!allowed(c, component)) {
       return false;
@@ -67,15 +65,13 @@ bool isValid(std::string_view text, Component component) {
 }
 
 std::string encoded(std::string_view text, Component component) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : text) {
     if (allowed(c, component)) {
       out += static_cast<char>(c);
     } else {
       out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0xf];
+      appendHexByte(out, c, HexLetters::upper);
     }
   }
   return out;

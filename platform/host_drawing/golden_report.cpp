@@ -3,27 +3,11 @@
 #include <cstdio>
 #include <sstream>
 
+#include "platform/encoding/base64.h"
 #include "platform/foundation/markup.h"
 
 namespace platform::host {
 namespace {
-
-std::string base64(const Data& bytes) {
-  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  for (std::size_t k = 0; k < bytes.size(); k += 3) {
-    const std::size_t left = bytes.size() - k;
-    std::uint32_t group = std::to_integer<std::uint32_t>(bytes[k]) << 16;
-    if (left > 1) group |= std::to_integer<std::uint32_t>(bytes[k + 1]) << 8;
-    if (left > 2) group |= std::to_integer<std::uint32_t>(bytes[k + 2]);
-    out += kDigits[(group >> 18) & 63];
-    out += kDigits[(group >> 12) & 63];
-    out += left > 1 ? kDigits[(group >> 6) & 63] : '=';
-    out += left > 2 ? kDigits[group & 63] : '=';
-  }
-  return out;
-}
 
 std::string seconds(double value) {
   char text[32];
@@ -63,7 +47,9 @@ std::string caption(const Json& parameters) {
 
 std::string image(const Data& bytes, const std::string& alt) {
   if (bytes.empty()) return "<div class=\"none\">no " + escapedMarkup(alt) + "</div>";
-  return "<img alt=\"" + escapedMarkup(alt) + "\" src=\"data:image/png;base64," + base64(bytes) + "\">";
+  return "<img alt=\"" + escapedMarkup(alt) + "\" src=\"data:image/png;base64," +
+         encoding::base64(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) +
+         "\">";
 }
 
 }  // namespace

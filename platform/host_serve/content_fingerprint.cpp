@@ -7,7 +7,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/drawing/font_registry.h"
+#include "platform/drawing/fallback_font_files.h"
+#include "platform/drawing/font_fingerprint.h"
 #include "platform/foundation/file_read.h"
 #include "platform/foundation/tz_database.h"
 #include "platform/foundation/user_paths.h"
@@ -85,8 +86,12 @@ std::string contentFingerprint(const std::string& extra) {
     else
       addFileStamp(hash, file);
   }
-  // The fallback fonts are hundreds of megabytes: names, sizes and times, which a package update changes.
-  for (const auto& file : ui::pinnedFallbackFiles()) addFileStamp(hash, file);
+  // Every font drawn with, the fallback fonts included, by the goldens' rule: a hash of each file's bytes.
+  for (const auto& [file, fontHash] :
+       ui::fontFileHashes(ui::Bundle::mainBundlePath(), ui::pinnedFallbackFiles())) {
+    hash.addField(file);
+    hash.addField(fontHash);
+  }
   hash.addField(tzDatabaseVersion());
   hash.addField(extra);
   return hexOf(hash.finish());

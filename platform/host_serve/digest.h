@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,11 +35,6 @@ Sha256Digest hmacSha256(std::string_view key, std::string_view message);
 // True when `a` and `b` are equal, in a time that depends on their lengths only (CRYPTO_memcmp): a
 // signature check must not tell an attacker how many leading bytes were right.
 bool equalInConstantTime(std::string_view a, std::string_view b);
-
-// RFC 4648's URL-safe alphabet without padding, as URLs carry it.
-std::string base64Url(std::string_view bytes);
-// None for any character outside the alphabet, padding, or a length no encoding has.
-std::optional<std::string> fromBase64Url(std::string_view text);
 
 std::string hexOf(const Sha256Digest& digest);
 

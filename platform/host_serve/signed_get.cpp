@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/host_serve/digest.h"
+#include "platform/encoding/base64.h"
 
 namespace platform::host {
 
@@ -19,7 +19,7 @@ Result<http::Request, http::Response> requestOfSignedGet(const http::Request& ge
   for (const auto& [name, value] : get.query) {
     if (name == kSignatureParameter || name == kKeyIdParameter || name == kExpiryParameter) continue;
     if (name == kDataParameter) {
-      auto body = fromBase64Url(value);
+      auto body = encoding::fromBase64Url(value);
       if (!body) return Failure{http::Response::error(400, "data must be base64url without padding", "data")};
       request.body = std::move(*body);
       request.contentType = "application/json";

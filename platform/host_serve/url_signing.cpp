@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <charconv>
 
+#include "platform/encoding/base64.h"
 #include "platform/foundation/file_read.h"
+#include "platform/foundation/hex.h"
 #include "platform/foundation/owned_paths.h"
 #include "platform/host_serve/digest.h"
 
@@ -130,7 +132,6 @@ const SigningKey* SigningKeys::find(std::string_view id) const {
 }
 
 std::string percentEncoded(std::string_view text) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string out;
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
@@ -138,8 +139,7 @@ std::string percentEncoded(std::string_view text) {
       out.push_back(c);
     } else {
       out.push_back('%');
-      out.push_back(kDigits[byte >> 4]);
-      out.push_back(kDigits[byte & 15]);
+      appendHexByte(out, byte, HexLetters::upper);
     }
   }
   return out;
@@ -168,7 +168,7 @@ std::string signingText(std::string_view path, const QueryParameters& query) {
 
 std::string urlSignature(const SigningKey& key, std::string_view path, const QueryParameters& query) {
   const Sha256Digest digest = hmacSha256(key.secret, signingText(path, query));
-  return base64Url(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
+  return encoding::base64Url(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
 }
 
 std::optional<SignatureProblem> checkSignature(const SigningKeys& keys, std::string_view path,

@@ -4,6 +4,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/foundation/hex.h"
+
 namespace platform::http {
 namespace {
 
@@ -19,13 +21,6 @@ bool isTokenChar(char c) {
 
 bool isToken(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), isTokenChar);
-}
-
-bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  return (c | 0x20) - 'a' + 10;
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
@@ -247,8 +242,10 @@ Result<void, FramingRefusal> RequestFraming::chunkLine() {
   std::string_view rest = line_;
   std::uint64_t size = 0;
   std::size_t digits = 0;
-  while (!rest.empty() && isHexDigit(rest.front())) {
-    size = size * 16 + static_cast<std::uint64_t>(hexValue(rest.front()));
+  while (!rest.empty()) {
+    const auto digit = hexDigitValue(rest.front());
+    if (!digit) break;
+    size = size * 16 + *digit;
     rest.remove_prefix(1);
     // Past the cap, the chunk is refused at once whatever its bytes would be (and before the size overflows).
     if (size > bodyCapBytes_ || chunkedBytes_ + size > bodyCapBytes_)

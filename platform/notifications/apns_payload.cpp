@@ -17,12 +17,12 @@ std::optional<std::string> textAt(const Json& object, const char* key) {
 }  // namespace
 
 std::string oversizedPayloadError() {
-  return "payload exceeds " + std::to_string(kMaxPayloadBytes) +
+  return "payload exceeds " + std::to_string(kApnsMaxPayloadBytes) +
          " bytes, the most a remote notification carries";
 }
 
 Result<NotificationRequest, std::string> requestFromPayload(std::string_view text) {
-  if (text.size() > kMaxPayloadBytes) {
+  if (text.size() > kApnsMaxPayloadBytes) {
     return Failure{oversizedPayloadError()};
   }
   auto parsed = parseJson(text);

@@ -53,7 +53,7 @@ std::string readPayload(const std::string& program, const std::string& file) {
     text.resize(static_cast<size_t>(std::cin.gcount()));
     return text;
   }
-  auto bytes = readWholeFile(file, kMaxPayloadBytes);
+  auto bytes = readWholeFile(file, kApnsMaxPayloadBytes);
   if (!bytes) {
     switch (bytes.error().kind) {
       case FileReadError::Kind::notFound:

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/foundation/hex.h"
 #include "platform/foundation/unicode.h"
 
 namespace platform::ui {
@@ -27,12 +28,9 @@ std::optional<Color> hexColor(std::string_view hex) {
   if (hex.size() != 6) return std::nullopt;
   unsigned value = 0;
   for (char c : hex) {
-    int digit = -1;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    if (digit < 0) return std::nullopt;
-    value = value * 16 + static_cast<unsigned>(digit);
+    const auto digit = hexDigitValue(c);
+    if (!digit) return std::nullopt;
+    value = value * 16 + *digit;
   }
   return Color::sRGB(((value >> 16) & 0xff) / 255.0, ((value >> 8) & 0xff) / 255.0, (value & 0xff) / 255.0);
 }

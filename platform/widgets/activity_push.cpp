@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/foundation/apns_limits.h"
 #include "platform/foundation/json.h"
 
 namespace platform::widgets {
@@ -119,9 +120,9 @@ void checkContentState(const Json& aps, const ActivityDescription& activity, Act
     return;
   }
   const std::size_t encoded = found->dump().size();
-  if (encoded > kMaxActivityPushBytes) {
+  if (encoded > kMaxActivityDataBytes) {
     check.drop("aps.content-state", "encodes to " + std::to_string(encoded) + " bytes, more than the " +
-                                        std::to_string(kMaxActivityPushBytes) +
+                                        std::to_string(kMaxActivityDataBytes) +
                                         " an activity's state may take");
     return;
   }
@@ -301,9 +302,9 @@ Result<ActivityPushVerdict, std::string> checkActivityPush(std::string_view text
 
   Checker check;
   checkHeaders(headers, check);
-  if (text.size() > kMaxActivityPushBytes) {
+  if (text.size() > kApnsMaxPayloadBytes) {
     check.drop("payload", std::to_string(text.size()) + " bytes, more than the " +
-                              std::to_string(kMaxActivityPushBytes) + " APNs carries");
+                              std::to_string(kApnsMaxPayloadBytes) + " APNs carries");
   }
   ActivityPushVerdict verdict;
   ActivityPush push;

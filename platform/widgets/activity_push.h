@@ -18,8 +18,6 @@
 
 namespace platform::widgets {
 
-// APNs carries at most 4096 bytes of payload, and the encoded content state may take no more.
-inline constexpr std::size_t kMaxActivityPushBytes = 4096;
 // A file or body longer than this is not read as a payload at all: it could never be one.
 inline constexpr std::size_t kMaxActivityPushFileBytes = 64 * 1024;
 // An ended activity stays on the lock screen this long unless its dismissal date is sooner.

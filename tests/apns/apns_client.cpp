@@ -10,22 +10,10 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "platform/encoding/base64.h"
+
 namespace apns_testing {
 namespace {
-
-std::string base64Url(const std::string& bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int length =
-      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                      reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-  out.resize(static_cast<std::size_t>(length));
-  while (!out.empty() && out.back() == '=') out.pop_back();
-  for (char& c : out) {
-    if (c == '+') c = '-';
-    if (c == '/') c = '_';
-  }
-  return out;
-}
 
 EVP_PKEY* readKey(const std::filesystem::path& path) {
   FILE* file = std::fopen(path.c_str(), "r");
@@ -70,8 +58,8 @@ void writeSigningKey(const std::filesystem::path& path) {
 std::string providerToken(const std::filesystem::path& keyFile, const std::string& keyId,
                           const std::string& team, long long issuedAt) {
   const std::string signingInput =
-      base64Url(R"({"alg":"ES256","kid":")" + keyId + R"("})") + "." +
-      base64Url(R"({"iss":")" + team + R"(","iat":)" + std::to_string(issuedAt) + "}");
+      platform::encoding::base64Url(R"({"alg":"ES256","kid":")" + keyId + R"("})") + "." +
+      platform::encoding::base64Url(R"({"iss":")" + team + R"(","iat":)" + std::to_string(issuedAt) + "}");
   EVP_PKEY* key = readKey(keyFile);
   EVP_MD_CTX* context = EVP_MD_CTX_new();
   std::size_t length = 0;
@@ -94,7 +82,7 @@ std::string providerToken(const std::filesystem::path& keyFile, const std::strin
   BN_bn2binpad(ECDSA_SIG_get0_r(signature), reinterpret_cast<unsigned char*>(raw.data()), 32);
   BN_bn2binpad(ECDSA_SIG_get0_s(signature), reinterpret_cast<unsigned char*>(raw.data()) + 32, 32);
   ECDSA_SIG_free(signature);
-  return signingInput + "." + base64Url(raw);
+  return signingInput + "." + platform::encoding::base64Url(raw);
 }
 
 std::string H2Reply::header(const std::string& name) const {

@@ -17,18 +17,11 @@ using namespace platform::host;
 
 std::string hex(const Sha256Digest& digest) { return hexOf(digest); }
 
-TEST(DigestTest, KnownAnswersAndBase64Url) {
+TEST(DigestTest, KnownAnswers) {
   // RFC 4231, test case 2; FIPS 180-2's "abc".
   EXPECT_EQ(hex(hmacSha256("Jefe", "what do ya want for nothing?")),
             "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
   EXPECT_EQ(hex(sha256("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  for (const std::string bytes : {"", "f", "fo", "foo", "foob", "fooba", "foobar", "\xff\xfe\x00\x3e\x3f"}) {
-    const auto back = fromBase64Url(base64Url(bytes));
-    ASSERT_TRUE(back) << bytes;
-    EXPECT_EQ(*back, bytes);
-  }
-  EXPECT_EQ(base64Url("\xfb\xff"), "-_8");
-  for (const char* bad : {"Zg==", "Z", "Zh", "a+b/", "Zm9v!"}) EXPECT_FALSE(fromBase64Url(bad)) << bad;
   EXPECT_TRUE(equalInConstantTime("abc", "abc"));
   EXPECT_FALSE(equalInConstantTime("abc", "abd"));
   EXPECT_FALSE(equalInConstantTime("abc", "abcd"));

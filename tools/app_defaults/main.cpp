@@ -1,8 +1,6 @@
 // app-defaults: the containing app's side of the shared defaults suite, in the manner of `defaults`.
 #include <CLI/CLI.hpp>
-#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
@@ -13,6 +11,7 @@
 #include "platform/foundation/calendar.h"
 #include "platform/foundation/exit_status.h"
 #include "platform/foundation/file_read.h"
+#include "platform/foundation/hex.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/standard_output.h"
 #include "platform/foundation/user_defaults.h"
@@ -50,11 +49,10 @@ std::optional<platform::Data> bytesFromHex(const std::string& text) {
   if (digits.size() % 2 != 0) return std::nullopt;
   platform::Data out;
   for (std::size_t i = 0; i < digits.size(); i += 2) {
-    unsigned value = 0;
-    const char* first = digits.data() + i;
-    auto [end, error] = std::from_chars(first, first + 2, value, 16);
-    if (error != std::errc() || end != first + 2) return std::nullopt;
-    out.push_back(static_cast<std::byte>(value));
+    const auto high = platform::hexDigitValue(digits[i]);
+    const auto low = platform::hexDigitValue(digits[i + 1]);
+    if (!high || !low) return std::nullopt;
+    out.push_back(static_cast<std::byte>(*high << 4 | *low));
   }
   return out;
 }
@@ -100,13 +98,8 @@ std::string describe(const DefaultsValue& value) {
     std::string operator()(bool v) const { return std::string("boolean\t") + (v ? "true" : "false"); }
     std::string operator()(const std::string& v) const { return "string\t" + v; }
     std::string operator()(const platform::Data& v) const {
-      std::string hex;
-      char buffer[3];
-      for (std::byte b : v) {
-        std::snprintf(buffer, sizeof buffer, "%02x", static_cast<unsigned>(b));
-        hex += buffer;
-      }
-      return "data\t" + hex;
+      const std::string_view bytes(reinterpret_cast<const char*>(v.data()), v.size());
+      return "data\t" + platform::hexString(bytes, platform::HexLetters::lower);
     }
   } visitor;
   return std::visit(visitor, value);
