@@ -241,8 +241,8 @@ UserDefaults::UserDefaults(std::filesystem::path file, Access access, std::files
 }
 
 std::optional<std::string> UserDefaults::untrustedLocation() const {
-  auto problem = notPrivateChain(file_, privateFrom_);
-  if (problem) return "refusing the store " + file_.string() + ": " + *problem;
+  auto checked = checkPrivateChain(file_, privateFrom_);
+  if (!checked) return "refusing the store " + file_.string() + ": " + checked.error();
   return std::nullopt;
 }
 
@@ -307,8 +307,8 @@ Result<UserDefaults::Connection*, std::string> UserDefaults::writerConnection() 
 }
 
 Result<void, std::string> UserDefaults::createPrivateFile() const {
-  if (auto problem = createPrivateFolders(file_.has_parent_path() ? file_.parent_path() : "."))
-    return Failure{*problem};
+  if (auto created = createPrivateFolders(file_.has_parent_path() ? file_.parent_path() : "."); !created)
+    return Failure{created.error()};
   // Folders made meanwhile by someone else, or a link planted at the name, are refused before SQLite sees it.
   if (auto problem = untrustedLocation()) return Failure{*problem};
   // SQLite would create the file with the umask's mode; the app group's data is the user's own. Its -wal and

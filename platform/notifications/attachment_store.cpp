@@ -34,10 +34,11 @@ std::string hiddenStagingName() { return "." + randomUUIDString() + ".staged"; }
 }  // namespace
 
 Result<AttachmentStore, std::string> AttachmentStore::open(const std::filesystem::path& path) {
-  if (auto problem = createPrivateFolders(path)) return Failure{*problem};
+  if (auto created = createPrivateFolders(path); !created) return Failure{created.error()};
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd) return Failure{failure("cannot open the attachment store " + path.string())};
-  if (auto problem = notPrivate(fd.get(), path)) return Failure{"refusing the attachment store: " + *problem};
+  if (auto checked = checkPrivate(fd.get(), path); !checked)
+    return Failure{"refusing the attachment store: " + checked.error()};
   return AttachmentStore(std::move(fd), path);
 }
 
