@@ -284,8 +284,8 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
   const int status = run(argc, argv);
   // Output lost to a full disk or a closed pipe is a failure, whatever the command made of it.
-  if (auto lost = platform::closeStandardOutput()) {
-    std::cerr << "app-defaults: " << *lost << "\n";
+  if (auto closed = platform::closeStandardOutput(); !closed) {
+    std::cerr << "app-defaults: " << closed.error() << "\n";
     return status == platform::kExitOk ? platform::kExitFailure : status;
   }
   return status;
