@@ -124,7 +124,7 @@ Result<DeviceSettings, Refusal> deviceSettingsFor(const DeviceInputs& inputs, De
     base.timeZoneId = inputs.timeZone;
   } else if (!base.timeZoneId) {
     // No zone asked for: the device's own, which a TZ naming no zone cannot give.
-    if (auto problem = timeZoneSettingProblem()) return refused(*problem, "time-zone");
+    if (auto checked = checkTimeZoneSetting(); !checked) return refused(checked.error(), "time-zone");
   }
   if (!inputs.locale.empty()) {
     if (!isKnownLocale(inputs.locale)) return refused("unknown locale \"" + inputs.locale + "\"", "locale");
