@@ -240,10 +240,10 @@ UserDefaults::UserDefaults(std::filesystem::path file, Access access, std::files
   if (privateFrom_.empty()) privateFrom_ = file_.has_parent_path() ? file_.parent_path() : ".";
 }
 
-std::optional<std::string> UserDefaults::untrustedLocation() const {
+Result<void, std::string> UserDefaults::checkLocation() const {
   auto checked = checkPrivateChain(file_, privateFrom_);
-  if (!checked) return "refusing the store " + file_.string() + ": " + checked.error();
-  return std::nullopt;
+  if (!checked) return Failure{"refusing the store " + file_.string() + ": " + checked.error()};
+  return {};
 }
 
 UserDefaults::~UserDefaults() = default;
@@ -310,7 +310,7 @@ Result<void, std::string> UserDefaults::createPrivateFile() const {
   if (auto created = createPrivateFolders(file_.has_parent_path() ? file_.parent_path() : "."); !created)
     return Failure{created.error()};
   // Folders made meanwhile by someone else, or a link planted at the name, are refused before SQLite sees it.
-  if (auto problem = untrustedLocation()) return Failure{*problem};
+  if (auto checked = checkLocation(); !checked) return checked;
   // SQLite would create the file with the umask's mode; the app group's data is the user's own. Its -wal and
   // -shm files take the main file's mode.
   const int fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -326,7 +326,7 @@ Result<void, std::string> UserDefaults::createPrivateFile() const {
 
 Result<std::unique_ptr<UserDefaults::Connection>, std::string> UserDefaults::openConnection() const {
   const auto refuse = [](std::string problem) { return Failure{std::move(problem)}; };
-  if (auto problem = untrustedLocation()) return refuse(*problem);
+  if (auto checked = checkLocation(); !checked) return refuse(checked.error());
   std::error_code ec;
   const auto status = std::filesystem::symlink_status(file_, ec);
   // SQLite opens the file blocking: a FIFO (or a device) under the store's name would hang the process.
@@ -480,13 +480,13 @@ DefaultsListing UserDefaults::entries() const {
   return listing;
 }
 
-std::optional<std::string> UserDefaults::readProblem() const {
+Result<void, std::string> UserDefaults::checkReadable() const {
   const std::lock_guard lock(mutex_);
   if (Connection* c = connection(); c && !Statement(c->db, "SELECT kind, value FROM defaults").stmt) {
     noteUnreadable(notAStore(*c));
   }
-  if (problem_.empty()) return std::nullopt;
-  return problem_;
+  if (problem_.empty()) return {};
+  return Failure{problem_};
 }
 
 Result<void, std::string> UserDefaults::set(const std::string& key, const DefaultsValue& value) {

@@ -153,7 +153,7 @@ std::unique_ptr<UserDefaults> openSuite(const Request& request, UserDefaults::Ac
   if (!defaults) throw UsageError{defaults.error()};
   // A store another user prepared, or can write, is refused before anything is read or written: keys
   // written there would be theirs to read, and values read there theirs to choose.
-  if (auto problem = (*defaults)->untrustedLocation()) throw UsageError{*problem};
+  if (auto checked = (*defaults)->checkLocation(); !checked) throw UsageError{checked.error()};
   return std::move(*defaults);
 }
 
@@ -162,7 +162,7 @@ std::unique_ptr<UserDefaults> openSuite(const Request& request, UserDefaults::Ac
 // one.
 std::unique_ptr<UserDefaults> openForReading(const Request& request) {
   auto defaults = openSuite(request, UserDefaults::Access::readOnly);
-  if (auto problem = defaults->readProblem()) throw std::runtime_error(*problem);
+  if (auto readable = defaults->checkReadable(); !readable) throw std::runtime_error(readable.error());
   return defaults;
 }
 
