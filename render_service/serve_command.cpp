@@ -131,8 +131,8 @@ int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
   }
   // Requests run in any of the bundle's localizations: every one is read, and checked, before serving.
   for (const std::string& localization : ui::Bundle::main()->localizations().available) {
-    if (auto problem = ui::Bundle::main()->loadLocalization(localization)) {
-      std::cerr << "widget-host: " << *problem << "\n";
+    if (auto loaded = ui::Bundle::main()->loadLocalization(localization); !loaded) {
+      std::cerr << "widget-host: " << loaded.error() << "\n";
       return kExitUsage;
     }
   }

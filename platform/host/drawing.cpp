@@ -234,7 +234,8 @@ Result<DrawTarget, Refusal> drawTargetFor(const RenderOptions& options) {
   if (auto missing = ui::missingForDrawing())
     return refused("cannot draw: " + *missing, "resources", kExitSoftware);
   // The running localization's entries are read now, so that a fault in them is refused, not drawn.
-  if (auto problem = bundle->loadLocalization(currentLocalization())) return refused(*problem, "resources");
+  if (auto loaded = bundle->loadLocalization(currentLocalization()); !loaded)
+    return refused(loaded.error(), "resources");
   return target;
 }
 

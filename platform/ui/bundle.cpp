@@ -111,12 +111,12 @@ Bundle::Bundle(std::filesystem::path root) : root_(std::move(root)) {
   catalogue_ = std::move(*catalogue);
 }
 
-std::optional<std::string> Bundle::loadLocalization(const std::string& localization) const {
+Result<void, std::string> Bundle::loadLocalization(const std::string& localization) const {
   std::lock_guard lock(mutex_);
-  if (!catalogue_) return std::nullopt;
+  if (!catalogue_) return {};
   auto loaded = catalogue_->load(catalogueText_, localization);
-  if (!loaded) return std::string(kCatalogueName) + ": " + loaded.error();
-  return std::nullopt;
+  if (!loaded) return Failure{std::string(kCatalogueName) + ": " + loaded.error()};
+  return {};
 }
 
 std::shared_ptr<const Bundle> Bundle::main() {

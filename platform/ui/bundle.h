@@ -10,6 +10,7 @@
 
 #include "platform/codecs/decode_image.h"
 #include "platform/foundation/localization.h"
+#include "platform/foundation/result.h"
 #include "platform/ui/string_catalog.h"
 
 namespace platform::ui {
@@ -45,9 +46,9 @@ class Bundle {
   // Why the catalogue could not be read ("Localizable.xcstrings: ..."); none when it was or there is none.
   const std::optional<std::string>& catalogueProblem() const { return catalogueProblem_; }
 
-  // Reads the catalogue's entries for `localization` (the catalogue is read a language at a time) and
-  // says why they could not be ("Localizable.xcstrings: strings.\"Day\"..."); none when they could.
-  std::optional<std::string> loadLocalization(const std::string& localization) const;
+  // Reads the catalogue's entries for `localization` (the catalogue is read a language at a time); fails
+  // with why they could not be ("Localizable.xcstrings: strings.\"Day\"...").
+  Result<void, std::string> loadLocalization(const std::string& localization) const;
 
   // The text of a localizable `key` in `localization` as the platform formats it, with `number` (if any)
   // as its argument: a translation writes it in the digits of `locale` (ar_EG: ١٢), the key itself (no
