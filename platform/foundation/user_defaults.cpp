@@ -48,17 +48,18 @@ std::chrono::nanoseconds threadCpuTime() {
   return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
-// Why the file's schema is not one this code reads safely; none when it is, or when there is no `defaults`
-// table yet. The table must be an ordinary table with the three columns of kSchema: a view (or a virtual
-// table) of that name runs whatever query its author wrote on every read, and a trigger runs on every write.
-std::optional<std::string> hostileSchema(sqlite3* db) {
+// Passes when the file's schema is one this code reads safely, or when there is no `defaults` table yet;
+// fails with why not. The table must be an ordinary table with the three columns of kSchema: a view (or a
+// virtual table) of that name runs whatever query its author wrote on every read, and a trigger runs on every
+// write.
+Result<void, std::string> checkSchema(sqlite3* db) {
   sqlite3_stmt* stmt = nullptr;
   std::optional<std::string> problem;
   if (sqlite3_prepare_v2(db,
                          "SELECT type, name, coalesce(sql, '') FROM sqlite_schema "
                          "WHERE name = 'defaults' OR type = 'trigger'",
                          -1, &stmt, nullptr) != SQLITE_OK) {
-    return std::nullopt;  // not a database at all: the reads say so
+    return {};  // not a database at all: the reads say so
   }
   while (!problem && sqlite3_step(stmt) == SQLITE_ROW) {
     const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
@@ -69,10 +70,10 @@ std::optional<std::string> hostileSchema(sqlite3* db) {
       problem = "\"defaults\" is a " + type + ", not a table";
   }
   sqlite3_finalize(stmt);
-  if (problem) return problem;
+  if (problem) return Failure{*problem};
   if (sqlite3_prepare_v2(db, "SELECT name, hidden FROM pragma_table_xinfo('defaults')", -1, &stmt, nullptr) !=
       SQLITE_OK)
-    return std::nullopt;
+    return {};
   std::string columns;
   bool generated = false;
   while (sqlite3_step(stmt) == SQLITE_ROW) {
@@ -82,8 +83,8 @@ std::optional<std::string> hostileSchema(sqlite3* db) {
   }
   sqlite3_finalize(stmt);
   if (!columns.empty() && (columns != "key,kind,value" || generated))
-    return "the table \"defaults\" has the columns (" + columns + "), not (key, kind, value)";
-  return std::nullopt;
+    return Failure{"the table \"defaults\" has the columns (" + columns + "), not (key, kind, value)"};
+  return {};
 }
 
 // While a writer commits, a read-only connection's step was seen to fail with SQLITE_BUSY at once, busy
@@ -351,7 +352,8 @@ Result<std::unique_ptr<UserDefaults::Connection>, std::string> UserDefaults::ope
     if (rc != SQLITE_OK)
       return refuse("cannot open " + file_.string() + ": " + sqlite3_errmsg(connection->db));
     connection->guard();
-    if (auto problem = hostileSchema(connection->db)) return refuse(file_.string() + ": " + *problem);
+    if (auto checked = checkSchema(connection->db); !checked)
+      return refuse(file_.string() + ": " + checked.error());
   } else {
     if (auto created = createPrivateFile(); !created) return refuse(created.error());
     if (sqlite3_open_v2(file_.c_str(), &connection->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW,
@@ -360,7 +362,8 @@ Result<std::unique_ptr<UserDefaults::Connection>, std::string> UserDefaults::ope
     }
     connection->guard();
     // Checked before the first change to the file: a store that is refused is left as it was.
-    if (auto problem = hostileSchema(connection->db)) return refuse(file_.string() + ": " + *problem);
+    if (auto checked = checkSchema(connection->db); !checked)
+      return refuse(file_.string() + ": " + checked.error());
     sqlite3_busy_timeout(connection->db, kBusyTimeoutMs);
     char* error = nullptr;
     // WAL lets readers go on while a writer commits. Its -wal and -shm files are kept when the writer closes,
