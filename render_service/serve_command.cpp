@@ -137,8 +137,8 @@ int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
     }
   }
   // At start, not at the first request: a replica that would draw wrong pictures never becomes healthy.
-  if (auto missing = ui::missingForDrawing()) {
-    std::cerr << "widget-host: cannot draw: " << *missing << "\n";
+  if (auto fonts = ui::checkFontsForDrawing(); !fonts) {
+    std::cerr << "widget-host: cannot draw: " << fonts.error() << "\n";
     return kExitSoftware;
   }
   if (!options.coverProxy.empty()) {

@@ -231,8 +231,8 @@ Result<DrawTarget, Refusal> drawTargetFor(const RenderOptions& options) {
   const auto bundle = ui::Bundle::main();
   if (const auto& problem = bundle->catalogueProblem()) return refused(*problem, "resources");
   // A missing bundle or font draws another picture with nothing to say so: a fault of the installation.
-  if (auto missing = ui::missingForDrawing())
-    return refused("cannot draw: " + *missing, "resources", kExitSoftware);
+  if (auto fonts = ui::checkFontsForDrawing(); !fonts)
+    return refused("cannot draw: " + fonts.error(), "resources", kExitSoftware);
   // The running localization's entries are read now, so that a fault in them is refused, not drawn.
   if (auto loaded = bundle->loadLocalization(currentLocalization()); !loaded)
     return refused(loaded.error(), "resources");
