@@ -125,8 +125,8 @@ int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
     }
     ui::Bundle::setMainBundlePath(options.resources);
   }
-  if (const auto& problem = ui::Bundle::main()->catalogueProblem()) {
-    std::cerr << "widget-host: " << *problem << "\n";
+  if (const auto& catalogue = ui::Bundle::main()->checkCatalogue(); !catalogue) {
+    std::cerr << "widget-host: " << catalogue.error() << "\n";
     return kExitUsage;
   }
   // Requests run in any of the bundle's localizations: every one is read, and checked, before serving.

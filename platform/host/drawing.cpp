@@ -229,7 +229,8 @@ Result<DrawTarget, Refusal> drawTargetFor(const RenderOptions& options) {
     ui::Bundle::setMainBundlePath(options.resources);
   }
   const auto bundle = ui::Bundle::main();
-  if (const auto& problem = bundle->catalogueProblem()) return refused(*problem, "resources");
+  if (const auto& catalogue = bundle->checkCatalogue(); !catalogue)
+    return refused(catalogue.error(), "resources");
   // A missing bundle or font draws another picture with nothing to say so: a fault of the installation.
   if (auto fonts = ui::checkFontsForDrawing(); !fonts)
     return refused("cannot draw: " + fonts.error(), "resources", kExitSoftware);

@@ -90,7 +90,7 @@ Bundle::Bundle(std::filesystem::path root) : root_(std::move(root)) {
   if (!std::filesystem::exists(path, error)) return;
   auto text = readCatalogueText(path);
   if (!text) {
-    catalogueProblem_ = std::string(kCatalogueName) + ": " + text.error().description;
+    catalogueRead_ = Failure{std::string(kCatalogueName) + ": " + text.error().description};
     return;
   }
   catalogueText_ = std::move(*text);
@@ -105,7 +105,7 @@ Bundle::Bundle(std::filesystem::path root) : root_(std::move(root)) {
   };
   auto catalogue = StringCatalog::parse(catalogueText_, likely);
   if (!catalogue) {
-    catalogueProblem_ = std::string(kCatalogueName) + ": " + catalogue.error();
+    catalogueRead_ = Failure{std::string(kCatalogueName) + ": " + catalogue.error()};
     return;
   }
   catalogue_ = std::move(*catalogue);

@@ -197,7 +197,8 @@ TEST(StringCatalog, RefusesWhatIsNoCatalogue) {
   TempDir dir;
   writeText(dir.path() / "Localizable.xcstrings", "[]");
   const Bundle bundle(dir.path());
-  EXPECT_EQ(bundle.catalogueProblem(), "Localizable.xcstrings: not a JSON object");
+  ASSERT_FALSE(bundle.checkCatalogue());
+  EXPECT_EQ(bundle.checkCatalogue().error(), "Localizable.xcstrings: not a JSON object");
   EXPECT_EQ(bundle.localizedString("%lld Days", "en", 2, "en_US"), "2 Days");
 }
 
