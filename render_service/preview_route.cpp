@@ -69,9 +69,9 @@ Response answerPreview(const std::vector<widgets::WidgetConfiguration>& widgets,
   const bool wantsArchive = format == "zip";
   auto pictures = drawPreviewMatrix(widgets, *matrix, [&](const std::string& file, const Data& bytes) {
     // Checked after each picture: past the deadline the client has its 504, and the rest is not drawn.
-    if (request.pastDeadline()) return std::optional<std::string>("the preview passed its deadline");
+    if (request.pastDeadline()) return Result<void, std::string>(Failure{"the preview passed its deadline"});
     if (wantsArchive) entries.push_back({file, bytes});
-    return std::optional<std::string>();
+    return Result<void, std::string>();
   });
   if (!pictures) return refusalResponse(pictures.error());
   const Json manifest = previewManifest(*pictures);

@@ -139,15 +139,16 @@ Result<ServeSettings, ServeRefusal> checkServeOptions(const ServeOptions& option
       return Failure{ServeRefusal{"--resources \"" + options.resources + "\" is not a folder"}};
     ui::Bundle::setMainBundlePath(options.resources);
   }
-  if (const auto& problem = ui::Bundle::main()->catalogueProblem()) return Failure{ServeRefusal{*problem}};
+  if (const auto& catalogue = ui::Bundle::main()->checkCatalogue(); !catalogue)
+    return Failure{ServeRefusal{catalogue.error()}};
   // Requests run in any of the bundle's localizations: every one is read, and checked, before serving.
   for (const std::string& localization : ui::Bundle::main()->localizations().available) {
-    if (auto problem = ui::Bundle::main()->loadLocalization(localization))
-      return Failure{ServeRefusal{*problem}};
+    if (auto loaded = ui::Bundle::main()->loadLocalization(localization); !loaded)
+      return Failure{ServeRefusal{loaded.error()}};
   }
   // At start, not at the first request: a replica that would draw wrong pictures never becomes healthy.
-  if (auto missing = ui::missingForDrawing())
-    return Failure{ServeRefusal{"cannot draw: " + *missing, kExitSoftware}};
+  if (auto fonts = ui::checkFontsForDrawing(); !fonts)
+    return Failure{ServeRefusal{"cannot draw: " + fonts.error(), kExitSoftware}};
   if (!options.coverProxy.empty()) {
     const auto proxy = URL::fromString(options.coverProxy);
     if (!proxy || proxy->scheme() != "http" || proxy->host().empty()) {

@@ -20,8 +20,8 @@ std::vector<platform::widgets::WidgetConfiguration> widgetExtensionMain() {
 int runHost(int argc, char** argv) {
   const int status = platform::host::NSExtensionMain(argc, argv, widgetExtensionMain);
   // Output lost to a full disk or a closed pipe is a failure, whatever the command made of it.
-  if (auto lost = platform::closeStandardOutput()) {
-    std::cerr << "widget-host: " << *lost << "\n";
+  if (auto closed = platform::closeStandardOutput(); !closed) {
+    std::cerr << "widget-host: " << closed.error() << "\n";
     return status == platform::kExitOk ? platform::kExitFailure : status;
   }
   return status;

@@ -275,10 +275,10 @@ std::optional<std::vector<std::byte>> encodeCompactPng(const DecodedImage& image
   return out;
 }
 
-bool writePng(const DecodedImage& image, const std::filesystem::path& path) {
+Result<void, std::string> writePng(const DecodedImage& image, const std::filesystem::path& path) {
   const auto bytes = encodePng(image);
-  if (!bytes) return false;
-  return !writeFileReplacing(path, *bytes);
+  if (!bytes) return Failure{"cannot encode \"" + path.string() + "\" as PNG"};
+  return writeFileReplacing(path, *bytes);
 }
 
 }  // namespace platform::codecs

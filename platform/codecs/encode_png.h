@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/codecs/decode_image.h"
+#include "platform/foundation/result.h"
 
 namespace platform::codecs {
 
@@ -48,7 +50,7 @@ std::optional<std::vector<std::byte>> encodePng(const DecodedImage& image);
 // `decodeImage` reads back exactly `image`'s pixels. None for an empty image.
 std::optional<std::vector<std::byte>> encodeCompactPng(const DecodedImage& image);
 
-// The PNG of `encodePng` written to `path`; false when there is none or the file cannot be written.
-bool writePng(const DecodedImage& image, const std::filesystem::path& path);
+// The PNG of `encodePng` written to `path`; fails with why when there is none or the file cannot be written.
+Result<void, std::string> writePng(const DecodedImage& image, const std::filesystem::path& path);
 
 }  // namespace platform::codecs

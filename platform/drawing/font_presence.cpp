@@ -29,10 +29,10 @@ std::vector<std::string> facesNamed(const std::filesystem::path& table) {
   return faces;
 }
 
-std::optional<std::string> bundleFolderMissing(const std::filesystem::path& bundleRoot) {
+Result<void, std::string> checkBundleFolder(const std::filesystem::path& bundleRoot) {
   std::error_code error;
-  if (std::filesystem::is_directory(bundleRoot, error)) return std::nullopt;
-  return "the bundle " + bundleRoot.string() + " is missing (give its folder with --resources)";
+  if (std::filesystem::is_directory(bundleRoot, error)) return {};
+  return Failure{"the bundle " + bundleRoot.string() + " is missing (give its folder with --resources)"};
 }
 
 std::string andMore(std::size_t others) {
@@ -41,10 +41,10 @@ std::string andMore(std::size_t others) {
 
 }  // namespace
 
-std::optional<std::string> missingDrawingFont(const std::filesystem::path& bundleRoot,
-                                              const FontRegistry& registry,
-                                              const std::vector<std::filesystem::path>& fallbackFiles) {
-  if (auto missing = bundleFolderMissing(bundleRoot)) return missing;
+Result<void, std::string> checkFontFiles(const std::filesystem::path& bundleRoot,
+                                         const FontRegistry& registry,
+                                         const std::vector<std::filesystem::path>& fallbackFiles) {
+  if (auto folder = checkBundleFolder(bundleRoot); !folder) return folder;
   const std::filesystem::path table = bundleRoot / "Fonts" / "substitutions.json";
   std::set<std::string> present;
   for (const FontFace& face : registry.faces()) present.insert(face.postscriptName);
@@ -54,8 +54,8 @@ std::optional<std::string> missingDrawingFont(const std::filesystem::path& bundl
       absent.push_back(face);
   }
   if (!absent.empty()) {
-    return "no font provides the face " + absent.front() + " that " + table.string() + " names" +
-           andMore(absent.size() - 1);
+    return Failure{"no font provides the face " + absent.front() + " that " + table.string() + " names" +
+                   andMore(absent.size() - 1)};
   }
   std::vector<std::filesystem::path> lost;
   std::error_code error;
@@ -63,15 +63,15 @@ std::optional<std::string> missingDrawingFont(const std::filesystem::path& bundl
     if (!std::filesystem::is_regular_file(file, error)) lost.push_back(file);
   }
   if (!lost.empty())
-    return "the fallback font " + lost.front().string() + " is missing" + andMore(lost.size() - 1);
-  return std::nullopt;
+    return Failure{"the fallback font " + lost.front().string() + " is missing" + andMore(lost.size() - 1)};
+  return {};
 }
 
 void installFontFilesCheck() {
   installFontPresenceCheck([](const std::filesystem::path& bundleRoot) {
     // The folder first: the registry of a folder that is not there would only be built to hold nothing.
-    if (auto missing = bundleFolderMissing(bundleRoot)) return missing;
-    return missingDrawingFont(bundleRoot, FontRegistry::shared(), pinnedFallbackFiles());
+    if (auto folder = checkBundleFolder(bundleRoot); !folder) return folder;
+    return checkFontFiles(bundleRoot, FontRegistry::shared(), pinnedFallbackFiles());
   });
 }
 

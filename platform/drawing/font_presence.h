@@ -1,21 +1,22 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/foundation/result.h"
 
 namespace platform::ui {
 
 class FontRegistry;
 
-// The first thing a drawing with the bundle at `bundleRoot` would lack, in one phrase: the bundle folder, a
-// face its Fonts/substitutions.json names (a substitute or the default face) that none of `registry`'s
-// faces is, or a file of `fallbackFiles`. `registry` holds the faces of bundleRoot/Fonts. None when all is
-// there.
-std::optional<std::string> missingDrawingFont(const std::filesystem::path& bundleRoot,
-                                              const FontRegistry& registry,
-                                              const std::vector<std::filesystem::path>& fallbackFiles);
+// Fails with the first thing a drawing with the bundle at `bundleRoot` would lack, in one phrase: the bundle
+// folder, a face its Fonts/substitutions.json names (a substitute or the default face) that none of
+// `registry`'s faces is, or a file of `fallbackFiles`. `registry` holds the faces of bundleRoot/Fonts.
+// Passes when all is there.
+Result<void, std::string> checkFontFiles(const std::filesystem::path& bundleRoot,
+                                         const FontRegistry& registry,
+                                         const std::vector<std::filesystem::path>& fallbackFiles);
 
 // Installs the check drawing runs first (font_presence.h of platform/ui): the main bundle with the calling
 // thread's registry (the one it draws with) and the pinned fallback chain. Call once, at start, beside

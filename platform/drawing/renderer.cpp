@@ -78,7 +78,7 @@ Data withDocumentIds(const Data& svg) {
 Result<void, std::string> writeData(const Result<Data, std::string>& bytes,
                                     const std::filesystem::path& path) {
   if (!bytes) return Failure{bytes.error()};
-  if (auto error = writeFileReplacing(path, *bytes)) return Failure{*error};
+  if (auto written = writeFileReplacing(path, *bytes); !written) return Failure{written.error()};
   return {};
 }
 

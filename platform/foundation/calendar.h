@@ -29,7 +29,7 @@ struct DateComponents {
 class Calendar {
  public:
   // The device's calendar at this moment: its time zone (UTC when the setting names none, as
-  // `timeZoneSettingProblem` says), its locale's calendar system and week rules.
+  // `checkTimeZoneSetting` says), its locale's calendar system and week rules.
   static Calendar current();
   // The calendar of `localeId` in the zone `timeZoneId`; fails for a zone that is not known
   // (`isKnownTimeZone`) or a locale ICU can make no calendar for.

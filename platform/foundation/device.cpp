@@ -82,12 +82,12 @@ std::string currentTimeZoneId() {
   return tz != nullptr ? tz : "";
 }
 
-std::optional<std::string> timeZoneSettingProblem() {
+Result<void, std::string> checkTimeZoneSetting() {
   const char* tz = tzSetting();
-  if (tz == nullptr || environmentZone()) return std::nullopt;
-  return std::string("TZ \"") + tz +
-         "\" names no time zone: give a zone of the tz database (Europe/Berlin), a path to one, or a POSIX "
-         "rule such as CET-1CEST,M3.5.0,M10.5.0/3";
+  if (tz == nullptr || environmentZone()) return {};
+  return Failure{std::string("TZ \"") + tz +
+                 "\" names no time zone: give a zone of the tz database (Europe/Berlin), a path to one, or a "
+                 "POSIX rule such as CET-1CEST,M3.5.0,M10.5.0/3"};
 }
 
 std::string currentDeviceLocaleId() {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/foundation/date.h"
+#include "platform/foundation/result.h"
 #include "platform/foundation/time_zone.h"
 
 namespace platform {
@@ -38,10 +39,11 @@ class ScopedDeviceSettings {
 };
 
 // The device's current time zone id: the override, else the zone TZ names, else the system's. A TZ that
-// names no zone gives its own text, which `isKnownTimeZone` refuses; see `timeZoneSettingProblem`.
+// names no zone gives its own text, which `isKnownTimeZone` refuses; see `checkTimeZoneSetting`.
 std::string currentTimeZoneId();
-// Why TZ cannot be honoured ("TZ \"Mars/Olympus\" names no time zone ..."); none when it can or is unset.
-std::optional<std::string> timeZoneSettingProblem();
+// Passes when TZ can be honoured or is unset; fails with why not ("TZ \"Mars/Olympus\" names no time zone
+// ...").
+Result<void, std::string> checkTimeZoneSetting();
 // The device's locale id: the override, else the first of LC_ALL, LC_TIME and LANG that is set, without
 // its encoding and modifier. "C" and "POSIX" in any encoding ("C.UTF-8") and no setting give
 // "en_US_POSIX", the platform's fixed locale, rather than ICU's root locale.

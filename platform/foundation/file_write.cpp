@@ -29,20 +29,20 @@ bool writeAll(int fd, std::span<const std::byte> bytes) {
 }
 
 // `name` in the folder open at `folder`; `shown` names the target in messages.
-std::optional<std::string> writeInFolder(int folder, const std::string& name,
-                                         const std::filesystem::path& shown,
-                                         std::span<const std::byte> bytes) {
+Result<void, std::string> writeInFolder(int folder, const std::string& name,
+                                        const std::filesystem::path& shown,
+                                        std::span<const std::byte> bytes) {
   struct stat existing {};
   if (::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(existing.st_mode) &&
       !S_ISLNK(existing.st_mode)) {
-    return "\"" + shown.string() + "\" exists and is not a regular file";
+    return Failure{"\"" + shown.string() + "\" exists and is not a regular file"};
   }
   // A name no one can guess, so that no one can have put anything there first; O_EXCL and O_NOFOLLOW would
   // refuse whatever they had.
   const std::string partial = "." + randomUUIDString() + ".part";
   const int fd =
       ::openat(folder, partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return failure("cannot create a file beside", shown);
+  if (fd < 0) return Failure{failure("cannot create a file beside", shown)};
   const bool written = writeAll(fd, bytes);
   const int writeErrno = errno;
   if (::close(fd) != 0 || !written) {
@@ -50,25 +50,25 @@ std::optional<std::string> writeInFolder(int folder, const std::string& name,
     if (!written) errno = writeErrno;
     std::string error = failure("cannot write", shown);
     ::unlinkat(folder, partial.c_str(), 0);
-    return error;
+    return Failure{std::move(error)};
   }
   if (::renameat(folder, partial.c_str(), folder, name.c_str()) != 0) {
     std::string error = failure("cannot write", shown);
     ::unlinkat(folder, partial.c_str(), 0);
-    return error;
+    return Failure{std::move(error)};
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace
 
-std::optional<std::string> writeFileReplacing(const std::filesystem::path& path,
-                                              std::span<const std::byte> bytes) {
+Result<void, std::string> writeFileReplacing(const std::filesystem::path& path,
+                                             std::span<const std::byte> bytes) {
   const std::filesystem::path name = path.filename();
-  if (name.empty() || name == "." || name == "..") return "\"" + path.string() + "\" names no file";
+  if (name.empty() || name == "." || name == "..") return Failure{"\"" + path.string() + "\" names no file"};
   const std::filesystem::path parent = path.has_parent_path() ? path.parent_path() : ".";
   const UniqueFd folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!folder) return failure("cannot open the folder", parent);
+  if (!folder) return Failure{failure("cannot open the folder", parent)};
   return writeInFolder(folder.get(), name.string(), path, bytes);
 }
 
@@ -90,10 +90,10 @@ Result<OutputFolder, std::string> OutputFolder::open(const std::filesystem::path
   return OutputFolder(std::move(fd), folder);
 }
 
-std::optional<std::string> OutputFolder::write(const std::string& name,
-                                               std::span<const std::byte> bytes) const {
+Result<void, std::string> OutputFolder::write(const std::string& name,
+                                              std::span<const std::byte> bytes) const {
   if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
-    return "\"" + name + "\" is not a file name";
+    return Failure{"\"" + name + "\" is not a file name"};
   return writeInFolder(fd_.get(), name, path_ / name, bytes);
 }
 

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <optional>
 #include <span>
 #include <string>
 
@@ -16,9 +15,9 @@ namespace platform {
 // not following links, under a random name), which is then renamed over the target's name. A symbolic link
 // at the name is replaced, never followed, so a link another user planted cannot point the write at someone
 // else's file; a target that exists and is not a regular file or a link (a folder, a FIFO, a device) is
-// refused, so nothing blocks on it. Returns why the file could not be written, or none.
-std::optional<std::string> writeFileReplacing(const std::filesystem::path& path,
-                                              std::span<const std::byte> bytes);
+// refused, so nothing blocks on it. Fails with why the file could not be written.
+Result<void, std::string> writeFileReplacing(const std::filesystem::path& path,
+                                             std::span<const std::byte> bytes);
 
 // A folder that receives several outputs (a gallery, a run of frames), held open so that every file lands in
 // the folder that was checked, whatever is renamed meanwhile.
@@ -29,7 +28,7 @@ class OutputFolder {
   static Result<OutputFolder, std::string> open(const std::filesystem::path& folder);
 
   // Writes the file `name` (one name, no folders) of the folder as `writeFileReplacing` does.
-  std::optional<std::string> write(const std::string& name, std::span<const std::byte> bytes) const;
+  Result<void, std::string> write(const std::string& name, std::span<const std::byte> bytes) const;
   // Reads the file `name` of the folder whole, as `RegularFile::openOwnIn` opens it: a link or another
   // user's file there is refused and named.
   Result<Data, FileReadError> read(const std::string& name, std::uint64_t maxBytes) const;

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
+
+#include "platform/foundation/result.h"
 
 namespace platform {
 
@@ -11,18 +12,18 @@ namespace platform {
 // else can write it. The checks look at owners and mode bits, never at access(): root passes every access
 // check, so access() would wave through a folder another user prepared.
 
-// Why the file or folder open at `fd` (shown as `path`) is not the user's own; none when it is.
-std::optional<std::string> notPrivate(int fd, const std::filesystem::path& path);
+// Passes when the file or folder open at `fd` (shown as `path`) is the user's own; fails with why it is not.
+Result<void, std::string> checkPrivate(int fd, const std::filesystem::path& path);
 
-// Why `file` or one of its folders up to and including `top` is not the user's own; none when each is (a
-// part that does not exist yet passes: it will be created private). `file` itself must not be a symbolic
-// link, whoever owns it.
-std::optional<std::string> notPrivateChain(const std::filesystem::path& file,
-                                           const std::filesystem::path& top);
+// Passes when `file` and each of its folders up to and including `top` is the user's own (a part that does
+// not exist yet passes: it will be created private); fails with why one is not. `file` itself must not be a
+// symbolic link, whoever owns it.
+Result<void, std::string> checkPrivateChain(const std::filesystem::path& file,
+                                            const std::filesystem::path& top);
 
-// Creates `folder` and the folders above it that are missing, each 0700 whatever the umask; why it failed,
-// or none.
-std::optional<std::string> createPrivateFolders(const std::filesystem::path& folder);
+// Creates `folder` and the folders above it that are missing, each 0700 whatever the umask; fails with why
+// one could not be made.
+Result<void, std::string> createPrivateFolders(const std::filesystem::path& folder);
 
 // Whether `uid` is this process's user or root: the owners whose files need no further trust.
 bool isTrustedOwner(unsigned uid);

@@ -4,10 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <utility>
 
 namespace platform {
 
-std::optional<std::string> closeStandardOutput() {
+Result<void, std::string> closeStandardOutput() {
   // With the streams in step with stdio, flushing std::cout flushes stdout: that is where a write fails.
   errno = 0;
   std::cout.flush();
@@ -18,10 +19,10 @@ std::optional<std::string> closeStandardOutput() {
     failed = true;
     error = errno;
   }
-  if (!failed) return std::nullopt;
+  if (!failed) return {};
   std::string line = "cannot write the standard output";
   if (error != 0) line += std::string(": ") + std::strerror(error);
-  return line;
+  return Failure{std::move(line)};
 }
 
 }  // namespace platform

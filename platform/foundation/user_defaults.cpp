@@ -48,17 +48,18 @@ std::chrono::nanoseconds threadCpuTime() {
   return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
-// Why the file's schema is not one this code reads safely; none when it is, or when there is no `defaults`
-// table yet. The table must be an ordinary table with the three columns of kSchema: a view (or a virtual
-// table) of that name runs whatever query its author wrote on every read, and a trigger runs on every write.
-std::optional<std::string> hostileSchema(sqlite3* db) {
+// Passes when the file's schema is one this code reads safely, or when there is no `defaults` table yet;
+// fails with why not. The table must be an ordinary table with the three columns of kSchema: a view (or a
+// virtual table) of that name runs whatever query its author wrote on every read, and a trigger runs on every
+// write.
+Result<void, std::string> checkSchema(sqlite3* db) {
   sqlite3_stmt* stmt = nullptr;
   std::optional<std::string> problem;
   if (sqlite3_prepare_v2(db,
                          "SELECT type, name, coalesce(sql, '') FROM sqlite_schema "
                          "WHERE name = 'defaults' OR type = 'trigger'",
                          -1, &stmt, nullptr) != SQLITE_OK) {
-    return std::nullopt;  // not a database at all: the reads say so
+    return {};  // not a database at all: the reads say so
   }
   while (!problem && sqlite3_step(stmt) == SQLITE_ROW) {
     const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
@@ -69,10 +70,10 @@ std::optional<std::string> hostileSchema(sqlite3* db) {
       problem = "\"defaults\" is a " + type + ", not a table";
   }
   sqlite3_finalize(stmt);
-  if (problem) return problem;
+  if (problem) return Failure{*problem};
   if (sqlite3_prepare_v2(db, "SELECT name, hidden FROM pragma_table_xinfo('defaults')", -1, &stmt, nullptr) !=
       SQLITE_OK)
-    return std::nullopt;
+    return {};
   std::string columns;
   bool generated = false;
   while (sqlite3_step(stmt) == SQLITE_ROW) {
@@ -82,8 +83,8 @@ std::optional<std::string> hostileSchema(sqlite3* db) {
   }
   sqlite3_finalize(stmt);
   if (!columns.empty() && (columns != "key,kind,value" || generated))
-    return "the table \"defaults\" has the columns (" + columns + "), not (key, kind, value)";
-  return std::nullopt;
+    return Failure{"the table \"defaults\" has the columns (" + columns + "), not (key, kind, value)"};
+  return {};
 }
 
 // While a writer commits, a read-only connection's step was seen to fail with SQLITE_BUSY at once, busy
@@ -240,10 +241,10 @@ UserDefaults::UserDefaults(std::filesystem::path file, Access access, std::files
   if (privateFrom_.empty()) privateFrom_ = file_.has_parent_path() ? file_.parent_path() : ".";
 }
 
-std::optional<std::string> UserDefaults::untrustedLocation() const {
-  auto problem = notPrivateChain(file_, privateFrom_);
-  if (problem) return "refusing the store " + file_.string() + ": " + *problem;
-  return std::nullopt;
+Result<void, std::string> UserDefaults::checkLocation() const {
+  auto checked = checkPrivateChain(file_, privateFrom_);
+  if (!checked) return Failure{"refusing the store " + file_.string() + ": " + checked.error()};
+  return {};
 }
 
 UserDefaults::~UserDefaults() = default;
@@ -307,10 +308,10 @@ Result<UserDefaults::Connection*, std::string> UserDefaults::writerConnection() 
 }
 
 Result<void, std::string> UserDefaults::createPrivateFile() const {
-  if (auto problem = createPrivateFolders(file_.has_parent_path() ? file_.parent_path() : "."))
-    return Failure{*problem};
+  if (auto created = createPrivateFolders(file_.has_parent_path() ? file_.parent_path() : "."); !created)
+    return Failure{created.error()};
   // Folders made meanwhile by someone else, or a link planted at the name, are refused before SQLite sees it.
-  if (auto problem = untrustedLocation()) return Failure{*problem};
+  if (auto checked = checkLocation(); !checked) return checked;
   // SQLite would create the file with the umask's mode; the app group's data is the user's own. Its -wal and
   // -shm files take the main file's mode.
   const int fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -326,7 +327,7 @@ Result<void, std::string> UserDefaults::createPrivateFile() const {
 
 Result<std::unique_ptr<UserDefaults::Connection>, std::string> UserDefaults::openConnection() const {
   const auto refuse = [](std::string problem) { return Failure{std::move(problem)}; };
-  if (auto problem = untrustedLocation()) return refuse(*problem);
+  if (auto checked = checkLocation(); !checked) return refuse(checked.error());
   std::error_code ec;
   const auto status = std::filesystem::symlink_status(file_, ec);
   // SQLite opens the file blocking: a FIFO (or a device) under the store's name would hang the process.
@@ -351,7 +352,8 @@ Result<std::unique_ptr<UserDefaults::Connection>, std::string> UserDefaults::ope
     if (rc != SQLITE_OK)
       return refuse("cannot open " + file_.string() + ": " + sqlite3_errmsg(connection->db));
     connection->guard();
-    if (auto problem = hostileSchema(connection->db)) return refuse(file_.string() + ": " + *problem);
+    if (auto checked = checkSchema(connection->db); !checked)
+      return refuse(file_.string() + ": " + checked.error());
   } else {
     if (auto created = createPrivateFile(); !created) return refuse(created.error());
     if (sqlite3_open_v2(file_.c_str(), &connection->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW,
@@ -360,7 +362,8 @@ Result<std::unique_ptr<UserDefaults::Connection>, std::string> UserDefaults::ope
     }
     connection->guard();
     // Checked before the first change to the file: a store that is refused is left as it was.
-    if (auto problem = hostileSchema(connection->db)) return refuse(file_.string() + ": " + *problem);
+    if (auto checked = checkSchema(connection->db); !checked)
+      return refuse(file_.string() + ": " + checked.error());
     sqlite3_busy_timeout(connection->db, kBusyTimeoutMs);
     char* error = nullptr;
     // WAL lets readers go on while a writer commits. Its -wal and -shm files are kept when the writer closes,
@@ -480,13 +483,13 @@ DefaultsListing UserDefaults::entries() const {
   return listing;
 }
 
-std::optional<std::string> UserDefaults::readProblem() const {
+Result<void, std::string> UserDefaults::checkReadable() const {
   const std::lock_guard lock(mutex_);
   if (Connection* c = connection(); c && !Statement(c->db, "SELECT kind, value FROM defaults").stmt) {
     noteUnreadable(notAStore(*c));
   }
-  if (problem_.empty()) return std::nullopt;
-  return problem_;
+  if (problem_.empty()) return {};
+  return Failure{problem_};
 }
 
 Result<void, std::string> UserDefaults::set(const std::string& key, const DefaultsValue& value) {

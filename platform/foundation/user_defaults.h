@@ -82,11 +82,11 @@ class UserDefaults {
   std::vector<std::string> allKeys() const;
   // Every readable value with its key, read at one moment of the suite.
   DefaultsListing entries() const;
-  // Why the suite cannot be read, when its file exists but is not a readable store; none when it can be read
-  // or does not exist yet. For tools that must tell a broken store from an empty one.
-  std::optional<std::string> readProblem() const;
-  // Why the store's file or folders cannot be trusted (see `open`); none when they can.
-  std::optional<std::string> untrustedLocation() const;
+  // Fails with why the suite cannot be read when its file exists but is not a readable store; passes when it
+  // can be read or does not exist yet. For tools that must tell a broken store from an empty one.
+  Result<void, std::string> checkReadable() const;
+  // Fails with why the store's file or folders cannot be trusted (see `open`); passes when they can.
+  Result<void, std::string> checkLocation() const;
 
   // Writer side (Access::readWrite only; a reader's call fails). Each call is one transaction, and a failed
   // one leaves the suite as it was.

@@ -124,7 +124,7 @@ Result<DeviceSettings, Refusal> deviceSettingsFor(const DeviceInputs& inputs, De
     base.timeZoneId = inputs.timeZone;
   } else if (!base.timeZoneId) {
     // No zone asked for: the device's own, which a TZ naming no zone cannot give.
-    if (auto problem = timeZoneSettingProblem()) return refused(*problem, "time-zone");
+    if (auto checked = checkTimeZoneSetting(); !checked) return refused(checked.error(), "time-zone");
   }
   if (!inputs.locale.empty()) {
     if (!isKnownLocale(inputs.locale)) return refused("unknown locale \"" + inputs.locale + "\"", "locale");
@@ -229,12 +229,14 @@ Result<DrawTarget, Refusal> drawTargetFor(const RenderOptions& options) {
     ui::Bundle::setMainBundlePath(options.resources);
   }
   const auto bundle = ui::Bundle::main();
-  if (const auto& problem = bundle->catalogueProblem()) return refused(*problem, "resources");
+  if (const auto& catalogue = bundle->checkCatalogue(); !catalogue)
+    return refused(catalogue.error(), "resources");
   // A missing bundle or font draws another picture with nothing to say so: a fault of the installation.
-  if (auto missing = ui::missingForDrawing())
-    return refused("cannot draw: " + *missing, "resources", kExitSoftware);
+  if (auto fonts = ui::checkFontsForDrawing(); !fonts)
+    return refused("cannot draw: " + fonts.error(), "resources", kExitSoftware);
   // The running localization's entries are read now, so that a fault in them is refused, not drawn.
-  if (auto problem = bundle->loadLocalization(currentLocalization())) return refused(*problem, "resources");
+  if (auto loaded = bundle->loadLocalization(currentLocalization()); !loaded)
+    return refused(loaded.error(), "resources");
   return target;
 }
 

@@ -55,11 +55,11 @@ int writeTransitionFrames(const ActivityDescription& activity, const std::any& a
     char name[32];
     std::snprintf(name, sizeof name, "frame-%03zu.png", k);
     const auto bytes = ui::renderPngData((*frames)[k], target.scale);
-    std::optional<std::string> error =
+    const Result<void, std::string> written =
         bytes ? folder->write(name, *bytes)
-              : "cannot draw " + (folder->path() / name).string() + ": " + bytes.error();
-    if (error) {
-      std::cerr << "widget-host: " << *error << "\n";
+              : Failure{"cannot draw " + (folder->path() / name).string() + ": " + bytes.error()};
+    if (!written) {
+      std::cerr << "widget-host: " << written.error() << "\n";
       return kExitFailure;
     }
   }
@@ -109,8 +109,8 @@ int runActivityRender(const std::vector<WidgetConfiguration>& widgets, const Ren
       std::cout << dump << "\n";
       return kExitOk;
     }
-    if (auto error = writeFileReplacing(options.out, dataFromString(dump + "\n"))) {
-      std::cerr << "widget-host: " << *error << "\n";
+    if (auto written = writeFileReplacing(options.out, dataFromString(dump + "\n")); !written) {
+      std::cerr << "widget-host: " << written.error() << "\n";
       return kExitFailure;
     }
     return kExitOk;

@@ -35,8 +35,8 @@ int refuse(const Refusal& refusal) {
   return refusal.status;
 }
 
-// A payload file, or standard input for "-"; none after one line on stderr.
-std::optional<std::string> readPayload(const std::string& path) {
+// A payload file, or standard input for "-".
+Result<std::string, Refusal> readPayload(const std::string& path) {
   if (path == "-") {
     std::string text;
     std::istreambuf_iterator<char> in(std::cin), end;
@@ -45,14 +45,12 @@ std::optional<std::string> readPayload(const std::string& path) {
   } else {
     auto data = readWholeFile(path, kMaxActivityPushFileBytes);
     if (data) return std::string(stringView(*data));
-    if (data.error().kind != FileReadError::Kind::tooLarge) {
-      std::cerr << "widget-host: cannot read the payload: " << data.error().description << "\n";
-      return std::nullopt;
-    }
+    if (data.error().kind != FileReadError::Kind::tooLarge)
+      return refused("cannot read the payload: " + data.error().description, "payload");
   }
-  std::cerr << "widget-host: not a payload: \"" << path << "\" holds more than " << kMaxActivityPushFileBytes
-            << " bytes\n";
-  return std::nullopt;
+  return refused("not a payload: \"" + path + "\" holds more than " +
+                     std::to_string(kMaxActivityPushFileBytes) + " bytes",
+                 "payload");
 }
 
 Result<const WidgetConfiguration*, Refusal> pushedActivity(const std::vector<WidgetConfiguration>& widgets,
@@ -67,7 +65,7 @@ Result<const WidgetConfiguration*, Refusal> pushedActivity(const std::vector<Wid
 
 int runValidate(const WidgetConfiguration& widget, const PushOptions& options) {
   auto text = readPayload(options.files.front());
-  if (!text) return kExitUsage;
+  if (!text) return refuse(text.error());
   auto verdict = validateActivityPush(widget, *text, {options.topic, options.pushType});
   if (!verdict) return refuse(verdict.error());
   std::cout << activityPushVerdictText(*verdict);
@@ -89,7 +87,7 @@ int runReplay(const WidgetConfiguration& widget, const PushOptions& options) {
   std::vector<std::string> payloads;
   for (const auto& file : options.files) {
     auto text = readPayload(file);
-    if (!text) return kExitUsage;
+    if (!text) return refuse(text.error());
     payloads.push_back(std::move(*text));
   }
   std::vector<Date> instants;

@@ -160,8 +160,8 @@ GoldenPictureResult verifyPicture(const Picture& picture, const Data& goldenByte
   for (const auto& [name, bytes] :
        {std::pair{stem + ".actual.png", &actualPng}, {stem + ".diff.png", &result.diff}}) {
     if (bytes->empty()) continue;
-    if (auto error = failures.write(name, *bytes)) {
-      std::cerr << "widget-host: " << *error << "\n";
+    if (auto kept = failures.write(name, *bytes); !kept) {
+      std::cerr << "widget-host: " << kept.error() << "\n";
     } else {
       written.push_back((failures.path() / name).string());
     }
@@ -221,8 +221,8 @@ Result<GoldenCaseResult, Refusal> runCase(const GoldenCase& one, RunContext& con
     if (context.record || (missing && context.options.recordMissing)) {
       auto png = compactPng(picture);
       if (!png) return Failure{png.error()};
-      if (auto error = context.goldens.write(picture.file, *png))
-        return refused(*error, "goldens", kExitFailure);
+      if (auto written = context.goldens.write(picture.file, *png); !written)
+        return refused(written.error(), "goldens", kExitFailure);
       result.status = "recorded";
       result.pictures.push_back({picture.file, true, {}, {}, {}, {}});
       continue;
@@ -250,8 +250,8 @@ Result<GoldenCaseResult, Refusal> runCase(const GoldenCase& one, RunContext& con
 }
 
 bool writeOutput(const std::string& path, const std::string& text) {
-  if (auto error = writeFileReplacing(path, dataFromString(text))) {
-    refuse(*error, kExitFailure);
+  if (auto written = writeFileReplacing(path, dataFromString(text)); !written) {
+    refuse(written.error(), kExitFailure);
     return false;
   }
   return true;
@@ -329,8 +329,8 @@ int runGoldens(const std::vector<WidgetConfiguration>& widgets, const GoldensOpt
   // Written when anything was recorded, so that the folder says what its pictures were drawn with; a verify
   // that only fills gaps leaves an existing fingerprint alone (it still describes the other pictures).
   if (recordedAny && (record || !std::filesystem::exists(goldens->path() / kFingerprintFile))) {
-    if (auto error = goldens->write(kFingerprintFile, dataFromString(fingerprint.dump(2) + "\n")))
-      return refuse(*error, kExitFailure);
+    if (auto written = goldens->write(kFingerprintFile, dataFromString(fingerprint.dump(2) + "\n")); !written)
+      return refuse(written.error(), kExitFailure);
   }
 
   long failed = 0;
@@ -339,8 +339,8 @@ int runGoldens(const std::vector<WidgetConfiguration>& widgets, const GoldensOpt
   if (!options.report.empty()) {
     auto folder = OutputFolder::open(options.report);
     if (!folder) return refuse(folder.error(), kExitFailure);
-    if (auto error = folder->write("index.html", dataFromString(htmlReport(results, notes))))
-      return refuse(*error, kExitFailure);
+    if (auto written = folder->write("index.html", dataFromString(htmlReport(results, notes))); !written)
+      return refuse(written.error(), kExitFailure);
   }
   std::cout << results.size()
             << (record ? " cases recorded" : " cases verified, " + std::to_string(failed) + " failed")

@@ -40,8 +40,8 @@ int runPreview(const std::vector<widgets::WidgetConfiguration>& widgets, const R
   for (const auto& [file, text] :
        {std::pair<const char*, std::string>{"index.html", previewPage(*pictures, *matrix)},
         {"manifest.json", previewManifest(*pictures).dump(2) + "\n"}}) {
-    if (auto error = folder->write(file, dataFromString(text))) {
-      std::cerr << "widget-host: " << *error << "\n";
+    if (auto written = folder->write(file, dataFromString(text)); !written) {
+      std::cerr << "widget-host: " << written.error() << "\n";
       return kExitFailure;
     }
   }

@@ -64,8 +64,8 @@ class MatrixDrawing {
     if (!bytes) {
       picture.file.clear();
       picture.note = "could not be drawn";
-    } else if (auto problem = sink_(picture.file, *bytes)) {
-      error_ = *problem;
+    } else if (auto kept = sink_(picture.file, *bytes); !kept) {
+      error_ = kept.error();
       return false;
     }
     out_.push_back(std::move(picture));

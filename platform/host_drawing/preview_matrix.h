@@ -56,8 +56,8 @@ struct PreviewPicture {
   std::string note;
 };
 
-// Receives each picture's bytes under its file name; returns why they could not be kept, or none.
-using PictureSink = std::function<std::optional<std::string>(const std::string& file, const Data& bytes)>;
+// Receives each picture's bytes under its file name; fails with why they could not be kept.
+using PictureSink = std::function<Result<void, std::string>(const std::string& file, const Data& bytes)>;
 
 // Draws the matrix in the device settings in force (clock, zone, locale, store) and hands every PNG to
 // `sink`; the pictures in page order. Cells are drawn on `workers` threads (the sink is called by one at a

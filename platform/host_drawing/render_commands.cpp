@@ -59,8 +59,8 @@ bool writeDrawing(const ui::LayoutResult& layout, const std::filesystem::path& p
     refuse({"could not draw \"" + path.string() + "\": " + bytes.error(), "out", kExitFailure});
     return false;
   }
-  if (auto error = writeFileReplacing(path, *bytes)) {
-    refuse({*error, "out", kExitFailure});
+  if (auto written = writeFileReplacing(path, *bytes); !written) {
+    refuse({written.error(), "out", kExitFailure});
     return false;
   }
   return true;

@@ -84,10 +84,11 @@ Result<SigningKeys, std::string> SigningKeys::load(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   struct stat status {};
   const bool regular = fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-  std::optional<std::string> problem = regular ? notPrivate(fd, path) : std::nullopt;
+  const Result<void, std::string> checked = regular ? checkPrivate(fd, path) : Result<void, std::string>();
   if (fd >= 0) ::close(fd);
   if (!regular) return Failure{"--signing-key-file \"" + path + "\" is not a readable file"};
-  if (problem) return Failure{"--signing-key-file " + *problem + "; make it private (chmod 600 or 640)"};
+  if (!checked)
+    return Failure{"--signing-key-file " + checked.error() + "; make it private (chmod 600 or 640)"};
   if ((status.st_mode & S_IROTH) != 0) {
     return Failure{"--signing-key-file \"" + path +
                    "\" can be read by every user; make it private (chmod 600 or 640)"};

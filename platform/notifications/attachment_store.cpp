@@ -34,10 +34,11 @@ std::string hiddenStagingName() { return "." + randomUUIDString() + ".staged"; }
 }  // namespace
 
 Result<AttachmentStore, std::string> AttachmentStore::open(const std::filesystem::path& path) {
-  if (auto problem = createPrivateFolders(path)) return Failure{*problem};
+  if (auto created = createPrivateFolders(path); !created) return Failure{created.error()};
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd) return Failure{failure("cannot open the attachment store " + path.string())};
-  if (auto problem = notPrivate(fd.get(), path)) return Failure{"refusing the attachment store: " + *problem};
+  if (auto checked = checkPrivate(fd.get(), path); !checked)
+    return Failure{"refusing the attachment store: " + checked.error()};
   return AttachmentStore(std::move(fd), path);
 }
 
@@ -85,7 +86,7 @@ Result<StagedAttachment, std::string> AttachmentStore::stage(const std::filesyst
   return file;
 }
 
-std::optional<std::string> AttachmentStore::commit(StagedAttachment& file) const {
+Result<void, std::string> AttachmentStore::commit(StagedAttachment& file) const {
   int linked = -1;
   if (file.hiddenName.empty()) {
     char self[32];
@@ -97,21 +98,21 @@ std::optional<std::string> AttachmentStore::commit(StagedAttachment& file) const
   } else {
     linked = ::linkat(fd_.get(), file.hiddenName.c_str(), fd_.get(), file.name.c_str(), 0);
   }
-  std::optional<std::string> error;
+  Result<void, std::string> named;
   if (linked != 0) {
-    error = failure("cannot name " + (path_ / file.name).string());
+    named = Failure{failure("cannot name " + (path_ / file.name).string())};
   } else {
     // The name must lead to the file written, not to one swapped in under it.
     struct stat written {
-    }, named{};
+    }, atName{};
     if (::fstat(file.fd, &written) != 0 ||
-        ::fstatat(fd_.get(), file.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-        written.st_dev != named.st_dev || written.st_ino != named.st_ino) {
-      error = (path_ / file.name).string() + " is not the file that was written";
+        ::fstatat(fd_.get(), file.name.c_str(), &atName, AT_SYMLINK_NOFOLLOW) != 0 ||
+        written.st_dev != atName.st_dev || written.st_ino != atName.st_ino) {
+      named = Failure{(path_ / file.name).string() + " is not the file that was written"};
     }
   }
   discard(file);
-  return error;
+  return named;
 }
 
 void AttachmentStore::discard(StagedAttachment& file) const {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "platform/foundation/result.h"
@@ -32,9 +31,9 @@ class AttachmentStore {
   // user's, with no other name), else copied into a new file.
   Result<StagedAttachment, std::string> stage(const std::filesystem::path& source,
                                               const std::string& name) const;
-  // Gives the staged file its name; never replaces an existing file. Why it failed, or none; the file is
-  // closed (and a hidden one removed) either way.
-  std::optional<std::string> commit(StagedAttachment& file) const;
+  // Gives the staged file its name; never replaces an existing file. Fails with why; the file is closed (and
+  // a hidden one removed) either way.
+  Result<void, std::string> commit(StagedAttachment& file) const;
   // Drops a staged file without naming it.
   void discard(StagedAttachment& file) const;
 

@@ -17,6 +17,7 @@
 #include "platform/foundation/exit_status.h"
 #include "platform/foundation/file_read.h"
 #include "platform/foundation/json.h"
+#include "platform/foundation/result.h"
 #include "platform/foundation/trusted_roots.h"
 #include "platform/foundation/user_paths.h"
 #include "platform/notifications/apns_payload.h"
@@ -72,14 +73,14 @@ std::string readPayload(const std::string& program, const std::string& file) {
 }
 
 // Writes the delivery to standard output and closes it, so that every way the hand-over can fail shows: a
-// full disk, a closed pipe, a close that reports a late write error. Why it failed, or none.
-std::optional<std::string> writeDelivery(const std::string& text) {
+// full disk, a closed pipe, a close that reports a late write error. Fails with why.
+Result<void, std::string> writeDelivery(const std::string& text) {
   const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
                        std::fputc('\n', stdout) != EOF && std::fflush(stdout) == 0;
   const int writeError = errno;
   const bool closed = std::fclose(stdout) == 0;
-  if (written && closed) return std::nullopt;
-  return std::strerror(written ? errno : writeError);
+  if (written && closed) return {};
+  return Failure{std::string(std::strerror(written ? errno : writeError))};
 }
 
 }  // namespace
@@ -159,8 +160,8 @@ void NSExtensionMain(int argc, char** argv, const PrincipalClassFactory& princip
   const ServedNotification served = runtime->serve(*request, principalClass);
   // The delivery is handed over before its attachments take their names in the store: a delivery that
   // could not be written leaves the store as it was.
-  if (auto error = writeDelivery(deliveredContentText(*served.content))) {
-    std::cerr << program << ": cannot write the delivered content: " << *error << "\n";
+  if (auto delivered = writeDelivery(deliveredContentText(*served.content)); !delivered) {
+    std::cerr << program << ": cannot write the delivered content: " << delivered.error() << "\n";
     runtime->endProcess(kExitFailure);
   }
   const std::vector<std::string> errors = runtime->commitAttachments();

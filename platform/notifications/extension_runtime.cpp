@@ -186,8 +186,8 @@ std::shared_ptr<const NotificationContent> ExtensionRuntime::stageAttachments(
 std::vector<std::string> ExtensionRuntime::commitAttachments() {
   std::vector<std::string> errors;
   for (auto& file : takeStaged()) {
-    if (auto error = store_->commit(file))
-      errors.push_back("cannot move an attachment into the attachment store: " + *error);
+    if (auto committed = store_->commit(file); !committed)
+      errors.push_back("cannot move an attachment into the attachment store: " + committed.error());
   }
   return errors;
 }

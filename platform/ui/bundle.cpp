@@ -90,7 +90,7 @@ Bundle::Bundle(std::filesystem::path root) : root_(std::move(root)) {
   if (!std::filesystem::exists(path, error)) return;
   auto text = readCatalogueText(path);
   if (!text) {
-    catalogueProblem_ = std::string(kCatalogueName) + ": " + text.error().description;
+    catalogueRead_ = Failure{std::string(kCatalogueName) + ": " + text.error().description};
     return;
   }
   catalogueText_ = std::move(*text);
@@ -105,18 +105,18 @@ Bundle::Bundle(std::filesystem::path root) : root_(std::move(root)) {
   };
   auto catalogue = StringCatalog::parse(catalogueText_, likely);
   if (!catalogue) {
-    catalogueProblem_ = std::string(kCatalogueName) + ": " + catalogue.error();
+    catalogueRead_ = Failure{std::string(kCatalogueName) + ": " + catalogue.error()};
     return;
   }
   catalogue_ = std::move(*catalogue);
 }
 
-std::optional<std::string> Bundle::loadLocalization(const std::string& localization) const {
+Result<void, std::string> Bundle::loadLocalization(const std::string& localization) const {
   std::lock_guard lock(mutex_);
-  if (!catalogue_) return std::nullopt;
+  if (!catalogue_) return {};
   auto loaded = catalogue_->load(catalogueText_, localization);
-  if (!loaded) return std::string(kCatalogueName) + ": " + loaded.error();
-  return std::nullopt;
+  if (!loaded) return Failure{std::string(kCatalogueName) + ": " + loaded.error()};
+  return {};
 }
 
 std::shared_ptr<const Bundle> Bundle::main() {

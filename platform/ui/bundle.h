@@ -10,6 +10,7 @@
 
 #include "platform/codecs/decode_image.h"
 #include "platform/foundation/localization.h"
+#include "platform/foundation/result.h"
 #include "platform/ui/string_catalog.h"
 
 namespace platform::ui {
@@ -42,12 +43,13 @@ class Bundle {
 
   // The localizations the catalogue holds and its development language; an English-only app without one.
   AppLocalizations localizations() const;
-  // Why the catalogue could not be read ("Localizable.xcstrings: ..."); none when it was or there is none.
-  const std::optional<std::string>& catalogueProblem() const { return catalogueProblem_; }
+  // Passes when the catalogue was read or there is none; fails with why it could not be read
+  // ("Localizable.xcstrings: ...").
+  const Result<void, std::string>& checkCatalogue() const { return catalogueRead_; }
 
-  // Reads the catalogue's entries for `localization` (the catalogue is read a language at a time) and
-  // says why they could not be ("Localizable.xcstrings: strings.\"Day\"..."); none when they could.
-  std::optional<std::string> loadLocalization(const std::string& localization) const;
+  // Reads the catalogue's entries for `localization` (the catalogue is read a language at a time); fails
+  // with why they could not be ("Localizable.xcstrings: strings.\"Day\"...").
+  Result<void, std::string> loadLocalization(const std::string& localization) const;
 
   // The text of a localizable `key` in `localization` as the platform formats it, with `number` (if any)
   // as its argument: a translation writes it in the digits of `locale` (ar_EG: ١٢), the key itself (no
@@ -65,7 +67,7 @@ class Bundle {
   std::filesystem::path root_;
   std::string catalogueText_;  // kept to read a further language's entries from
   mutable std::optional<StringCatalog> catalogue_;
-  std::optional<std::string> catalogueProblem_;
+  Result<void, std::string> catalogueRead_;
   mutable std::mutex mutex_;
   mutable std::map<std::string, std::optional<BundleImage>> images_;
 };

@@ -14,7 +14,7 @@ struct PresenceState {
   bool allowed = false;
   // The last folder checked and what it lacked; the service's workers ask for every request.
   std::optional<std::filesystem::path> checkedRoot;
-  std::optional<std::string> missing;
+  Result<void, std::string> found;
   bool warned = false;
 };
 
@@ -36,23 +36,23 @@ void allowMissingFonts(bool allowed) {
   state().allowed = allowed;
 }
 
-std::optional<std::string> missingForDrawing() {
+Result<void, std::string> checkFontsForDrawing() {
   const std::filesystem::path root = Bundle::mainBundlePath();
   PresenceState& presence = state();
   std::lock_guard lock(presence.mutex);
-  if (!presence.check) return std::nullopt;
+  if (!presence.check) return {};
   if (presence.checkedRoot != root) {
-    presence.missing = presence.check(root);
+    presence.found = presence.check(root);
     presence.checkedRoot = root;
     presence.warned = false;
   }
-  if (!presence.missing || !presence.allowed) return presence.missing;
+  if (presence.found || !presence.allowed) return presence.found;
   if (!presence.warned) {
     std::cerr << "widget-host: drawing anyway (--allow-missing-fonts), the pictures will be wrong: "
-              << *presence.missing << "\n";
+              << presence.found.error() << "\n";
     presence.warned = true;
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace platform::ui

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
+
+#include "platform/foundation/result.h"
 
 namespace platform::ui {
 
@@ -11,14 +12,15 @@ namespace platform::ui {
 // drawing stops instead (status 70, one line naming what is missing). The view framework loads no font
 // library: the drawing library installs the check (installFontFilesCheck, platform/drawing/font_presence.h)
 // as it installs the text measurer.
-using FontPresenceCheck = std::optional<std::string> (*)(const std::filesystem::path& bundleRoot);
+// The check fails with what is missing.
+using FontPresenceCheck = Result<void, std::string> (*)(const std::filesystem::path& bundleRoot);
 void installFontPresenceCheck(FontPresenceCheck check);
 
 // `--allow-missing-fonts`: draw anyway, saying once on stderr what is missing.
 void allowMissingFonts(bool allowed);
 
-// What is missing for the main bundle ("the bundle /x/resources is missing"), checked once per bundle
-// folder; none when nothing is, when no check is installed, or when missing fonts are allowed.
-std::optional<std::string> missingForDrawing();
+// Fails with what is missing for the main bundle ("the bundle /x/resources is missing"), checked once per
+// bundle folder; passes when nothing is, when no check is installed, or when missing fonts are allowed.
+Result<void, std::string> checkFontsForDrawing();
 
 }  // namespace platform::ui

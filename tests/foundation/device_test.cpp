@@ -41,18 +41,19 @@ TEST(Device, TimeZoneComesFromTZOrTZIsRefused) {
   {
     const ScopedEnvironment tz("TZ", ":Asia/Tokyo");
     EXPECT_EQ(currentTimeZoneId(), "Asia/Tokyo");
-    EXPECT_FALSE(timeZoneSettingProblem());
+    EXPECT_TRUE(checkTimeZoneSetting());
   }
   {
     const ScopedEnvironment tz("TZ", "Mars/Olympus");
     EXPECT_FALSE(isKnownTimeZone(currentTimeZoneId()));
-    ASSERT_TRUE(timeZoneSettingProblem());
-    EXPECT_EQ(timeZoneSettingProblem()->rfind("TZ \"Mars/Olympus\" names no time zone", 0), 0u);
+    const auto checked = checkTimeZoneSetting();
+    ASSERT_FALSE(checked);
+    EXPECT_EQ(checked.error().rfind("TZ \"Mars/Olympus\" names no time zone", 0), 0u);
   }
   {
     const ScopedEnvironment tz("TZ", std::nullopt);
     EXPECT_TRUE(isKnownTimeZone(currentTimeZoneId())) << currentTimeZoneId();
-    EXPECT_FALSE(timeZoneSettingProblem());
+    EXPECT_TRUE(checkTimeZoneSetting());
   }
 }
 

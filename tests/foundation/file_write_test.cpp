@@ -65,18 +65,18 @@ TEST(FileWrite, AFailedWriteAndAFailedCloseAreEachReportedWithTheirOwnError) {
     const std::string bytes = "after";
     nextWriteFails = c.writeError;
     nextCloseFails = c.closeError;
-    const auto error = platform::writeFileReplacing(target, std::as_bytes(std::span(bytes)));
+    const auto written = platform::writeFileReplacing(target, std::as_bytes(std::span(bytes)));
     nextWriteFails = 0;
     nextCloseFails = 0;
-    ASSERT_TRUE(error) << c.reported;
-    EXPECT_EQ(*error, "cannot write \"" + target.string() + "\": " + c.reported);
+    ASSERT_FALSE(written) << c.reported;
+    EXPECT_EQ(written.error(), "cannot write \"" + target.string() + "\": " + c.reported);
     // The target is as it was and no partial file is left beside it.
     EXPECT_EQ(readFile(target), "before");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
   }
   testing_support::TempDir dir;
   const std::string bytes = "whole";
-  EXPECT_EQ(platform::writeFileReplacing(dir / "out.png", std::as_bytes(std::span(bytes))), std::nullopt);
+  EXPECT_TRUE(platform::writeFileReplacing(dir / "out.png", std::as_bytes(std::span(bytes))));
   EXPECT_EQ(readFile(dir / "out.png"), "whole");
 }
 

@@ -155,11 +155,12 @@ TEST_F(UserDefaultsTest, AFileThatIsNotAStoreGivesAbsentValuesQuietlyAndSaysWhyW
     if (verbose) {
       EXPECT_THAT(err, testing::HasSubstr("suite.sqlite3"));
     }
-    ASSERT_TRUE(r->readProblem());
-    EXPECT_THAT(*r->readProblem(), testing::HasSubstr("not a readable defaults store"));
+    const auto readable = r->checkReadable();
+    ASSERT_FALSE(readable);
+    EXPECT_THAT(readable.error(), testing::HasSubstr("not a readable defaults store"));
   }
   setDebugLogEnabled(false);
-  EXPECT_EQ(UserDefaults::open("group.test", dir_ / "missing.sqlite3").value()->readProblem(), std::nullopt);
+  EXPECT_TRUE(UserDefaults::open("group.test", dir_ / "missing.sqlite3").value()->checkReadable());
 }
 
 TEST_F(UserDefaultsTest, RowsOfAnotherWriterWithoutTheConstraintsReadAsAbsent) {
@@ -186,8 +187,9 @@ TEST_F(UserDefaultsTest, AFifoUnderTheStoresNameIsNeitherWaitedOnNorWritten) {
   ASSERT_EQ(::mkfifo((dir_ / "suite.sqlite3").c_str(), 0600), 0);
   auto r = reader();
   EXPECT_EQ(r->integerForKey("current_streak"), 0);
-  ASSERT_TRUE(r->readProblem());
-  EXPECT_THAT(*r->readProblem(), testing::HasSubstr("not a regular file"));
+  const auto readable = r->checkReadable();
+  ASSERT_FALSE(readable);
+  EXPECT_THAT(readable.error(), testing::HasSubstr("not a regular file"));
   const auto written = writer()->set("current_streak", std::int64_t{1});
   ASSERT_FALSE(written);
   EXPECT_THAT(written.error(), testing::HasSubstr("not a regular file"));

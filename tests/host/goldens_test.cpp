@@ -281,7 +281,8 @@ TEST_F(GoldensProgramTest, AnAntiAliasingSizedChangePassesUnderTheDefaults) {
   ASSERT_TRUE(picture);
   for (std::size_t k = 0; k < 2000; ++k) picture->pixels[k * 97 % picture->pixels.size()] -= 0x000a0a0au;
   for (std::size_t k = 0; k < 60; ++k) picture->pixels[k * 7919 % picture->pixels.size()] ^= 0x00606060u;
-  ASSERT_TRUE(platform::codecs::writePng(*picture, file));
+  const auto written = platform::codecs::writePng(*picture, file);
+  ASSERT_TRUE(written) << written.error();
   auto verified = goldens("verify", "cases.json");
   EXPECT_EQ(verified.status, 0) << verified.out;
 

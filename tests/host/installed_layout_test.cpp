@@ -129,11 +129,12 @@ TEST(FontPresenceTest, NamesTheFirstMissingFallbackFileAndCountsTheOthers) {
   const fs::path fonts = kSourceResources / "Fonts";
   const platform::ui::FontRegistry registry(fonts, {});
   const std::vector<fs::path> present = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
-  EXPECT_EQ(platform::ui::missingDrawingFont(kSourceResources, registry, present), std::nullopt);
+  EXPECT_TRUE(platform::ui::checkFontFiles(kSourceResources, registry, present));
   const std::vector<fs::path> lacking = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
                                          "/nonexistent/A.ttf", "/nonexistent/B.ttf"};
-  EXPECT_EQ(platform::ui::missingDrawingFont(kSourceResources, registry, lacking),
-            "the fallback font /nonexistent/A.ttf is missing (and 1 more)");
+  const auto checked = platform::ui::checkFontFiles(kSourceResources, registry, lacking);
+  ASSERT_FALSE(checked);
+  EXPECT_EQ(checked.error(), "the fallback font /nonexistent/A.ttf is missing (and 1 more)");
 }
 
 }  // namespace

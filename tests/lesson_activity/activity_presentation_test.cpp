@@ -40,7 +40,8 @@ constexpr double kTolerance = 1e-3;
 void writeSolidPng(const std::filesystem::path& path, int width, int height, std::uint32_t argb) {
   platform::codecs::DecodedImage image{width, height,
                                        std::vector<std::uint32_t>(std::size_t(width) * height, argb)};
-  ASSERT_TRUE(platform::codecs::writePng(image, path));
+  const auto written = platform::codecs::writePng(image, path);
+  ASSERT_TRUE(written) << written.error();
 }
 
 std::string fileURL(const std::filesystem::path& path) { return "file://" + path.string(); }

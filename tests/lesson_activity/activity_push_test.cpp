@@ -172,7 +172,8 @@ TEST(ActivityPushValidation, CommandLineExitStatusesAndStandardInput) {
     std::vector<std::string> args;
     std::string input;
     int status;
-    std::string verdict;  // none: nothing on stdout
+    std::string verdict;       // none: nothing on stdout
+    std::string message = {};  // the refusal's line, when it is pinned
   };
   const Case cases[] = {
       {{"-"}, update(kStart, 0.5), 0, "accepted"},
@@ -180,8 +181,8 @@ TEST(ActivityPushValidation, CommandLineExitStatusesAndStandardInput) {
       {{"-", "--push-type", "background"}, update(kStart, 0.5), 1, "dropped"},
       {{(dir / "dropped.json").string()}, "", 1, "dropped"},
       {{"-"}, "{\"aps\":", 2, ""},
-      {{(dir / "big.json").string()}, "", 2, ""},
-      {{(dir / "missing.json").string()}, "", 2, ""},
+      {{(dir / "big.json").string()}, "", 2, "", "\" holds more than 65536 bytes\n"},
+      {{(dir / "missing.json").string()}, "", 2, "", "widget-host: cannot read the payload: "},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args{"activity-push", "validate"};
@@ -191,6 +192,7 @@ TEST(ActivityPushValidation, CommandLineExitStatusesAndStandardInput) {
     if (c.verdict.empty()) {
       EXPECT_TRUE(result.out.empty()) << result.out;
       EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+      EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     } else {
       EXPECT_EQ(platform::Json::parse(result.out)["verdict"], c.verdict);
     }

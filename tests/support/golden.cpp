@@ -24,7 +24,8 @@ void expectMatchesGolden(const platform::codecs::DecodedImage& pixels, const std
   const std::filesystem::path path = goldenPath(folder, name);
   if (const char* update = std::getenv("UPDATE_GOLDEN"); update && std::string(update) == "1") {
     std::filesystem::create_directories(path.parent_path());
-    ASSERT_TRUE(platform::codecs::writePng(pixels, path));
+    const auto written = platform::codecs::writePng(pixels, path);
+    ASSERT_TRUE(written) << written.error();
     return;
   }
   auto golden = readPng(path);
@@ -44,7 +45,8 @@ void expectMatchesGolden(const platform::codecs::DecodedImage& pixels, const std
   }
   EXPECT_LE(differing, pixels.pixels.size() / 100) << name << ": " << differing << " pixels differ";
   if (differing > pixels.pixels.size() / 100) {
-    platform::codecs::writePng(pixels, std::filesystem::temp_directory_path() / (name + ".actual.png"));
+    const auto actual = std::filesystem::temp_directory_path() / (name + ".actual.png");
+    if (auto written = platform::codecs::writePng(pixels, actual); !written) ADD_FAILURE() << written.error();
   }
 }
 

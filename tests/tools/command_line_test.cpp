@@ -104,17 +104,21 @@ TEST_F(CommandLineTest, BadInputGetsOneLineAndStatusTwo) {
 TEST_F(CommandLineTest, AppDefaultsWritesReadsAndRefusesWithoutChangingTheStore) {
   ASSERT_EQ(appDefaults({"write", "k", "-string", "hello"}).status, 0);
   EXPECT_EQ(appDefaults({"read", "k"}).out, "string\thello\n");
-  for (const auto& args : std::vector<std::vector<std::string>>{{"write", "k", "-data", "0g"},
-                                                                {"write", "k", "-data", "abc"},
-                                                                {"write", "k", "-integer", "12x"},
-                                                                {"write", "k", "-bool", "maybe"},
-                                                                {"write", "k", "-float", "1"},
-                                                                {"write", "k", "-real", "nan"},
-                                                                {"write", "k", "-real", "-inf"},
-                                                                {"write", "k", "-real", "infinity"},
-                                                                {"write", "k", "-real", "1e999"},
-                                                                {"write", "k"},
-                                                                {"frob"}}) {
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"write", "k", "-data", "0g"},
+                                             {"write", "k", "-data", "abc"},
+                                             {"write", "k", "-integer", "12x"},
+                                             {"write", "k", "-integer", ""},
+                                             {"write", "k", "-integer", "99999999999999999999"},
+                                             {"write", "k", "-bool", "maybe"},
+                                             {"write", "k", "-float", "1"},
+                                             {"write", "k", "-real", "nan"},
+                                             {"write", "k", "-real", "-inf"},
+                                             {"write", "k", "-real", "infinity"},
+                                             {"write", "k", "-real", "1e999"},
+                                             {"write", "k"},
+                                             {"write"},
+                                             {"frob"}}) {
     auto result = appDefaults(args);
     EXPECT_EQ(result.status, 2) << testing::PrintToString(args);
     EXPECT_EQ(lineCount(result.err), 1) << result.err;
@@ -123,7 +127,9 @@ TEST_F(CommandLineTest, AppDefaultsWritesReadsAndRefusesWithoutChangingTheStore)
   ASSERT_EQ(appDefaults({"write", "b", "-data", "<00ff 10>"}).status, 0);
   EXPECT_EQ(appDefaults({"list"}).out, "b\tdata\t00ff10\nk\tstring\thello\n");
   EXPECT_EQ(appDefaults({"delete", "k"}).status, 0);
-  EXPECT_EQ(appDefaults({"read", "k"}).status, 3);
+  const auto missing = appDefaults({"read", "k"});
+  EXPECT_EQ(missing.status, 3);
+  EXPECT_EQ(missing.err.rfind("app-defaults: no key \"k\" in ", 0), 0u) << missing.err;
   EXPECT_EQ(runProgram("app-defaults", {"--app-group", "../x", "list"}).status, 2);
   const auto unknown = runProgram("app-defaults", {"--store", store(), "frob"});
   EXPECT_THAT(unknown.err, HasSubstr("unknown command \"frob\" (commands: write, read, delete, list"));

@@ -33,8 +33,11 @@ class BundleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(dir_ / "Assets");
-    ASSERT_TRUE(codecs::writePng(solid(64, 32, 0xFFFF0000), dir_.path() / "Assets" / "logo@2x.png"));
-    ASSERT_TRUE(codecs::writePng(solid(96, 48, 0xFF0000FF), dir_.path() / "Assets" / "logo@3x.png"));
+    for (const auto& [image, name] : {std::pair{solid(64, 32, 0xFFFF0000), "logo@2x.png"},
+                                      std::pair{solid(96, 48, 0xFF0000FF), "logo@3x.png"}}) {
+      const auto written = codecs::writePng(image, dir_.path() / "Assets" / name);
+      ASSERT_TRUE(written) << written.error();
+    }
     writeText(dir_.path() / "Assets" / "corrupt@3x.png", "\x89PNG\r\n\x1a\nnot really a png");
     // A valid PNG header that claims 100000 × 100000 pixels: refused before anything is allocated.
     std::string bomb("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x06\0\0\0\0\0\0\0", 33);
@@ -194,7 +197,8 @@ TEST(StringCatalog, RefusesWhatIsNoCatalogue) {
   TempDir dir;
   writeText(dir.path() / "Localizable.xcstrings", "[]");
   const Bundle bundle(dir.path());
-  EXPECT_EQ(bundle.catalogueProblem(), "Localizable.xcstrings: not a JSON object");
+  ASSERT_FALSE(bundle.checkCatalogue());
+  EXPECT_EQ(bundle.checkCatalogue().error(), "Localizable.xcstrings: not a JSON object");
   EXPECT_EQ(bundle.localizedString("%lld Days", "en", 2, "en_US"), "2 Days");
 }
 

@@ -90,7 +90,7 @@ TEST(StringCatalogShapes, EachShapeShowsWhatThePhoneShows) {
   };
   for (const Case& c : cases) {
     CatalogueBundle bundle(c.fixture);
-    EXPECT_EQ((*bundle).catalogueProblem(), std::nullopt) << c.fixture;
+    EXPECT_TRUE((*bundle).checkCatalogue()) << c.fixture;
     EXPECT_EQ((*bundle).localizedString(c.key, c.localization, c.arguments, c.locale), c.shown)
         << c.fixture << " " << c.key << " " << c.localization;
   }

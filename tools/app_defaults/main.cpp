@@ -1,9 +1,11 @@
 // app-defaults: the containing app's side of the shared defaults suite, in the manner of `defaults`.
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "platform/foundation/file_read.h"
 #include "platform/foundation/hex.h"
 #include "platform/foundation/json.h"
+#include "platform/foundation/result.h"
 #include "platform/foundation/standard_output.h"
 #include "platform/foundation/user_defaults.h"
 #include "streak/streak_date_model.h"
@@ -21,6 +24,8 @@
 namespace {
 
 using platform::DefaultsValue;
+using platform::Failure;
+using platform::Result;
 using platform::UserDefaults;
 
 // `read` and `delete` of a key the suite does not hold.
@@ -36,9 +41,20 @@ const CLI::Validator kNotEmpty(
     [](const std::string& value) { return value.empty() ? std::string("must not be empty") : std::string(); },
     "", "not empty");
 
-struct UsageError {
+// Why a command stopped, and the exit status it ends with; `run` prints the message.
+struct CommandFailure {
   std::string message;
+  int status;
 };
+
+// Bad input or a store another user could change: nothing was changed.
+Failure<CommandFailure> usageError(std::string message) {
+  return {CommandFailure{std::move(message), platform::kExitUsage}};
+}
+// The store could not do what was asked.
+Failure<CommandFailure> storeFailure(std::string message) {
+  return {CommandFailure{std::move(message), platform::kExitFailure}};
+}
 
 // The `defaults` style of data: hex digit pairs, with blanks and angle brackets allowed between them.
 std::optional<platform::Data> bytesFromHex(const std::string& text) {
@@ -57,38 +73,40 @@ std::optional<platform::Data> bytesFromHex(const std::string& text) {
   return out;
 }
 
-DefaultsValue parseTypedValue(const std::string& type, const std::string& text) {
-  try {
-    std::size_t used = 0;
-    if (type == "-integer") {
-      const long long value = std::stoll(text, &used);
-      if (used == text.size()) return static_cast<std::int64_t>(value);
-    } else if (type == "-real") {
-      const double value = std::stod(text, &used);
-      // stod takes "nan" and "inf"; a stored real is a number (and JSON-printable by `read`).
-      if (used == text.size() && std::isfinite(value)) return value;
-    }
-  } catch (const std::exception&) {
+Result<DefaultsValue, CommandFailure> parseTypedValue(const std::string& type, const std::string& text) {
+  // strtoll and strtod as std::stoll and std::stod read numbers (leading blanks, a sign), with their
+  // failures (no digits, out of range) seen in `end` and errno rather than thrown.
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  errno = 0;
+  if (type == "-integer") {
+    const long long value = std::strtoll(begin, &end, 10);
+    if (end != begin && errno != ERANGE && end == begin + text.size())
+      return static_cast<std::int64_t>(value);
+  } else if (type == "-real") {
+    const double value = std::strtod(begin, &end);
+    // strtod takes "nan" and "inf"; a stored real is a number (and JSON-printable by `read`).
+    if (end != begin && errno != ERANGE && end == begin + text.size() && std::isfinite(value)) return value;
   }
   if (type == "-integer" || type == "-real")
-    throw UsageError{"\"" + text + "\" is not a valid " + type.substr(1)};
+    return usageError("\"" + text + "\" is not a valid " + type.substr(1));
   if (type == "-bool") {
-    if (text == "true" || text == "yes" || text == "1") return true;
-    if (text == "false" || text == "no" || text == "0") return false;
-    throw UsageError{"\"" + text + "\" is not a boolean (true or false)"};
+    if (text == "true" || text == "yes" || text == "1") return DefaultsValue(true);
+    if (text == "false" || text == "no" || text == "0") return DefaultsValue(false);
+    return usageError("\"" + text + "\" is not a boolean (true or false)");
   }
-  if (type == "-string") return text;
+  if (type == "-string") return DefaultsValue(text);
   if (type == "-data") {
     auto bytes = bytesFromHex(text);
-    if (!bytes) throw UsageError{"malformed hex text \"" + text + "\""};
-    return *bytes;
+    if (!bytes) return usageError("malformed hex text \"" + text + "\"");
+    return DefaultsValue(std::move(*bytes));
   }
   if (type == "-data-file") {
     auto bytes = platform::readWholeFile(text, kMaxDataFileBytes);
-    if (!bytes) throw UsageError{bytes.error().description};
-    return std::move(bytes).value();
+    if (!bytes) return usageError(bytes.error().description);
+    return DefaultsValue(std::move(bytes).value());
   }
-  throw UsageError{"unknown value type " + type + " (" + kValueForms + ")"};
+  return usageError("unknown value type " + type + " (" + kValueForms + ")");
 }
 
 std::string describe(const DefaultsValue& value) {
@@ -106,12 +124,13 @@ std::string describe(const DefaultsValue& value) {
 }
 
 // A write the store could not make ends the command with status 1 and the store's reason.
-void succeedOrFail(const platform::Result<void, std::string>& written) {
-  if (!written) throw std::runtime_error(written.error());
+Result<void, CommandFailure> storeWrite(const Result<void, std::string>& written) {
+  if (!written) return storeFailure(written.error());
+  return {};
 }
 
 // Five streak days up to yesterday at noon local time, the third of them covered by a freeze.
-void seedDemo(UserDefaults& defaults) {
+Result<void, CommandFailure> seedDemo(UserDefaults& defaults) {
   const platform::Calendar calendar = platform::Calendar::current();
   const platform::Date today = calendar.startOfDay(platform::Date::now());
   platform::Json days = platform::Json::array();
@@ -121,8 +140,10 @@ void seedDemo(UserDefaults& defaults) {
     days.push_back(streak::encode(streak::StreakDateModel{day, back == 3}));
   }
   const std::string text = days.dump();
-  succeedOrFail(defaults.set(streak::StreakStore::kCurrentStreakKey, std::int64_t{5}));
-  succeedOrFail(defaults.set(streak::StreakStore::kCompletedStreaksKey, platform::dataFromString(text)));
+  if (auto written = storeWrite(defaults.set(streak::StreakStore::kCurrentStreakKey, std::int64_t{5}));
+      !written)
+    return written;
+  return storeWrite(defaults.set(streak::StreakStore::kCompletedStreaksKey, platform::dataFromString(text)));
 }
 
 // What the command line asked for.
@@ -134,56 +155,73 @@ struct Request {
   std::vector<std::string> valueWords;  // `write`: the type and the value, in `defaults` style
 };
 
-int printNoSuchKey(const std::string& key, const UserDefaults& defaults) {
-  std::cerr << "app-defaults: no key \"" << key << "\" in " << defaults.file().string() << "\n";
-  return kExitNoSuchKey;
+Failure<CommandFailure> noSuchKey(const std::string& key, const UserDefaults& defaults) {
+  return {CommandFailure{"no key \"" + key + "\" in " + defaults.file().string(), kExitNoSuchKey}};
 }
 
-std::unique_ptr<UserDefaults> openSuite(const Request& request, UserDefaults::Access access) {
+Result<std::unique_ptr<UserDefaults>, CommandFailure> openSuite(const Request& request,
+                                                                UserDefaults::Access access) {
   auto defaults = request.store ? UserDefaults::open(request.group, *request.store, access)
                                 : UserDefaults::open(request.group, UserDefaults::defaultFile(request.group),
                                                      access, UserDefaults::defaultContainer(request.group));
-  if (!defaults) throw UsageError{defaults.error()};
+  if (!defaults) return usageError(defaults.error());
   // A store another user prepared, or can write, is refused before anything is read or written: keys
   // written there would be theirs to read, and values read there theirs to choose.
-  if (auto problem = (*defaults)->untrustedLocation()) throw UsageError{*problem};
+  if (auto checked = (*defaults)->checkLocation(); !checked) return usageError(checked.error());
   return std::move(*defaults);
 }
 
 // Reading creates nothing: `read` and `list` (and `delete`'s look-up) open the suite read-only, where a
 // missing file is an empty suite. A file that is there but cannot be read is the store failing, not an empty
 // one.
-std::unique_ptr<UserDefaults> openForReading(const Request& request) {
+Result<std::unique_ptr<UserDefaults>, CommandFailure> openForReading(const Request& request) {
   auto defaults = openSuite(request, UserDefaults::Access::readOnly);
-  if (auto problem = defaults->readProblem()) throw std::runtime_error(*problem);
+  if (!defaults) return defaults;
+  if (auto readable = (*defaults)->checkReadable(); !readable) return storeFailure(readable.error());
   return defaults;
 }
 
-int serve(const Request& request) {
-  // Check the command's words before the store is touched, so that a bad call changes nothing.
+// The command's words, checked before the store is touched so that a bad call changes nothing: the value
+// `write` stores, none for the other commands.
+Result<std::optional<DefaultsValue>, CommandFailure> checkArguments(const Request& request) {
   std::optional<DefaultsValue> value;
   if (request.command == "write") {
-    if (request.valueWords.size() != 2) {
-      throw UsageError{std::string("usage: app-defaults write KEY ") + kValueForms};
-    }
-    value = parseTypedValue(request.valueWords[0], request.valueWords[1]);
+    if (request.valueWords.size() != 2)
+      return usageError(std::string("usage: app-defaults write KEY ") + kValueForms);
+    auto parsed = parseTypedValue(request.valueWords[0], request.valueWords[1]);
+    if (!parsed) return Failure{parsed.error()};
+    value = std::move(parsed).value();
   }
-  if (!UserDefaults::isValidSuiteName(request.group)) {
-    throw UsageError{"invalid app group \"" + request.group + "\""};
-  }
+  if (!UserDefaults::isValidSuiteName(request.group))
+    return usageError("invalid app group \"" + request.group + "\"");
+  return value;
+}
+
+Result<void, CommandFailure> serve(const Request& request) {
+  auto value = checkArguments(request);
+  if (!value) return Failure{value.error()};
   if (request.command == "write") {
-    succeedOrFail(openSuite(request, UserDefaults::Access::readWrite)->set(request.key, *value));
-  } else if (request.command == "read") {
+    auto defaults = openSuite(request, UserDefaults::Access::readWrite);
+    if (!defaults) return Failure{defaults.error()};
+    return storeWrite((*defaults)->set(request.key, **value));
+  }
+  if (request.command == "read") {
     auto defaults = openForReading(request);
-    auto stored = defaults->objectForKey(request.key);
-    if (!stored) return printNoSuchKey(request.key, *defaults);
+    if (!defaults) return Failure{defaults.error()};
+    auto stored = (*defaults)->objectForKey(request.key);
+    if (!stored) return noSuchKey(request.key, **defaults);
     std::cout << describe(*stored) << "\n";
   } else if (request.command == "delete") {
     auto defaults = openForReading(request);
-    if (!defaults->objectForKey(request.key)) return printNoSuchKey(request.key, *defaults);
-    succeedOrFail(openSuite(request, UserDefaults::Access::readWrite)->removeObject(request.key));
+    if (!defaults) return Failure{defaults.error()};
+    if (!(*defaults)->objectForKey(request.key)) return noSuchKey(request.key, **defaults);
+    auto writer = openSuite(request, UserDefaults::Access::readWrite);
+    if (!writer) return Failure{writer.error()};
+    return storeWrite((*writer)->removeObject(request.key));
   } else if (request.command == "list") {
-    const auto listing = openForReading(request)->entries();
+    auto defaults = openForReading(request);
+    if (!defaults) return Failure{defaults.error()};
+    const auto listing = (*defaults)->entries();
     for (const auto& [key, stored] : listing.entries) std::cout << key << "\t" << describe(stored) << "\n";
     if (listing.unreadableRows > 0) {
       std::cerr << "app-defaults: " << listing.unreadableRows
@@ -192,10 +230,11 @@ int serve(const Request& request) {
     }
   } else {
     auto defaults = openSuite(request, UserDefaults::Access::readWrite);
-    seedDemo(*defaults);
-    std::cout << "seeded " << defaults->file().string() << "\n";
+    if (!defaults) return Failure{defaults.error()};
+    if (auto seeded = seedDemo(**defaults); !seeded) return seeded;
+    std::cout << "seeded " << (*defaults)->file().string() << "\n";
   }
-  return platform::kExitOk;
+  return {};
 }
 
 // CLI11 says only "A subcommand is required" for a word that names no command: name the word and the
@@ -248,12 +287,19 @@ int run(int argc, char** argv) {
     app.parse(argc, argv);
     request.command = app.get_subcommands().front()->get_name();
     if (request.command == "write") {
+      // No words at all is refused by `checkArguments` with the usage line, as a missing value is.
       std::vector<std::string> words = write->remaining();
-      if (words.empty()) throw UsageError{std::string("usage: app-defaults write KEY ") + kValueForms};
-      request.key = words.front();
-      request.valueWords.assign(words.begin() + 1, words.end());
+      if (!words.empty()) {
+        request.key = words.front();
+        request.valueWords.assign(words.begin() + 1, words.end());
+      }
     }
-    return serve(request);
+    auto served = serve(request);
+    if (!served) {
+      std::cerr << "app-defaults: " << served.error().message << "\n";
+      return served.error().status;
+    }
+    return platform::kExitOk;
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help();
     return platform::kExitOk;
@@ -263,10 +309,8 @@ int run(int argc, char** argv) {
   } catch (const CLI::ParseError& error) {
     std::cerr << "app-defaults: " << parseErrorLine(app, argc, argv, error) << "\n";
     return platform::kExitUsage;
-  } catch (const UsageError& error) {
-    std::cerr << "app-defaults: " << error.message << "\n";
-    return platform::kExitUsage;
   } catch (const std::exception& error) {
+    // Whatever a library throws (memory, the file system) is the store failing, not the input.
     std::cerr << "app-defaults: " << error.what() << "\n";
     return platform::kExitFailure;
   }
@@ -277,8 +321,8 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
   const int status = run(argc, argv);
   // Output lost to a full disk or a closed pipe is a failure, whatever the command made of it.
-  if (auto lost = platform::closeStandardOutput()) {
-    std::cerr << "app-defaults: " << *lost << "\n";
+  if (auto closed = platform::closeStandardOutput(); !closed) {
+    std::cerr << "app-defaults: " << closed.error() << "\n";
     return status == platform::kExitOk ? platform::kExitFailure : status;
   }
   return status;
