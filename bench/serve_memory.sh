@@ -20,7 +20,6 @@ catalogue = json.load(open("resources/Localizable.xcstrings"))
 found = {catalogue["sourceLanguage"]}
 for entry in catalogue["strings"].values(): found |= set(entry.get("localizations", {}))
 print(",".join(sorted(found)))')
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 all_cpus=$(nproc --all)
 server_pid=
 log=$(mktemp)
@@ -28,16 +27,22 @@ trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; rm -f "$log"' EXIT
 echo "languages: $languages"
 [ $# -gt 0 ] || set -- 2 "$all_cpus"
 for cpus in "$@"; do
-  taskset -c "0-$((cpus - 1))" "$program" serve --listen "127.0.0.1:$port" 2>"$log" &
+  taskset -c "0-$((cpus - 1))" "$program" serve --listen 127.0.0.1:0 2>"$log" &
   server_pid=$!
-  for _ in $(seq 100); do curl -fs "http://127.0.0.1:$port/healthz" >/dev/null 2>&1 && break; sleep 0.1; done
+  # The service names the address it listens on in its first line.
+  base=
+  for _ in $(seq 100); do
+    base=$(grep -o '"listening":"[^"]*"' "$log" | head -1 | cut -d'"' -f4) && [ -n "$base" ] && break
+    sleep 0.1
+  done
+  [ -n "$base" ] || { echo "serve_memory: the service did not start:" >&2; cat "$log" >&2; exit 1; }
   workers=$(grep -o '"workers":[0-9]*' "$log" | cut -d: -f2)
   start_kb=$(awk '/VmRSS/ {print $2}' "/proc/$server_pid/status")
   # Twice as many connections as workers, so that every worker draws every language. wrk waits out its whole
   # -d even when every thread has stopped at its share: it is stopped once the access log holds the answers.
   target=$(($(wc -l <"$log") + requests))
   REQUESTS=$requests THREADS=2 LANGUAGES=$languages \
-    wrk -t2 -c$((2 * workers)) -d1800s -s bench/serve_mixed.lua "http://127.0.0.1:$port" >/dev/null 2>&1 &
+    wrk -t2 -c$((2 * workers)) -d1800s -s bench/serve_mixed.lua "$base" >/dev/null 2>&1 &
   wrk_pid=$!
   while kill -0 "$wrk_pid" 2>/dev/null && [ "$(wc -l <"$log")" -lt "$target" ]; do sleep 0.2; done
   kill "$wrk_pid" 2>/dev/null || true

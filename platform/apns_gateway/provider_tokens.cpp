@@ -77,18 +77,18 @@ ProviderKeys::ProviderKeys(ProviderKeys&&) noexcept = default;
 ProviderKeys& ProviderKeys::operator=(ProviderKeys&&) noexcept = default;
 ProviderKeys::~ProviderKeys() = default;
 
-Result<ProviderKeys, std::string> ProviderKeys::load(const std::vector<std::string>& specifications) {
+Result<ProviderKeys, std::string> ProviderKeys::load(const std::vector<std::string>& authKeys) {
   ProviderKeys keys;
-  for (const std::string& specification : specifications) {
-    const auto first = specification.find(':');
-    const auto second = first == std::string::npos ? first : specification.find(':', first + 1);
+  for (const std::string& authKey : authKeys) {
+    const auto first = authKey.find(':');
+    const auto second = first == std::string::npos ? first : authKey.find(':', first + 1);
     if (second == std::string::npos || first == 0 || second == first + 1 ||
-        second + 1 == specification.size())
-      return Failure{"--auth-key \"" + specification + "\" is not KEYID:TEAMID:FILE.p8"};
+        second + 1 == authKey.size())
+      return Failure{"--auth-key \"" + authKey + "\" is not KEYID:TEAMID:FILE.p8"};
     auto key = std::make_unique<Key>();
-    key->keyId = specification.substr(0, first);
-    key->teamId = specification.substr(first + 1, second - first - 1);
-    const std::string path = specification.substr(second + 1);
+    key->keyId = authKey.substr(0, first);
+    key->teamId = authKey.substr(first + 1, second - first - 1);
+    const std::string path = authKey.substr(second + 1);
     auto text = readWholeFile(path, kMaxKeyFileBytes);
     if (!text) return Failure{"--auth-key: " + text.error().description};
     const std::string_view pem = stringView(*text);

@@ -19,9 +19,9 @@ inline constexpr double kProviderTokenLifetimeSeconds = 3600;
 
 class ProviderKeys {
  public:
-  // Reads `KEYID:TEAMID:FILE.p8` specifications: each file a PEM private key on the P-256 curve, as the
-  // developer account hands them out. The error names the specification at fault.
-  static Result<ProviderKeys, std::string> load(const std::vector<std::string>& specifications);
+  // Reads `KEYID:TEAMID:FILE.p8` arguments: each file a PEM private key on the P-256 curve, as the
+  // developer account hands them out. The error names the argument at fault.
+  static Result<ProviderKeys, std::string> load(const std::vector<std::string>& authKeys);
   ProviderKeys(ProviderKeys&&) noexcept;
   ProviderKeys& operator=(ProviderKeys&&) noexcept;
   ~ProviderKeys();
