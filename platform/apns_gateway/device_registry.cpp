@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/foundation/file_read.h"
+#include "platform/foundation/hex.h"
 #include "platform/foundation/json.h"
 
 namespace platform::apns {
@@ -24,7 +25,7 @@ std::optional<std::string> stringAt(const Json& entry, const char* key) {
 bool isTokenForm(std::string_view text) {
   if (text.size() < kMinTokenDigits || text.size() > kMaxTokenDigits || text.size() % 2 != 0) return false;
   for (char c : text) {
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    if (!platform::hexDigitValue(c)) return false;
   }
   return true;
 }

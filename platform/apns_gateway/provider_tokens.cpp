@@ -82,8 +82,7 @@ Result<ProviderKeys, std::string> ProviderKeys::load(const std::vector<std::stri
   for (const std::string& authKey : authKeys) {
     const auto first = authKey.find(':');
     const auto second = first == std::string::npos ? first : authKey.find(':', first + 1);
-    if (second == std::string::npos || first == 0 || second == first + 1 ||
-        second + 1 == authKey.size())
+    if (second == std::string::npos || first == 0 || second == first + 1 || second + 1 == authKey.size())
       return Failure{"--auth-key \"" + authKey + "\" is not KEYID:TEAMID:FILE.p8"};
     auto key = std::make_unique<Key>();
     key->keyId = authKey.substr(0, first);

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "platform/foundation/apns_limits.h"
+#include "platform/foundation/hex.h"
 
 namespace platform::apns {
 namespace {
@@ -61,7 +62,7 @@ bool isUuidForm(std::string_view text) {
   if (text.size() != 36) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-    if (dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+    if (dash ? text[i] != '-' : !platform::hexDigitValue(text[i])) return false;
   }
   return true;
 }

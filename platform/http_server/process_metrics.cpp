@@ -51,9 +51,14 @@ std::string processMetricsText() {
   if (fields.size() > 19 && ticks > 0) {
     addMetric(out, "process_cpu_seconds_total", "counter", "User and system CPU time spent, in seconds.",
               (std::stod(fields[11]) + std::stod(fields[12])) / ticks);
-    if (auto boot = bootTime()) {
+    // The start does not move: /proc/stat is read for it at the first scrape only.
+    static const std::optional<double> started = [&]() -> std::optional<double> {
+      const auto boot = bootTime();
+      return boot ? std::optional(*boot + std::stod(fields[19]) / ticks) : std::nullopt;
+    }();
+    if (started) {
       addMetric(out, "process_start_time_seconds", "gauge",
-                "Start time of the process since 1970, in seconds.", *boot + std::stod(fields[19]) / ticks);
+                "Start time of the process since 1970, in seconds.", *started);
     }
   }
   double sizePages = 0, residentPages = 0;

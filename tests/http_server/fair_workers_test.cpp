@@ -13,53 +13,16 @@
 #include "platform/http_server/client_address.h"
 #include "platform/http_server/http_server.h"
 #include "tests/support/http_client.h"
+#include "tests/support/server_probes.h"
 
 namespace platform::http {
 namespace {
 
 using namespace std::chrono_literals;
+using testing_support::Gate;
 using testing_support::HttpCall;
 using testing_support::httpCall;
-
-// A gate the handler waits at until the test opens it.
-class Gate {
- public:
-  void open() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    changed_.notify_all();
-  }
-  void pass() {
-    std::unique_lock lock(mutex_);
-    ++waiting_;
-    changed_.notify_all();
-    changed_.wait(lock, [this] { return open_; });
-  }
-  bool waitForWaiting(int count) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, 10s, [&] { return waiting_ >= count; });
-  }
-  void close() {
-    std::lock_guard lock(mutex_);
-    open_ = false;
-    waiting_ = 0;
-  }
-  int waiting() {
-    std::lock_guard lock(mutex_);
-    return waiting_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool open_ = false;
-  int waiting_ = 0;
-};
-
-double metricValue(const std::string& text, const std::string& series) {
-  const std::size_t at = text.find("\n" + series + " ");
-  return at == std::string::npos ? -1 : std::stod(text.substr(at + series.size() + 2));
-}
+using testing_support::metricValue;
 
 // A request sent from `source` (any 127.0.0.0/8 address is this host), read until the server closes.
 std::future<std::string> requestFrom(const char* source, std::uint16_t port, const std::string& request) {

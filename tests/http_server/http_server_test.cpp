@@ -21,41 +21,18 @@
 #include "platform/foundation/json.h"
 #include "tests/support/http_client.h"
 #include "tests/support/other_user.h"
+#include "tests/support/server_probes.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform::http {
 namespace {
 
 using namespace std::chrono_literals;
+using testing_support::Gate;
 using testing_support::httpCall;
 using testing_support::httpGet;
 using testing_support::httpPostJson;
-
-// A gate the handler waits at until the test opens it.
-class Gate {
- public:
-  void open() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    changed_.notify_all();
-  }
-  void pass() {
-    std::unique_lock lock(mutex_);
-    ++waiting_;
-    changed_.notify_all();
-    changed_.wait(lock, [this] { return open_; });
-  }
-  void waitForWaiting(int count) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return waiting_ >= count; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool open_ = false;
-  int waiting_ = 0;
-};
+using testing_support::metricValue;
 
 // A server whose routes are: /inline (answered on the network thread), /echo (the body back, from a worker),
 // /gate (waits at the gate, then answers), /big (16 MB), /throw (the handler throws) and nothing else.
@@ -134,12 +111,6 @@ class RawConnection {
   int fd_ = -1;
 };
 
-// The value of the metric line that starts with `series`; -1 when there is none.
-double metricValue(const std::string& text, const std::string& series) {
-  const std::size_t at = text.find("\n" + series + " ");
-  return at == std::string::npos ? -1 : std::stod(text.substr(at + series.size() + 2));
-}
-
 // Polls `done` every 20 ms for up to `limit`; whether it came true.
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
   const auto until = std::chrono::steady_clock::now() + limit;
@@ -197,7 +168,7 @@ TEST_F(HttpServerTest, AFullQueueGets503AndAPassedDeadline504) {
   limits.deadline = 400ms;
   start(limits);
   auto running = std::async(std::launch::async, [&] { return httpPostJson(url("/gate"), "{}"); });
-  gate_.waitForWaiting(1);
+  ASSERT_TRUE(gate_.waitForWaiting(1));
   auto queued = std::async(std::launch::async, [&] { return httpPostJson(url("/echo"), "{}"); });
   ASSERT_TRUE(eventually([&] { return metricValue(server_->metricsText(), "test_requests_queued") == 1; }))
       << server_->metricsText();
@@ -463,7 +434,7 @@ TEST_F(HttpServerTest, StopFinishesRequestsInFlightAndThenRefusesConnections) {
   limits.drainTimeout = 5s;
   start(limits);
   auto inFlight = std::async(std::launch::async, [&] { return httpPostJson(url("/gate"), "{}"); });
-  gate_.waitForWaiting(1);
+  ASSERT_TRUE(gate_.waitForWaiting(1));
   const std::string address = url("/inline");
   auto stopping = std::async(std::launch::async, [&] { server_->stop(); });
   EXPECT_TRUE(eventually([&] { return httpGet(address).error != ""; }));  // no longer accepting
@@ -478,7 +449,7 @@ TEST_F(HttpServerTest, StopAnswers503WhenTheDrainTimeoutPasses) {
   limits.drainTimeout = 200ms;
   start(limits);
   auto inFlight = std::async(std::launch::async, [&] { return httpPostJson(url("/gate"), "{}"); });
-  gate_.waitForWaiting(1);
+  ASSERT_TRUE(gate_.waitForWaiting(1));
   auto stopping = std::async(std::launch::async, [&] { server_->stop(); });
   const auto reply = inFlight.get();
   EXPECT_EQ(reply.status, 503);

@@ -185,13 +185,19 @@ TEST(WidgetHostRender, WritesPngSvgAndPdfByExtension) {
   EXPECT_EQ(readFile(dir / "medium.pdf").substr(0, 5), "%PDF-");
 }
 
-TEST(WidgetHostRender, ResourcesFolderReplacesTheBundle) {
-  TempDir dir;
-  const std::string store = writeStore(dir, 3, "[]");
+// A bundle folder in `dir` with the shipped fonts and nothing else; a test writes its own catalogue into it.
+std::filesystem::path fontsOnlyBundle(const TempDir& dir) {
   const std::filesystem::path bundle = dir / "bundle";
   std::filesystem::create_directories(bundle);
   std::filesystem::copy(std::filesystem::path(COMPANION_SOURCE_DIR) / "resources" / "Fonts",
                         bundle / "Fonts");
+  return bundle;
+}
+
+TEST(WidgetHostRender, ResourcesFolderReplacesTheBundle) {
+  TempDir dir;
+  const std::string store = writeStore(dir, 3, "[]");
+  const std::filesystem::path bundle = fontsOnlyBundle(dir);
   // A team's catalogue: English and German only, so a French device runs in English, the development
   // language.
   std::ofstream(bundle / "Localizable.xcstrings")
@@ -240,10 +246,7 @@ TEST(WidgetHostRender, ResourcesFolderReplacesTheBundle) {
 TEST(WidgetHostRender, GermanPhoneShowsItsDeviceVariation) {
   TempDir dir;
   const std::string store = writeStore(dir, 3, "[]");
-  const std::filesystem::path bundle = dir / "bundle";
-  std::filesystem::create_directories(bundle);
-  std::filesystem::copy(std::filesystem::path(COMPANION_SOURCE_DIR) / "resources" / "Fonts",
-                        bundle / "Fonts");
+  const std::filesystem::path bundle = fontsOnlyBundle(dir);
   std::ofstream(bundle / "Localizable.xcstrings")
       << R"({"sourceLanguage": "en", "version": "1.0", "strings": {
     "Your Streak": {"localizations": {"de": {"variations": {"device": {
