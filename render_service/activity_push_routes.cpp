@@ -1,7 +1,5 @@
 #include "render_service/activity_push_routes.h"
 
-#include <array>
-
 #include "platform/foundation/device.h"
 #include "platform/foundation/json.h"
 #include "platform/host_drawing/activity_push_steps.h"
@@ -13,12 +11,6 @@ namespace {
 using namespace widgets;
 using http::Request;
 using http::Response;
-
-constexpr std::array<std::string_view, 6> kValidateParameters = {"now",       "time-zone", "locale",
-                                                                 "languages", "topic",     "push-type"};
-constexpr std::array<std::string_view, 12> kReplayParameters = {
-    "now",    "time-zone", "locale",     "languages",  "at",      "presentation",
-    "format", "device",    "os-version", "appearance", "arrival", "scale"};
 
 Response textResponse(std::string text) {
   Response response;
@@ -34,10 +26,8 @@ Response validate(const WidgetConfiguration& widget, const Request& request) {
 }
 
 Response drawMoment(const WidgetConfiguration& widget, const ActivityMoment& moment, const Request& request) {
-  const std::string format = request.queryValue("format").value_or("png");
-  const auto drawingFormat = drawingFormatNamed(format);
-  if (!drawingFormat && format != "layout")
-    return Response::error(400, "unknown format \"" + format + "\" (png, svg, pdf or layout)", "format");
+  const auto drawingFormat = requestedFormat(request);
+  if (!drawingFormat) return drawingFormat.error();
   auto options = renderOptionsFromQuery(request);
   if (!options) return options.error();
   auto drawn = drawActivityMoment(widget, moment, *options);
@@ -48,13 +38,13 @@ Response drawMoment(const WidgetConfiguration& widget, const ActivityMoment& mom
     response.headers.emplace_back("X-Nothing-Shown", nothingShownNote(moment));
     return response;
   }
-  if (!drawingFormat) return textResponse(activityMomentLayoutText(**drawn, moment));
+  if (!*drawingFormat) return textResponse(activityMomentLayoutText(**drawn, moment));
   auto target = drawTargetFor(*options);
   if (!target) return refusalResponse(target.error());
-  auto bytes = encodeDrawing(**drawn, *drawingFormat, target->scale);
+  auto bytes = encodeDrawing(**drawn, **drawingFormat, target->scale);
   if (!bytes) return Response::error(500, "the drawing could not be encoded: " + bytes.error(), "format");
   Response response;
-  response.contentType = std::string(mediaTypeOf(*drawingFormat));
+  response.contentType = std::string(mediaTypeOf(**drawingFormat));
   response.body.assign(stringView(*bytes));
   return response;
 }
@@ -82,22 +72,26 @@ Response replay(const WidgetConfiguration& widget, const Request& request) {
   return drawMoment(widget, sequence->replay.at(instants.front()), request);
 }
 
-}  // namespace
-
-Response answerActivityPushes(const WidgetConfiguration& widget, std::string_view action,
-                              const Request& request) {
-  const bool validating = action == "validate";
-  constexpr std::array<std::string_view, 2> kRepeatable = {"at", "arrival"};
-  auto problem = validating ? queryProblem(request, kValidateParameters)
-                            : queryProblem(request, kReplayParameters, kRepeatable);
-  if (problem) return *problem;
+// The body's media type checked, `answer` with the request's own clock, zone and locale, on this thread only.
+Response onRequestDevice(const Request& request,
+                         Response (*answer)(const WidgetConfiguration&, const Request&),
+                         const WidgetConfiguration& widget) {
   if (!request.body.empty() && !declaresJsonBody(request))
     return Response::error(415, "the body must be application/json", "content-type");
   auto settings = deviceSettingsFor(deviceInputsFromQuery(request), deviceSettings());
   if (!settings) return refusalResponse(settings.error());
-  // The request's own clock, zone and locale, on this thread only.
   const ScopedDeviceSettings device(*settings);
-  return validating ? validate(widget, request) : replay(widget, request);
+  return answer(widget, request);
+}
+
+}  // namespace
+
+Response answerActivityPushValidation(const WidgetConfiguration& widget, const Request& request) {
+  return onRequestDevice(request, validate, widget);
+}
+
+Response answerActivityPushReplay(const WidgetConfiguration& widget, const Request& request) {
+  return onRequestDevice(request, replay, widget);
 }
 
 }  // namespace platform::host

@@ -8,15 +8,15 @@
 //                                             replay's JSON, or with presentation= or format= the one moment
 //                                             drawn (204 when nothing is shown then)
 
-#include <string_view>
-
 #include "platform/http_server/http_server.h"
 #include "platform/widgets/widget.h"
 
 namespace platform::host {
 
-// Answers a push route for the Live Activity `widget`; `action` is "validate" or "replay".
-http::Response answerActivityPushes(const widgets::WidgetConfiguration& widget, std::string_view action,
-                                    const http::Request& request);
+// The answers of the push routes for the Live Activity `widget`, its query checked (routes.cpp).
+http::Response answerActivityPushValidation(const widgets::WidgetConfiguration& widget,
+                                            const http::Request& request);
+http::Response answerActivityPushReplay(const widgets::WidgetConfiguration& widget,
+                                        const http::Request& request);
 
 }  // namespace platform::host

@@ -13,9 +13,6 @@ namespace {
 using http::Request;
 using http::Response;
 
-constexpr std::string_view kParameters[] = {"now",         "time-zone",  "locale", "languages", "devices",
-                                            "appearances", "os-version", "scale",  "format"};
-
 std::optional<Json> member(const Json& body, const char* key) {
   auto found = body.find(key);
   if (found == body.end()) return std::nullopt;
@@ -25,7 +22,6 @@ std::optional<Json> member(const Json& body, const char* key) {
 }  // namespace
 
 Response answerPreview(const std::vector<widgets::WidgetConfiguration>& widgets, const Request& request) {
-  if (auto problem = queryProblem(request, kParameters)) return *problem;
   const std::string format = request.queryValue("format").value_or("zip");
   if (format != "zip" && format != "manifest") return badInput("format must be zip or manifest", "format");
   auto body = jsonObjectBody(request);

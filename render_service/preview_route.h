@@ -2,9 +2,10 @@
 
 // `POST /v1/preview` of the render service: the preview matrix of `widget-host preview` (preview_matrix.h),
 // answered as one zip archive of the files the command line writes (the PNGs, index.html, manifest.json), or
-// with `format=manifest` the manifest alone. The query takes `devices` (all or a list), `languages` (a row
-// each), `appearances`, `scale`, `os-version`, `now`, `time-zone`, `locale`; the body is a JSON object with
-// the store's values and the activity's `attributes` and `state` (the bundle's demo data when absent).
+// with `format=manifest` the manifest alone. The query takes `devices` (all or a list), `appearances` and the
+// device parameters of the clock and the picture (service_request.h), `languages` a row each; the body is a
+// JSON object with the store's values and the activity's `attributes` and `state` (the bundle's demo data
+// when absent).
 //
 // The format is a query parameter, not the Accept header: the server hands the routes no Accept header, and
 // a link that names its answer can be shared.

@@ -32,62 +32,6 @@ using namespace widgets;
 using http::Request;
 using http::Response;
 
-enum class RouteKind {
-  health,
-  metrics,
-  timeline,
-  widgetRender,
-  activityRender,
-  activityPushes,
-  preview,
-  none
-};
-
-struct Route {
-  RouteKind kind = RouteKind::none;
-  const WidgetConfiguration* widget = nullptr;
-  std::string label = "other";
-  std::string format;  // named by the path: "render.png" (a picture's name, for e-mail clients and CDNs)
-};
-
-// "/v1/widgets/KIND/timeline", "/v1/widgets/KIND/render", "/v1/activities/KIND/render" for a KIND of the
-// bundle of the right sort; anything else is no route.
-Route routeOf(std::string_view path, const std::vector<WidgetConfiguration>& widgets) {
-  if (path == "/healthz") return {RouteKind::health, nullptr, "/healthz", ""};
-  if (path == "/metrics") return {RouteKind::metrics, nullptr, "/metrics", ""};
-  if (path == "/v1/preview") return {RouteKind::preview, nullptr, "/v1/preview", ""};
-  std::vector<std::string_view> parts;
-  for (std::size_t start = 1; start <= path.size();) {
-    const std::size_t end = std::min(path.find('/', start), path.size());
-    parts.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  if (parts.size() == 5 && parts[0] == "v1" && parts[1] == "activities" && parts[3] == "pushes" &&
-      (parts[4] == "validate" || parts[4] == "replay")) {
-    const WidgetConfiguration* widget = widgetOfKind(widgets, std::string(parts[2]));
-    if (!widget || !widget->activity()) return {};
-    return {RouteKind::activityPushes, widget,
-            "/v1/activities/" + widget->kind() + "/pushes/" + std::string(parts[4]), ""};
-  }
-  if (parts.size() != 4 || parts[0] != "v1") return {};
-  std::string format;
-  if (parts[3].starts_with("render.") && drawingFormatNamed(parts[3].substr(7))) {
-    format = std::string(parts[3].substr(7));
-    parts[3] = "render";
-  }
-  const WidgetConfiguration* widget = widgetOfKind(widgets, std::string(parts[2]));
-  if (!widget) return {};
-  const std::string label = "/" + std::string(parts[0]) + "/" + std::string(parts[1]) + "/" + widget->kind() +
-                            "/" + std::string(parts[3]);
-  if (parts[1] == "widgets" && !widget->activity()) {
-    if (parts[3] == "timeline") return {RouteKind::timeline, widget, label, ""};
-    if (parts[3] == "render") return {RouteKind::widgetRender, widget, label, format};
-  }
-  if (parts[1] == "activities" && widget->activity() && parts[3] == "render")
-    return {RouteKind::activityRender, widget, label, format};
-  return {};
-}
-
 Response jsonResponse(const Json& body) {
   Response response;
   response.body = body.dump(2) + "\n";
@@ -101,41 +45,11 @@ Response bytesResponse(const Data& bytes, std::string_view contentType) {
   return response;
 }
 
-// The query parameters each route reads; any other is a mistake worth naming ("timezone" for "time-zone").
-const std::vector<std::string_view>& parametersOf(RouteKind kind) {
-  static const std::vector<std::string_view> timeline = {"now", "time-zone", "locale", "languages"};
-  static const std::vector<std::string_view> widget = {"now",        "time-zone", "locale", "languages",
-                                                       "device",     "scale",     "family", "os-version",
-                                                       "appearance", "format"};
-  static const std::vector<std::string_view> activity = {
-      "now",        "time-zone",  "locale",       "languages", "device", "scale",
-      "os-version", "appearance", "presentation", "format",    "frames"};
-  static const std::vector<std::string_view> none;
-  switch (kind) {
-    case RouteKind::timeline:
-      return timeline;
-    case RouteKind::widgetRender:
-      return widget;
-    case RouteKind::activityRender:
-      return activity;
-    default:
-      return none;
-  }
-}
-
 // The command line's drawing options from the query, for `widget`.
 Result<RenderOptions, Response> renderOptions(const Request& request, const WidgetConfiguration& widget) {
   auto options = renderOptionsFromQuery(request);
   if (options) options->kind = widget.kind();
   return options;
-}
-
-// png (the default), svg, pdf or, where the route offers it, the layout dump.
-Result<std::optional<DrawingFormat>, Response> requestedFormat(const Request& request) {
-  const std::string name = request.queryValue("format").value_or("png");
-  if (name == "layout") return std::optional<DrawingFormat>();
-  if (auto format = drawingFormatNamed(name)) return std::optional<DrawingFormat>(*format);
-  return Failure{badInput("unknown format \"" + name + "\" (png, svg, pdf or layout)", "format")};
 }
 
 Result<std::any, Response> decodedMember(const Json& body, const char* key, const ActivityDecoder& decode,
@@ -168,113 +82,132 @@ RenderService::RenderService(std::vector<WidgetConfiguration> widgets,
 }
 
 http::RouteInfo RenderService::classify(std::string_view, std::string_view path) const {
-  const Route route = routeOf(path, widgets_);
-  switch (route.kind) {
-    case RouteKind::health:
-    case RouteKind::metrics:
-      // A small body is read so that a wrong method gets its 405, not 413.
-      return {route.label, kActivityBodyCap, false};
-    case RouteKind::timeline:
-    case RouteKind::widgetRender:
-    case RouteKind::preview:
-      return {route.label, kWidgetBodyCap, true};
-    case RouteKind::activityRender:
-      return {route.label, kActivityBodyCap, true};
-    case RouteKind::activityPushes:
-      return {route.label, widgets::kMaxActivityPushFileBytes, true};
-    case RouteKind::none:
-      break;
-  }
-  // Read and answered 404 on the network thread; the cap keeps what is read small.
-  return {route.label, kActivityBodyCap, false};
+  return routeInfoOf(routeOf(path, widgets_));
 }
 
-Response RenderService::handle(const Request& request) const { return handleSent(request, request.method); }
-
-Response RenderService::handleSent(const Request& request, const std::string& clientMethod) const {
-  const Route route = routeOf(request.path, widgets_);
-  if (route.kind == RouteKind::none) return Response::error(404, "no such route", "path");
-  const bool draws = route.kind == RouteKind::widgetRender || route.kind == RouteKind::activityRender;
-  // HEAD as GET: the server sends the headers only, as link previews and CDNs ask.
-  if (draws && (request.method == "GET" || request.method == "HEAD") && options_.signingKeys) {
+Response RenderService::handle(const Request& request) const {
+  const auto route = routeOf(request.path, widgets_);
+  if (!route) return Response::error(404, "no such route", "path");
+  if (isSignedGet(*route->row, request.method, options_.signingKeys.has_value())) {
     // Expiry is read against the real clock: a request's `now` only says what to draw.
     auto opened = requestOfSignedGet(request, *options_.signingKeys, std::chrono::system_clock::now());
     if (!opened) return opened.error();
-    return handleSent(*opened, clientMethod);
+    return answerRoute(*route, *opened, request.method);
   }
-  const bool read = route.kind == RouteKind::health || route.kind == RouteKind::metrics;
-  const char* allowed = read ? "GET, HEAD" : (draws && options_.signingKeys ? "GET, HEAD, POST" : "POST");
-  if (read ? (request.method != "GET" && request.method != "HEAD") : request.method != "POST") {
+  return answerRoute(*route, request, request.method);
+}
+
+Response RenderService::answerRoute(const Route& route, const Request& request,
+                                    const std::string& clientMethod) const {
+  const RouteRow& row = *route.row;
+  if (!allowsMethod(row, request.method)) {
+    const std::string allowed = allowHeader(row, options_.signingKeys.has_value());
     Response response =
         Response::error(405, request.method + " is not allowed here (" + allowed + ")", "method");
     response.headers.emplace_back("Allow", allowed);
     return response;
   }
-  if (route.kind == RouteKind::health) {
-    Response response;
-    response.contentType = "text/plain";
-    response.body = "ok\n";
-    return response;
-  }
-  if (route.kind == RouteKind::metrics) {
-    Response response;
-    response.contentType = "text/plain; version=0.0.4";
-    response.body = (metricsText_ ? metricsText_() : "") + serviceMetricsText();
-    return response;
-  }
-  if (route.kind == RouteKind::preview) return answerPreview(widgets_, request);
-  if (route.kind == RouteKind::activityPushes)
-    return answerActivityPushes(*route.widget, route.label.substr(route.label.rfind('/') + 1), request);
+  std::optional<Request> named;
   if (!route.format.empty()) {
     if (request.queryValue("format")) return badInput("the path names the format already", "format");
-    Request named = request;
-    named.path.resize(named.path.size() - route.format.size() - 1);
-    named.query.emplace_back("format", route.format);
-    return handleSent(named, clientMethod);
+    named.emplace(request).query.emplace_back("format", route.format);
   }
-  if (auto problem = queryProblem(request, parametersOf(route.kind))) return *problem;
-  // Parsed before the answer cache is asked: the tag is made of the parsed body.
-  auto body = jsonObjectBody(request);
-  if (!body) return body.error();
-  int freshSeconds = kActivityMaxAge;
-  if (!draws) return answer(request, body, freshSeconds);
-  const bool timeFixed = !queryParameter(request, "now").empty() || deviceSettings().fixedNow.has_value();
-  return answerCaching(
-      {request, *body, route.label, timeFixed, options_.fingerprint, clientMethod}, cache_.get(),
-      [&] { return answer(request, body, freshSeconds); }, [&] { return freshSeconds; });
+  const Request& asked = named ? *named : request;
+  if (row.query) {
+    if (auto problem = queryProblem(asked, *row.query)) return *problem;
+  }
+  return (this->*row.answer)(route, asked, clientMethod);
 }
 
-Response RenderService::answer(const Request& request, const Result<Json, Response>& body,
-                               int& freshSeconds) const {
-  const Route route = routeOf(request.path, widgets_);
-  auto settings = deviceSettingsFor(deviceInputsFromQuery(request), deviceSettings());
-  if (!settings) return refusalResponse(settings.error());
+Response RenderService::answerHealth(const Route&, const Request&, const std::string&) const {
+  Response response;
+  response.contentType = "text/plain";
+  response.body = "ok\n";
+  return response;
+}
 
-  // The request's own clock, zone, locale and stored values, on this thread only.
-  const ScopedDeviceSettings device(*settings);
-  std::map<std::string, DefaultsValue> values;
-  if (route.kind != RouteKind::activityRender) {
-    std::optional<StepTimer> decoding;
-    if (route.kind == RouteKind::widgetRender) decoding.emplace(steps_, DrawingStep::decode);
-    auto stored = storedValuesFromJson(*body);
-    if (!stored) return refusalResponse(stored.error());
-    values = std::move(*stored);
-  }
-  const UserDefaults::ScopedValues store(std::move(values));
-  switch (route.kind) {
-    case RouteKind::timeline:
-      return timeline(*route.widget);
-    case RouteKind::widgetRender:
+Response RenderService::answerMetrics(const Route&, const Request&, const std::string&) const {
+  Response response;
+  response.contentType = "text/plain; version=0.0.4";
+  response.body = (metricsText_ ? metricsText_() : "") + serviceMetricsText();
+  return response;
+}
+
+Response RenderService::answerTimeline(const Route& route, const Request& request, const std::string&) const {
+  auto body = jsonObjectBody(request);
+  if (!body) return body.error();
+  return onRequestDevice(request, &*body, false, [&] { return timeline(*route.widget); });
+}
+
+Response RenderService::answerWidgetRender(const Route& route, const Request& request,
+                                           const std::string& clientMethod) const {
+  int freshSeconds = kActivityMaxAge;
+  const auto draw = [&](const Json& body) {
+    return onRequestDevice(request, &body, true, [&] {
       freshSeconds = secondsToNextEntry(*route.widget);
       return renderWidget(*route.widget, request);
-    default: {
+    });
+  };
+  return cachedDrawing(route, request, clientMethod, draw, [&] { return freshSeconds; });
+}
+
+Response RenderService::answerActivityRender(const Route& route, const Request& request,
+                                             const std::string& clientMethod) const {
+  const auto draw = [&](const Json& body) {
+    return onRequestDevice(request, nullptr, false, [&] {
       (void)ui::takeRemoteImageRefusal();  // a refusal of an earlier request on this worker is not this one's
-      Response response = renderActivity(*route.widget, request, *body);
+      Response response = renderActivity(*route.widget, request, body);
       if (std::string refusal = ui::takeRemoteImageRefusal(); !refusal.empty())
         response.logFields.emplace_back("cover_refused", std::move(refusal));
       return response;
-    }
+    });
+  };
+  return cachedDrawing(route, request, clientMethod, draw, [] { return kActivityMaxAge; });
+}
+
+Response RenderService::answerPushValidation(const Route& route, const Request& request,
+                                             const std::string&) const {
+  return answerActivityPushValidation(*route.widget, request);
+}
+
+Response RenderService::answerPushReplay(const Route& route, const Request& request,
+                                         const std::string&) const {
+  return answerActivityPushReplay(*route.widget, request);
+}
+
+Response RenderService::answerPreviewMatrix(const Route&, const Request& request, const std::string&) const {
+  return answerPreview(widgets_, request);
+}
+
+Response RenderService::onRequestDevice(const Request& request, const Json* stored, bool timed,
+                                        const std::function<Response()>& answer) const {
+  auto settings = deviceSettingsFor(deviceInputsFromQuery(request), deviceSettings());
+  if (!settings) return refusalResponse(settings.error());
+  // The request's own clock, zone, locale and stored values, on this thread only.
+  const ScopedDeviceSettings device(*settings);
+  std::map<std::string, DefaultsValue> values;
+  if (stored) {
+    std::optional<StepTimer> decoding;
+    if (timed) decoding.emplace(steps_, DrawingStep::decode);
+    auto decoded = storedValuesFromJson(*stored);
+    if (!decoded) return refusalResponse(decoded.error());
+    values = std::move(*decoded);
   }
+  const UserDefaults::ScopedValues store(std::move(values));
+  return answer();
+}
+
+Response RenderService::cachedDrawing(const Route& route, const Request& request,
+                                      const std::string& clientMethod,
+                                      const std::function<Response(const Json& body)>& draw,
+                                      const std::function<int()>& freshSeconds) const {
+  // Parsed before the answer cache is asked: the tag is made of the parsed body.
+  auto body = jsonObjectBody(request);
+  if (!body) return body.error();
+  const bool timeFixed = !deviceInputsFromQuery(request).now.empty() || deviceSettings().fixedNow.has_value();
+  return answerCaching(
+      {request, *body, route.label, timeFixed, options_.fingerprint, clientMethod}, cache_.get(),
+      [&] { return draw(*body); }, freshSeconds);
 }
 
 Response RenderService::drawing(const ui::LayoutResult& layout, DrawingFormat format, double scale) const {

@@ -1,28 +1,23 @@
 #pragma once
 
-// The routes of `widget-host serve`: every presentation of the bundle's widgets over HTTP, answered through
-// the same steps as the command line (drawing.h), so the same inputs give the same bytes.
-//
-//   GET  /healthz                          "ok"
-//   GET  /metrics                          Prometheus text
-//   POST /v1/widgets/KIND/timeline         the timeline JSON of `widget-host timeline KIND`
-//   POST /v1/widgets/KIND/render           ?family=&format=png|svg|pdf|layout: the picture or the layout dump
-//   POST /v1/activities/KIND/render        ?presentation=&format=&frames=N: a Live Activity presentation, or
-//                                          the N frames of its transition as multipart/mixed PNG parts
-//   POST /v1/activities/KIND/pushes/...     validate, replay: Live Activity pushes (activity_push_routes.h)
-//   POST /v1/preview                       ?devices=&languages=&appearances=&format=zip|manifest: the preview
-//                                          matrix as a zip archive or its manifest (preview_route.h)
-//   GET  of both render routes             the same, from a signed URL (signed_get.h), when keys are set;
-//                                          HEAD too; "render.png" (.svg, .pdf) names the format
-//
-// Every drawing route takes the command line's device parameters: now, time-zone, locale, device, scale,
-// os-version. A widget's body holds the store's values ({"current_streak": 5, "completed_streaks": [...]});
-// an activity's body holds {"attributes": ..., "state": ..., "previousState": ...}.
+// The service of `widget-host serve`: every presentation of the bundle's widgets over HTTP, answered through
+// the same steps as the command line (drawing.h), so the same inputs give the same bytes. Its routes are the
+// rows of routes.cpp, and a request is answered in these steps:
+//   1. Its path is matched to a row once (routes.h); no row is 404.
+//   2. A signed GET or HEAD of a drawing route is opened into the POST it stands for (signed_get.h), when
+//      keys are set; a signature that does not hold is 403.
+//   3. A method the row does not take is 405, its `Allow` naming those it does.
+//   4. A format the path names ("render.png") is the `format` parameter; the query is checked against the
+//      row's parameters as the command line checks its flags (service_request.h).
+//   5. The row's answer. A widget's body holds the store's values ({"current_streak": 5,
+//      "completed_streaks": [...]}); an activity's body holds {"attributes": ..., "state": ...,
+//      "previousState": ...}.
 
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +30,7 @@
 #include "platform/http_server/http_server.h"
 #include "platform/widgets/activity_configuration.h"
 #include "platform/widgets/widget.h"
+#include "render_service/routes.h"
 
 namespace platform::host {
 
@@ -70,17 +66,43 @@ class RenderService {
   void warmUp() const;
 
  private:
-  // `handle` for a request the client sent as `clientMethod` (a signed GET is answered as a POST).
-  http::Response handleSent(const http::Request& request, const std::string& clientMethod) const;
+  friend std::span<const RouteRow> routeTable();
+
+  // The answers of the routes (routes.cpp), one member each.
+  http::Response answerHealth(const Route& route, const http::Request& request,
+                              const std::string& clientMethod) const;
+  http::Response answerMetrics(const Route& route, const http::Request& request,
+                               const std::string& clientMethod) const;
+  http::Response answerTimeline(const Route& route, const http::Request& request,
+                                const std::string& clientMethod) const;
+  http::Response answerWidgetRender(const Route& route, const http::Request& request,
+                                    const std::string& clientMethod) const;
+  http::Response answerActivityRender(const Route& route, const http::Request& request,
+                                      const std::string& clientMethod) const;
+  http::Response answerPushValidation(const Route& route, const http::Request& request,
+                                      const std::string& clientMethod) const;
+  http::Response answerPushReplay(const Route& route, const http::Request& request,
+                                  const std::string& clientMethod) const;
+  http::Response answerPreviewMatrix(const Route& route, const http::Request& request,
+                                     const std::string& clientMethod) const;
+
+  // Steps 3 to 5 for a request of `route` the client sent as `clientMethod`.
+  http::Response answerRoute(const Route& route, const http::Request& request,
+                             const std::string& clientMethod) const;
+  // `answer` with the request's own clock, zone, locale and stored values (`stored`; none: an empty store),
+  // on this thread only; `timed` counts the stored values' decoding as a drawing step.
+  http::Response onRequestDevice(const http::Request& request, const Json* stored, bool timed,
+                                 const std::function<http::Response()>& answer) const;
+  // `draw` through the answer cache and HTTP caching (answer_caching.h); it gets the parsed body, and
+  // `freshSeconds` says how long an answer whose time is not fixed stays right.
+  http::Response cachedDrawing(const Route& route, const http::Request& request,
+                               const std::string& clientMethod,
+                               const std::function<http::Response(const Json& body)>& draw,
+                               const std::function<int()>& freshSeconds) const;
   http::Response timeline(const widgets::WidgetConfiguration& widget) const;
   http::Response renderWidget(const widgets::WidgetConfiguration& widget, const http::Request& request) const;
   http::Response renderActivity(const widgets::WidgetConfiguration& widget, const http::Request& request,
                                 const Json& body) const;
-
-  // The answer to a checked request whose body is `body`: drawn, or the timeline; `freshSeconds` gets how
-  // long a widget's picture stays right when its time is not fixed.
-  http::Response answer(const http::Request& request, const Result<Json, http::Response>& body,
-                        int& freshSeconds) const;
   http::Response drawing(const ui::LayoutResult& layout, DrawingFormat format, double scale) const;
   Result<Data, std::string> encodedDrawing(const ui::LayoutResult& layout, DrawingFormat format,
                                            double scale) const;

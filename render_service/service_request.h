@@ -22,12 +22,24 @@ http::Response badInput(const std::string& message, const std::string& key);
 // A refusal of the shared drawing steps as its answer: bad input 400, anything else 500.
 http::Response refusalResponse(const Refusal& refusal);
 
-// The query as the command line takes its flags: each parameter one of `known`, given once unless it is one
-// of `repeatable`, its name and value UTF-8 text without NUL, the value not empty (an empty value is a slip,
+// How far a route reads into the device parameters (service_request.cpp), the query parameters named as the
+// command line's flags that fix the device a request is answered for: `clock` the device's clock, zone,
+// locale and languages; `picture` with them the scale and system version of the pictures; `device` with
+// those the one device and appearance drawn for.
+enum class DeviceReach { clock, picture, device };
+
+// The query parameters a route reads: the device parameters up to `device`, its own, and which of them may
+// be given more than once.
+struct RouteParameters {
+  DeviceReach device = DeviceReach::clock;
+  std::span<const std::string_view> own;
+  std::span<const std::string_view> repeatable;
+};
+
+// The query as the command line takes its flags: each parameter one of `parameters`, given once unless it
+// is repeatable, its name and value UTF-8 text without NUL, the value not empty (an empty value is a slip,
 // not a request for the default). The answer that names the first problem, or none.
-std::optional<http::Response> queryProblem(const http::Request& request,
-                                           std::span<const std::string_view> known,
-                                           std::span<const std::string_view> repeatable = {});
+std::optional<http::Response> queryProblem(const http::Request& request, const RouteParameters& parameters);
 
 // Whether the body is declared `application/json` (parameters such as a charset aside).
 bool declaresJsonBody(const http::Request& request);
@@ -39,12 +51,14 @@ Result<Json, http::Response> jsonObjectBody(const http::Request& request);
 // A query parameter's value; empty when it is absent.
 std::string queryParameter(const http::Request& request, std::string_view name);
 
-// The device's clock, zone, locale and languages as the query names them (`now`, `time-zone`, `locale`,
-// `languages`).
+// The device's clock, zone, locale and languages as the query's device parameters name them.
 DeviceInputs deviceInputsFromQuery(const http::Request& request);
 
-// The command line's drawing options named in the query: family, device, os-version, appearance,
-// presentation, scale.
+// The command line's drawing options named in the query: the device parameters past the clock, and the
+// family and presentation.
 Result<RenderOptions, http::Response> renderOptionsFromQuery(const http::Request& request);
+
+// The `format` parameter: png (the default), svg, pdf or the layout dump (none).
+Result<std::optional<DrawingFormat>, http::Response> requestedFormat(const http::Request& request);
 
 }  // namespace platform::host
