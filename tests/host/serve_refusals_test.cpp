@@ -1,6 +1,9 @@
 // `widget-host serve` refusing what it cannot draw with the command line's messages, and what it tells its
 // operator: health, metrics and the access log.
+#include <algorithm>
+
 #include "tests/host/serve_fixture.h"
+#include "tests/support/server_probes.h"
 
 namespace serve_testing {
 namespace {
@@ -126,6 +129,45 @@ TEST_F(ServeTest, RefusalsAreJsonWithTheCommandLinesMessages) {
     }
   }
   EXPECT_EQ(httpCall({"GET", render}).header("allow"), "POST");
+}
+
+// Every route asked with a method it does not take: 405 naming the methods it does take, in the message and
+// in `Allow`, counted under the route's own label (a format the path names is not part of it).
+TEST_F(ServeTest, EveryRouteRefusesAnotherMethodWithItsAllowAndIsCountedUnderItsLabel) {
+  struct Case {
+    std::string method, path, allow, label;
+  };
+  const std::string widget = "/v1/widgets/DayStreakWidget",
+                    activity = "/v1/activities/FinishLessonActivityAttributes";
+  const Case cases[] = {
+      {"POST", "/healthz", "GET, HEAD", "/healthz"},
+      {"DELETE", "/metrics", "GET, HEAD", "/metrics"},
+      {"GET", widget + "/timeline", "POST", widget + "/timeline"},
+      {"PUT", widget + "/render", "POST", widget + "/render"},
+      {"GET", widget + "/render.svg", "POST", widget + "/render"},
+      {"HEAD", activity + "/render.png", "POST", activity + "/render"},
+      {"GET", activity + "/pushes/validate", "POST", activity + "/pushes/validate"},
+      {"PATCH", activity + "/pushes/replay", "POST", activity + "/pushes/replay"},
+      {"GET", "/v1/preview", "POST", "/v1/preview"},
+  };
+  const auto refusals = [&](const std::string& label) {
+    return testing_support::metricValue(
+        httpGet(url("/metrics")).body,
+        "widget_host_http_requests_total{route=\"" + label + "\",status=\"405\"}");
+  };
+  for (const Case& c : cases) {
+    const double before = std::max(refusals(c.label), 0.0);
+    const auto reply = httpCall({c.method, url(c.path)});
+    EXPECT_EQ(reply.status, 405) << c.method << " " << c.path;
+    EXPECT_EQ(reply.header("allow"), c.allow) << c.method << " " << c.path;
+    if (c.method != "HEAD") {
+      const auto body = platform::parseJson(reply.body);
+      ASSERT_TRUE(body) << reply.body;
+      EXPECT_EQ((*body)["error"], c.method + " is not allowed here (" + c.allow + ")");
+      EXPECT_EQ((*body)["key"], "method");
+    }
+    EXPECT_EQ(refusals(c.label), before + 1) << c.method << " " << c.path;
+  }
 }
 
 TEST_F(ServeTest, HealthMetricsAndOneAccessLogLinePerRequest) {

@@ -159,6 +159,32 @@ TEST_F(ServeSignedTest, SignedGetsDrawWhatPostsDrawAndEverythingElseIs403) {
   EXPECT_EQ(server_->err().find(kNewSecret), std::string::npos);
 }
 
+// With keys the drawing routes take GET and HEAD too, and say so in `Allow`; the other routes do not.
+TEST_F(ServeSignedTest, TheAllowOfEveryRouteNamesSignedGetsWhereTheyAreTaken) {
+  struct Case {
+    std::string path, allow;
+  };
+  const std::string widget = "/v1/widgets/DayStreakWidget",
+                    activity = "/v1/activities/FinishLessonActivityAttributes";
+  const Case cases[] = {
+      {"/healthz", "GET, HEAD"},
+      {"/metrics", "GET, HEAD"},
+      {widget + "/timeline", "POST"},
+      {widget + "/render", "GET, HEAD, POST"},
+      {widget + "/render.png", "GET, HEAD, POST"},
+      {activity + "/render", "GET, HEAD, POST"},
+      {activity + "/pushes/validate", "POST"},
+      {activity + "/pushes/replay", "POST"},
+      {"/v1/preview", "POST"},
+  };
+  for (const Case& c : cases) {
+    const auto reply = httpCall({"PUT", base_ + c.path, "{}", {"Content-Type: application/json"}});
+    EXPECT_EQ(reply.status, 405) << c.path;
+    EXPECT_EQ(reply.header("allow"), c.allow) << c.path;
+    EXPECT_NE(reply.body.find("PUT is not allowed here (" + c.allow + ")"), std::string::npos) << reply.body;
+  }
+}
+
 TEST_F(ServeSignedTest, EntityTagsAnswer304AndSayHowLongAnAnswerStaysFresh) {
   const std::string fixed = base_ + kSmallPng + "&now=2024-04-02T08:00:00Z";
   const auto first = httpPostJson(fixed, kValues);
