@@ -83,8 +83,8 @@ std::span<const RouteRow> routeTable() {
       // Prometheus text: the server's metrics, the drawing steps', the answer cache's and the build's
       {"/metrics", kRead, false, kActivityBodyCap, false, std::nullopt, &Self::answerMetrics},
       // The timeline JSON of `widget-host timeline KIND`
-      {"/v1/widgets/{widget}/timeline", kPost, false, kWidgetBodyCap, true, RouteParameters{Reach::clock, {}, {}},
-       &Self::answerTimeline},
+      {"/v1/widgets/{widget}/timeline", kPost, false, kWidgetBodyCap, true,
+       RouteParameters{Reach::clock, {}, {}}, &Self::answerTimeline},
       // ?family=&format=png|svg|pdf|layout: the picture or the layout dump
       {"/v1/widgets/{widget}/render{.format}", kPost, true, kWidgetBodyCap, true,
        RouteParameters{Reach::device, kWidgetRender, {}}, &Self::answerWidgetRender},
@@ -95,7 +95,8 @@ std::span<const RouteRow> routeTable() {
       // ?topic=&push-type=: the verdict on one push payload (activity_push_routes.h)
       {"/v1/activities/{activity}/pushes/validate", kPost, false, widgets::kMaxActivityPushFileBytes, true,
        RouteParameters{Reach::clock, kPushValidation, {}}, &Self::answerPushValidation},
-      // ?at=T[&at=T...]: the replay of an array of payloads, or one moment of it drawn (activity_push_routes.h)
+      // ?at=T[&at=T...]: the replay of an array of payloads, or one moment of it drawn
+      // (activity_push_routes.h)
       {"/v1/activities/{activity}/pushes/replay", kPost, false, widgets::kMaxActivityPushFileBytes, true,
        RouteParameters{Reach::device, kPushReplay, kPushReplayRepeats}, &Self::answerPushReplay},
       // ?devices=&languages=&appearances=&format=zip|manifest: the preview matrix as a zip archive or its
@@ -106,7 +107,8 @@ std::span<const RouteRow> routeTable() {
   return kRoutes;
 }
 
-std::optional<Route> routeOf(std::string_view path, const std::vector<widgets::WidgetConfiguration>& widgets) {
+std::optional<Route> routeOf(std::string_view path,
+                             const std::vector<widgets::WidgetConfiguration>& widgets) {
   if (!path.starts_with('/')) return std::nullopt;
   const std::vector<std::string_view> segments = segmentsOf(path);
   for (const RouteRow& row : routeTable()) {
@@ -125,14 +127,15 @@ bool allowsMethod(const RouteRow& row, std::string_view method) {
 }
 
 bool isSignedGet(const RouteRow& row, std::string_view method, bool signedGets) {
-  return row.signedGet && signedGets && std::find(std::begin(kSignedGet), std::end(kSignedGet), method) !=
-                                            std::end(kSignedGet);
+  return row.signedGet && signedGets &&
+         std::find(std::begin(kSignedGet), std::end(kSignedGet), method) != std::end(kSignedGet);
 }
 
 std::string allowHeader(const RouteRow& row, bool signedGets) {
   std::string allowed;
   const auto add = [&](std::span<const std::string_view> methods) {
-    for (const std::string_view method : methods) allowed += (allowed.empty() ? "" : ", ") + std::string(method);
+    for (const std::string_view method : methods)
+      allowed += (allowed.empty() ? "" : ", ") + std::string(method);
   };
   if (row.signedGet && signedGets) add(kSignedGet);
   add(row.methods);
