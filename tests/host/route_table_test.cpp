@@ -35,7 +35,8 @@ TEST(RouteTableTest, APathIsOneRowWithTheKindItNamesOrNoRoute) {
       {a + "/render.pdf", "/v1/activities/{activity}/render{.format}", a + "/render", "pdf", activityKind},
       {a + "/pushes/validate", "/v1/activities/{activity}/pushes/validate", a + "/pushes/validate", "",
        activityKind},
-      {a + "/pushes/replay", "/v1/activities/{activity}/pushes/replay", a + "/pushes/replay", "", activityKind},
+      {a + "/pushes/replay", "/v1/activities/{activity}/pushes/replay", a + "/pushes/replay", "",
+       activityKind},
       // No route: another spelling of a route, a format that is not a picture's, a kind of the other sort.
       {"/healthz/", "", "", "", ""},
       {"//healthz", "", "", "", ""},
@@ -81,8 +82,8 @@ TEST(RouteTableTest, TheServerReadsEachRowsLabelCapAndThread) {
       // Ten years of streak days; a Live Activity's data; a push file.
       {"/v1/widgets/DayStreakWidget/timeline", "/v1/widgets/DayStreakWidget/timeline", 262144, true},
       {"/v1/widgets/DayStreakWidget/render.png", "/v1/widgets/DayStreakWidget/render", 262144, true},
-      {"/v1/activities/FinishLessonActivityAttributes/render", "/v1/activities/FinishLessonActivityAttributes/render",
-       4096, true},
+      {"/v1/activities/FinishLessonActivityAttributes/render",
+       "/v1/activities/FinishLessonActivityAttributes/render", 4096, true},
       {"/v1/activities/FinishLessonActivityAttributes/pushes/replay",
        "/v1/activities/FinishLessonActivityAttributes/pushes/replay", 65536, true},
       {"/v1/preview", "/v1/preview", 262144, true},
