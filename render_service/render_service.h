@@ -99,6 +99,8 @@ class RenderService {
                                const std::string& clientMethod,
                                const std::function<http::Response(const Json& body)>& draw,
                                const std::function<int()>& freshSeconds) const;
+  std::string serviceMetricsText() const;
+  // What the drawing routes answer (drawn_answers.cpp).
   http::Response timeline(const widgets::WidgetConfiguration& widget) const;
   http::Response renderWidget(const widgets::WidgetConfiguration& widget, const http::Request& request) const;
   http::Response renderActivity(const widgets::WidgetConfiguration& widget, const http::Request& request,
@@ -107,7 +109,6 @@ class RenderService {
   Result<Data, std::string> encodedDrawing(const ui::LayoutResult& layout, DrawingFormat format,
                                            double scale) const;
   int secondsToNextEntry(const widgets::WidgetConfiguration& widget) const;
-  std::string serviceMetricsText() const;
 
   std::vector<widgets::WidgetConfiguration> widgets_;
   std::function<std::string()> metricsText_;
