@@ -1,5 +1,3 @@
-#include "render_service/render_service.h"
-
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -12,6 +10,7 @@
 #include "platform/host_serve/answer_caching.h"
 #include "platform/host_serve/multipart_frames.h"
 #include "platform/ui/layout_dump.h"
+#include "render_service/render_service.h"
 #include "render_service/service_request.h"
 
 // What the drawing routes answer once their request is checked: a widget's timeline, picture or layout dump,

@@ -83,14 +83,14 @@ Response RenderService::answerMetrics(const Route&, const Request&, const std::s
 Response RenderService::answerTimeline(const Route& route, const Request& request, const std::string&) const {
   auto body = jsonObjectBody(request);
   if (!body) return body.error();
-  return onRequestDevice(request, &*body, false, [&] { return timeline(*route.widget); });
+  return onRequestDevice(request, &*body, /*timed=*/false, [&] { return timeline(*route.widget); });
 }
 
 Response RenderService::answerWidgetRender(const Route& route, const Request& request,
                                            const std::string& clientMethod) const {
   int freshSeconds = kActivityMaxAge;
   const auto draw = [&](const Json& body) {
-    return onRequestDevice(request, &body, true, [&] {
+    return onRequestDevice(request, &body, /*timed=*/true, [&] {
       freshSeconds = secondsToNextEntry(*route.widget);
       return renderWidget(*route.widget, request);
     });
@@ -101,7 +101,7 @@ Response RenderService::answerWidgetRender(const Route& route, const Request& re
 Response RenderService::answerActivityRender(const Route& route, const Request& request,
                                              const std::string& clientMethod) const {
   const auto draw = [&](const Json& body) {
-    return onRequestDevice(request, nullptr, false, [&] {
+    return onRequestDevice(request, nullptr, /*timed=*/false, [&] {
       (void)ui::takeRemoteImageRefusal();  // a refusal of an earlier request on this worker is not this one's
       Response response = renderActivity(*route.widget, request, body);
       if (std::string refusal = ui::takeRemoteImageRefusal(); !refusal.empty())
@@ -156,6 +156,7 @@ Response RenderService::cachedDrawing(const Route& route, const Request& request
       {request, *body, route.label, timeFixed, options_.fingerprint, clientMethod}, cache_.get(),
       [&] { return draw(*body); }, freshSeconds);
 }
+
 std::string RenderService::serviceMetricsText() const {
   // The build a replica runs, as a label set with the constant 1: a rolling upgrade shows in the version.
   std::string out =
