@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 #include <thread>
 
 #include "platform/foundation/device.h"
@@ -119,52 +118,46 @@ struct ServeSettings {
   http::ServerLimits limits;
 };
 
-// Why the service does not start: the line it says and the status it exits with.
-struct ServeRefusal {
-  std::string message;
-  int exitStatus = kExitUsage;
-};
-
 // Checks every option, and the bundle the service draws with, before anything starts. Reads the bundle (the
 // --resources folder and each localization) as it checks it.
-Result<ServeSettings, ServeRefusal> checkServeOptions(const ServeOptions& options) {
+Result<ServeSettings, Refusal> checkServeOptions(const ServeOptions& options) {
   ServeSettings settings;
   auto address = http::ListenAddress::parse(options.listen);
-  if (!address) return Failure{ServeRefusal{address.error()}};
+  if (!address) return refused(address.error(), "listen");
   settings.address = std::move(address).value();
   settings.address.socketMode = static_cast<unsigned>(std::stoul(options.socketMode, nullptr, 8));
   if (!options.resources.empty()) {
     std::error_code error;
     if (!std::filesystem::is_directory(options.resources, error))
-      return Failure{ServeRefusal{"--resources \"" + options.resources + "\" is not a folder"}};
+      return refused("--resources \"" + options.resources + "\" is not a folder", "resources");
     ui::Bundle::setMainBundlePath(options.resources);
   }
   if (const auto& catalogue = ui::Bundle::main()->checkCatalogue(); !catalogue)
-    return Failure{ServeRefusal{catalogue.error()}};
+    return refused(catalogue.error(), "resources");
   // Requests run in any of the bundle's localizations: every one is read, and checked, before serving.
   for (const std::string& localization : ui::Bundle::main()->localizations().available) {
     if (auto loaded = ui::Bundle::main()->loadLocalization(localization); !loaded)
-      return Failure{ServeRefusal{loaded.error()}};
+      return refused(loaded.error(), "resources");
   }
   // At start, not at the first request: a replica that would draw wrong pictures never becomes healthy.
   if (auto fonts = ui::checkFontsForDrawing(); !fonts)
-    return Failure{ServeRefusal{"cannot draw: " + fonts.error(), kExitSoftware}};
+    return refused("cannot draw: " + fonts.error(), "resources", kExitSoftware);
   if (!options.coverProxy.empty()) {
     const auto proxy = URL::fromString(options.coverProxy);
     if (!proxy || proxy->scheme() != "http" || proxy->host().empty()) {
-      return Failure{
-          ServeRefusal{"--cover-proxy \"" + options.coverProxy + "\" is not an http://HOST:PORT address"}};
+      return refused("--cover-proxy \"" + options.coverProxy + "\" is not an http://HOST:PORT address",
+                     "cover-proxy");
     }
   }
   if (!options.caFile.empty()) {
     auto roots = readTrustedRoots(options.caFile);
-    if (!roots) return Failure{ServeRefusal{roots.error()}};
+    if (!roots) return refused(roots.error(), "ca-file");
     settings.extraRoots = std::move(roots).value();
   }
 
   if (!options.signingKeyFile.empty()) {
     auto keys = SigningKeys::load(options.signingKeyFile);
-    if (!keys) return Failure{ServeRefusal{keys.error()}};
+    if (!keys) return refused(keys.error(), "signing-key-file");
     settings.service.signingKeys = std::move(*keys);
   }
   settings.service.answerCacheBytes = options.answerCacheMegabytes << 20;
@@ -188,7 +181,7 @@ Result<ServeSettings, ServeRefusal> checkServeOptions(const ServeOptions& option
   for (const std::string& proxy : options.trustedProxies) {
     auto canonical = proxy == "unix" ? std::optional<std::string>("unix") : http::canonicalAddress(proxy);
     if (!canonical)
-      return Failure{ServeRefusal{"--trusted-proxy \"" + proxy + "\" is not an IP address or \"unix\""}};
+      return refused("--trusted-proxy \"" + proxy + "\" is not an IP address or \"unix\"", "trusted-proxy");
     limits.trustedProxies.push_back(*canonical);
   }
   limits.maxWaitingAnswerBytes = options.waitingAnswersMegabytes << 20;
@@ -196,8 +189,8 @@ Result<ServeSettings, ServeRefusal> checkServeOptions(const ServeOptions& option
 }
 
 // Serves `widgets` with the checked settings until SIGTERM or SIGINT.
-int serve(const std::vector<widgets::WidgetConfiguration>& widgets, const ServeOptions& options,
-          ServeSettings settings) {
+CommandOutcome serve(const std::vector<widgets::WidgetConfiguration>& widgets, const ServeOptions& options,
+                     ServeSettings settings) {
   // Covers come from addresses that clients name: http and https only, and only public addresses unless the
   // operator lists a host, so that no request can make the service read the machine's files or reach its
   // own network.
@@ -236,10 +229,7 @@ int serve(const std::vector<widgets::WidgetConfiguration>& widgets, const ServeO
         return service->handle(request);
       },
       [service] { service->warmUp(); }, "widget_host_http_");
-  if (!started) {
-    std::cerr << "widget-host: " << started.error() << "\n";
-    return kExitFailure;
-  }
+  if (!started) return refused(started.error(), "listen", kExitFailure);
   std::unique_ptr<http::Server> running = std::move(started).value();
   server->store(running.get());
   logJson({{"listening", running->url()},
@@ -257,13 +247,10 @@ int serve(const std::vector<widgets::WidgetConfiguration>& widgets, const ServeO
   return kExitOk;
 }
 
-int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
+CommandOutcome runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
   const ServeOptions& options = serveOptions();
   auto settings = checkServeOptions(options);
-  if (!settings) {
-    std::cerr << "widget-host: " << settings.error().message << "\n";
-    return settings.error().exitStatus;
-  }
+  if (!settings) return Failure{settings.error()};
   return serve(widgets, options, std::move(settings).value());
 }
 

@@ -244,9 +244,9 @@ Result<std::vector<PreviewPicture>, Refusal> drawPreviewMatrix(
     return sink(file, bytes);
   };
   std::vector<std::vector<PreviewPicture>> drawn(cells.size());
-  std::vector<std::optional<Refusal>> refusals(cells.size());
+  std::vector<Result<void, Refusal>> outcomes(cells.size());
   std::atomic<bool> stopped = false;  // after a refusal, cells not started are left alone
-  auto drawCell = [&](std::size_t k) -> std::optional<Refusal> {
+  auto drawCell = [&](std::size_t k) -> Result<void, Refusal> {
     const CellAxes& axes = cells[k];
     DeviceSettings settings = settingsHere;
     if (!axes.language.empty()) settings.languages = {axes.language};
@@ -256,7 +256,7 @@ Result<std::vector<PreviewPicture>, Refusal> drawPreviewMatrix(
     options.device = axes.device;
     options.appearance = axes.appearance;
     auto target = drawTargetFor(options);
-    if (!target) return target.error();
+    if (!target) return Failure{target.error()};
     Cell cell{{}, {}, *target};
     cell.common.device = axes.device;
     cell.common.language = axes.language.empty() ? joined(settings.languages.empty()
@@ -280,9 +280,9 @@ Result<std::vector<PreviewPicture>, Refusal> drawPreviewMatrix(
           const ActivityDescription& activity = *widget.activity();
           auto attributes =
               decoded(activity.decodeAttributes, matrix.attributes, "attributes.json", "attributes");
-          if (!attributes) return attributes.error();
+          if (!attributes) return Failure{attributes.error()};
           auto state = decoded(activity.decodeState, matrix.state, "state.json", "state");
-          if (!state) return state.error();
+          if (!state) return Failure{state.error()};
           found = activityData.emplace(widget.kind(), ActivityData{std::move(*attributes), std::move(*state)})
                       .first;
         }
@@ -290,18 +290,18 @@ Result<std::vector<PreviewPicture>, Refusal> drawPreviewMatrix(
       } else {
         kept = drawWidgetCell(widget, cell, matrix.base, drawing);
       }
-      if (!kept) return Refusal{drawing.error(), "out", kExitFailure};
+      if (!kept) return refused(drawing.error(), "out", kExitFailure);
     }
-    return std::nullopt;
+    return {};
   };
   runOnWorkers(cells.size(), workers, [&](std::size_t k) {
     if (stopped) return;
-    refusals[k] = drawCell(k);
-    if (refusals[k]) stopped = true;
+    outcomes[k] = drawCell(k);
+    if (!outcomes[k]) stopped = true;
   });
   std::vector<PreviewPicture> out;
   for (std::size_t k = 0; k < cells.size(); ++k) {
-    if (refusals[k]) return Failure{*refusals[k]};
+    if (!outcomes[k]) return Failure{outcomes[k].error()};
     for (auto& picture : drawn[k]) out.push_back(std::move(picture));
   }
   return out;
