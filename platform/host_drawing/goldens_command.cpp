@@ -155,7 +155,7 @@ GoldenPictureResult verifyPicture(const Picture& picture, const Data& goldenByte
   for (const auto& [name, bytes] :
        {std::pair{stem + ".actual.png", &actualPng}, {stem + ".diff.png", &result.diff}}) {
     if (bytes->empty()) continue;
-    // A picture that could not be kept leaves the comparison's verdict as it is: said, and the run goes on.
+    // A picture that cannot be kept changes no verdict: it is said, and the run goes on.
     if (auto kept = failures.write(name, *bytes); !kept) {
       sayLine(kept.error());
     } else {
