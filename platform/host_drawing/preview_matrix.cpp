@@ -50,9 +50,9 @@ class MatrixDrawing {
  public:
   MatrixDrawing(const PictureSink& sink, std::vector<PreviewPicture>& out) : sink_(sink), out_(out) {}
 
-  // Keeps `laidOut` as the picture `presentation` (`place`) of `kind`; false when the sink failed.
-  bool keep(const Cell& cell, const std::string& kind, const std::string& presentation, const char* place,
-            const ui::LayoutResult& laidOut) {
+  // Keeps `laidOut` as the picture `presentation` (`place`) of `kind`; fails with the sink's error.
+  Result<void, std::string> keep(const Cell& cell, const std::string& kind, const std::string& presentation,
+                                 const char* place, const ui::LayoutResult& laidOut) {
     PreviewPicture picture = cell.common;
     picture.kind = kind;
     picture.presentation = presentation;
@@ -65,11 +65,10 @@ class MatrixDrawing {
       picture.file.clear();
       picture.note = "could not be drawn";
     } else if (auto kept = sink_(picture.file, *bytes); !kept) {
-      error_ = kept.error();
-      return false;
+      return kept;
     }
     out_.push_back(std::move(picture));
-    return true;
+    return {};
   }
 
   void leaveOut(const Cell& cell, const std::string& kind, const std::string& presentation, const char* place,
@@ -82,16 +81,14 @@ class MatrixDrawing {
     out_.push_back(std::move(picture));
   }
 
-  const std::string& error() const { return error_; }
-
  private:
   const PictureSink& sink_;
   std::vector<PreviewPicture>& out_;
-  std::string error_;
 };
 
-bool drawWidgetCell(const WidgetConfiguration& widget, const Cell& cell, const RenderOptions& base,
-                    MatrixDrawing& drawing) {
+// Every family of the widget, bare and in place; fails with the sink's error.
+Result<void, std::string> drawWidgetCell(const WidgetConfiguration& widget, const Cell& cell,
+                                         const RenderOptions& base, MatrixDrawing& drawing) {
   for (WidgetFamily family : widget.families()) {
     RenderOptions options = base;
     options.family = std::string(familyName(family));
@@ -100,11 +97,12 @@ bool drawWidgetCell(const WidgetConfiguration& widget, const Cell& cell, const R
       drawing.leaveOut(cell, widget.kind(), options.family, kBare, drawn.error().message);
       continue;
     }
-    if (!drawing.keep(cell, widget.kind(), options.family, kBare, drawn->layout)) return false;
+    if (auto kept = drawing.keep(cell, widget.kind(), options.family, kBare, drawn->layout); !kept)
+      return kept;
     const auto placed = widgetInPlace(drawn->layout, family, cell.target.device, cell.target.appearance);
-    if (!drawing.keep(cell, widget.kind(), options.family, kInPlace, placed)) return false;
+    if (auto kept = drawing.keep(cell, widget.kind(), options.family, kInPlace, placed); !kept) return kept;
   }
-  return true;
+  return {};
 }
 
 struct ActivityData {
@@ -112,8 +110,9 @@ struct ActivityData {
   std::any state;
 };
 
-bool drawActivityCell(const WidgetConfiguration& widget, const ActivityData& data, const Cell& cell,
-                      MatrixDrawing& drawing) {
+// Every presentation of the activity, bare and in place; fails with the sink's error.
+Result<void, std::string> drawActivityCell(const WidgetConfiguration& widget, const ActivityData& data,
+                                           const Cell& cell, MatrixDrawing& drawing) {
   const ActivityDescription& activity = *widget.activity();
   const std::string& kind = widget.kind();
   const DeviceProfile& device = cell.target.device;
@@ -129,7 +128,7 @@ bool drawActivityCell(const WidgetConfiguration& widget, const ActivityData& dat
                          kInPlace, laidOut.error().message);
       continue;
     }
-    if (!drawing.keep(cell, kind, name, kBare, *laidOut)) return false;
+    if (auto kept = drawing.keep(cell, kind, name, kBare, *laidOut); !kept) return kept;
     std::optional<ui::LayoutResult> placed;
     std::string placedName = name;
     switch (presentation) {
@@ -152,9 +151,11 @@ bool drawActivityCell(const WidgetConfiguration& widget, const ActivityData& dat
         placed = minimalInPlace(*laidOut, device, appearance);
         break;
     }
-    if (placed && !drawing.keep(cell, kind, placedName, kInPlace, *placed)) return false;
+    if (placed) {
+      if (auto kept = drawing.keep(cell, kind, placedName, kInPlace, *placed); !kept) return kept;
+    }
   }
-  return true;
+  return {};
 }
 
 Result<std::any, Refusal> decoded(const ActivityDecoder& decode, const std::optional<Json>& given,
@@ -273,7 +274,7 @@ Result<std::vector<PreviewPicture>, Refusal> drawPreviewMatrix(
     // Decoded in the cell's settings: a state's dates read in its zone and locale.
     std::map<std::string, ActivityData> activityData;
     for (const auto& widget : widgets) {
-      bool kept = true;
+      Result<void, std::string> kept;
       if (widget.activity()) {
         auto found = activityData.find(widget.kind());
         if (found == activityData.end()) {
@@ -290,7 +291,7 @@ Result<std::vector<PreviewPicture>, Refusal> drawPreviewMatrix(
       } else {
         kept = drawWidgetCell(widget, cell, matrix.base, drawing);
       }
-      if (!kept) return refused(drawing.error(), "out", kExitFailure);
+      if (!kept) return refused(kept.error(), "out", kExitFailure);
     }
     return {};
   };
