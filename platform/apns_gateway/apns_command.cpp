@@ -11,7 +11,7 @@
 #include "platform/foundation/json.h"
 #include "platform/host/widget_host.h"
 
-namespace platform::apns {
+namespace platform::apns_gateway {
 namespace {
 
 struct ApnsOptions {
@@ -49,11 +49,11 @@ host::CommandOutcome runApns(const std::vector<widgets::WidgetConfiguration>& wi
     if (widget.activity() && !activity) activity = &widget;
   }
   if (!activity) return refused("the bundle has no Live Activity", "", kExitSoftware);
-  auto address = http::ListenAddress::parse(options.listen);
+  auto address = http_server::ListenAddress::parse(options.listen);
   if (!address) return refused(address.error(), "listen");
-  std::optional<http::ListenAddress> inspectAddress;
+  std::optional<http_server::ListenAddress> inspectAddress;
   if (!options.inspect.empty()) {
-    auto parsed = http::ListenAddress::parse(options.inspect);
+    auto parsed = http_server::ListenAddress::parse(options.inspect);
     if (!parsed) return refused("--inspect: " + parsed.error(), "inspect");
     inspectAddress = *parsed;
   }
@@ -93,18 +93,18 @@ host::CommandOutcome runApns(const std::vector<widgets::WidgetConfiguration>& wi
       [gateway](std::uint64_t connection) { gateway->connectionClosed(connection); });
   if (!pushes) return refused(pushes.error(), "listen", kExitFailure);
 
-  std::unique_ptr<http::Server> inspection;
+  std::unique_ptr<http_server::Server> inspection;
   if (inspectAddress) {
-    http::ServerLimits inspectLimits;
+    http_server::ServerLimits inspectLimits;
     inspectLimits.workers = 2;
-    auto started = http::Server::start(
+    auto started = http_server::Server::start(
         *inspectAddress, inspectLimits,
         [](std::string_view, std::string_view path) {
           // Drawing a moment takes real time: on a worker; the rest are answered at once.
-          return ApnsGateway::draws(path) ? http::RouteInfo{"activity.png", 0, true}
-                                          : http::RouteInfo{"inspect", 0, false};
+          return ApnsGateway::draws(path) ? http_server::RouteInfo{"activity.png", 0, true}
+                                          : http_server::RouteInfo{"inspect", 0, false};
         },
-        [gateway](const http::Request& request) { return gateway->inspect(request); }, [] {},
+        [gateway](const http_server::Request& request) { return gateway->inspect(request); }, [] {},
         "widget_host_apns_inspect_");
     if (!started) return refused("--inspect: " + started.error(), "inspect", kExitFailure);
     inspection = std::move(started).value();
@@ -178,4 +178,4 @@ void addApnsCommand() {
        }});
 }
 
-}  // namespace platform::apns
+}  // namespace platform::apns_gateway

@@ -10,7 +10,7 @@
 #include "platform/host/widget_host.h"
 #include "platform/host_drawing/activity_push_steps.h"
 
-namespace platform::host {
+namespace platform::host_drawing {
 namespace {
 
 using namespace widgets;
@@ -22,7 +22,7 @@ struct PushOptions {
   std::optional<std::string> topic, pushType;
   std::vector<std::string> instants;
   std::vector<std::string> arrivals;
-  RenderOptions drawing;
+  host::RenderOptions drawing;
 };
 
 PushOptions& pushOptions() {
@@ -31,7 +31,7 @@ PushOptions& pushOptions() {
 }
 
 // A payload file, or standard input for "-".
-Result<std::string, Refusal> readPayload(const std::string& path) {
+Result<std::string, host::Refusal> readPayload(const std::string& path) {
   if (path == "-") {
     std::string text;
     std::istreambuf_iterator<char> in(std::cin), end;
@@ -41,24 +41,24 @@ Result<std::string, Refusal> readPayload(const std::string& path) {
     auto data = readWholeFile(path, kMaxActivityPushFileBytes);
     if (data) return std::string(stringView(*data));
     if (data.error().kind != FileReadError::Kind::tooLarge)
-      return refused("cannot read the payload: " + data.error().description, "payload");
+      return host::refused("cannot read the payload: " + data.error().description, "payload");
   }
-  return refused("not a payload: \"" + path + "\" holds more than " +
-                     std::to_string(kMaxActivityPushFileBytes) + " bytes",
-                 "payload");
+  return host::refused("not a payload: \"" + path + "\" holds more than " +
+                           std::to_string(kMaxActivityPushFileBytes) + " bytes",
+                       "payload");
 }
 
-Result<const WidgetConfiguration*, Refusal> pushedActivity(const std::vector<WidgetConfiguration>& widgets,
-                                                           const std::string& kind) {
+Result<const WidgetConfiguration*, host::Refusal> pushedActivity(
+    const std::vector<WidgetConfiguration>& widgets, const std::string& kind) {
   for (const auto& widget : widgets) {
     if (widget.activity() && (kind.empty() || widget.kind() == kind)) return &widget;
   }
-  if (kind.empty()) return refused("the bundle has no Live Activity", "kind");
-  auto found = activityOfKind(widgets, kind);
-  return Failure{found ? Refusal{kind + " is not a Live Activity", "kind"} : found.error()};
+  if (kind.empty()) return host::refused("the bundle has no Live Activity", "kind");
+  auto found = host::activityOfKind(widgets, kind);
+  return Failure{found ? host::Refusal{kind + " is not a Live Activity", "kind"} : found.error()};
 }
 
-CommandOutcome runValidate(const WidgetConfiguration& widget, const PushOptions& options) {
+host::CommandOutcome runValidate(const WidgetConfiguration& widget, const PushOptions& options) {
   auto text = readPayload(options.files.front());
   if (!text) return Failure{text.error()};
   auto verdict = validateActivityPush(widget, *text, {options.topic, options.pushType});
@@ -67,20 +67,20 @@ CommandOutcome runValidate(const WidgetConfiguration& widget, const PushOptions&
   return verdict->accepted() && !verdict->hasProblem() ? kExitOk : kExitFailure;
 }
 
-CommandOutcome writeMoment(const ui::LayoutResult& layout, const ActivityMoment& moment,
-                           const std::string& path, double scale) {
+host::CommandOutcome writeMoment(const ui::LayoutResult& layout, const ActivityMoment& moment,
+                                 const std::string& path, double scale) {
   if (std::filesystem::path(path).extension() != ".json") {
-    if (auto written = writeDrawing(layout, path, scale); !written) return Failure{written.error()};
+    if (auto written = host::writeDrawing(layout, path, scale); !written) return Failure{written.error()};
     return kExitOk;
   }
   std::ofstream out(path, std::ios::binary);
   out << activityMomentLayoutText(layout, moment);
   out.close();  // a full disk shows only when the buffer goes out
-  if (!out) return refused("cannot write \"" + path + "\"", "out", kExitFailure);
+  if (!out) return host::refused("cannot write \"" + path + "\"", "out", kExitFailure);
   return kExitOk;
 }
 
-CommandOutcome runReplay(const WidgetConfiguration& widget, const PushOptions& options) {
+host::CommandOutcome runReplay(const WidgetConfiguration& widget, const PushOptions& options) {
   std::vector<std::string> payloads;
   for (const auto& file : options.files) {
     auto text = readPayload(file);
@@ -100,10 +100,12 @@ CommandOutcome runReplay(const WidgetConfiguration& widget, const PushOptions& o
     arrivals.push_back(*arrival);
   }
   const bool draws = !options.drawing.out.empty();
-  if (draws && instants.size() != 1) return refused("--out draws one moment: give exactly one --at", "at");
+  if (draws && instants.size() != 1)
+    return host::refused("--out draws one moment: give exactly one --at", "at");
   const std::string extension = std::filesystem::path(options.drawing.out).extension().string();
-  if (draws && extension != ".json" && !drawingFormatOf(options.drawing.out))
-    return refused("--out \"" + options.drawing.out + "\" must end in .png, .svg, .pdf or .json", "out");
+  if (draws && extension != ".json" && !host::drawingFormatOf(options.drawing.out))
+    return host::refused("--out \"" + options.drawing.out + "\" must end in .png, .svg, .pdf or .json",
+                         "out");
   auto sequence = replayActivityPushes(widget, payloads, arrivals);
   if (!sequence) return Failure{sequence.error()};
   std::cout << activityReplayText(*sequence, instants);
@@ -112,15 +114,15 @@ CommandOutcome runReplay(const WidgetConfiguration& widget, const PushOptions& o
   auto drawn = drawActivityMoment(widget, moment, options.drawing);
   if (!drawn) return Failure{drawn.error()};
   if (!*drawn) {
-    sayLine(nothingShownNote(moment));
+    host::sayLine(nothingShownNote(moment));
     return kExitOk;
   }
-  auto target = drawTargetFor(options.drawing);  // already checked by drawActivityMoment
+  auto target = host::drawTargetFor(options.drawing);  // already checked by drawActivityMoment
   if (!target) return Failure{target.error()};
   return writeMoment(**drawn, moment, options.drawing.out, target->scale);
 }
 
-CommandOutcome runActivityPush(const std::vector<WidgetConfiguration>& widgets) {
+host::CommandOutcome runActivityPush(const std::vector<WidgetConfiguration>& widgets) {
   const PushOptions& options = pushOptions();
   auto widget = pushedActivity(widgets, options.kind);
   if (!widget) return Failure{widget.error()};
@@ -158,7 +160,7 @@ void addPushOptions(CLI::App& command) {
                      "A payload's arrival, in order: the first --arrival is payload 1's (ISO 8601 or "
                      "seconds since 1970; repeatable). Without one a payload arrives at its timestamp when "
                      "that is a plausible send time (2001 to the year 5000), else 1 s after the one before");
-  RenderOptions& drawing = options.drawing;
+  host::RenderOptions& drawing = options.drawing;
   replay->add_option("--out", drawing.out,
                      "Draws the one --at moment: .png, .svg, .pdf, or .json (layout dump)");
   replay->add_option("--presentation", drawing.presentation,
@@ -166,16 +168,16 @@ void addPushOptions(CLI::App& command) {
   replay->add_option("--device", drawing.device, "Device profile (default: the first)");
   replay->add_option("--scale", drawing.scale, "Pixels per point of PNG output (default: the device's)");
   replay->add_option("--os-version", drawing.systemVersion, "System version drawn for (default 17.0)")
-      ->check(notEmpty());
+      ->check(host::notEmpty());
   replay->add_option("--resources", drawing.resources, "Bundle folder with Assets/, Fonts/, strings/");
-  addAppearanceOption(*replay, drawing.appearance);
+  host::addAppearanceOption(*replay, drawing.appearance);
 }
 
 }  // namespace
 
 void addActivityPushCommand() {
-  addHostCommand({"activity-push", "Live Activity push payloads: validate one, or replay a sequence",
-                  runActivityPush, addPushOptions});
+  host::addHostCommand({"activity-push", "Live Activity push payloads: validate one, or replay a sequence",
+                        runActivityPush, addPushOptions});
 }
 
-}  // namespace platform::host
+}  // namespace platform::host_drawing

@@ -6,7 +6,7 @@
 #include "platform/host/widget_host.h"
 #include "platform/widgets/widget.h"
 
-namespace platform::host {
+namespace platform::host_drawing {
 
 // `widget-host goldens record|verify --cases FILE --goldens DIR`: snapshot tests of a matrix of
 // presentations, drawn in this process by the path `render` and the render service take (drawing.h).
@@ -27,7 +27,7 @@ void addGoldensCommand();
 
 // 0 every case matches (or was recorded), 1 a mismatch or a missing golden; refused with 2 for bad input, 1
 // for a failed write.
-CommandOutcome runGoldens(const std::vector<widgets::WidgetConfiguration>& widgets,
-                          const GoldensOptions& options);
+host::CommandOutcome runGoldens(const std::vector<widgets::WidgetConfiguration>& widgets,
+                                const GoldensOptions& options);
 
-}  // namespace platform::host
+}  // namespace platform::host_drawing

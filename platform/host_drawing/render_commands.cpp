@@ -118,7 +118,7 @@ CommandOutcome runRenderCommand(std::string_view command, const std::vector<Widg
   if (const WidgetConfiguration* widget = widgetOfKind(widgets, options.kind); widget && widget->activity()) {
     if (options.attributesFile.empty() || options.stateFile.empty())
       return refused(widget->kind() + " is a Live Activity: give --attributes FILE and --state FILE", "kind");
-    return runActivityRender(widgets, options, command == "layout");
+    return host_drawing::runActivityRender(widgets, options, command == "layout");
   }
   const auto target = checkedDrawTarget(options);
   if (!target) return Failure{target.error()};

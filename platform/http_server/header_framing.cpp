@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-namespace platform::http {
+namespace platform::http_server {
 
 Result<void, std::string> checkFraming(MHD_Connection* connection) {
   struct Framing {
@@ -40,4 +40,4 @@ Result<void, std::string> checkFraming(MHD_Connection* connection) {
   return {};
 }
 
-}  // namespace platform::http
+}  // namespace platform::http_server
