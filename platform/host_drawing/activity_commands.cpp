@@ -11,6 +11,7 @@
 #include "platform/foundation/json.h"
 #include "platform/host/drawing.h"
 #include "platform/host/widget_host.h"
+#include "platform/ui/appearance.h"
 #include "platform/ui/bundle.h"
 #include "platform/ui/layout_dump.h"
 #include "platform/ui/transition.h"
@@ -148,8 +149,7 @@ void addPreviewCommand() {
                             "Device profiles, comma-separated, or all (default: --device, else the first)");
          command.add_option(
              "--appearances", axes.appearances,
-             "Appearances, comma-separated: light, dark, tinted[:RRGGBB], standby, standby-night "
-             "(default: light)");
+             "Appearances, comma-separated: " + std::string(ui::appearanceNames()) + " (default: light)");
          command.add_option("--attributes", options.attributesFile,
                             "Attributes JSON file (default: the bundle's demo/attributes.json)");
          command.add_option("--state", options.stateFile,
