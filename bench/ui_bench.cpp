@@ -2,6 +2,8 @@
 // start-up cost of the fonts and of the first text layout, and how layout grows with a long one-line title
 // and with nested stacks.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -84,7 +86,19 @@ BENCHMARK(BM_LayoutAndDraw510)->Unit(benchmark::kMillisecond);
 
 void BM_WritePng510(benchmark::State& state) {
   auto pixels = renderPixels(layout(tree(), {170, 170}), 3);
-  for (auto _ : state) benchmark::DoNotOptimize(platform::codecs::writePng(pixels, "/dev/null"));
+  // A real file in a private folder: the writer replaces its target as an editor saves, which a device
+  // such as /dev/null refuses, so writing there would time the refusal.
+  char folder[] = "/tmp/ui-bench-XXXXXX";
+  if (!mkdtemp(folder)) return state.SkipWithError("no temporary folder");
+  const std::string target = std::string(folder) + "/widget.png";
+  for (auto _ : state) {
+    if (auto written = platform::codecs::writePng(pixels, target); !written) {
+      state.SkipWithError(written.error().c_str());
+      break;
+    }
+  }
+  std::remove(target.c_str());
+  rmdir(folder);
 }
 BENCHMARK(BM_WritePng510)->Unit(benchmark::kMillisecond);
 
