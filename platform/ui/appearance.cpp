@@ -120,8 +120,6 @@ Color colorOf(const Hsb& hsb) {
 
 }  // namespace
 
-std::span<const AppearanceTraits> appearanceTraits() { return kTraits; }
-
 const AppearanceTraits& traitsOf(const Appearance& appearance) {
   for (const auto& traits : kTraits)
     if (traits.kind == appearance.kind) return traits;

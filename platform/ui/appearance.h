@@ -1,12 +1,11 @@
 #pragma once
 
 // How the phone shows a presentation: the home screen's appearance (light, dark, tinted with a hue) or
-// StandBy (by day, and at night in monochrome red). What each one is, is one row of `appearanceTraits`;
+// StandBy (by day, and at night in monochrome red). What each one is, is one row of traits;
 // views read what follows from it in their environment: the colour scheme, the widget rendering mode and
 // whether the container background is shown.
 
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -50,8 +49,7 @@ struct AppearanceTraits {
   bool standBy;
 };
 
-// Every appearance, in the order help and errors list them.
-std::span<const AppearanceTraits> appearanceTraits();
+// The row of `appearance`'s kind (the rows, in the order help and errors list them, are in appearance.cpp).
 const AppearanceTraits& traitsOf(const Appearance& appearance);
 
 // "light", "dark", "tinted", "tinted:RRGGBB" (also "tinted:#RRGGBB"), "standby", "standby-night", in any
