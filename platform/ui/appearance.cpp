@@ -120,10 +120,17 @@ Color colorOf(const Hsb& hsb) {
 
 }  // namespace
 
+// A row per kind, in the enum's order, so that a kind added without its row stops the build rather than
+// drawing as light.
+constexpr bool rowsFollowKinds() {
+  for (std::size_t i = 0; i < kTraits.size(); ++i)
+    if (static_cast<std::size_t>(kTraits[i].kind) != i) return false;
+  return kTraits.size() == static_cast<std::size_t>(Kind::standbyNight) + 1;
+}
+static_assert(rowsFollowKinds(), "kTraits needs one row per Appearance::Kind, in order");
+
 const AppearanceTraits& traitsOf(const Appearance& appearance) {
-  for (const auto& traits : kTraits)
-    if (traits.kind == appearance.kind) return traits;
-  return kTraits.front();
+  return kTraits[static_cast<std::size_t>(appearance.kind)];
 }
 
 std::optional<Appearance> appearanceNamed(std::string_view name) {
