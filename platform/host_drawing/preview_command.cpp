@@ -8,6 +8,7 @@
 #include "platform/host/widget_host.h"
 #include "platform/host_drawing/activity_commands.h"
 #include "platform/host_drawing/preview_matrix.h"
+#include "platform/ui/appearance.h"
 
 namespace platform::host_drawing {
 
@@ -68,8 +69,7 @@ void addPreviewCommand() {
                             "Device profiles, comma-separated, or all (default: --device, else the first)");
          command.add_option(
              "--appearances", axes.appearances,
-             "Appearances, comma-separated: light, dark, tinted[:RRGGBB], standby, standby-night "
-             "(default: light)");
+             "Appearances, comma-separated: " + std::string(ui::appearanceNames()) + " (default: light)");
          command.add_option("--attributes", options.attributesFile,
                             "Attributes JSON file (default: the bundle's demo/attributes.json)");
          command.add_option("--state", options.stateFile,
