@@ -11,12 +11,12 @@
 #include "platform/http_server/http_server.h"
 #include "platform/widgets/widget.h"
 
-namespace platform::host {
+namespace render_service {
 
 // The answers of the push routes for the Live Activity `widget`, its query checked (routes.cpp).
-http::Response answerActivityPushValidation(const widgets::WidgetConfiguration& widget,
-                                            const http::Request& request);
-http::Response answerActivityPushReplay(const widgets::WidgetConfiguration& widget,
-                                        const http::Request& request);
+platform::http_server::Response answerActivityPushValidation(
+    const platform::widgets::WidgetConfiguration& widget, const platform::http_server::Request& request);
+platform::http_server::Response answerActivityPushReplay(const platform::widgets::WidgetConfiguration& widget,
+                                                         const platform::http_server::Request& request);
 
-}  // namespace platform::host
+}  // namespace render_service

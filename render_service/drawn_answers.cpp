@@ -17,50 +17,52 @@
 // a Live Activity's presentation or the frames of its transition, each step counted in the drawing steps'
 // metrics.
 
-namespace platform::host {
+namespace render_service {
 
-using namespace widgets;
-using http::Request;
-using http::Response;
+using namespace platform::widgets;
+using platform::http_server::Request;
+using platform::http_server::Response;
 
 namespace {
 
-Response jsonResponse(const Json& body) {
+platform::http_server::Response jsonResponse(const platform::Json& body) {
   Response response;
   response.body = body.dump(2) + "\n";
   return response;
 }
 
-Response bytesResponse(const Data& bytes, std::string_view contentType) {
+platform::http_server::Response bytesResponse(const platform::Data& bytes, std::string_view contentType) {
   Response response;
   response.contentType = std::string(contentType);
-  response.body.assign(stringView(bytes));
+  response.body.assign(platform::stringView(bytes));
   return response;
 }
 
 // The command line's drawing options from the query, for `widget`.
-Result<RenderOptions, Response> renderOptions(const Request& request, const WidgetConfiguration& widget) {
+platform::Result<platform::host::RenderOptions, platform::http_server::Response> renderOptions(
+    const Request& request, const platform::widgets::WidgetConfiguration& widget) {
   auto options = renderOptionsFromQuery(request);
   if (options) options->kind = widget.kind();
   return options;
 }
 
-Result<std::any, Response> decodedMember(const Json& body, const char* key, const ActivityDecoder& decode,
-                                         const std::string& what) {
+platform::Result<std::any, platform::http_server::Response> decodedMember(
+    const platform::Json& body, const char* key, const platform::host::ActivityDecoder& decode,
+    const std::string& what) {
   auto found = body.find(key);
-  if (found == body.end()) return Failure{badInput("the body has no " + std::string(key), key)};
-  auto decoded = decodeActivityValue(decode, *found);
-  if (!decoded) return Failure{badInput("the " + what + " do not decode: " + decoded.error(), key)};
+  if (found == body.end()) return platform::Failure{badInput("the body has no " + std::string(key), key)};
+  auto decoded = platform::host::decodeActivityValue(decode, *found);
+  if (!decoded) return platform::Failure{badInput("the " + what + " do not decode: " + decoded.error(), key)};
   return std::move(decoded).value();
 }
 
-Result<int, Response> frameCount(const Request& request) {
+platform::Result<int, platform::http_server::Response> frameCount(const Request& request) {
   const auto text = request.queryValue("frames");
   if (!text) return 0;
   int count = 0;
   const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), count);
   if (error != std::errc() || end != text->data() + text->size() || count < 1 || count > kMaxServedFrames) {
-    return Failure{
+    return platform::Failure{
         badInput("frames must be a whole number from 1 to " + std::to_string(kMaxServedFrames), "frames")};
   }
   return count;
@@ -68,65 +70,71 @@ Result<int, Response> frameCount(const Request& request) {
 
 }  // namespace
 
-Response RenderService::drawing(const ui::LayoutResult& layout, DrawingFormat format, double scale) const {
+platform::http_server::Response RenderService::drawing(const platform::ui::LayoutResult& layout,
+                                                       platform::host::DrawingFormat format,
+                                                       double scale) const {
   auto bytes = encodedDrawing(layout, format, scale);
   if (!bytes) return Response::error(500, "the drawing could not be encoded: " + bytes.error(), "format");
-  return bytesResponse(*bytes, mediaTypeOf(format));
+  return bytesResponse(*bytes, platform::host::mediaTypeOf(format));
 }
 
-Result<Data, std::string> RenderService::encodedDrawing(const ui::LayoutResult& layout, DrawingFormat format,
-                                                        double scale) const {
-  ui::PngSteps png;
+platform::Result<platform::Data, std::string> RenderService::encodedDrawing(
+    const platform::ui::LayoutResult& layout, platform::host::DrawingFormat format, double scale) const {
+  platform::drawing::PngSteps png;
   const auto started = std::chrono::steady_clock::now();
-  auto bytes = encodeDrawing(layout, format, scale, &png);
-  if (format == DrawingFormat::png) {
-    steps_.add(DrawingStep::draw, png.drawSeconds);
-    steps_.add(DrawingStep::encode, png.encodeSeconds);
+  auto bytes = platform::host::encodeDrawing(layout, format, scale, &png);
+  if (format == platform::host::DrawingFormat::png) {
+    steps_.add(platform::host_serve::DrawingStep::draw, png.drawSeconds);
+    steps_.add(platform::host_serve::DrawingStep::encode, png.encodeSeconds);
   } else {
-    steps_.add(DrawingStep::draw,
+    steps_.add(platform::host_serve::DrawingStep::draw,
                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
   }
   return bytes;
 }
 
-int RenderService::secondsToNextEntry(const WidgetConfiguration& widget) const {
-  auto answer = providerAnswer(widgets_, widget.kind(), "timeline");
+int RenderService::secondsToNextEntry(const platform::widgets::WidgetConfiguration& widget) const {
+  auto answer = platform::host::providerAnswer(widgets_, widget.kind(), "timeline");
   if (!answer) return 0;
-  const Date now = Date::now();
+  const platform::Date now = platform::Date::now();
   for (const auto& entry : (*answer)["entries"]) {
-    const auto date = parseISO8601(entry.value("date", ""), currentTimeZoneId());
+    const auto date = platform::parseISO8601(entry.value("date", ""), platform::currentTimeZoneId());
     if (date && *date > now)
       return static_cast<int>(
           std::ceil(date->timeIntervalSinceReferenceDate() - now.timeIntervalSinceReferenceDate()));
   }
-  return kShortMaxAge;
+  return platform::host_serve::kShortMaxAge;
 }
-Response RenderService::timeline(const WidgetConfiguration& widget) const {
-  auto answer = providerAnswer(widgets_, widget.kind(), "timeline");
+
+platform::http_server::Response RenderService::timeline(
+    const platform::widgets::WidgetConfiguration& widget) const {
+  auto answer = platform::host::providerAnswer(widgets_, widget.kind(), "timeline");
   if (!answer) return refusalResponse(answer.error());
   return jsonResponse(*answer);
 }
 
-Response RenderService::renderWidget(const WidgetConfiguration& widget, const Request& request) const {
+platform::http_server::Response RenderService::renderWidget(
+    const platform::widgets::WidgetConfiguration& widget, const Request& request) const {
   auto format = requestedFormat(request);
   if (!format) return format.error();
   auto options = renderOptions(request, widget);
   if (!options) return options.error();
   auto target = drawTargetFor(*options);
   if (!target) return refusalResponse(target.error());
-  std::optional<Result<WidgetDrawing, Refusal>> drawn;
+  std::optional<platform::Result<platform::host::WidgetDrawing, platform::host::Refusal>> drawn;
   {
-    const StepTimer layout(steps_, DrawingStep::layout);
+    const platform::host_serve::StepTimer layout(steps_, platform::host_serve::DrawingStep::layout);
     drawn.emplace(drawWidget(widget, *options, *target));
   }
   if (!*drawn) return refusalResponse(drawn->error());
-  if (!*format) return jsonResponse(widgetLayoutJson(**drawn));
+  if (!*format) return jsonResponse(platform::host::widgetLayoutJson(**drawn));
   return drawing((*drawn)->layout, **format, target->scale);
 }
 
-Response RenderService::renderActivity(const WidgetConfiguration& widget, const Request& request,
-                                       const Json& body) const {
-  const ActivityDescription& activity = *widget.activity();
+platform::http_server::Response RenderService::renderActivity(
+    const platform::widgets::WidgetConfiguration& widget, const Request& request,
+    const platform::Json& body) const {
+  const platform::widgets::ActivityDescription& activity = *widget.activity();
   auto format = requestedFormat(request);
   if (!format) return format.error();
   auto frames = frameCount(request);
@@ -137,12 +145,13 @@ Response RenderService::renderActivity(const WidgetConfiguration& widget, const 
   if (!presentation) return refusalResponse(presentation.error());
   auto target = drawTargetFor(*options);
   if (!target) return refusalResponse(target.error());
-  std::optional<StepTimer> step(std::in_place, steps_, DrawingStep::decode);
+  std::optional<platform::host_serve::StepTimer> step(std::in_place, steps_,
+                                                      platform::host_serve::DrawingStep::decode);
   auto attributes = decodedMember(body, "attributes", activity.decodeAttributes, "attributes");
   if (!attributes) return attributes.error();
   auto state = decodedMember(body, "state", activity.decodeState, "state");
   if (!state) return state.error();
-  step.emplace(steps_, DrawingStep::layout);
+  step.emplace(steps_, platform::host_serve::DrawingStep::layout);
   auto laidOut = drawActivity(activity, *attributes, *state, *presentation, *target);
   if (!laidOut) return refusalResponse(laidOut.error());
   step.reset();
@@ -150,13 +159,14 @@ Response RenderService::renderActivity(const WidgetConfiguration& widget, const 
   // As on the command line, a previous state asks for the transition's frames (8 unless `frames` says).
   const bool wantsFrames = *frames > 0 || body.contains("previousState");
   if (!wantsFrames) {
-    if (!*format) return jsonResponse(ui::layoutDump(*laidOut));
+    if (!*format) return jsonResponse(platform::ui::layoutDump(*laidOut));
     return drawing(*laidOut, **format, target->scale);
   }
   if (!body.contains("previousState"))
     return badInput("frames need the previous state: give \"previousState\" in the body", "previousState");
-  if (!*format || **format != DrawingFormat::png) return badInput("frames are drawn as png only", "format");
-  const int frameCountAsked = *frames > 0 ? *frames : RenderOptions{}.frames;
+  if (!*format || **format != platform::host::DrawingFormat::png)
+    return badInput("frames are drawn as png only", "format");
+  const int frameCountAsked = *frames > 0 ? *frames : platform::host::RenderOptions{}.frames;
   if (frameCountAsked * target->scale * target->scale > kMaxServedFrameArea) {
     return badInput("frames × scale² must be at most " +
                         std::to_string(static_cast<int>(kMaxServedFrameArea)) +
@@ -165,18 +175,18 @@ Response RenderService::renderActivity(const WidgetConfiguration& widget, const 
   }
   auto previous = decodedMember(body, "previousState", activity.decodeState, "previous state");
   if (!previous) return previous.error();
-  step.emplace(steps_, DrawingStep::layout);
+  step.emplace(steps_, platform::host_serve::DrawingStep::layout);
   auto pictures =
       transitionFrames(activity, *attributes, *previous, *laidOut, *presentation, *target, frameCountAsked);
   step.reset();
   if (!pictures) return refusalResponse(pictures.error());
-  std::vector<Data> encoded;
+  std::vector<platform::Data> encoded;
   for (const auto& frame : *pictures) {
-    auto bytes = encodedDrawing(frame, DrawingFormat::png, target->scale);
+    auto bytes = encodedDrawing(frame, platform::host::DrawingFormat::png, target->scale);
     if (!bytes) return Response::error(500, "a frame could not be encoded: " + bytes.error(), "frames");
     encoded.push_back(std::move(*bytes));
   }
-  return multipartFrames(encoded);
+  return platform::host_serve::multipartFrames(encoded);
 }
 
-}  // namespace platform::host
+}  // namespace render_service

@@ -16,19 +16,20 @@
 #include "render_service/preview_route.h"
 #include "render_service/service_request.h"
 
-namespace platform::host {
+namespace render_service {
 
-using namespace widgets;
-using http::Request;
-using http::Response;
+using namespace platform::widgets;
+using platform::http_server::Request;
+using platform::http_server::Response;
 
-RenderService::RenderService(std::vector<WidgetConfiguration> widgets,
+RenderService::RenderService(std::vector<platform::widgets::WidgetConfiguration> widgets,
                              std::function<std::string()> metricsText, RenderServiceOptions options)
     : widgets_(std::move(widgets)), metricsText_(std::move(metricsText)), options_(std::move(options)) {
-  if (options_.answerCacheBytes > 0) cache_ = std::make_unique<AnswerCache>(options_.answerCacheBytes);
+  if (options_.answerCacheBytes > 0)
+    cache_ = std::make_unique<platform::host_serve::AnswerCache>(options_.answerCacheBytes);
 }
 
-http::RouteInfo RenderService::classify(std::string_view, std::string_view path) const {
+platform::http_server::RouteInfo RenderService::classify(std::string_view, std::string_view path) const {
   return routeInfoOf(routeOf(path, widgets_));
 }
 
@@ -37,7 +38,8 @@ Response RenderService::handle(const Request& request) const {
   if (!route) return Response::error(404, "no such route", "path");
   if (isSignedGet(*route->row, request.method, options_.signingKeys.has_value())) {
     // Expiry is read against the real clock: a request's `now` only says what to draw.
-    auto opened = requestOfSignedGet(request, *options_.signingKeys, std::chrono::system_clock::now());
+    auto opened = platform::host_serve::requestOfSignedGet(request, *options_.signingKeys,
+                                                           std::chrono::system_clock::now());
     if (!opened) return opened.error();
     return answerRoute(*route, *opened, request.method);
   }
@@ -88,8 +90,8 @@ Response RenderService::answerTimeline(const Route& route, const Request& reques
 
 Response RenderService::answerWidgetRender(const Route& route, const Request& request,
                                            const std::string& clientMethod) const {
-  int freshSeconds = kActivityMaxAge;
-  const auto draw = [&](const Json& body) {
+  int freshSeconds = platform::host_serve::kActivityMaxAge;
+  const auto draw = [&](const platform::Json& body) {
     return onRequestDevice(request, &body, /*timed=*/true, [&] {
       freshSeconds = secondsToNextEntry(*route.widget);
       return renderWidget(*route.widget, request);
@@ -100,16 +102,18 @@ Response RenderService::answerWidgetRender(const Route& route, const Request& re
 
 Response RenderService::answerActivityRender(const Route& route, const Request& request,
                                              const std::string& clientMethod) const {
-  const auto draw = [&](const Json& body) {
+  const auto draw = [&](const platform::Json& body) {
     return onRequestDevice(request, nullptr, /*timed=*/false, [&] {
-      (void)ui::takeRemoteImageRefusal();  // a refusal of an earlier request on this worker is not this one's
+      (void)platform::ui::takeRemoteImageRefusal();  // a refusal of an earlier request on this worker is not
+                                                     // this one's
       Response response = renderActivity(*route.widget, request, body);
-      if (std::string refusal = ui::takeRemoteImageRefusal(); !refusal.empty())
+      if (std::string refusal = platform::ui::takeRemoteImageRefusal(); !refusal.empty())
         response.logFields.emplace_back("cover_refused", std::move(refusal));
       return response;
     });
   };
-  return cachedDrawing(route, request, clientMethod, draw, [] { return kActivityMaxAge; });
+  return cachedDrawing(route, request, clientMethod, draw,
+                       [] { return platform::host_serve::kActivityMaxAge; });
 }
 
 Response RenderService::answerPushValidation(const Route& route, const Request& request,
@@ -126,33 +130,35 @@ Response RenderService::answerPreviewMatrix(const Route&, const Request& request
   return answerPreview(widgets_, request);
 }
 
-Response RenderService::onRequestDevice(const Request& request, const Json* stored, bool timed,
+Response RenderService::onRequestDevice(const Request& request, const platform::Json* stored, bool timed,
                                         const std::function<Response()>& answer) const {
-  auto settings = deviceSettingsFor(deviceInputsFromQuery(request), deviceSettings());
+  auto settings =
+      platform::host::deviceSettingsFor(deviceInputsFromQuery(request), platform::deviceSettings());
   if (!settings) return refusalResponse(settings.error());
   // The request's own clock, zone, locale and stored values, on this thread only.
-  const ScopedDeviceSettings device(*settings);
-  std::map<std::string, DefaultsValue> values;
+  const platform::ScopedDeviceSettings device(*settings);
+  std::map<std::string, platform::DefaultsValue> values;
   if (stored) {
-    std::optional<StepTimer> decoding;
-    if (timed) decoding.emplace(steps_, DrawingStep::decode);
-    auto decoded = storedValuesFromJson(*stored);
+    std::optional<platform::host_serve::StepTimer> decoding;
+    if (timed) decoding.emplace(steps_, platform::host_serve::DrawingStep::decode);
+    auto decoded = platform::host::storedValuesFromJson(*stored);
     if (!decoded) return refusalResponse(decoded.error());
     values = std::move(*decoded);
   }
-  const UserDefaults::ScopedValues store(std::move(values));
+  const platform::UserDefaults::ScopedValues store(std::move(values));
   return answer();
 }
 
 Response RenderService::cachedDrawing(const Route& route, const Request& request,
                                       const std::string& clientMethod,
-                                      const std::function<Response(const Json& body)>& draw,
+                                      const std::function<Response(const platform::Json& body)>& draw,
                                       const std::function<int()>& freshSeconds) const {
   // Parsed before the answer cache is asked: the tag is made of the parsed body.
   auto body = jsonObjectBody(request);
   if (!body) return body.error();
-  const bool timeFixed = !deviceInputsFromQuery(request).now.empty() || deviceSettings().fixedNow.has_value();
-  return answerCaching(
+  const bool timeFixed =
+      !deviceInputsFromQuery(request).now.empty() || platform::deviceSettings().fixedNow.has_value();
+  return platform::host_serve::answerCaching(
       {request, *body, route.label, timeFixed, options_.fingerprint, clientMethod}, cache_.get(),
       [&] { return draw(*body); }, freshSeconds);
 }
@@ -163,10 +169,10 @@ std::string RenderService::serviceMetricsText() const {
       "# HELP widget_host_build_info The build of the running programs.\n"
       "# TYPE widget_host_build_info gauge\n"
       "widget_host_build_info{version=\"" +
-      std::string(buildVersion()) + "\",commit=\"" + buildCommit() + "\"} 1\n";
+      std::string(platform::buildVersion()) + "\",commit=\"" + platform::buildCommit() + "\"} 1\n";
   out += steps_.text("widget_host_");
   if (!cache_) return out;
-  const AnswerCache::Counts counts = cache_->counts();
+  const platform::host_serve::AnswerCache::Counts counts = cache_->counts();
   const auto metric = [&](const std::string& name, const char* type, const char* help, std::uint64_t value) {
     out += "# HELP widget_host_answer_cache_" + name + " " + help + "\n";
     out += "# TYPE widget_host_answer_cache_" + name + " " + type + "\n";
@@ -181,18 +187,18 @@ std::string RenderService::serviceMetricsText() const {
 }
 void RenderService::warmUp() const {
   for (const auto& widget : widgets_) {
-    Request request;
+    platform::http_server::Request request;
     request.method = "POST";
     if (widget.activity()) {
       // The bundle's demo data, when it has some: the activity's fonts and assets load here, not later.
-      const auto demo = ui::Bundle::mainBundlePath() / "demo";
-      auto attributes = readWholeFile(demo / "attributes.json", kActivityBodyCap);
-      auto state = readWholeFile(demo / "state.json", kActivityBodyCap);
+      const auto demo = platform::ui::Bundle::mainBundlePath() / "demo";
+      auto attributes = platform::readWholeFile(demo / "attributes.json", kActivityBodyCap);
+      auto state = platform::readWholeFile(demo / "state.json", kActivityBodyCap);
       if (!attributes || !state) continue;
       request.path = "/v1/activities/" + widget.kind() + "/render";
       request.contentType = "application/json";
-      request.body = "{\"attributes\":" + std::string(stringView(*attributes)) +
-                     ",\"state\":" + std::string(stringView(*state)) + "}";
+      request.body = "{\"attributes\":" + std::string(platform::stringView(*attributes)) +
+                     ",\"state\":" + std::string(platform::stringView(*state)) + "}";
     } else {
       request.path = "/v1/widgets/" + widget.kind() + "/render";
     }
@@ -201,12 +207,12 @@ void RenderService::warmUp() const {
   // Each of the bundle's other localizations once: the fallback chain's configuration (made once for the
   // process), this worker's font map over it and Pango's faces for the language's scripts are made here, so
   // that the first request in Arabic or Japanese costs what a later one does.
-  const AppLocalizations localizations = ui::Bundle::main()->localizations();
+  const platform::AppLocalizations localizations = platform::ui::Bundle::main()->localizations();
   for (const auto& language : localizations.available) {
     if (language == localizations.development) continue;
     for (const auto& widget : widgets_) {
       if (widget.activity()) continue;
-      Request request;
+      platform::http_server::Request request;
       request.method = "POST";
       request.path = "/v1/widgets/" + widget.kind() + "/render";
       request.query = {{"languages", language}};
@@ -215,4 +221,4 @@ void RenderService::warmUp() const {
   }
 }
 
-}  // namespace platform::host
+}  // namespace render_service

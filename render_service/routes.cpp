@@ -6,7 +6,7 @@
 #include "platform/widgets/activity_push.h"
 #include "render_service/render_service.h"
 
-namespace platform::host {
+namespace render_service {
 namespace {
 
 constexpr std::string_view kRead[] = {"GET", "HEAD"};
@@ -38,7 +38,7 @@ std::vector<std::string_view> segmentsOf(std::string_view path) {
 
 // The route of `row` for the path's `segments`, when they match its pattern.
 std::optional<Route> matched(const RouteRow& row, const std::vector<std::string_view>& segments,
-                             const std::vector<widgets::WidgetConfiguration>& widgets) {
+                             const std::vector<platform::widgets::WidgetConfiguration>& widgets) {
   const std::vector<std::string_view> pattern = segmentsOf(row.path);
   if (pattern.size() != segments.size()) return std::nullopt;
   Route route{&row, nullptr, "", ""};
@@ -46,7 +46,7 @@ std::optional<Route> matched(const RouteRow& row, const std::vector<std::string_
     const std::string_view expected = pattern[i];
     std::string_view given = segments[i];
     if (expected == "{widget}" || expected == "{activity}") {
-      const widgets::WidgetConfiguration* widget = widgetOfKind(widgets, std::string(given));
+      const platform::widgets::WidgetConfiguration* widget = widgetOfKind(widgets, std::string(given));
       if (!widget || (widget->activity() != nullptr) != (expected == "{activity}")) return std::nullopt;
       route.widget = widget;
       route.label += "/" + widget->kind();
@@ -57,7 +57,7 @@ std::optional<Route> matched(const RouteRow& row, const std::vector<std::string_
       stem.remove_suffix(kFormatSuffix.size());
       const std::string_view named = given.substr(std::min(stem.size() + 1, given.size()));
       if (given.size() > stem.size() && given.starts_with(stem) && given[stem.size()] == '.' &&
-          drawingFormatNamed(named)) {
+          platform::host::drawingFormatNamed(named)) {
         route.format = std::string(named);
         given = stem;
       }
@@ -93,12 +93,13 @@ std::span<const RouteRow> routeTable() {
       {"/v1/activities/{activity}/render{.format}", kPost, true, kActivityBodyCap, true,
        RouteParameters{Reach::device, kActivityRender, {}}, &Self::answerActivityRender},
       // ?topic=&push-type=: the verdict on one push payload (activity_push_routes.h)
-      {"/v1/activities/{activity}/pushes/validate", kPost, false, widgets::kMaxActivityPushFileBytes, true,
-       RouteParameters{Reach::clock, kPushValidation, {}}, &Self::answerPushValidation},
+      {"/v1/activities/{activity}/pushes/validate", kPost, false,
+       platform::widgets::kMaxActivityPushFileBytes, true, RouteParameters{Reach::clock, kPushValidation, {}},
+       &Self::answerPushValidation},
       // ?at=T[&at=T...]: the replay of an array of payloads, or one moment of it drawn
       // (activity_push_routes.h)
-      {"/v1/activities/{activity}/pushes/replay", kPost, false, widgets::kMaxActivityPushFileBytes, true,
-       RouteParameters{Reach::device, kPushReplay, kPushReplayRepeats}, &Self::answerPushReplay},
+      {"/v1/activities/{activity}/pushes/replay", kPost, false, platform::widgets::kMaxActivityPushFileBytes,
+       true, RouteParameters{Reach::device, kPushReplay, kPushReplayRepeats}, &Self::answerPushReplay},
       // ?devices=&languages=&appearances=&format=zip|manifest: the preview matrix as a zip archive or its
       // manifest (preview_route.h)
       {"/v1/preview", kPost, false, kWidgetBodyCap, true, RouteParameters{Reach::picture, kPreview, {}},
@@ -108,7 +109,7 @@ std::span<const RouteRow> routeTable() {
 }
 
 std::optional<Route> routeOf(std::string_view path,
-                             const std::vector<widgets::WidgetConfiguration>& widgets) {
+                             const std::vector<platform::widgets::WidgetConfiguration>& widgets) {
   if (!path.starts_with('/')) return std::nullopt;
   const std::vector<std::string_view> segments = segmentsOf(path);
   for (const RouteRow& row : routeTable()) {
@@ -117,7 +118,7 @@ std::optional<Route> routeOf(std::string_view path,
   return std::nullopt;
 }
 
-http::RouteInfo routeInfoOf(const std::optional<Route>& route) {
+platform::http_server::RouteInfo routeInfoOf(const std::optional<Route>& route) {
   if (!route) return {"other", kActivityBodyCap, false};
   return {route->label, route->row->maxBodyBytes, route->row->onWorker};
 }
@@ -142,4 +143,4 @@ std::string allowHeader(const RouteRow& row, bool signedGets) {
   return allowed;
 }
 
-}  // namespace platform::host
+}  // namespace render_service

@@ -16,15 +16,15 @@
 #include "platform/widgets/widget.h"
 #include "render_service/service_request.h"
 
-namespace platform::host {
+namespace render_service {
 
 class RenderService;
 struct Route;
 
 // Answers a request of a matched route; `clientMethod` is the method as the client sent it (a signed GET is
 // answered as a POST).
-using RouteAnswer = http::Response (RenderService::*)(const Route& route, const http::Request& request,
-                                                      const std::string& clientMethod) const;
+using RouteAnswer = platform::http_server::Response (RenderService::*)(
+    const Route& route, const platform::http_server::Request& request, const std::string& clientMethod) const;
 
 struct RouteRow {
   // Segments that are literal, `{widget}` (a kind of the bundle that is a home-screen widget) or `{activity}`
@@ -42,9 +42,10 @@ struct RouteRow {
 // A request's path as its row and what the path captured; the path is read once per request.
 struct Route {
   const RouteRow* row = nullptr;
-  const widgets::WidgetConfiguration* widget = nullptr;  // the `{widget}` or `{activity}` of the path
-  std::string format;                                    // "png" of "render.png"; empty when none is named
-  std::string label;  // the path with the kind and without the format: the route in metrics
+  // The `{widget}` or `{activity}` of the path.
+  const platform::widgets::WidgetConfiguration* widget = nullptr;
+  std::string format;  // "png" of "render.png"; empty when none is named
+  std::string label;   // the path with the kind and without the format: the route in metrics
 };
 
 // The service's routes in the order they are matched.
@@ -52,12 +53,13 @@ std::span<const RouteRow> routeTable();
 
 // The row `path` matches, with what it captured; none for a path of no route, a kind the bundle does not
 // have or a kind of the other sort.
-std::optional<Route> routeOf(std::string_view path, const std::vector<widgets::WidgetConfiguration>& widgets);
+std::optional<Route> routeOf(std::string_view path,
+                             const std::vector<platform::widgets::WidgetConfiguration>& widgets);
 
 // The classification the server reads before the body: the route in metrics, the body's cap and where the
 // request is answered; a path of no route is "other", read with a small cap and answered 404 on the network
 // thread.
-http::RouteInfo routeInfoOf(const std::optional<Route>& route);
+platform::http_server::RouteInfo routeInfoOf(const std::optional<Route>& route);
 
 // Whether `method` is one of the route's own (a signed GET is answered before this is asked).
 bool allowsMethod(const RouteRow& row, std::string_view method);
@@ -67,4 +69,4 @@ bool isSignedGet(const RouteRow& row, std::string_view method, bool signedGets);
 // The methods the route answers, as the 405's `Allow` names them: "GET, HEAD", "POST" or "GET, HEAD, POST".
 std::string allowHeader(const RouteRow& row, bool signedGets);
 
-}  // namespace platform::host
+}  // namespace render_service

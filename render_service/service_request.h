@@ -14,13 +14,13 @@
 #include "platform/host/render_commands.h"
 #include "platform/http_server/http_server.h"
 
-namespace platform::host {
+namespace render_service {
 
 // A 400 answer naming the parameter or body key at fault.
-http::Response badInput(const std::string& message, const std::string& key);
+platform::http_server::Response badInput(const std::string& message, const std::string& key);
 
 // A refusal of the shared drawing steps as its answer: bad input 400, anything else 500.
-http::Response refusalResponse(const Refusal& refusal);
+platform::http_server::Response refusalResponse(const platform::host::Refusal& refusal);
 
 // How far a route reads into the device parameters (service_request.cpp), the query parameters named as the
 // command line's flags that fix the device a request is answered for: `clock` the device's clock, zone,
@@ -39,26 +39,30 @@ struct RouteParameters {
 // The query as the command line takes its flags: each parameter one of `parameters`, given once unless it
 // is repeatable, its name and value UTF-8 text without NUL, the value not empty (an empty value is a slip,
 // not a request for the default). The answer that names the first problem, or none.
-std::optional<http::Response> queryProblem(const http::Request& request, const RouteParameters& parameters);
+std::optional<platform::http_server::Response> queryProblem(const platform::http_server::Request& request,
+                                                            const RouteParameters& parameters);
 
 // Whether the body is declared `application/json` (parameters such as a charset aside).
-bool declaresJsonBody(const http::Request& request);
+bool declaresJsonBody(const platform::http_server::Request& request);
 
 // The body as a JSON object; an empty body is an empty object. The answer refuses another media type (415)
 // or a body that is not a JSON object (400).
-Result<Json, http::Response> jsonObjectBody(const http::Request& request);
+platform::Result<platform::Json, platform::http_server::Response> jsonObjectBody(
+    const platform::http_server::Request& request);
 
 // A query parameter's value; empty when it is absent.
-std::string queryParameter(const http::Request& request, std::string_view name);
+std::string queryParameter(const platform::http_server::Request& request, std::string_view name);
 
 // The device's clock, zone, locale and languages as the query's device parameters name them.
-DeviceInputs deviceInputsFromQuery(const http::Request& request);
+platform::host::DeviceInputs deviceInputsFromQuery(const platform::http_server::Request& request);
 
 // The command line's drawing options named in the query: the device parameters past the clock, and the
 // family and presentation.
-Result<RenderOptions, http::Response> renderOptionsFromQuery(const http::Request& request);
+platform::Result<platform::host::RenderOptions, platform::http_server::Response> renderOptionsFromQuery(
+    const platform::http_server::Request& request);
 
 // The `format` parameter: png (the default), svg, pdf or the layout dump (none).
-Result<std::optional<DrawingFormat>, http::Response> requestedFormat(const http::Request& request);
+platform::Result<std::optional<platform::host::DrawingFormat>, platform::http_server::Response>
+requestedFormat(const platform::http_server::Request& request);
 
-}  // namespace platform::host
+}  // namespace render_service

@@ -4,7 +4,6 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 #include <optional>
 
 #include "platform/apns_gateway/apns_gateway.h"
@@ -12,7 +11,7 @@
 #include "platform/foundation/json.h"
 #include "platform/host/widget_host.h"
 
-namespace platform::apns {
+namespace platform::apns_gateway {
 namespace {
 
 struct ApnsOptions {
@@ -41,34 +40,31 @@ void logJson(const Json& line) {
   std::fflush(stderr);
 }
 
-int refuse(const std::string& message, int status = kExitUsage) {
-  std::cerr << "widget-host: " << message << "\n";
-  return status;
-}
+using host::refused;
 
-int runApns(const std::vector<widgets::WidgetConfiguration>& widgets) {
+host::CommandOutcome runApns(const std::vector<widgets::WidgetConfiguration>& widgets) {
   const ApnsOptions& options = apnsOptions();
   const widgets::WidgetConfiguration* activity = nullptr;
   for (const auto& widget : widgets) {
     if (widget.activity() && !activity) activity = &widget;
   }
-  if (!activity) return refuse("the bundle has no Live Activity", kExitSoftware);
-  auto address = http::ListenAddress::parse(options.listen);
-  if (!address) return refuse(address.error());
-  std::optional<http::ListenAddress> inspectAddress;
+  if (!activity) return refused("the bundle has no Live Activity", "", kExitSoftware);
+  auto address = http_server::ListenAddress::parse(options.listen);
+  if (!address) return refused(address.error(), "listen");
+  std::optional<http_server::ListenAddress> inspectAddress;
   if (!options.inspect.empty()) {
-    auto parsed = http::ListenAddress::parse(options.inspect);
-    if (!parsed) return refuse("--inspect: " + parsed.error());
+    auto parsed = http_server::ListenAddress::parse(options.inspect);
+    if (!parsed) return refused("--inspect: " + parsed.error(), "inspect");
     inspectAddress = *parsed;
   }
   auto devices = DeviceRegistry::read(options.devices);
-  if (!devices) return refuse(devices.error());
+  if (!devices) return refused(devices.error(), "devices");
   for (const RegisteredDevice& device : devices->devices()) {
     if (auto settings = settingsOf(device); !settings)
-      return refuse("--devices: the device " + device.token + ": " + settings.error().message);
+      return refused("--devices: the device " + device.token + ": " + settings.error().message, "devices");
   }
   auto keys = ProviderKeys::load(options.authKeys);
-  if (!keys) return refuse(keys.error());
+  if (!keys) return refused(keys.error(), "auth-key");
 
   // Blocked before any thread starts, so every thread inherits the mask and only sigwait below sees them.
   sigset_t stopSignals;
@@ -95,22 +91,22 @@ int runApns(const std::vector<widgets::WidgetConfiguration>& widgets) {
       *address, {options.certificate, options.key}, limits,
       [gateway](const H2Request& request) { return gateway->answer(request); },
       [gateway](std::uint64_t connection) { gateway->connectionClosed(connection); });
-  if (!pushes) return refuse(pushes.error(), kExitFailure);
+  if (!pushes) return refused(pushes.error(), "listen", kExitFailure);
 
-  std::unique_ptr<http::Server> inspection;
+  std::unique_ptr<http_server::Server> inspection;
   if (inspectAddress) {
-    http::ServerLimits inspectLimits;
+    http_server::ServerLimits inspectLimits;
     inspectLimits.workers = 2;
-    auto started = http::Server::start(
+    auto started = http_server::Server::start(
         *inspectAddress, inspectLimits,
         [](std::string_view, std::string_view path) {
           // Drawing a moment takes real time: on a worker; the rest are answered at once.
-          return ApnsGateway::draws(path) ? http::RouteInfo{"activity.png", 0, true}
-                                          : http::RouteInfo{"inspect", 0, false};
+          return ApnsGateway::draws(path) ? http_server::RouteInfo{"activity.png", 0, true}
+                                          : http_server::RouteInfo{"inspect", 0, false};
         },
-        [gateway](const http::Request& request) { return gateway->inspect(request); }, [] {},
+        [gateway](const http_server::Request& request) { return gateway->inspect(request); }, [] {},
         "widget_host_apns_inspect_");
-    if (!started) return refuse("--inspect: " + started.error(), kExitFailure);
+    if (!started) return refused("--inspect: " + started.error(), "inspect", kExitFailure);
     inspection = std::move(started).value();
   }
   Json listening = {{"listening", (*pushes)->url()},
@@ -182,4 +178,4 @@ void addApnsCommand() {
        }});
 }
 
-}  // namespace platform::apns
+}  // namespace platform::apns_gateway

@@ -16,7 +16,7 @@
 #include "platform/ui/bundle.h"
 #include "platform/widgets/in_place.h"
 
-namespace platform::host {
+namespace platform::host_drawing {
 namespace {
 
 using namespace widgets;
@@ -43,16 +43,16 @@ std::string fileSafe(std::string name) {
 struct Cell {
   PreviewPicture common;
   std::string prefix;
-  DrawTarget target;
+  host::DrawTarget target;
 };
 
 class MatrixDrawing {
  public:
   MatrixDrawing(const PictureSink& sink, std::vector<PreviewPicture>& out) : sink_(sink), out_(out) {}
 
-  // Keeps `laidOut` as the picture `presentation` (`place`) of `kind`; false when the sink failed.
-  bool keep(const Cell& cell, const std::string& kind, const std::string& presentation, const char* place,
-            const ui::LayoutResult& laidOut) {
+  // Keeps `laidOut` as the picture `presentation` (`place`) of `kind`; fails with the sink's error.
+  Result<void, std::string> keep(const Cell& cell, const std::string& kind, const std::string& presentation,
+                                 const char* place, const ui::LayoutResult& laidOut) {
     PreviewPicture picture = cell.common;
     picture.kind = kind;
     picture.presentation = presentation;
@@ -60,16 +60,15 @@ class MatrixDrawing {
     picture.size = laidOut.size;
     picture.file = cell.prefix + fileSafe(kind) + "-" + presentation +
                    (std::string(place) == kInPlace ? "-in-place" : "") + ".png";
-    auto bytes = encodeDrawing(laidOut, DrawingFormat::png, cell.target.scale);
+    auto bytes = host::encodeDrawing(laidOut, host::DrawingFormat::png, cell.target.scale);
     if (!bytes) {
       picture.file.clear();
       picture.note = "could not be drawn";
     } else if (auto kept = sink_(picture.file, *bytes); !kept) {
-      error_ = kept.error();
-      return false;
+      return kept;
     }
     out_.push_back(std::move(picture));
-    return true;
+    return {};
   }
 
   void leaveOut(const Cell& cell, const std::string& kind, const std::string& presentation, const char* place,
@@ -82,29 +81,28 @@ class MatrixDrawing {
     out_.push_back(std::move(picture));
   }
 
-  const std::string& error() const { return error_; }
-
  private:
   const PictureSink& sink_;
   std::vector<PreviewPicture>& out_;
-  std::string error_;
 };
 
-bool drawWidgetCell(const WidgetConfiguration& widget, const Cell& cell, const RenderOptions& base,
-                    MatrixDrawing& drawing) {
+// Every family of the widget, bare and in place; fails with the sink's error.
+Result<void, std::string> drawWidgetCell(const WidgetConfiguration& widget, const Cell& cell,
+                                         const host::RenderOptions& base, MatrixDrawing& drawing) {
   for (WidgetFamily family : widget.families()) {
-    RenderOptions options = base;
+    host::RenderOptions options = base;
     options.family = std::string(familyName(family));
-    auto drawn = drawWidget(widget, options, cell.target);
+    auto drawn = host::drawWidget(widget, options, cell.target);
     if (!drawn) {
       drawing.leaveOut(cell, widget.kind(), options.family, kBare, drawn.error().message);
       continue;
     }
-    if (!drawing.keep(cell, widget.kind(), options.family, kBare, drawn->layout)) return false;
+    if (auto kept = drawing.keep(cell, widget.kind(), options.family, kBare, drawn->layout); !kept)
+      return kept;
     const auto placed = widgetInPlace(drawn->layout, family, cell.target.device, cell.target.appearance);
-    if (!drawing.keep(cell, widget.kind(), options.family, kInPlace, placed)) return false;
+    if (auto kept = drawing.keep(cell, widget.kind(), options.family, kInPlace, placed); !kept) return kept;
   }
-  return true;
+  return {};
 }
 
 struct ActivityData {
@@ -112,15 +110,16 @@ struct ActivityData {
   std::any state;
 };
 
-bool drawActivityCell(const WidgetConfiguration& widget, const ActivityData& data, const Cell& cell,
-                      MatrixDrawing& drawing) {
+// Every presentation of the activity, bare and in place; fails with the sink's error.
+Result<void, std::string> drawActivityCell(const WidgetConfiguration& widget, const ActivityData& data,
+                                           const Cell& cell, MatrixDrawing& drawing) {
   const ActivityDescription& activity = *widget.activity();
   const std::string& kind = widget.kind();
   const DeviceProfile& device = cell.target.device;
   const ui::Appearance& appearance = cell.target.appearance;
   for (ActivityPresentation presentation : allActivityPresentations()) {
     const std::string name(presentationName(presentation));
-    auto laidOut = drawActivity(activity, data.attributes, data.state, presentation, cell.target);
+    auto laidOut = host::drawActivity(activity, data.attributes, data.state, presentation, cell.target);
     if (!laidOut) {
       // The island's forms do not exist on this phone: one line says so instead of a picture.
       drawing.leaveOut(cell, kind, name, kBare, laidOut.error().message);
@@ -129,7 +128,7 @@ bool drawActivityCell(const WidgetConfiguration& widget, const ActivityData& dat
                          kInPlace, laidOut.error().message);
       continue;
     }
-    if (!drawing.keep(cell, kind, name, kBare, *laidOut)) return false;
+    if (auto kept = drawing.keep(cell, kind, name, kBare, *laidOut); !kept) return kept;
     std::optional<ui::LayoutResult> placed;
     std::string placedName = name;
     switch (presentation) {
@@ -141,7 +140,7 @@ bool drawActivityCell(const WidgetConfiguration& widget, const ActivityData& dat
         break;
       case ActivityPresentation::compactLeading: {
         // The two compact sides are one island: drawn once, whole, as the pill around the camera.
-        auto island = drawCompactIsland(activity, data.attributes, data.state, cell.target);
+        auto island = host::drawCompactIsland(activity, data.attributes, data.state, cell.target);
         if (island) placed = islandInPlace(*island, device, appearance);
         placedName = "compact";
         break;
@@ -152,25 +151,27 @@ bool drawActivityCell(const WidgetConfiguration& widget, const ActivityData& dat
         placed = minimalInPlace(*laidOut, device, appearance);
         break;
     }
-    if (placed && !drawing.keep(cell, kind, placedName, kInPlace, *placed)) return false;
+    if (placed) {
+      if (auto kept = drawing.keep(cell, kind, placedName, kInPlace, *placed); !kept) return kept;
+    }
   }
-  return true;
+  return {};
 }
 
-Result<std::any, Refusal> decoded(const ActivityDecoder& decode, const std::optional<Json>& given,
-                                  const std::string& file, const char* key) {
+Result<std::any, host::Refusal> decoded(const host::ActivityDecoder& decode, const std::optional<Json>& given,
+                                        const std::string& file, const char* key) {
   Json json;
   if (given) {
     json = *given;
   } else {
     auto text = readWholeFile(ui::Bundle::mainBundlePath() / "demo" / file, kMaxActivityDataBytes);
-    if (!text) return refused("the bundle's demo " + file + " cannot be read", key);
+    if (!text) return host::refused("the bundle's demo " + file + " cannot be read", key);
     auto parsed = parseJson(stringView(*text));
-    if (!parsed) return refused("the bundle's demo " + file + " is not JSON", key);
+    if (!parsed) return host::refused("the bundle's demo " + file + " is not JSON", key);
     json = std::move(*parsed);
   }
-  auto value = decodeActivityValue(decode, json);
-  if (!value) return refused("the " + std::string(key) + " do not decode: " + value.error(), key);
+  auto value = host::decodeActivityValue(decode, json);
+  if (!value) return host::refused("the " + std::string(key) + " do not decode: " + value.error(), key);
   return std::move(value).value();
 }
 
@@ -182,30 +183,33 @@ std::string joined(const std::vector<std::string>& items) {
 
 }  // namespace
 
-Result<PreviewMatrix, Refusal> previewMatrixFor(const std::string& devices, const std::string& appearances,
-                                                std::vector<std::string> languages, RenderOptions base) {
+Result<PreviewMatrix, host::Refusal> previewMatrixFor(const std::string& devices,
+                                                      const std::string& appearances,
+                                                      std::vector<std::string> languages,
+                                                      host::RenderOptions base) {
   PreviewMatrix matrix;
   if (devices.empty()) {
     matrix.devices.push_back(base.device.empty() ? defaultDeviceProfile().name : base.device);
   } else if (devices == "all") {
     for (const auto& profile : deviceProfiles()) matrix.devices.push_back(profile.name);
   } else {
-    for (auto& name : commaSeparated(devices)) {
+    for (auto& name : host::commaSeparated(devices)) {
       if (!deviceProfileNamed(name)) {
         std::string known;
         for (const auto& profile : deviceProfiles()) known += (known.empty() ? "" : ", ") + profile.name;
-        return refused("--devices: unknown device \"" + name + "\" (all, or some of " + known + ")",
-                       "devices");
+        return host::refused("--devices: unknown device \"" + name + "\" (all, or some of " + known + ")",
+                             "devices");
       }
       if (std::find(matrix.devices.begin(), matrix.devices.end(), name) == matrix.devices.end())
         matrix.devices.push_back(std::move(name));
     }
   }
-  for (const auto& name : commaSeparated(appearances.empty() ? "light" : appearances)) {
+  for (const auto& name : host::commaSeparated(appearances.empty() ? "light" : appearances)) {
     auto appearance = ui::appearanceNamed(name);
     if (!appearance) {
-      return refused("--appearances: \"" + name + "\" is not one of " + std::string(ui::appearanceNames()),
-                     "appearances");
+      return host::refused(
+          "--appearances: \"" + name + "\" is not one of " + std::string(ui::appearanceNames()),
+          "appearances");
     }
     const std::string canonical = ui::appearanceName(*appearance);
     if (std::find(matrix.appearances.begin(), matrix.appearances.end(), canonical) ==
@@ -220,7 +224,7 @@ Result<PreviewMatrix, Refusal> previewMatrixFor(const std::string& devices, cons
   return matrix;
 }
 
-Result<std::vector<PreviewPicture>, Refusal> drawPreviewMatrix(
+Result<std::vector<PreviewPicture>, host::Refusal> drawPreviewMatrix(
     const std::vector<WidgetConfiguration>& widgets, const PreviewMatrix& matrix, const PictureSink& sink,
     unsigned workers) {
   const std::vector<std::string> rows =
@@ -244,19 +248,19 @@ Result<std::vector<PreviewPicture>, Refusal> drawPreviewMatrix(
     return sink(file, bytes);
   };
   std::vector<std::vector<PreviewPicture>> drawn(cells.size());
-  std::vector<std::optional<Refusal>> refusals(cells.size());
+  std::vector<Result<void, host::Refusal>> outcomes(cells.size());
   std::atomic<bool> stopped = false;  // after a refusal, cells not started are left alone
-  auto drawCell = [&](std::size_t k) -> std::optional<Refusal> {
+  auto drawCell = [&](std::size_t k) -> Result<void, host::Refusal> {
     const CellAxes& axes = cells[k];
     DeviceSettings settings = settingsHere;
     if (!axes.language.empty()) settings.languages = {axes.language};
     const ScopedDeviceSettings scope(settings);
     MatrixDrawing drawing(sharedSink, drawn[k]);
-    RenderOptions options = matrix.base;
+    host::RenderOptions options = matrix.base;
     options.device = axes.device;
     options.appearance = axes.appearance;
-    auto target = drawTargetFor(options);
-    if (!target) return target.error();
+    auto target = host::drawTargetFor(options);
+    if (!target) return Failure{target.error()};
     Cell cell{{}, {}, *target};
     cell.common.device = axes.device;
     cell.common.language = axes.language.empty() ? joined(settings.languages.empty()
@@ -273,16 +277,16 @@ Result<std::vector<PreviewPicture>, Refusal> drawPreviewMatrix(
     // Decoded in the cell's settings: a state's dates read in its zone and locale.
     std::map<std::string, ActivityData> activityData;
     for (const auto& widget : widgets) {
-      bool kept = true;
+      Result<void, std::string> kept;
       if (widget.activity()) {
         auto found = activityData.find(widget.kind());
         if (found == activityData.end()) {
           const ActivityDescription& activity = *widget.activity();
           auto attributes =
               decoded(activity.decodeAttributes, matrix.attributes, "attributes.json", "attributes");
-          if (!attributes) return attributes.error();
+          if (!attributes) return Failure{attributes.error()};
           auto state = decoded(activity.decodeState, matrix.state, "state.json", "state");
-          if (!state) return state.error();
+          if (!state) return Failure{state.error()};
           found = activityData.emplace(widget.kind(), ActivityData{std::move(*attributes), std::move(*state)})
                       .first;
         }
@@ -290,18 +294,18 @@ Result<std::vector<PreviewPicture>, Refusal> drawPreviewMatrix(
       } else {
         kept = drawWidgetCell(widget, cell, matrix.base, drawing);
       }
-      if (!kept) return Refusal{drawing.error(), "out", kExitFailure};
+      if (!kept) return host::refused(kept.error(), "out", kExitFailure);
     }
-    return std::nullopt;
+    return {};
   };
   runOnWorkers(cells.size(), workers, [&](std::size_t k) {
     if (stopped) return;
-    refusals[k] = drawCell(k);
-    if (refusals[k]) stopped = true;
+    outcomes[k] = drawCell(k);
+    if (!outcomes[k]) stopped = true;
   });
   std::vector<PreviewPicture> out;
   for (std::size_t k = 0; k < cells.size(); ++k) {
-    if (refusals[k]) return Failure{*refusals[k]};
+    if (!outcomes[k]) return Failure{outcomes[k].error()};
     for (auto& picture : drawn[k]) out.push_back(std::move(picture));
   }
   return out;
@@ -394,4 +398,4 @@ Json previewManifest(const std::vector<PreviewPicture>& pictures) {
   return Json{{"pictures", std::move(drawn)}, {"omitted", std::move(omitted)}};
 }
 
-}  // namespace platform::host
+}  // namespace platform::host_drawing

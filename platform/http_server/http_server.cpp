@@ -26,7 +26,7 @@
 #include "platform/http_server/request_head.h"
 #include "platform/http_server/worker_pool.h"
 
-namespace platform::http {
+namespace platform::http_server {
 namespace {
 
 // An answer this large gives its memory back to the system when it is freed: the pictures of a long
@@ -157,9 +157,9 @@ struct Server::Impl {
                     "the headers hold more than " + std::to_string(limits.maxHeaderBytes) + " bytes",
                     "headers");
     }
-    if (auto problem = framingProblem(connection)) {
+    if (auto framing = checkFraming(connection); !framing) {
       metrics.rejected("bad_framing");
-      Response response = Response::error(400, *problem, "headers");
+      Response response = Response::error(400, framing.error(), "headers");
       response.headers.emplace_back(MHD_HTTP_HEADER_CONNECTION, "close");
       {
         std::lock_guard lock(exchange->mutex);
@@ -451,4 +451,4 @@ void Server::stop() {
   impl.sweep.reset();
 }
 
-}  // namespace platform::http
+}  // namespace platform::http_server

@@ -9,11 +9,11 @@
 #include "render_service/routes.h"
 #include "widget_bundle/finish_lesson_activity_bundle.h"
 
-namespace platform::host {
+namespace render_service {
 namespace {
 
-const std::vector<widgets::WidgetConfiguration>& bundle() {
-  static const auto widgets = WidgetBundleMain<widget_host::FinishLessonActivityBundle>();
+const std::vector<platform::widgets::WidgetConfiguration>& bundle() {
+  static const auto widgets = platform::host::WidgetBundleMain<widget_bundle::FinishLessonActivityBundle>();
   return widgets;
 }
 
@@ -89,7 +89,7 @@ TEST(RouteTableTest, TheServerReadsEachRowsLabelCapAndThread) {
       {"/v1/preview", "/v1/preview", 262144, true},
   };
   for (const Case& c : cases) {
-    const http::RouteInfo info = routeInfoOf(routeOf(c.path, bundle()));
+    const platform::http_server::RouteInfo info = routeInfoOf(routeOf(c.path, bundle()));
     EXPECT_EQ(info.label, c.label) << c.path;
     EXPECT_EQ(info.maxBodyBytes, c.maxBodyBytes) << c.path;
     EXPECT_EQ(info.onWorker, c.onWorker) << c.path;
@@ -97,4 +97,4 @@ TEST(RouteTableTest, TheServerReadsEachRowsLabelCapAndThread) {
 }
 
 }  // namespace
-}  // namespace platform::host
+}  // namespace render_service
