@@ -25,6 +25,7 @@ namespace render_service {
 inline constexpr std::size_t kMaxPreviewCells = 12;
 inline constexpr double kMaxPreviewCellArea = 108;
 
+// The preview's answer to `request`, its query checked against the route's row (routes.cpp).
 platform::http_server::Response answerPreview(
     const std::vector<platform::widgets::WidgetConfiguration>& widgets,
     const platform::http_server::Request& request);
