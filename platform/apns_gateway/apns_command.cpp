@@ -10,6 +10,7 @@
 #include "platform/apns_gateway/apns_gateway.h"
 #include "platform/apns_gateway/local_authority.h"
 #include "platform/apns_gateway/push_check.h"
+#include "platform/foundation/build_version.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/user_paths.h"
 #include "platform/host/widget_host.h"
@@ -47,6 +48,17 @@ void logJson(const Json& line) {
 int refuse(const std::string& message, int status = kExitUsage) {
   std::cerr << "widget-host: " << message << "\n";
   return status;
+}
+
+// The notification service, as the system finds an app's extension: the program beside this one (the build
+// folder), else in the installed layout's bin/ (this program is in libexec/widget-host/).
+std::string notificationServicePath() {
+  const std::filesystem::path folder = runningProgram().parent_path();
+  std::error_code error;
+  for (const auto& candidate : {folder / "push-media-service", folder / "../../bin/push-media-service"}) {
+    if (std::filesystem::is_regular_file(candidate, error)) return candidate.lexically_normal().string();
+  }
+  return (folder / "push-media-service").string();
 }
 
 // Where the gateway keeps what outlives a run: its own certificate authority when it is given no
@@ -119,11 +131,7 @@ int runApns(const std::vector<widgets::WidgetConfiguration>& widgets) {
   sigaddset(&stopSignals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-  // The notification service is the program beside this one, as the system finds an app's extension.
-  std::error_code error;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-  DeliverySettings delivery{(self.parent_path() / "push-media-service").string(),
-                            options.serviceTimeLimitSeconds};
+  DeliverySettings delivery{notificationServicePath(), options.serviceTimeLimitSeconds};
   auto gateway = std::make_shared<ApnsGateway>(std::move(devices).value(), std::move(keys).value(), *activity,
                                                std::move(delivery), std::move(folders->attachments));
   H2Limits limits;
@@ -182,6 +190,9 @@ void addApnsCommand() {
        [](const std::vector<widgets::WidgetConfiguration>& widgets) { return runApns(widgets); },
        [](CLI::App& command) {
          ApnsOptions& options = apnsOptions();
+         command.set_version_flag(
+             "--version", [] { return versionLine("widget-host") + "\napns: " + h2LibraryVersions(); },
+             "Print the version, the commit built and the HTTP/2 and TLS libraries, and exit");
          command.add_option(
              "--listen", options.listen,
              "HOST:PORT of the HTTP/2 endpoint (port 0: any free one; default 127.0.0.1:2197)");

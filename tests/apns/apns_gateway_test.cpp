@@ -585,6 +585,19 @@ TEST(ApnsGatewayStart, WithoutACertificateItMakesItsOwnAuthorityOnceAndReusesIt)
   EXPECT_NE(writable.err.find("refusing the state folder"), std::string::npos) << writable.err;
 }
 
+// Help and the version need none of the options a run requires; the version is the host's, with the
+// libraries the endpoint runs on.
+TEST(ApnsGatewayStart, AnswersHelpAndVersionAlone) {
+  const auto help = testing_support::runProgram("widget-host", {"apns", "--help"});
+  EXPECT_EQ(help.status, 0) << help.err;
+  EXPECT_NE(help.out.find("--state"), std::string::npos) << help.out;
+  const auto version = testing_support::runProgram("widget-host", {"apns", "--version"});
+  const auto host = testing_support::runProgram("widget-host", {"--version"});
+  EXPECT_EQ(version.status, 0) << version.err;
+  EXPECT_EQ(version.out.substr(0, version.out.find('\n')), host.out.substr(0, host.out.find('\n')));
+  EXPECT_NE(version.out.find("\napns: nghttp2 "), std::string::npos) << version.out;
+}
+
 // A devices file with a token APNs would never hand out, or a phone in a zone that does not exist, is
 // refused at start, naming the entry.
 TEST(ApnsGatewayStart, RefusesADevicesFileWithATokenApnsWouldNotHandOut) {

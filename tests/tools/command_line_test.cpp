@@ -338,9 +338,9 @@ TEST(HostPrograms, TheLauncherStartsTheProgramTheTableNamesAndNoOther) {
   for (const auto& [command, program] : widget_host::kCommandRoutes) {
     if (!command.starts_with("--")) lines.push_back({{std::string(command), "--help"}, program});
   }
-  lines.push_back({{"--help"}, HostProgram::serving});
+  lines.push_back({{"--help"}, HostProgram::apns});
   lines.push_back({{"--version"}, HostProgram::timeline});
-  lines.push_back({{"no-such-command"}, HostProgram::serving});
+  lines.push_back({{"no-such-command"}, HostProgram::apns});
   for (const auto& [args, program] : lines) {
     testing_support::TempDir dir;
     for (const char* name : {widget_host::programName(program), "widget-host"})
@@ -349,7 +349,10 @@ TEST(HostPrograms, TheLauncherStartsTheProgramTheTableNamesAndNoOther) {
     const bool refused = args.front() == "no-such-command";
     EXPECT_EQ(result.status, refused ? 2 : 0) << args.front() << ": " << result.err;
     if (refused) {
-      EXPECT_THAT(result.err, HasSubstr("serve")) << "the commands named beside the word";
+      EXPECT_THAT(result.err, HasSubstr("apns")) << "the commands named beside the word";
+    }
+    if (args.front() == "--help") {
+      EXPECT_THAT(result.out, HasSubstr("\n  apns ")) << "help lists every command";
     }
   }
 }
