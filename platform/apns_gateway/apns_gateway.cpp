@@ -8,7 +8,7 @@
 #include "platform/foundation/uuid.h"
 #include "platform/host_drawing/activity_push_steps.h"
 
-namespace platform::apns {
+namespace platform::apns_gateway {
 namespace {
 
 // A random (version 4) UUID in lower case, as APNs writes the ids it makes.
@@ -22,7 +22,7 @@ std::string newUuid() {
 // when the body is not a payload at all.
 Json phoneVerdict(const widgets::WidgetConfiguration& activity, const ProviderRequest& request,
                   const PushOutcome& outcome) {
-  auto verdict = host::validateActivityPush(activity, request.body, {outcome.topic, outcome.pushType});
+  auto verdict = host_drawing::validateActivityPush(activity, request.body, {outcome.topic, outcome.pushType});
   if (verdict) return widgets::activityPushVerdictJson(*verdict);
   return {{"verdict", "dropped"},
           {"event", nullptr},
@@ -103,8 +103,8 @@ constexpr std::string_view kNowPictureRoute = "now.png";
 constexpr std::string_view kNotificationsRoute = "notifications";
 constexpr std::string_view kAttachmentsRoute = "attachments";
 
-http::Response refusalAnswer(const host::Refusal& refusal) {
-  return http::Response::error(400, refusal.message, refusal.key);
+http_server::Response refusalAnswer(const host::Refusal& refusal) {
+  return http_server::Response::error(400, refusal.message, refusal.key);
 }
 
 // The parts of `path` between slashes.
@@ -126,9 +126,9 @@ bool ApnsGateway::draws(std::string_view path) {
 
 void ApnsGateway::connectionClosed(std::uint64_t connection) { tokenUses_.erase(connection); }
 
-http::Response ApnsGateway::inspect(const http::Request& request) const {
+http_server::Response ApnsGateway::inspect(const http_server::Request& request) const {
   const std::string_view path = request.path;
-  const auto noRoute = [&] { return http::Response::error(404, "no such route: " + request.path, "path"); };
+  const auto noRoute = [&] { return http_server::Response::error(404, "no such route: " + request.path, "path"); };
   if (!path.starts_with(kTokensPrefix)) return noRoute();
   const std::vector<std::string_view> parts = partsOf(path.substr(kTokensPrefix.size()));
   const std::string_view route = parts.size() >= 2 ? parts[1] : std::string_view();
@@ -138,14 +138,14 @@ http::Response ApnsGateway::inspect(const http::Request& request) const {
                      (route == kPushesRoute || route == kActivityRoute || route == kActivityPictureRoute ||
                       route == kNowPictureRoute || route == kNotificationsRoute);
   if (parts[0].empty() || !(known || attachmentRoute)) return noRoute();
-  if (request.method != "GET") return http::Response::error(405, "only GET is answered here", "method");
+  if (request.method != "GET") return http_server::Response::error(405, "only GET is answered here", "method");
   const std::string token = normalToken(parts[0]);
-  if (!isTokenForm(token)) return http::Response::error(400, "not a token: " + token, "token");
+  if (!isTokenForm(token)) return http_server::Response::error(400, "not a token: " + token, "token");
   if (route == kActivityRoute) return activityMoment(token, request, Moment::described);
   if (route == kActivityPictureRoute) return activityMoment(token, request, Moment::drawn);
   if (route == kNowPictureRoute) return activityMoment(token, request, Moment::drawnNow);
   if (attachmentRoute) return attachment(token, parts[2], std::string(parts[4]));
-  http::Response response;
+  http_server::Response response;
   if (route == kNotificationsRoute) {
     const std::string prefix = std::string(kTokensPrefix) + token + "/" + std::string(kNotificationsRoute);
     response.body =
@@ -159,37 +159,37 @@ http::Response ApnsGateway::inspect(const http::Request& request) const {
   return response;
 }
 
-http::Response ApnsGateway::attachment(const std::string& token, std::string_view index,
+http_server::Response ApnsGateway::attachment(const std::string& token, std::string_view index,
                                        const std::string& id) const {
   std::size_t position = 0;
   const auto [end, parsed] = std::from_chars(index.data(), index.data() + index.size(), position);
   if (parsed != std::errc() || end != index.data() + index.size())
-    return http::Response::error(400, "not a notification's index: " + std::string(index), "index");
+    return http_server::Response::error(400, "not a notification's index: " + std::string(index), "index");
   const auto kept = delivery_.attachmentOf(token, position, id);
   if (!kept)
-    return http::Response::error(404, "no attachment " + id + " of notification " + std::string(index),
+    return http_server::Response::error(404, "no attachment " + id + " of notification " + std::string(index),
                                  "attachment");
   auto bytes = delivery_.attachments().read(*kept);
-  if (!bytes) return http::Response::error(410, bytes.error(), "attachment");
-  http::Response response;
+  if (!bytes) return http_server::Response::error(410, bytes.error(), "attachment");
+  http_server::Response response;
   response.contentType = kept->contentType;
   response.body.assign(stringView(*bytes));
   return response;
 }
 
-http::Response ApnsGateway::activityMoment(const std::string& token, const http::Request& request,
+http_server::Response ApnsGateway::activityMoment(const std::string& token, const http_server::Request& request,
                                            Moment moment) const {
   const auto found = devices_.find(token);
   if (!found || !found->activityToken)
-    return http::Response::error(404, "no device has the Live Activity token " + token, "token");
+    return http_server::Response::error(404, "no device has the Live Activity token " + token, "token");
   const DeviceSettings phone = settingsOf(*found->device).valueOr(deviceSettings());
   const ScopedDeviceSettings device(phone);  // keeps a reference: `phone` outlives it
   // Now is the gateway's clock (--now fixes it), read in the phone's settings.
   Date at = Date::now();
   if (moment != Moment::drawnNow) {
     const auto atText = request.queryValue("at");
-    if (!atText) return http::Response::error(400, "give the instant: at=T", "at");
-    auto parsed = host::instantFromText(*atText);
+    if (!atText) return http_server::Response::error(400, "give the instant: at=T", "at");
+    auto parsed = host_drawing::instantFromText(*atText);
     if (!parsed) return refusalAnswer(parsed.error());
     at = *parsed;
   }
@@ -201,11 +201,11 @@ http::Response ApnsGateway::activityMoment(const std::string& token, const http:
     payloads.push_back(push.payload);
     arrivals.push_back(Date::unixTimestamp(push.receivedAt));
   }
-  auto sequence = host::replayActivityPushes(activity_, payloads, arrivals);
+  auto sequence = host_drawing::replayActivityPushes(activity_, payloads, arrivals);
   if (!sequence) return refusalAnswer(sequence.error());
-  http::Response response;
+  http_server::Response response;
   if (moment == Moment::described) {
-    response.body = host::activityReplayText(*sequence, {at});
+    response.body = host_drawing::activityReplayText(*sequence, {at});
     return response;
   }
   host::RenderOptions options;
@@ -214,20 +214,20 @@ http::Response ApnsGateway::activityMoment(const std::string& token, const http:
   options.presentation = request.queryValue("presentation").value_or("lock-screen");
   options.appearance = request.queryValue("appearance").value_or("");
   const widgets::ActivityMoment shown = sequence->replay.at(at);
-  auto layout = host::drawActivityMoment(activity_, shown, options);
+  auto layout = host_drawing::drawActivityMoment(activity_, shown, options);
   if (!layout) return refusalAnswer(layout.error());
   if (!*layout) {
     response.status = 204;
-    response.headers.emplace_back("X-Nothing-Shown", host::nothingShownNote(shown));
+    response.headers.emplace_back("X-Nothing-Shown", host_drawing::nothingShownNote(shown));
     return response;
   }
   auto target = host::drawTargetFor(options);
   if (!target) return refusalAnswer(target.error());
   auto png = host::encodeDrawing(**layout, host::DrawingFormat::png, target->scale);
-  if (!png) return http::Response::error(500, "the moment could not be drawn: " + png.error(), "activity");
+  if (!png) return http_server::Response::error(500, "the moment could not be drawn: " + png.error(), "activity");
   response.contentType = "image/png";
   response.body.assign(stringView(*png));
   return response;
 }
 
-}  // namespace platform::apns
+}  // namespace platform::apns_gateway

@@ -18,7 +18,7 @@
 #include "platform/http_server/http_server.h"
 #include "platform/widgets/widget.h"
 
-namespace platform::apns {
+namespace platform::apns_gateway {
 
 // Pushes kept for inspection; past it the oldest are forgotten.
 inline constexpr std::size_t kKeptPushes = 100'000;
@@ -44,14 +44,14 @@ class ApnsGateway {
   // /v1/tokens/{token}/now.png?presentation=P (the moment of the gateway's clock, drawn), and for a device
   // token /v1/tokens/{token}/notifications (the alerts delivered, notification_delivery.h) and
   // /v1/tokens/{token}/notifications/{index}/attachments/{identifier} (an attachment's bytes).
-  http::Response inspect(const http::Request& request) const;
+  http_server::Response inspect(const http_server::Request& request) const;
   // Whether an inspection route draws or reads a file (and so belongs on a worker).
   static bool draws(std::string_view path);
 
  private:
   enum class Moment { described, drawn, drawnNow };
-  http::Response activityMoment(const std::string& token, const http::Request& request, Moment moment) const;
-  http::Response attachment(const std::string& token, std::string_view index, const std::string& id) const;
+  http_server::Response activityMoment(const std::string& token, const http_server::Request& request, Moment moment) const;
+  http_server::Response attachment(const std::string& token, std::string_view index, const std::string& id) const;
 
   DeviceRegistry devices_;
   ProviderKeys keys_;
@@ -66,4 +66,4 @@ class ApnsGateway {
   std::map<std::uint64_t, TokenUse> tokenUses_;
 };
 
-}  // namespace platform::apns
+}  // namespace platform::apns_gateway

@@ -12,7 +12,7 @@
 #include "platform/foundation/url.h"
 #include "platform/host_serve/digest.h"
 
-namespace platform::apns {
+namespace platform::apns_gateway {
 namespace {
 
 struct MediaType {
@@ -79,7 +79,7 @@ Result<KeptAttachment, std::string> AttachmentFolder::keep(const Json& delivered
   auto bytes = readWhole(*opened, file, kMaxWholeFileBytes);
   if (!bytes) return Failure{bytes.error().description};
   kept.bytes = bytes->size();
-  kept.sha256 = host::hexOf(host::sha256(stringView(*bytes)));
+  kept.sha256 = host_serve::hexOf(host_serve::sha256(stringView(*bytes)));
   return kept;
 }
 
@@ -89,9 +89,9 @@ Result<Data, std::string> AttachmentFolder::read(const KeptAttachment& kept) con
   if (!opened) return Failure{opened.error().description};
   auto bytes = readWhole(*opened, file, kMaxWholeFileBytes);
   if (!bytes) return Failure{bytes.error().description};
-  if (host::hexOf(host::sha256(stringView(*bytes))) != kept.sha256)
+  if (host_serve::hexOf(host_serve::sha256(stringView(*bytes))) != kept.sha256)
     return Failure{file.string() + " is no longer the file that was delivered"};
   return std::move(bytes).value();
 }
 
-}  // namespace platform::apns
+}  // namespace platform::apns_gateway

@@ -14,7 +14,7 @@
 #include "platform/foundation/result.h"
 #include "platform/foundation/unique_fd.h"
 
-namespace platform::apns {
+namespace platform::apns_gateway {
 
 // An attachment of a delivered notification, described when it was delivered.
 struct KeptAttachment {
@@ -47,4 +47,4 @@ class AttachmentFolder {
   std::filesystem::path path_;
 };
 
-}  // namespace platform::apns
+}  // namespace platform::apns_gateway

@@ -19,7 +19,7 @@
 #include "platform/foundation/unique_fd.h"
 #include "platform/foundation/uuid.h"
 
-namespace platform::apns {
+namespace platform::apns_gateway {
 namespace {
 
 constexpr const char* kAuthorityKey = "ca.key";
@@ -294,4 +294,4 @@ Result<LocalCredentials, std::string> localCredentials(const std::filesystem::pa
   return credentials;
 }
 
-}  // namespace platform::apns
+}  // namespace platform::apns_gateway

@@ -12,7 +12,7 @@
 
 #include "platform/foundation/result.h"
 
-namespace platform::apns {
+namespace platform::apns_gateway {
 
 struct LocalCredentials {
   std::filesystem::path authority;    // the CA's certificate (PEM): what a client trusts
@@ -27,4 +27,4 @@ struct LocalCredentials {
 Result<LocalCredentials, std::string> localCredentials(const std::filesystem::path& folder,
                                                        const std::string& host);
 
-}  // namespace platform::apns
+}  // namespace platform::apns_gateway

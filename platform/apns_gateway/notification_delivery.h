@@ -18,7 +18,7 @@
 #include "platform/apns_gateway/attachment_folder.h"
 #include "platform/foundation/json.h"
 
-namespace platform::apns {
+namespace platform::apns_gateway {
 
 struct DeliverySettings {
   std::string servicePath;  // push-media-service
@@ -74,4 +74,4 @@ class NotificationDelivery {
   std::thread worker_;
 };
 
-}  // namespace platform::apns
+}  // namespace platform::apns_gateway
