@@ -22,7 +22,8 @@ std::string newUuid() {
 // when the body is not a payload at all.
 Json phoneVerdict(const widgets::WidgetConfiguration& activity, const ProviderRequest& request,
                   const PushOutcome& outcome) {
-  auto verdict = host_drawing::validateActivityPush(activity, request.body, {outcome.topic, outcome.pushType});
+  auto verdict =
+      host_drawing::validateActivityPush(activity, request.body, {outcome.topic, outcome.pushType});
   if (verdict) return widgets::activityPushVerdictJson(*verdict);
   return {{"verdict", "dropped"},
           {"event", nullptr},
@@ -128,7 +129,9 @@ void ApnsGateway::connectionClosed(std::uint64_t connection) { tokenUses_.erase(
 
 http_server::Response ApnsGateway::inspect(const http_server::Request& request) const {
   const std::string_view path = request.path;
-  const auto noRoute = [&] { return http_server::Response::error(404, "no such route: " + request.path, "path"); };
+  const auto noRoute = [&] {
+    return http_server::Response::error(404, "no such route: " + request.path, "path");
+  };
   if (!path.starts_with(kTokensPrefix)) return noRoute();
   const std::vector<std::string_view> parts = partsOf(path.substr(kTokensPrefix.size()));
   const std::string_view route = parts.size() >= 2 ? parts[1] : std::string_view();
@@ -138,7 +141,8 @@ http_server::Response ApnsGateway::inspect(const http_server::Request& request) 
                      (route == kPushesRoute || route == kActivityRoute || route == kActivityPictureRoute ||
                       route == kNowPictureRoute || route == kNotificationsRoute);
   if (parts[0].empty() || !(known || attachmentRoute)) return noRoute();
-  if (request.method != "GET") return http_server::Response::error(405, "only GET is answered here", "method");
+  if (request.method != "GET")
+    return http_server::Response::error(405, "only GET is answered here", "method");
   const std::string token = normalToken(parts[0]);
   if (!isTokenForm(token)) return http_server::Response::error(400, "not a token: " + token, "token");
   if (route == kActivityRoute) return activityMoment(token, request, Moment::described);
@@ -160,7 +164,7 @@ http_server::Response ApnsGateway::inspect(const http_server::Request& request) 
 }
 
 http_server::Response ApnsGateway::attachment(const std::string& token, std::string_view index,
-                                       const std::string& id) const {
+                                              const std::string& id) const {
   std::size_t position = 0;
   const auto [end, parsed] = std::from_chars(index.data(), index.data() + index.size(), position);
   if (parsed != std::errc() || end != index.data() + index.size())
@@ -168,7 +172,7 @@ http_server::Response ApnsGateway::attachment(const std::string& token, std::str
   const auto kept = delivery_.attachmentOf(token, position, id);
   if (!kept)
     return http_server::Response::error(404, "no attachment " + id + " of notification " + std::string(index),
-                                 "attachment");
+                                        "attachment");
   auto bytes = delivery_.attachments().read(*kept);
   if (!bytes) return http_server::Response::error(410, bytes.error(), "attachment");
   http_server::Response response;
@@ -177,8 +181,8 @@ http_server::Response ApnsGateway::attachment(const std::string& token, std::str
   return response;
 }
 
-http_server::Response ApnsGateway::activityMoment(const std::string& token, const http_server::Request& request,
-                                           Moment moment) const {
+http_server::Response ApnsGateway::activityMoment(const std::string& token,
+                                                  const http_server::Request& request, Moment moment) const {
   const auto found = devices_.find(token);
   if (!found || !found->activityToken)
     return http_server::Response::error(404, "no device has the Live Activity token " + token, "token");
@@ -224,7 +228,8 @@ http_server::Response ApnsGateway::activityMoment(const std::string& token, cons
   auto target = host::drawTargetFor(options);
   if (!target) return refusalAnswer(target.error());
   auto png = host::encodeDrawing(**layout, host::DrawingFormat::png, target->scale);
-  if (!png) return http_server::Response::error(500, "the moment could not be drawn: " + png.error(), "activity");
+  if (!png)
+    return http_server::Response::error(500, "the moment could not be drawn: " + png.error(), "activity");
   response.contentType = "image/png";
   response.body.assign(stringView(*png));
   return response;

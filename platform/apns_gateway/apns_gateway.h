@@ -50,8 +50,10 @@ class ApnsGateway {
 
  private:
   enum class Moment { described, drawn, drawnNow };
-  http_server::Response activityMoment(const std::string& token, const http_server::Request& request, Moment moment) const;
-  http_server::Response attachment(const std::string& token, std::string_view index, const std::string& id) const;
+  http_server::Response activityMoment(const std::string& token, const http_server::Request& request,
+                                       Moment moment) const;
+  http_server::Response attachment(const std::string& token, std::string_view index,
+                                   const std::string& id) const;
 
   DeviceRegistry devices_;
   ProviderKeys keys_;
