@@ -213,6 +213,9 @@ Result<Certificate, std::string> issue(EVP_PKEY* key, const std::string& commonN
 Result<LocalCredentials, std::string> localCredentials(const std::filesystem::path& folder,
                                                        const std::string& host) {
   if (auto created = createPrivateFolders(folder); !created) return Failure{created.error()};
+  // The state folder above too: whoever could rename either could swap in the CA a client is told to trust.
+  if (auto chain = checkPrivateChain(folder / kAuthorityCertificate, folder.parent_path()); !chain)
+    return Failure{"refusing the state folder: " + chain.error()};
   UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd) return Failure{systemError("cannot open the state folder " + folder.string())};
   if (auto checked = checkPrivate(fd.get(), folder); !checked)

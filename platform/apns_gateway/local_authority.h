@@ -22,8 +22,8 @@ struct LocalCredentials {
 };
 
 // The credentials in `folder` for a server at `host` (an IP address or a name; the certificate names it,
-// 127.0.0.1, ::1 and localhost), made where missing. The folder is created 0700 and refused when it is not
-// the user's own; keys are written 0600 and refused when anyone else may read them.
+// 127.0.0.1, ::1 and localhost), made where missing. The folder is created 0700 and refused when it or the
+// folder above it is not the user's own; keys are written 0600 and refused when anyone else may read them.
 Result<LocalCredentials, std::string> localCredentials(const std::filesystem::path& folder,
                                                        const std::string& host);
 

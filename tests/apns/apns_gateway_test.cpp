@@ -578,11 +578,15 @@ TEST(ApnsGatewayStart, WithoutACertificateItMakesItsOwnAuthorityOnceAndReusesIt)
   EXPECT_NE(readable.err.find("ca.key may be read by others"), std::string::npos) << readable.err;
   std::filesystem::permissions(state / "authority" / "ca.key", std::filesystem::perms::group_read,
                                std::filesystem::perm_options::remove);
-  std::filesystem::permissions(state / "authority", std::filesystem::perms::group_write,
-                               std::filesystem::perm_options::add);
-  const auto writable = testing_support::runProgram("widget-host", args);
-  EXPECT_NE(writable.status, 0);
-  EXPECT_NE(writable.err.find("refusing the state folder"), std::string::npos) << writable.err;
+  for (const auto& folder : {state / "authority", state}) {
+    std::filesystem::permissions(folder, std::filesystem::perms::group_write,
+                                 std::filesystem::perm_options::add);
+    const auto writable = testing_support::runProgram("widget-host", args);
+    EXPECT_NE(writable.status, 0) << folder;
+    EXPECT_NE(writable.err.find("refusing the state folder"), std::string::npos) << writable.err;
+    std::filesystem::permissions(folder, std::filesystem::perms::group_write,
+                                 std::filesystem::perm_options::remove);
+  }
 }
 
 // Help and the version need none of the options a run requires; the version is the host's, with the
