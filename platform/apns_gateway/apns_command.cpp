@@ -71,8 +71,6 @@ struct StateFolders {
 };
 
 Result<StateFolders, std::string> stateFolders(const ApnsOptions& options, const std::string& host) {
-  if (options.certificate.empty() != options.key.empty())
-    return Failure{std::string("--cert and --key go together")};
   std::filesystem::path state = options.state;
   if (state.empty()) {
     const auto data = userDataHome();
@@ -121,6 +119,7 @@ int runApns(const std::vector<widgets::WidgetConfiguration>& widgets) {
   }
   auto keys = ProviderKeys::load(options.authKeys);
   if (!keys) return refuse(keys.error());
+  if (options.certificate.empty() != options.key.empty()) return refuse("--cert and --key go together");
   auto folders = stateFolders(options, address->host);
   if (!folders) return refuse(folders.error(), kExitFailure);
 
@@ -154,7 +153,7 @@ int runApns(const std::vector<widgets::WidgetConfiguration>& widgets) {
     auto started = http_server::Server::start(
         *inspectAddress, inspectLimits,
         [](std::string_view, std::string_view path) {
-          // Drawing a moment takes real time: on a worker; the rest are answered at once.
+          // Drawing a moment or reading an attachment takes real time: on a worker; the rest at once.
           return ApnsGateway::draws(path) ? http_server::RouteInfo{"activity.png", 0, true}
                                           : http_server::RouteInfo{"inspect", 0, false};
         },
