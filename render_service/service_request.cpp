@@ -8,32 +8,31 @@
 namespace render_service {
 namespace {
 
-// A query parameter that fixes the device, named as the command line's flag and read into the same field:
-// a device input's text, a drawing option's name or a number.
-struct DeviceParameter {
+// A query parameter past the clock's that fixes the device a request is drawn on, named as the command
+// line's flag and read into the same drawing option: a name or a number.
+struct DrawingParameter {
   std::string_view name;
   DeviceReach reach;
-  std::string platform::host::DeviceInputs::*input = nullptr;
   std::string platform::host::RenderOptions::*option = nullptr;
   std::optional<double> platform::host::RenderOptions::*number = nullptr;
 };
 
-// Ordered by reach: a route reads the rows up to its own.
-constexpr DeviceParameter kDeviceParameters[] = {
-    {"now", DeviceReach::clock, &platform::host::DeviceInputs::now},
-    {"time-zone", DeviceReach::clock, &platform::host::DeviceInputs::timeZone},
-    {"locale", DeviceReach::clock, &platform::host::DeviceInputs::locale},
-    {"languages", DeviceReach::clock, &platform::host::DeviceInputs::languages},
-    {"scale", DeviceReach::picture, nullptr, nullptr, &platform::host::RenderOptions::scale},
-    {"os-version", DeviceReach::picture, nullptr, &platform::host::RenderOptions::systemVersion},
-    {"device", DeviceReach::device, nullptr, &platform::host::RenderOptions::device},
-    {"appearance", DeviceReach::device, nullptr, &platform::host::RenderOptions::appearance},
+// The clock's parameters are the host's device inputs (platform::host::kDeviceInputNames), which every route
+// that reads its query takes; these follow them, ordered by reach.
+constexpr DrawingParameter kDrawingParameters[] = {
+    {"scale", DeviceReach::picture, nullptr, &platform::host::RenderOptions::scale},
+    {"os-version", DeviceReach::picture, &platform::host::RenderOptions::systemVersion},
+    {"device", DeviceReach::device, &platform::host::RenderOptions::device},
+    {"appearance", DeviceReach::device, &platform::host::RenderOptions::appearance},
 };
 
 bool reads(const RouteParameters& parameters, std::string_view name) {
-  const auto named = [&](const DeviceParameter& device) { return device.name == name; };
-  const auto* device = std::find_if(std::begin(kDeviceParameters), std::end(kDeviceParameters), named);
-  if (device != std::end(kDeviceParameters)) return device->reach <= parameters.device;
+  for (const platform::host::DeviceInputName& input : platform::host::kDeviceInputNames) {
+    if (input.name == name) return true;
+  }
+  for (const DrawingParameter& drawing : kDrawingParameters) {
+    if (drawing.name == name) return drawing.reach <= parameters.device;
+  }
   return std::find(parameters.own.begin(), parameters.own.end(), name) != parameters.own.end();
 }
 
@@ -91,9 +90,8 @@ std::string queryParameter(const platform::http_server::Request& request, std::s
 
 platform::host::DeviceInputs deviceInputsFromQuery(const platform::http_server::Request& request) {
   platform::host::DeviceInputs inputs;
-  for (const auto& parameter : kDeviceParameters) {
-    if (parameter.input) inputs.*parameter.input = queryParameter(request, parameter.name);
-  }
+  for (const platform::host::DeviceInputName& input : platform::host::kDeviceInputNames)
+    inputs.*input.field = queryParameter(request, input.name);
   return inputs;
 }
 
@@ -102,7 +100,7 @@ platform::Result<platform::host::RenderOptions, platform::http_server::Response>
   platform::host::RenderOptions options;
   options.family = queryParameter(request, "family");
   if (auto presentation = request.queryValue("presentation")) options.presentation = *presentation;
-  for (const auto& parameter : kDeviceParameters) {
+  for (const DrawingParameter& parameter : kDrawingParameters) {
     if (parameter.option) options.*parameter.option = queryParameter(request, parameter.name);
     const auto text = parameter.number ? request.queryValue(parameter.name) : std::nullopt;
     if (!text) continue;

@@ -22,10 +22,10 @@ platform::http_server::Response badInput(const std::string& message, const std::
 // A refusal of the shared drawing steps as its answer: bad input 400, anything else 500.
 platform::http_server::Response refusalResponse(const platform::host::Refusal& refusal);
 
-// How far a route reads into the device parameters (service_request.cpp), the query parameters named as the
-// command line's flags that fix the device a request is answered for: `clock` the device's clock, zone,
-// locale and languages; `picture` with them the scale and system version of the pictures; `device` with
-// those the one device and appearance drawn for.
+// How far a route reads into the device parameters, the query parameters named as the command line's flags
+// that fix the device a request is answered for: `clock` the device inputs (the clock, zone, locale and
+// languages of platform::host::kDeviceInputNames); `picture` with them the scale and system version of the
+// pictures; `device` with those the one device and appearance drawn for (service_request.cpp).
 enum class DeviceReach { clock, picture, device };
 
 // The query parameters a route reads: the device parameters up to `device`, its own, and which of them may
@@ -53,7 +53,7 @@ platform::Result<platform::Json, platform::http_server::Response> jsonObjectBody
 // A query parameter's value; empty when it is absent.
 std::string queryParameter(const platform::http_server::Request& request, std::string_view name);
 
-// The device's clock, zone, locale and languages as the query's device parameters name them.
+// The device inputs as the query names them (platform::host::kDeviceInputNames).
 platform::host::DeviceInputs deviceInputsFromQuery(const platform::http_server::Request& request);
 
 // The command line's drawing options named in the query: the device parameters past the clock, and the

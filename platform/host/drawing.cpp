@@ -118,30 +118,42 @@ std::vector<std::string> commaSeparated(const std::string& text) {
 }
 
 Result<DeviceSettings, Refusal> deviceSettingsFor(const DeviceInputs& inputs, DeviceSettings base) {
+  // A refusal names the input as the flag and the query parameter do.
+  const auto key = [](std::string DeviceInputs::*field) {
+    for (const DeviceInputName& input : kDeviceInputNames) {
+      if (input.field == field) return std::string(input.name);
+    }
+    return std::string();
+  };
   if (!inputs.timeZone.empty()) {
     if (!isKnownTimeZone(inputs.timeZone))
-      return refused("unknown time zone \"" + inputs.timeZone + "\"", "time-zone");
+      return refused("unknown time zone \"" + inputs.timeZone + "\"", key(&DeviceInputs::timeZone));
     base.timeZoneId = inputs.timeZone;
   } else if (!base.timeZoneId) {
     // No zone asked for: the device's own, which a TZ naming no zone cannot give.
-    if (auto checked = checkTimeZoneSetting(); !checked) return refused(checked.error(), "time-zone");
+    if (auto checked = checkTimeZoneSetting(); !checked)
+      return refused(checked.error(), key(&DeviceInputs::timeZone));
   }
   if (!inputs.locale.empty()) {
-    if (!isKnownLocale(inputs.locale)) return refused("unknown locale \"" + inputs.locale + "\"", "locale");
+    if (!isKnownLocale(inputs.locale))
+      return refused("unknown locale \"" + inputs.locale + "\"", key(&DeviceInputs::locale));
     base.localeId = inputs.locale;
     // A new locale without languages: its own language is the one preferred (as LANG's is by default).
     if (inputs.languages.empty()) base.languages.clear();
   }
   if (!inputs.languages.empty()) {
     auto languages = languageList(inputs.languages);
-    if (!languages) return refused(languages.error(), "languages");
+    if (!languages) return refused(languages.error(), key(&DeviceInputs::languages));
     base.languages = std::move(*languages);
   }
   if (!inputs.now.empty()) {
     // Read in the zone just chosen: a local time without an offset means local to the device.
     const ScopedDeviceSettings zone(base);
     auto now = parseISO8601(inputs.now, currentTimeZoneId());
-    if (!now) return refused("--now \"" + inputs.now + "\" is not an ISO 8601 date and time", "now");
+    if (!now) {
+      const std::string name = key(&DeviceInputs::now);
+      return refused("--" + name + " \"" + inputs.now + "\" is not an ISO 8601 date and time", name);
+    }
     base.fixedNow = *now;
   }
   return base;

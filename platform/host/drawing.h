@@ -33,10 +33,25 @@ namespace platform::host {
 // "a, b,c" as its items, spaces around each trimmed; an empty text is one empty item.
 std::vector<std::string> commaSeparated(const std::string& text);
 
-// The device's clock, zone, locale and preferred languages as the command line and the service name them
-// (`--now`, `--time-zone`, `--locale`, `--languages` "en,ar,..."); an empty text keeps what `base` holds.
+// The device's clock, zone, locale and preferred languages (languages as "en,ar,..."); an empty text keeps
+// what `base` holds.
 struct DeviceInputs {
   std::string now, timeZone, locale, languages;
+};
+// Each device input by the one name the command line's flag (`--time-zone`), the render service's query
+// parameter (`time-zone`) and a refusal's key all give it, with the field it fills and the flag's help.
+struct DeviceInputName {
+  std::string_view name;
+  std::string DeviceInputs::*field;
+  std::string_view help;
+};
+inline constexpr DeviceInputName kDeviceInputNames[] = {
+    {"now", &DeviceInputs::now, "The current instant, ISO 8601 (default: the system clock)"},
+    {"time-zone", &DeviceInputs::timeZone, "IANA time-zone id (default: TZ or the system's)"},
+    {"locale", &DeviceInputs::locale,
+     "Locale id such as en_US or ar_EG: region, calendar, keywords (default: LANG)"},
+    {"languages", &DeviceInputs::languages,
+     "Preferred languages in order, such as en,ar or zh-Hant-TW,ja (default: the locale's)"},
 };
 // `base` with the inputs applied; `now` is read in the zone given, else in the device's current zone.
 Result<DeviceSettings, Refusal> deviceSettingsFor(const DeviceInputs& inputs, DeviceSettings base);

@@ -73,23 +73,16 @@ int listWidgets(const std::vector<WidgetConfiguration>& widgets) {
 
 // Flags every subcommand accepts; they fix the device for the whole process.
 struct DeviceFlags {
-  std::string now, timeZone, locale, languages, store;
+  DeviceInputs inputs;
+  std::string store;
   std::string resources;  // the command's own --resources, when it has one
   bool verbose = false;
   bool allowMissingFonts = false;
   void addTo(CLI::App* command) {
-    command->add_option("--now", now, "The current instant, ISO 8601 (default: the system clock)")
-        ->check(notEmpty());
-    command->add_option("--time-zone", timeZone, "IANA time-zone id (default: TZ or the system's)")
-        ->check(notEmpty());
-    command
-        ->add_option("--locale", locale,
-                     "Locale id such as en_US or ar_EG: region, calendar, keywords (default: LANG)")
-        ->check(notEmpty());
-    command
-        ->add_option("--languages", languages,
-                     "Preferred languages in order, such as en,ar or zh-Hant-TW,ja (default: the locale's)")
-        ->check(notEmpty());
+    for (const DeviceInputName& input : kDeviceInputNames) {
+      command->add_option("--" + std::string(input.name), inputs.*input.field, std::string(input.help))
+          ->check(notEmpty());
+    }
     command->add_option("--store", store, "The shared defaults file (default: the app group's container)")
         ->check(notEmpty());
     command->add_flag(
@@ -101,8 +94,7 @@ struct DeviceFlags {
 };
 
 Result<void, Refusal> applyDeviceFlags(const DeviceFlags& flags) {
-  auto settings =
-      deviceSettingsFor({flags.now, flags.timeZone, flags.locale, flags.languages}, deviceSettings());
+  auto settings = deviceSettingsFor(flags.inputs, deviceSettings());
   if (!settings) return Failure{settings.error()};
   setDeviceSettings(std::move(settings).value());
   // The bundle declares its localizations, which decide the current locale of every command (`week` too).
