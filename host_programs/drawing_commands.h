@@ -5,10 +5,10 @@
 
 #include "platform/drawing/default_text_measurer.h"
 #include "platform/drawing/font_presence.h"
-#include "platform/host/render_commands.h"
 #include "platform/host_drawing/activity_commands.h"
 #include "platform/host_drawing/activity_push_commands.h"
 #include "platform/host_drawing/goldens_command.h"
+#include "platform/host_drawing/render_commands.h"
 #include "widget_bundle/week_command.h"
 
 namespace widget_host {

@@ -5,6 +5,7 @@
 #include "platform/foundation/device.h"
 #include "platform/foundation/json.h"
 #include "platform/host_drawing/activity_push_steps.h"
+#include "platform/host_drawing/encode_drawing.h"
 #include "render_service/service_request.h"
 
 namespace platform::host {

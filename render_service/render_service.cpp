@@ -14,6 +14,7 @@
 #include "platform/foundation/json.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/host/drawing.h"
+#include "platform/host_drawing/encode_drawing.h"
 #include "platform/host_serve/answer_caching.h"
 #include "platform/host_serve/multipart_frames.h"
 #include "platform/host_serve/signed_get.h"

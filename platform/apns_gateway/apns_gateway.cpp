@@ -5,6 +5,7 @@
 #include "platform/apns_gateway/push_check.h"
 #include "platform/foundation/uuid.h"
 #include "platform/host_drawing/activity_push_steps.h"
+#include "platform/host_drawing/encode_drawing.h"
 
 namespace platform::apns {
 namespace {

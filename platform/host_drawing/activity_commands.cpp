@@ -11,6 +11,7 @@
 #include "platform/foundation/json.h"
 #include "platform/host/drawing.h"
 #include "platform/host/widget_host.h"
+#include "platform/host_drawing/render_commands.h"
 #include "platform/ui/bundle.h"
 #include "platform/ui/layout_dump.h"
 #include "platform/ui/transition.h"

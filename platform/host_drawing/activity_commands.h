@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/foundation/json.h"
-#include "platform/host/render_commands.h"
+#include "platform/host/render_options.h"
 #include "platform/ui/environment.h"
 #include "platform/widgets/activity_renderer.h"
 #include "platform/widgets/device_profile.h"

@@ -6,9 +6,9 @@
 #include <iterator>
 
 #include "platform/foundation/file_read.h"
-#include "platform/host/render_commands.h"
 #include "platform/host/widget_host.h"
 #include "platform/host_drawing/activity_push_steps.h"
+#include "platform/host_drawing/render_commands.h"
 
 namespace platform::host {
 namespace {

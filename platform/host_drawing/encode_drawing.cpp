@@ -1,7 +1,6 @@
-// Encoding needs Cairo: it lives with the drawing commands, apart from the rest of drawing.h, so that the
-// host's light half (timeline requests) links no drawing library.
+#include "platform/host_drawing/encode_drawing.h"
+
 #include "platform/drawing/renderer.h"
-#include "platform/host/drawing.h"
 
 namespace platform::host {
 

@@ -12,6 +12,7 @@
 #include "platform/foundation/iso8601.h"
 #include "platform/foundation/localization.h"
 #include "platform/foundation/markup.h"
+#include "platform/host_drawing/encode_drawing.h"
 #include "platform/host_drawing/worker_pool.h"
 #include "platform/ui/bundle.h"
 #include "platform/widgets/in_place.h"

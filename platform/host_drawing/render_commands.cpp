@@ -1,4 +1,4 @@
-#include "platform/host/render_commands.h"
+#include "platform/host_drawing/render_commands.h"
 
 #include <CLI/CLI.hpp>
 #include <iostream>
@@ -10,6 +10,7 @@
 #include "platform/host/drawing.h"
 #include "platform/host/widget_host.h"
 #include "platform/host_drawing/activity_commands.h"
+#include "platform/host_drawing/encode_drawing.h"
 #include "platform/widgets/device_profile.h"
 
 namespace platform::host {

@@ -1,14 +1,16 @@
 #pragma once
 
+// The host's `render` and `layout` commands and the pieces the other drawing commands share with them: the
+// checked draw target, a drawing written to a file, the options every drawing command binds alike.
+
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/foundation/result.h"
+#include "platform/host/render_options.h"
 #include "platform/ui/layout.h"
-#include "platform/widgets/device_profile.h"
 #include "platform/widgets/widget.h"
 
 namespace CLI {
@@ -16,38 +18,6 @@ class App;
 }
 
 namespace platform::host {
-
-// What `render` and `layout` were asked for. Each kind of presentation keeps its own fields here and binds
-// its own flags in `addRenderOptions`; the device, scale, system version and output apply to all of them.
-struct RenderOptions {
-  std::string kind = "DayStreakWidget";
-  // Widgets: the family, "small" or "medium" (also "systemSmall", ...); default the widget's first family.
-  std::string family;
-  // `render` only: the file to write, its format named by its extension (.png, .svg, .pdf).
-  std::string out;
-  std::string device;           // a profile of deviceProfiles(); default the first
-  std::optional<double> scale;  // pixels per point; default the device's
-  std::string systemVersion;    // "16.4", "17.0"; default 17.0
-  std::string resources;        // the bundle folder; default `resources` beside the program
-  std::string appearance;       // a name of ui::appearanceNamed; default light
-  // Live Activities: the presentation, the attributes and state files, and for `render` the transition frames
-  // (`--previous-state` with `--frames`, written into the folder `out`).
-  std::string presentation = "lock-screen";
-  std::string attributesFile;
-  std::string stateFile;
-  std::string previousStateFile;
-  int frames = 8;
-  // A PEM file of roots trusted for https covers beside the system's (--ca-file).
-  std::string caFile;
-};
-
-// The device, scale, system version and appearance a presentation is drawn for.
-struct DrawTarget {
-  widgets::DeviceProfile device;
-  double scale = 3;
-  ui::OperatingSystemVersion systemVersion;
-  ui::Appearance appearance;
-};
 
 // Checks the options' device, scale, system version, bundle folder, fonts and extra roots, makes that folder
 // the bundle and trusts those roots for covers; else the exit status after one line on stderr naming what is
