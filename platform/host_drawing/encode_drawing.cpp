@@ -2,19 +2,19 @@
 
 #include "platform/drawing/renderer.h"
 
-namespace platform::host {
+namespace platform::host_drawing {
 
-Result<Data, std::string> encodeDrawing(const ui::LayoutResult& layout, DrawingFormat format, double scale,
-                                        ui::PngSteps* steps) {
+Result<Data, std::string> encodeDrawing(const ui::LayoutResult& layout, host::DrawingFormat format,
+                                        double scale, drawing::PngSteps* steps) {
   switch (format) {
-    case DrawingFormat::png:
-      return ui::renderPngData(layout, scale, steps);
-    case DrawingFormat::svg:
-      return ui::renderSvgData(layout);
-    case DrawingFormat::pdf:
+    case host::DrawingFormat::png:
+      return drawing::renderPngData(layout, scale, steps);
+    case host::DrawingFormat::svg:
+      return drawing::renderSvgData(layout);
+    case host::DrawingFormat::pdf:
       break;
   }
-  return ui::renderPdfData(layout);
+  return drawing::renderPdfData(layout);
 }
 
-}  // namespace platform::host
+}  // namespace platform::host_drawing

@@ -11,15 +11,15 @@
 #include "platform/host/drawing.h"
 #include "platform/ui/layout.h"
 
-namespace platform::ui {
+namespace platform::drawing {
 struct PngSteps;
-}  // namespace platform::ui
+}  // namespace platform::drawing
 
-namespace platform::host {
+namespace platform::host_drawing {
 
 // The bytes of a drawing in `format` (PNG at `scale` pixels per point), or what stopped the drawing;
 // `steps`, when given, gets a PNG's drawing and compressing times.
-Result<Data, std::string> encodeDrawing(const ui::LayoutResult& layout, DrawingFormat format, double scale,
-                                        ui::PngSteps* steps = nullptr);
+Result<Data, std::string> encodeDrawing(const ui::LayoutResult& layout, host::DrawingFormat format,
+                                        double scale, drawing::PngSteps* steps = nullptr);
 
-}  // namespace platform::host
+}  // namespace platform::host_drawing

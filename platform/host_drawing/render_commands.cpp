@@ -13,12 +13,12 @@
 #include "platform/host_drawing/encode_drawing.h"
 #include "platform/widgets/device_profile.h"
 
-namespace platform::host {
+namespace platform::host_drawing {
 namespace {
 
 using namespace widgets;
 
-int refuse(const Refusal& refusal) {
+int refuse(const host::Refusal& refusal) {
   std::cerr << "widget-host: " << refusal.message << "\n";
   return refusal.status;
 }
@@ -31,8 +31,8 @@ std::string profileNames() {
 
 }  // namespace
 
-Result<DrawTarget, int> checkedDrawTarget(const RenderOptions& options) {
-  auto target = drawTargetFor(options);
+Result<host::DrawTarget, int> checkedDrawTarget(const host::RenderOptions& options) {
+  auto target = host::drawTargetFor(options);
   if (!target) return Failure{refuse(target.error())};
   if (!options.caFile.empty()) {
     auto roots = readTrustedRoots(options.caFile);
@@ -50,7 +50,7 @@ void addCaFileOption(CLI::App& command, std::string& file) {
 }
 
 bool writeDrawing(const ui::LayoutResult& layout, const std::filesystem::path& path, double scale) {
-  const auto format = drawingFormatOf(path);
+  const auto format = host::drawingFormatOf(path);
   if (!format) {
     refuse({"\"" + path.string() + "\" must end in .png, .svg or .pdf", "out"});
     return false;
@@ -74,7 +74,7 @@ void addAppearanceOption(CLI::App& command, std::string& name) {
 
 namespace {
 
-void addRenderOptions(CLI::App& command, RenderOptions& options, bool render) {
+void addRenderOptions(CLI::App& command, host::RenderOptions& options, bool render) {
   if (render) command.add_option("--out", options.out, "The file to write; .png, .svg or .pdf")->required();
   command.add_option("kind", options.kind, "Widget kind (default DayStreakWidget)");
   command.add_option("--family", options.family,
@@ -85,7 +85,7 @@ void addRenderOptions(CLI::App& command, RenderOptions& options, bool render) {
   command
       .add_option("--os-version", options.systemVersion,
                   "System version drawn for, e.g. 16.4 or 17.0 (default 17.0)")
-      ->check(notEmpty());
+      ->check(host::notEmpty());
   command.add_option("--resources", options.resources,
                      "Bundle folder with Assets/, Fonts/, Localizable.xcstrings");
   addAppearanceOption(command, options.appearance);
@@ -107,23 +107,23 @@ void addRenderOptions(CLI::App& command, RenderOptions& options, bool render) {
 }  // namespace
 
 void addRenderCommands() {
-  static RenderOptions options;
-  addHostCommand({"render", "Draws a presentation to a PNG, SVG or PDF file",
-                  [](const std::vector<WidgetConfiguration>& widgets) {
-                    return runRenderCommand("render", widgets, options);
-                  },
-                  [](CLI::App& command) { addRenderOptions(command, options, true); }});
-  addHostCommand({"layout", "Prints a presentation's layout (frames, texts, images) as JSON",
-                  [](const std::vector<WidgetConfiguration>& widgets) {
-                    return runRenderCommand("layout", widgets, options);
-                  },
-                  [](CLI::App& command) { addRenderOptions(command, options, false); }});
+  static host::RenderOptions options;
+  host::addHostCommand({"render", "Draws a presentation to a PNG, SVG or PDF file",
+                        [](const std::vector<WidgetConfiguration>& widgets) {
+                          return runRenderCommand("render", widgets, options);
+                        },
+                        [](CLI::App& command) { addRenderOptions(command, options, true); }});
+  host::addHostCommand({"layout", "Prints a presentation's layout (frames, texts, images) as JSON",
+                        [](const std::vector<WidgetConfiguration>& widgets) {
+                          return runRenderCommand("layout", widgets, options);
+                        },
+                        [](CLI::App& command) { addRenderOptions(command, options, false); }});
 }
 
 int runRenderCommand(std::string_view command, const std::vector<WidgetConfiguration>& widgets,
-                     const RenderOptions& options) {
+                     const host::RenderOptions& options) {
   // A transition's frames go into a folder; every other render writes one file named by its format.
-  if (command == "render" && options.previousStateFile.empty() && !drawingFormatOf(options.out)) {
+  if (command == "render" && options.previousStateFile.empty() && !host::drawingFormatOf(options.out)) {
     return refuse({"--out \"" + options.out + "\" must end in .png, .svg or .pdf", "out"});
   }
   if (const WidgetConfiguration* widget = widgetOfKind(widgets, options.kind); widget && widget->activity()) {
@@ -139,13 +139,13 @@ int runRenderCommand(std::string_view command, const std::vector<WidgetConfigura
   // Live Activities were handed to their own renderer above; what remains is a home-screen widget.
   const WidgetConfiguration* widget = widgetOfKind(widgets, options.kind);
   if (!widget) return refuse({"unknown kind \"" + options.kind + "\" (see widget-host list)", "kind"});
-  auto drawn = drawWidget(*widget, options, *target);
+  auto drawn = host::drawWidget(*widget, options, *target);
   if (!drawn) return refuse(drawn.error());
 
   if (command == "render")
     return writeDrawing(drawn->layout, options.out, target->scale) ? kExitOk : kExitFailure;
-  std::cout << widgetLayoutJson(*drawn).dump(2) << "\n";
+  std::cout << host::widgetLayoutJson(*drawn).dump(2) << "\n";
   return kExitOk;
 }
 
-}  // namespace platform::host
+}  // namespace platform::host_drawing

@@ -17,12 +17,12 @@ namespace CLI {
 class App;
 }
 
-namespace platform::host {
+namespace platform::host_drawing {
 
 // Checks the options' device, scale, system version, bundle folder, fonts and extra roots, makes that folder
 // the bundle and trusts those roots for covers; else the exit status after one line on stderr naming what is
 // wrong.
-Result<DrawTarget, int> checkedDrawTarget(const RenderOptions& options);
+Result<host::DrawTarget, int> checkedDrawTarget(const host::RenderOptions& options);
 
 // Writes a laid-out presentation as PNG (at `scale` pixels per point), SVG or PDF, chosen by the path's
 // extension; false (after one line on stderr) for another extension or a failed write.
@@ -40,6 +40,6 @@ void addRenderCommands();
 // name, drawing the timeline entry in effect at the device's now. Returns the host's exit status: 2 with one
 // line on stderr for bad input (unknown kind, family, device, extension, version, scale or folder).
 int runRenderCommand(std::string_view command, const std::vector<widgets::WidgetConfiguration>& widgets,
-                     const RenderOptions& options);
+                     const host::RenderOptions& options);
 
-}  // namespace platform::host
+}  // namespace platform::host_drawing

@@ -399,7 +399,7 @@ TEST(StreakWidgetPixels, MediumDayMarksAreThreeCrispRowsAt3x) {
   ASSERT_EQ(presentation.displayScale, 3);
   const platform::ui::LayoutResult result =
       platform::widgets::layoutWidgetContent(dayStreakWidgetContent(entry), presentation);
-  const platform::codecs::DecodedImage pixels = platform::ui::renderPixels(result, 3);
+  const platform::codecs::DecodedImage pixels = platform::drawing::renderPixels(result, 3);
   auto pixel = [&](int x, int y) {
     return pixels.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(pixels.width) +
                          static_cast<std::size_t>(x)];
