@@ -4,7 +4,6 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 #include <optional>
 
 #include "platform/apns_gateway/apns_gateway.h"
@@ -41,34 +40,31 @@ void logJson(const Json& line) {
   std::fflush(stderr);
 }
 
-int refuse(const std::string& message, int status = kExitUsage) {
-  std::cerr << "widget-host: " << message << "\n";
-  return status;
-}
+using host::refused;
 
-int runApns(const std::vector<widgets::WidgetConfiguration>& widgets) {
+host::CommandOutcome runApns(const std::vector<widgets::WidgetConfiguration>& widgets) {
   const ApnsOptions& options = apnsOptions();
   const widgets::WidgetConfiguration* activity = nullptr;
   for (const auto& widget : widgets) {
     if (widget.activity() && !activity) activity = &widget;
   }
-  if (!activity) return refuse("the bundle has no Live Activity", kExitSoftware);
+  if (!activity) return refused("the bundle has no Live Activity", "", kExitSoftware);
   auto address = http_server::ListenAddress::parse(options.listen);
-  if (!address) return refuse(address.error());
+  if (!address) return refused(address.error(), "listen");
   std::optional<http_server::ListenAddress> inspectAddress;
   if (!options.inspect.empty()) {
     auto parsed = http_server::ListenAddress::parse(options.inspect);
-    if (!parsed) return refuse("--inspect: " + parsed.error());
+    if (!parsed) return refused("--inspect: " + parsed.error(), "inspect");
     inspectAddress = *parsed;
   }
   auto devices = DeviceRegistry::read(options.devices);
-  if (!devices) return refuse(devices.error());
+  if (!devices) return refused(devices.error(), "devices");
   for (const RegisteredDevice& device : devices->devices()) {
     if (auto settings = settingsOf(device); !settings)
-      return refuse("--devices: the device " + device.token + ": " + settings.error().message);
+      return refused("--devices: the device " + device.token + ": " + settings.error().message, "devices");
   }
   auto keys = ProviderKeys::load(options.authKeys);
-  if (!keys) return refuse(keys.error());
+  if (!keys) return refused(keys.error(), "auth-key");
 
   // Blocked before any thread starts, so every thread inherits the mask and only sigwait below sees them.
   sigset_t stopSignals;
@@ -95,7 +91,7 @@ int runApns(const std::vector<widgets::WidgetConfiguration>& widgets) {
       *address, {options.certificate, options.key}, limits,
       [gateway](const H2Request& request) { return gateway->answer(request); },
       [gateway](std::uint64_t connection) { gateway->connectionClosed(connection); });
-  if (!pushes) return refuse(pushes.error(), kExitFailure);
+  if (!pushes) return refused(pushes.error(), "listen", kExitFailure);
 
   std::unique_ptr<http_server::Server> inspection;
   if (inspectAddress) {
@@ -110,7 +106,7 @@ int runApns(const std::vector<widgets::WidgetConfiguration>& widgets) {
         },
         [gateway](const http_server::Request& request) { return gateway->inspect(request); }, [] {},
         "widget_host_apns_inspect_");
-    if (!started) return refuse("--inspect: " + started.error(), kExitFailure);
+    if (!started) return refused("--inspect: " + started.error(), "inspect", kExitFailure);
     inspection = std::move(started).value();
   }
   Json listening = {{"listening", (*pushes)->url()},

@@ -392,7 +392,9 @@ TEST_F(ActivityPresentations, AppearancesLeaveTheIslandAloneAndStandByNightIsRed
   for (Presentation presentation : {Presentation::compactLeading, Presentation::expanded}) {
     const auto refused = in("standby", presentation);
     ASSERT_FALSE(refused);
-    EXPECT_NE(refused.error().find("StandBy shows"), std::string::npos);
+    // The command line's words: the layer beneath refuses as the host does.
+    EXPECT_EQ(refused.error(), "StandBy shows a Live Activity as lock-screen or minimal only, not " +
+                                   std::string(platform::widgets::presentationName(presentation)));
   }
   // By day and at night alike: the picture itself is twice the size, not only the dump's number.
   const auto ordinary = in("light", Presentation::lockScreen);
