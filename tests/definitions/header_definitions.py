@@ -176,6 +176,10 @@ def main(argv):
     needed = {name for chosen_name in chosen for name in reachable(chosen_name, libraries)}
     folders = [library.folder for library in libraries.values()]
     workers = os.cpu_count() or 2
+    missing = [libraries[name].archive for name in needed if not os.path.isfile(libraries[name].archive)]
+    if missing:
+        print(f"header_definitions: build the libraries first ({', '.join(missing)} not found)", file=sys.stderr)
+        return 2
     with concurrent.futures.ThreadPoolExecutor(workers) as pool:
         symbols = dict(zip(needed, pool.map(lambda n: defined_symbols(libraries[n].archive), needed)))
         results = list(pool.map(lambda n: problems_of(libraries[n], libraries, folders, symbols, source), chosen))
