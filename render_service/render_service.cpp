@@ -56,6 +56,8 @@ Response RenderService::answerRoute(const Route& route, const Request& request,
     response.headers.emplace_back("Allow", allowed);
     return response;
   }
+  // A format the path names is answered as the parameter: `render.png` and `render?format=png` are one
+  // answer, with one entity tag (made of the parameters).
   std::optional<Request> named;
   if (!route.format.empty()) {
     if (request.queryValue("format")) return badInput("the path names the format already", "format");
