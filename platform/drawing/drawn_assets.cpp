@@ -17,7 +17,7 @@
 #include "platform/foundation/owned_paths.h"
 #include "platform/foundation/user_paths.h"
 
-namespace platform::ui {
+namespace platform::drawing {
 namespace {
 
 // A cache file: this magic (its last byte the format's version), the hash of the asset's file it was made
@@ -146,7 +146,7 @@ std::optional<codecs::DecodedImage> resampled(const codecs::DecodedImage& source
   return out;
 }
 
-std::shared_ptr<const codecs::DecodedImage> prepare(const AssetFile& asset, int width, int height) {
+std::shared_ptr<const codecs::DecodedImage> prepare(const ui::AssetFile& asset, int width, int height) {
   const std::string digest = sha256Hex(asset.bytes());
   std::optional<OutputFolder> folder = digest.size() != kDigestChars ? std::nullopt : cacheFolder();
   const std::string name = cacheName(digest, width, height);
@@ -166,18 +166,18 @@ std::shared_ptr<const codecs::DecodedImage> prepare(const AssetFile& asset, int 
 }
 
 struct Remembered {
-  std::shared_ptr<const AssetFile> asset;  // held, so that its address names no other asset meanwhile
+  std::shared_ptr<const ui::AssetFile> asset;  // held, so that its address names no other asset meanwhile
   std::shared_ptr<const codecs::DecodedImage> pixels;
 };
 
 }  // namespace
 
-std::shared_ptr<const codecs::DecodedImage> drawnAssetPixels(const std::shared_ptr<const AssetFile>& asset,
-                                                             int width, int height) {
+std::shared_ptr<const codecs::DecodedImage> drawnAssetPixels(
+    const std::shared_ptr<const ui::AssetFile>& asset, int width, int height) {
   if (!asset || width <= 0 || height <= 0 || static_cast<long>(width) * height > kMostDrawnAssetPixels)
     return nullptr;
   static std::mutex mutex;
-  static std::map<std::tuple<const AssetFile*, int, int>, Remembered> remembered;
+  static std::map<std::tuple<const ui::AssetFile*, int, int>, Remembered> remembered;
   // Held while preparing: threads that draw the same asset at once wait for one resampling.
   std::lock_guard lock(mutex);
   const auto key = std::tuple{asset.get(), width, height};
@@ -194,4 +194,4 @@ std::shared_ptr<const codecs::DecodedImage> drawnAssetPixels(const std::shared_p
   return pixels;
 }
 
-}  // namespace platform::ui
+}  // namespace platform::drawing

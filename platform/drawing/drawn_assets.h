@@ -11,17 +11,17 @@
 #include "platform/codecs/decode_image.h"
 #include "platform/ui/asset_file.h"
 
-namespace platform::ui {
+namespace platform::drawing {
 
 // The asset's pixels resampled to `width` x `height` (premultiplied ARGB32): from this process's memory,
 // else from the cache folder (a file that is not the user's own, or not exactly what this function writes,
 // is not read), else decoded and resampled now and then written there (a failure to write is no failure:
 // the next render resamples again). None when the asset does not decode or the size is beyond
 // `kMostDrawnAssetPixels`.
-std::shared_ptr<const codecs::DecodedImage> drawnAssetPixels(const std::shared_ptr<const AssetFile>& asset,
-                                                             int width, int height);
+std::shared_ptr<const codecs::DecodedImage> drawnAssetPixels(
+    const std::shared_ptr<const ui::AssetFile>& asset, int width, int height);
 
 // Larger drawings (a picture's whole background) are resampled where they are drawn, as other images are.
 inline constexpr long kMostDrawnAssetPixels = 512L * 512;
 
-}  // namespace platform::ui
+}  // namespace platform::drawing

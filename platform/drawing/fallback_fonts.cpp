@@ -10,7 +10,7 @@
 #include "platform/drawing/font_files.h"
 #include "platform/foundation/markup.h"
 
-namespace platform::ui {
+namespace platform::drawing {
 namespace {
 
 // The CJK faces in the order a text of no CJK language takes them; a CJK language moves its own face ahead.
@@ -176,4 +176,4 @@ FallbackConfig makeFallbackConfig(const std::vector<std::filesystem::path>& bund
   return {config, std::move(chain), std::move(kept), std::move(languageFamilies)};
 }
 
-}  // namespace platform::ui
+}  // namespace platform::drawing

@@ -8,7 +8,7 @@
 using FcConfig = struct _FcConfig;
 using FcCharSet = struct _FcCharSet;
 
-namespace platform::ui {
+namespace platform::drawing {
 
 // Where a family of the fallback folders stands in the chain, lower first: Noto Sans (Latin, Greek and
 // Cyrillic beyond the bundle's faces); colour emoji, ahead of every face with black-and-white emoji (Noto
@@ -52,4 +52,4 @@ struct FallbackConfig {
 FallbackConfig makeFallbackConfig(const std::vector<std::filesystem::path>& bundleFiles,
                                   const std::vector<std::filesystem::path>& fallbackFiles);
 
-}  // namespace platform::ui
+}  // namespace platform::drawing

@@ -15,7 +15,7 @@ using PangoFontMap = struct _PangoFontMap;
 using FcConfig = struct _FcConfig;
 using FcCharSet = struct _FcCharSet;
 
-namespace platform::ui {
+namespace platform::drawing {
 
 // One face of the application font set, found by its PostScript name.
 struct FontFace {
@@ -115,4 +115,4 @@ class FontRegistry {
   mutable PangoFontMap* fallbackFontMap_ = nullptr;
 };
 
-}  // namespace platform::ui
+}  // namespace platform::drawing

@@ -109,7 +109,7 @@ TEST_F(BundleTest, BadAssetsAreNoImageNeverAFailure) {
     Json dump = layoutDump(result);
     EXPECT_EQ(dump["root"]["children"][0]["missing"], true) << name;
     EXPECT_EQ(sizeThatFits(Image(name), ProposedSize::unspecified(), env_), (Size{0, 0})) << name;
-    EXPECT_EQ(renderPixels(result, 1).width, 100);  // draws without the image
+    EXPECT_EQ(drawing::renderPixels(result, 1).width, 100);  // draws without the image
   }
 }
 
@@ -124,7 +124,7 @@ TEST_F(BundleTest, AnAssetIsDecodedWhenDrawnNotWhenLaidOut) {
   auto image = ui_test::nodesOfKind(result, LayoutNodeKind::image)[0];
   EXPECT_EQ(image->frame.size, (Size{32, 16}));
   EXPECT_FALSE(layoutDump(result)["root"]["children"][1].contains("missing"));
-  const codecs::DecodedImage drawn = renderPixels(result, 3);
+  const codecs::DecodedImage drawn = drawing::renderPixels(result, 3);
   for (std::uint32_t pixel : drawn.pixels) ASSERT_EQ(pixel, 0xFFFFFFFFu);
 }
 

@@ -64,7 +64,7 @@ class DrawnAssetsTest : public ::testing::Test {
     env.displayScale = 3;
     env.bundle = std::make_shared<Bundle>(bundle_.path());
     View picture = ZStack({Color::sRGB(0.43, 0.72, 0.45), Image("mark").resizable().frame(33, 33)});
-    return renderPixels(layout(picture, {41, 41}, env), 3);
+    return drawing::renderPixels(layout(picture, {41, 41}, env), 3);
   }
 
   std::filesystem::path folder() const { return cache_.path() / "widget-host" / "drawn-assets"; }
@@ -138,7 +138,7 @@ TEST_F(DrawnAssetsTest, AFrameOffThePixelGridIsDrawnWithoutTheCache) {
   env.bundle = std::make_shared<Bundle>(bundle_.path());
   View picture = ZStack({Color::sRGB(0.43, 0.72, 0.45),
                          Image("mark").resizable().frame(33, 33).rotationEffect(Angle::degrees(10))});
-  const codecs::DecodedImage drawn = renderPixels(layout(picture, {41, 41}, env), 3);
+  const codecs::DecodedImage drawn = drawing::renderPixels(layout(picture, {41, 41}, env), 3);
   EXPECT_TRUE(filesIn(folder()).empty());
   EXPECT_NE(drawn.pixels[static_cast<std::size_t>(61) * drawn.width + 61],
             drawn.pixels[static_cast<std::size_t>(2) * drawn.width + 2]);
