@@ -170,27 +170,32 @@ struct Remembered {
   std::shared_ptr<const codecs::DecodedImage> pixels;
 };
 
+// The process's pixels. Never destroyed: a server's workers may still draw while the process exits.
+struct Memory {
+  std::mutex mutex;
+  std::map<std::tuple<const ui::AssetFile*, int, int>, Remembered> remembered;
+  std::size_t bytes = 0;
+};
+
 }  // namespace
 
 std::shared_ptr<const codecs::DecodedImage> drawnAssetPixels(
     const std::shared_ptr<const ui::AssetFile>& asset, int width, int height) {
   if (!asset || width <= 0 || height <= 0 || static_cast<long>(width) * height > kMostDrawnAssetPixels)
     return nullptr;
-  static std::mutex mutex;
-  static std::map<std::tuple<const ui::AssetFile*, int, int>, Remembered> remembered;
+  static Memory& memory = *new Memory;
   // Held while preparing: threads that draw the same asset at once wait for one resampling.
-  std::lock_guard lock(mutex);
+  std::lock_guard lock(memory.mutex);
   const auto key = std::tuple{asset.get(), width, height};
-  if (auto found = remembered.find(key); found != remembered.end()) return found->second.pixels;
+  if (auto found = memory.remembered.find(key); found != memory.remembered.end()) return found->second.pixels;
   auto pixels = prepare(*asset, width, height);
-  static std::size_t rememberedBytes = 0;
   const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-  if (rememberedBytes + bytes > kMostRememberedBytes) {
-    remembered.clear();
-    rememberedBytes = 0;
+  if (memory.bytes + bytes > kMostRememberedBytes) {
+    memory.remembered.clear();
+    memory.bytes = 0;
   }
-  remembered[key] = Remembered{asset, pixels};
-  rememberedBytes += bytes;
+  memory.remembered[key] = Remembered{asset, pixels};
+  memory.bytes += bytes;
   return pixels;
 }
 
