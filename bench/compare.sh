@@ -75,7 +75,7 @@ tab=$'\t'
   echo "render small, catalogue${tab}$host render DayStreakWidget --family small $device --out $work/small.png${tab}no catalogue${tab}$host render DayStreakWidget --family small $device --resources $work/plain-bundle --out $work/small.png"
   # The bundle's assets drawn from the user's cache of them resampled (the state after a first render), beside
   # a process without a cache folder, which decodes and resamples them as it draws.
-  echo "render small, drawn-asset cache${tab}$host render DayStreakWidget --family small $device --out $work/small.png${tab}no cache folder${tab}env XDG_CACHE_HOME=/nonexistent $host render DayStreakWidget --family small $device --out $work/small.png"
+  echo "render small, drawn-asset cache${tab}$host render DayStreakWidget --family small $device --out $work/small.png${tab}no cache folder${tab}env XDG_CACHE_HOME=/dev/null $host render DayStreakWidget --family small $device --out $work/small.png"
   echo "render small, ar right to left${tab}$host render DayStreakWidget --family small $device --languages ar --out $work/small.png${tab}en${tab}$host render DayStreakWidget --family small $device --out $work/small.png"
   echo "activity lock-screen, ar right to left${tab}$activity --attributes $work/att.json --languages ar --out $work/a.png${tab}en${tab}$activity --attributes $work/att.json --out $work/a.png"
   for presentation in lock-screen expanded compact-leading compact-trailing minimal; do
