@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 #include <glib.h>
+#include <pixman.h>
 #include <zlib.h>
 
 #include <array>
@@ -56,8 +57,11 @@ std::optional<OutputFolder> cacheFolder() {
   return std::move(*opened);
 }
 
+// Named by the asset, the size and the resampler: another Cairo or pixman may resample a unit differently,
+// and its pictures are not drawn from an older one's pixels.
 std::string cacheName(const std::string& digest, int width, int height) {
-  return digest + "-" + std::to_string(width) + "x" + std::to_string(height) + ".argb";
+  return digest + "-" + std::to_string(width) + "x" + std::to_string(height) + "-cairo" +
+         cairo_version_string() + "-pixman" PIXMAN_VERSION_STRING ".argb";
 }
 
 bool premultiplied(std::uint32_t pixel) {

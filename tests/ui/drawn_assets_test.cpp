@@ -81,8 +81,9 @@ TEST_F(DrawnAssetsTest, ResampledOnceThenDrawnFromTheCacheFolder) {
   const auto files = filesIn(folder());
   ASSERT_EQ(files.size(), 1u);
   const std::string name = files[0].filename().string();
-  EXPECT_EQ(name.size(), 64 + std::string("-99x99.argb").size()) << name;
-  EXPECT_TRUE(name.ends_with("-99x99.argb")) << name;
+  EXPECT_EQ(name.find_first_not_of("0123456789abcdef"), 64u) << name;
+  EXPECT_TRUE(name.substr(64).starts_with("-99x99-cairo1.")) << name;
+  EXPECT_TRUE(name.ends_with(".argb")) << name;
   struct stat info {};
   ASSERT_EQ(::stat(folder().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
