@@ -14,10 +14,10 @@
 
 #include "platform/foundation/data.h"
 #include "platform/foundation/device.h"
-#include "platform/foundation/exit_status.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/result.h"
 #include "platform/foundation/user_defaults.h"
+#include "platform/host/refusal.h"
 #include "platform/host/render_commands.h"
 #include "platform/ui/environment.h"
 #include "platform/ui/layout.h"
@@ -29,17 +29,6 @@ struct PngSteps;
 }  // namespace platform::drawing
 
 namespace platform::host {
-
-// Why an input was refused: one line for people, the input it names (a flag or parameter without its dashes,
-// or a key of a JSON body) and the host's exit status.
-struct Refusal {
-  std::string message;
-  std::string key;
-  int status = kExitUsage;
-};
-inline Failure<Refusal> refused(std::string message, std::string key, int status = kExitUsage) {
-  return Failure{Refusal{std::move(message), std::move(key), status}};
-}
 
 // "a, b,c" as its items, spaces around each trimmed; an empty text is one empty item.
 std::vector<std::string> commaSeparated(const std::string& text);

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/foundation/result.h"
+#include "platform/host/refusal.h"
+#include "platform/host/widget_host.h"
 #include "platform/ui/layout.h"
 #include "platform/widgets/device_profile.h"
 #include "platform/widgets/widget.h"
@@ -50,13 +52,13 @@ struct DrawTarget {
 };
 
 // Checks the options' device, scale, system version, bundle folder, fonts and extra roots, makes that folder
-// the bundle and trusts those roots for covers; else the exit status after one line on stderr naming what is
-// wrong.
-Result<DrawTarget, int> checkedDrawTarget(const RenderOptions& options);
+// the bundle and trusts those roots for covers; else the refusal naming what is wrong.
+Result<DrawTarget, Refusal> checkedDrawTarget(const RenderOptions& options);
 
 // Writes a laid-out presentation as PNG (at `scale` pixels per point), SVG or PDF, chosen by the path's
-// extension; false (after one line on stderr) for another extension or a failed write.
-bool writeDrawing(const ui::LayoutResult& layout, const std::filesystem::path& path, double scale);
+// extension; refused for another extension or a failed write.
+Result<void, Refusal> writeDrawing(const ui::LayoutResult& layout, const std::filesystem::path& path,
+                                   double scale);
 
 // Binds `--ca-file FILE` (an extra trusted root for https covers) to `file`: render, layout, preview, serve.
 void addCaFileOption(CLI::App& command, std::string& file);
@@ -67,9 +69,10 @@ void addAppearanceOption(CLI::App& command, std::string& name);
 void addRenderCommands();
 
 // Serves `render` (writes the file) or `layout` (prints the layout dump as JSON) for the kind the options
-// name, drawing the timeline entry in effect at the device's now. Returns the host's exit status: 2 with one
-// line on stderr for bad input (unknown kind, family, device, extension, version, scale or folder).
-int runRenderCommand(std::string_view command, const std::vector<widgets::WidgetConfiguration>& widgets,
-                     const RenderOptions& options);
+// name, drawing the timeline entry in effect at the device's now. Refused with status 2 for bad input
+// (unknown kind, family, device, extension, version, scale or folder).
+CommandOutcome runRenderCommand(std::string_view command,
+                                const std::vector<widgets::WidgetConfiguration>& widgets,
+                                const RenderOptions& options);
 
 }  // namespace platform::host

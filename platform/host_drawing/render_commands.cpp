@@ -17,11 +17,6 @@ namespace {
 
 using namespace widgets;
 
-int refuse(const Refusal& refusal) {
-  std::cerr << "widget-host: " << refusal.message << "\n";
-  return refusal.status;
-}
-
 std::string profileNames() {
   std::string names;
   for (const auto& profile : deviceProfiles()) names += (names.empty() ? "" : ", ") + profile.name;
@@ -30,12 +25,12 @@ std::string profileNames() {
 
 }  // namespace
 
-Result<DrawTarget, int> checkedDrawTarget(const RenderOptions& options) {
+Result<DrawTarget, Refusal> checkedDrawTarget(const RenderOptions& options) {
   auto target = drawTargetFor(options);
-  if (!target) return Failure{refuse(target.error())};
+  if (!target) return Failure{target.error()};
   if (!options.caFile.empty()) {
     auto roots = readTrustedRoots(options.caFile);
-    if (!roots) return Failure{refuse({roots.error(), "ca-file"})};
+    if (!roots) return refused(roots.error(), "ca-file");
     RemoteAccessPolicy policy = remoteAccessPolicy();
     policy.extraTrustedRoots = std::move(roots).value();
     setRemoteAccessPolicy(std::move(policy));
@@ -48,22 +43,18 @@ void addCaFileOption(CLI::App& command, std::string& file) {
                      "An extra trusted root certificate (PEM) for https covers, trusted beside the system's");
 }
 
-bool writeDrawing(const ui::LayoutResult& layout, const std::filesystem::path& path, double scale) {
+Result<void, Refusal> writeDrawing(const ui::LayoutResult& layout, const std::filesystem::path& path,
+                                   double scale) {
+  // Each command refuses another extension before it draws (status 2); past that, it is a failed write.
   const auto format = drawingFormatOf(path);
-  if (!format) {
-    refuse({"\"" + path.string() + "\" must end in .png, .svg or .pdf", "out"});
-    return false;
-  }
+  if (!format)
+    return refused("\"" + path.string() + "\" must end in .png, .svg or .pdf", "out", kExitFailure);
   const auto bytes = encodeDrawing(layout, *format, scale);
-  if (!bytes) {
-    refuse({"could not draw \"" + path.string() + "\": " + bytes.error(), "out", kExitFailure});
-    return false;
-  }
-  if (auto written = writeFileReplacing(path, *bytes); !written) {
-    refuse({written.error(), "out", kExitFailure});
-    return false;
-  }
-  return true;
+  if (!bytes)
+    return refused("could not draw \"" + path.string() + "\": " + bytes.error(), "out", kExitFailure);
+  if (auto written = writeFileReplacing(path, *bytes); !written)
+    return refused(written.error(), "out", kExitFailure);
+  return {};
 }
 
 void addAppearanceOption(CLI::App& command, std::string& name) {
@@ -119,30 +110,30 @@ void addRenderCommands() {
                   [](CLI::App& command) { addRenderOptions(command, options, false); }});
 }
 
-int runRenderCommand(std::string_view command, const std::vector<WidgetConfiguration>& widgets,
-                     const RenderOptions& options) {
+CommandOutcome runRenderCommand(std::string_view command, const std::vector<WidgetConfiguration>& widgets,
+                                const RenderOptions& options) {
   // A transition's frames go into a folder; every other render writes one file named by its format.
-  if (command == "render" && options.previousStateFile.empty() && !drawingFormatOf(options.out)) {
-    return refuse({"--out \"" + options.out + "\" must end in .png, .svg or .pdf", "out"});
-  }
+  if (command == "render" && options.previousStateFile.empty() && !drawingFormatOf(options.out))
+    return refused("--out \"" + options.out + "\" must end in .png, .svg or .pdf", "out");
   if (const WidgetConfiguration* widget = widgetOfKind(widgets, options.kind); widget && widget->activity()) {
-    if (options.attributesFile.empty() || options.stateFile.empty()) {
-      return refuse(
-          {widget->kind() + " is a Live Activity: give --attributes FILE and --state FILE", "kind"});
-    }
+    if (options.attributesFile.empty() || options.stateFile.empty())
+      return refused(widget->kind() + " is a Live Activity: give --attributes FILE and --state FILE", "kind");
     return host_drawing::runActivityRender(widgets, options, command == "layout");
   }
   const auto target = checkedDrawTarget(options);
-  if (!target) return target.error();
+  if (!target) return Failure{target.error()};
 
   // Live Activities were handed to their own renderer above; what remains is a home-screen widget.
   const WidgetConfiguration* widget = widgetOfKind(widgets, options.kind);
-  if (!widget) return refuse({"unknown kind \"" + options.kind + "\" (see widget-host list)", "kind"});
+  if (!widget) return refused("unknown kind \"" + options.kind + "\" (see widget-host list)", "kind");
   auto drawn = drawWidget(*widget, options, *target);
-  if (!drawn) return refuse(drawn.error());
+  if (!drawn) return Failure{drawn.error()};
 
-  if (command == "render")
-    return writeDrawing(drawn->layout, options.out, target->scale) ? kExitOk : kExitFailure;
+  if (command == "render") {
+    if (auto written = writeDrawing(drawn->layout, options.out, target->scale); !written)
+      return Failure{written.error()};
+    return kExitOk;
+  }
   std::cout << widgetLayoutJson(*drawn).dump(2) << "\n";
   return kExitOk;
 }
