@@ -18,8 +18,8 @@
 #include "platform/foundation/trusted_roots.h"
 #include "platform/foundation/url.h"
 #include "platform/foundation/usable_cpus.h"
-#include "platform/host/render_commands.h"
 #include "platform/host/widget_host.h"
+#include "platform/host_drawing/render_commands.h"
 #include "platform/host_serve/content_fingerprint.h"
 #include "platform/http_server/client_address.h"
 #include "platform/http_server/http_server.h"
@@ -317,7 +317,7 @@ void addServeCommand() {
              .add_option("--answer-cache-mb", options.answerCacheMegabytes,
                          "Megabytes of drawn answers kept for repeats (default 32; 0: none)")
              ->check(CLI::Range(std::size_t{0}, std::size_t{4096}));
-         platform::host::addCaFileOption(command, options.caFile);
+         platform::host_drawing::addCaFileOption(command, options.caFile);
          command
              .add_option("--cover-proxy", options.coverProxy,
                          "An HTTP proxy (http://HOST:PORT) covers are read through; the address check still "

@@ -7,6 +7,7 @@
 #include "platform/apns_gateway/push_check.h"
 #include "platform/foundation/uuid.h"
 #include "platform/host_drawing/activity_push_steps.h"
+#include "platform/host_drawing/encode_drawing.h"
 
 namespace platform::apns_gateway {
 namespace {
@@ -227,7 +228,7 @@ http_server::Response ApnsGateway::activityMoment(const std::string& token,
   }
   auto target = host::drawTargetFor(options);
   if (!target) return refusalAnswer(target.error());
-  auto png = host::encodeDrawing(**layout, host::DrawingFormat::png, target->scale);
+  auto png = host_drawing::encodeDrawing(**layout, host::DrawingFormat::png, target->scale);
   if (!png)
     return http_server::Response::error(500, "the moment could not be drawn: " + png.error(), "activity");
   response.contentType = "image/png";

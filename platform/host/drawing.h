@@ -12,21 +12,16 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/foundation/data.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/result.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/host/refusal.h"
-#include "platform/host/render_commands.h"
+#include "platform/host/render_options.h"
 #include "platform/ui/environment.h"
 #include "platform/ui/layout.h"
 #include "platform/widgets/activity_renderer.h"
 #include "platform/widgets/widget.h"
-
-namespace platform::drawing {
-struct PngSteps;
-}  // namespace platform::drawing
 
 namespace platform::host {
 
@@ -106,10 +101,5 @@ Result<std::vector<ui::LayoutResult>, Refusal> transitionFrames(const widgets::A
                                                                 const ui::LayoutResult& current,
                                                                 widgets::ActivityPresentation presentation,
                                                                 const DrawTarget& target, int count);
-
-// The bytes of a drawing in `format` (PNG at `scale` pixels per point), or what stopped the drawing;
-// `steps`, when given, gets a PNG's drawing and compressing times. Part of platform::host_drawing.
-Result<Data, std::string> encodeDrawing(const ui::LayoutResult& layout, DrawingFormat format, double scale,
-                                        drawing::PngSteps* steps = nullptr);
 
 }  // namespace platform::host

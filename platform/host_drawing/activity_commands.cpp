@@ -11,6 +11,7 @@
 #include "platform/foundation/json.h"
 #include "platform/host/drawing.h"
 #include "platform/host/widget_host.h"
+#include "platform/host_drawing/render_commands.h"
 #include "platform/ui/bundle.h"
 #include "platform/ui/layout_dump.h"
 #include "platform/ui/transition.h"
@@ -86,7 +87,7 @@ host::CommandOutcome runActivityRender(const std::vector<WidgetConfiguration>& w
   const ActivityDescription& activity = **found;
   auto presentation = host::activityPresentationFor(options);
   if (!presentation) return Failure{presentation.error()};
-  const auto target = host::checkedDrawTarget(options);
+  const auto target = checkedDrawTarget(options);
   if (!target) return Failure{target.error()};
   auto attributes = readDecoded(activity.decodeAttributes, options.attributesFile, "attributes");
   if (!attributes) return Failure{attributes.error()};
@@ -107,7 +108,7 @@ host::CommandOutcome runActivityRender(const std::vector<WidgetConfiguration>& w
   if (options.out.empty()) return host::refused("render needs --out", "out");
   if (!options.previousStateFile.empty())
     return writeTransitionFrames(activity, *attributes, *laidOut, *presentation, *target, options);
-  if (auto written = host::writeDrawing(*laidOut, options.out, target->scale); !written)
+  if (auto written = writeDrawing(*laidOut, options.out, target->scale); !written)
     return Failure{written.error()};
   return kExitOk;
 }

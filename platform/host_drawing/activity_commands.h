@@ -8,7 +8,7 @@
 #include "platform/foundation/json.h"
 #include "platform/foundation/result.h"
 #include "platform/host/refusal.h"
-#include "platform/host/render_commands.h"
+#include "platform/host/render_options.h"
 #include "platform/host/widget_host.h"
 #include "platform/ui/environment.h"
 #include "platform/widgets/activity_renderer.h"

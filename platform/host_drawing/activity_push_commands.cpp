@@ -6,9 +6,9 @@
 #include <iterator>
 
 #include "platform/foundation/file_read.h"
-#include "platform/host/render_commands.h"
 #include "platform/host/widget_host.h"
 #include "platform/host_drawing/activity_push_steps.h"
+#include "platform/host_drawing/render_commands.h"
 
 namespace platform::host_drawing {
 namespace {
@@ -70,7 +70,7 @@ host::CommandOutcome runValidate(const WidgetConfiguration& widget, const PushOp
 host::CommandOutcome writeMoment(const ui::LayoutResult& layout, const ActivityMoment& moment,
                                  const std::string& path, double scale) {
   if (std::filesystem::path(path).extension() != ".json") {
-    if (auto written = host::writeDrawing(layout, path, scale); !written) return Failure{written.error()};
+    if (auto written = writeDrawing(layout, path, scale); !written) return Failure{written.error()};
     return kExitOk;
   }
   std::ofstream out(path, std::ios::binary);
@@ -170,7 +170,7 @@ void addPushOptions(CLI::App& command) {
   replay->add_option("--os-version", drawing.systemVersion, "System version drawn for (default 17.0)")
       ->check(host::notEmpty());
   replay->add_option("--resources", drawing.resources, "Bundle folder with Assets/, Fonts/, strings/");
-  host::addAppearanceOption(*replay, drawing.appearance);
+  addAppearanceOption(*replay, drawing.appearance);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/host/widget_host.h"
 #include "platform/host_drawing/activity_commands.h"
 #include "platform/host_drawing/preview_matrix.h"
+#include "platform/host_drawing/render_commands.h"
 #include "platform/ui/appearance.h"
 
 namespace platform::host_drawing {
@@ -53,8 +54,8 @@ void addPreviewCommand() {
     command.add_option("--scale", options.scale, "Pixels per point (default: the device's)");
     command.add_option("--resources", options.resources,
                        "The extension bundle's folder (default: resources/)");
-    host::addCaFileOption(command, options.caFile);
-    host::addAppearanceOption(command, options.appearance);
+    addCaFileOption(command, options.caFile);
+    addAppearanceOption(command, options.appearance);
   };
   host::addHostCommand(
       {"preview",

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/render_commands.h"
+#include "platform/host/render_options.h"
 #include "platform/host/widget_host.h"
 #include "platform/widgets/widget.h"
 

@@ -12,6 +12,7 @@
 #include "platform/foundation/iso8601.h"
 #include "platform/foundation/localization.h"
 #include "platform/foundation/markup.h"
+#include "platform/host_drawing/encode_drawing.h"
 #include "platform/host_drawing/worker_pool.h"
 #include "platform/ui/bundle.h"
 #include "platform/widgets/in_place.h"
@@ -60,7 +61,7 @@ class MatrixDrawing {
     picture.size = laidOut.size;
     picture.file = cell.prefix + fileSafe(kind) + "-" + presentation +
                    (std::string(place) == kInPlace ? "-in-place" : "") + ".png";
-    auto bytes = host::encodeDrawing(laidOut, host::DrawingFormat::png, cell.target.scale);
+    auto bytes = encodeDrawing(laidOut, host::DrawingFormat::png, cell.target.scale);
     if (!bytes) {
       picture.file.clear();
       picture.note = "could not be drawn";
