@@ -55,6 +55,10 @@ host="$build_dir/widget-host"
 device="--now 2026-03-25T12:00 --time-zone Europe/Berlin --locale en_US --store $store"
 rsvg="rsvg-convert -z 3 $work/small_widget.svg -o $work/rsvg.png"
 activity="$host render FinishLessonActivityAttributes --state $work/state.json $device"
+# A first render fills the user's cache of the bundle's assets resampled to the sizes drawn, as the first
+# render after an install does; the rows below measure the renders after it (one row without the cache).
+$host render DayStreakWidget --family small $device --out "$work/small.png"
+$activity --attributes "$work/att.json" --out "$work/a.png"
 tab=$'\t'
 {
   echo "render small${tab}$host render DayStreakWidget --family small $device --out $work/small.png${tab}rsvg-convert -z 3${tab}$rsvg"
@@ -69,6 +73,9 @@ tab=$'\t'
   # The string catalogue read and looked up, beside the same bundle without one; an Arabic localization (its
   # texts, digits and a mirrored layout) beside the English one.
   echo "render small, catalogue${tab}$host render DayStreakWidget --family small $device --out $work/small.png${tab}no catalogue${tab}$host render DayStreakWidget --family small $device --resources $work/plain-bundle --out $work/small.png"
+  # The bundle's assets drawn from the user's cache of them resampled (the state after a first render), beside
+  # a process without a cache folder, which decodes and resamples them as it draws.
+  echo "render small, drawn-asset cache${tab}$host render DayStreakWidget --family small $device --out $work/small.png${tab}no cache folder${tab}env XDG_CACHE_HOME=/dev/null $host render DayStreakWidget --family small $device --out $work/small.png"
   echo "render small, ar right to left${tab}$host render DayStreakWidget --family small $device --languages ar --out $work/small.png${tab}en${tab}$host render DayStreakWidget --family small $device --out $work/small.png"
   echo "activity lock-screen, ar right to left${tab}$activity --attributes $work/att.json --languages ar --out $work/a.png${tab}en${tab}$activity --attributes $work/att.json --out $work/a.png"
   for presentation in lock-screen expanded compact-leading compact-trailing minimal; do

@@ -104,6 +104,30 @@ add_library(companion_curl_headers INTERFACE)
 target_include_directories(companion_curl_headers INTERFACE ${CURL_INCLUDE_DIRS})
 # URLs are parsed without a network stack behind the parser.
 pkg_check_modules(URIPARSER REQUIRED IMPORTED_TARGET liburiparser>=0.9)
+# simdjson's on-demand reader: a large String Catalog is scanned for the languages that run, not parsed
+# whole (platform/ui/string_catalog_reader.cpp).
+find_package(simdjson 3 REQUIRED)
+# Debian ships both shared only; with COMPANION_STATIC_DEPS they are built as archives from Debian's own
+# sources (scripts/build-parsers.sh, at the first configure), so that a drawing program maps no shared
+# library beside the C library's.
+add_library(companion_uriparser INTERFACE)
+add_library(companion_simdjson INTERFACE)
+if(COMPANION_STATIC_DEPS)
+  set(parsers_dir "${CMAKE_BINARY_DIR}/parsers")
+  set(parsers_script "${PROJECT_SOURCE_DIR}/scripts/build-parsers.sh")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${parsers_script}")
+  execute_process(COMMAND "${parsers_script}" "${parsers_dir}" RESULT_VARIABLE parsers_result)
+  if(NOT parsers_result EQUAL 0)
+    message(FATAL_ERROR "scripts/build-parsers.sh failed (${parsers_result}); see its output above")
+  endif()
+  target_include_directories(companion_uriparser SYSTEM INTERFACE "${parsers_dir}/include")
+  target_link_libraries(companion_uriparser INTERFACE "${parsers_dir}/lib/liburiparser.a")
+  target_include_directories(companion_simdjson SYSTEM INTERFACE "${parsers_dir}/include")
+  target_link_libraries(companion_simdjson INTERFACE "${parsers_dir}/lib/libsimdjson.a")
+else()
+  target_link_libraries(companion_uriparser INTERFACE PkgConfig::URIPARSER)
+  target_link_libraries(companion_simdjson INTERFACE simdjson::simdjson)
+endif()
 # libuuid: random (version 4) UUIDs for identifiers and file names (platform/foundation/uuid.cpp). From its
 # archive: every program writes files through it, and a drawing program maps no library it can do without.
 companion_static_modules(companion_uuid uuid>=2.36)
@@ -112,9 +136,6 @@ pkg_check_modules(LIBCRYPTO REQUIRED IMPORTED_TARGET libcrypto>=3)
 # libzip: the render service's preview answered as one zip archive (platform/host/zip_archive.cpp).
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip>=1.7)
 find_package(nlohmann_json 3.10 REQUIRED)
-# simdjson's on-demand reader: a large String Catalog is scanned for the languages that run, not parsed
-# whole (platform/ui/string_catalog_reader.cpp). Debian ships it shared only.
-find_package(simdjson 3 REQUIRED)
 find_package(CLI11 REQUIRED)
 
 if(COMPANION_SANITIZE)

@@ -3,6 +3,8 @@
 #include <png.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -26,9 +28,20 @@ void putColour(std::uint32_t pixel, png_byte* out) {
   out[2] = static_cast<png_byte>(pixel);
 }
 
-// One opaque ARGB32 row as RGB.
+// One opaque ARGB32 row as RGB. Four pixels at a time make three words of output (bytes R G B R, G B R G,
+// B R G B in memory): a byte at a time this loop was a seventh of a widget's encoding (callgrind).
 void dropAlpha(const std::uint32_t* source, int width, png_byte* out) {
-  for (int x = 0; x < width; ++x, out += 3) putColour(source[x], out);
+  static_assert(std::endian::native == std::endian::little, "the words below are laid out little-endian");
+  int x = 0;
+  for (; x + 4 <= width; x += 4, out += 12) {
+    // Each pixel's colour as 0x00BBGGRR: its R, G, B bytes in memory order on a little-endian machine.
+    std::uint32_t rgb[4];
+    for (int i = 0; i < 4; ++i) rgb[i] = __builtin_bswap32(source[x + i]) >> 8;
+    const std::uint32_t words[3] = {rgb[0] | rgb[1] << 24, rgb[1] >> 8 | rgb[2] << 16,
+                                    rgb[2] >> 16 | rgb[3] << 8};
+    std::memcpy(out, words, sizeof words);
+  }
+  for (; x < width; ++x, out += 3) putColour(source[x], out);
 }
 
 // One premultiplied ARGB32 row as RGBA.

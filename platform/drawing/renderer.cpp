@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "platform/codecs/encode_png.h"
+#include "platform/drawing/drawn_assets.h"
 #include "platform/drawing/rendering_mode_paint.h"
 #include "platform/drawing/shape_path.h"
 #include "platform/drawing/text_drawing.h"
@@ -174,8 +176,54 @@ SurfacePtr ownedSurface(const codecs::DecodedImage& image) {
   return surface;
 }
 
+// The whole-pixel rectangle of the device that `frame` covers, when the drawing is not rotated, skewed or
+// mirrored and the frame's corners fall on pixel corners.
+std::optional<cairo_rectangle_int_t> pixelRect(cairo_t* cr, const ui::Rect& frame) {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0) return std::nullopt;
+  double x0 = frame.x(), y0 = frame.y(), x1 = frame.maxX(), y1 = frame.maxY();
+  cairo_user_to_device(cr, &x0, &y0);
+  cairo_user_to_device(cr, &x1, &y1);
+  const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+  if (!whole(x0) || !whole(y0) || !whole(x1) || !whole(y1)) return std::nullopt;
+  const int left = static_cast<int>(std::lround(x0));
+  const int top = static_cast<int>(std::lround(y0));
+  return cairo_rectangle_int_t{left, top, static_cast<int>(std::lround(x1)) - left,
+                               static_cast<int>(std::lround(y1)) - top};
+}
+
+// A bundle asset drawn whole into a raster at whole pixels is copied from its pixels resampled to that size
+// (drawn_assets.h): the same pixels in every band and every process, with no decoding once they are cached.
+// False when the drawing is not such a one.
+bool drawPreparedAsset(cairo_t* cr, const ui::ImageContent& content, const ui::Rect& frame) {
+  if (!content.asset || cairo_surface_get_type(cairo_get_group_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE)
+    return false;
+  const auto rect = pixelRect(cr, frame);
+  if (!rect || rect->width <= 0 || rect->height <= 0 ||
+      static_cast<long>(rect->width) * rect->height > kMostDrawnAssetPixels)
+    return false;
+  const auto pixels = drawnAssetPixels(content.asset, rect->width, rect->height);
+  if (!pixels) return true;  // undecodable: nothing to draw, as below
+  // Cairo only reads the pixels; the const_cast never leads to a write.
+  auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(pixels->pixels.data()));
+  SurfacePtr surface(cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, pixels->width,
+                                                         pixels->height, pixels->width * 4));
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_rectangle(cr, rect->x, rect->y, rect->width, rect->height);
+  cairo_clip(cr);
+  cairo_set_source_surface(cr, surface.get(), rect->x, rect->y);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  return true;
+}
+
 void drawImage(cairo_t* cr, const ui::ImageContent& content, const ui::Rect& frame, const Repaint& repaint) {
-  const auto& image = content.image;
+  const bool whole = !content.resizable || (content.capInsets == ui::EdgeInsets{} &&
+                                            content.resizingMode != ui::ResizingMode::tile);
+  if (whole && repaint.kind == Repaint::Kind::asDrawn && drawPreparedAsset(cr, content, frame)) return;
+  const auto image = content.pixels();
   if (!image || image->width <= 0 || image->height <= 0) return;
   SurfacePtr surface;
   if (repaint.kind != Repaint::Kind::asDrawn) {
@@ -191,7 +239,7 @@ void drawImage(cairo_t* cr, const ui::ImageContent& content, const ui::Rect& fra
   double h = image->height;
   const ui::EdgeInsets& caps = content.capInsets;
   bool tile = content.resizingMode == ui::ResizingMode::tile;
-  if (!content.resizable || (caps == ui::EdgeInsets{} && !tile)) {
+  if (whole) {
     drawPatch(cr, surface.get(), 0, 0, w, h, frame, false);
     return;
   }

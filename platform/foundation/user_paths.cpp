@@ -39,6 +39,14 @@ std::optional<std::filesystem::path> userDataHome() {
   return *home / ".local/share";
 }
 
+std::optional<std::filesystem::path> userCacheHome() {
+  if (auto cache = absolutePathIn("XDG_CACHE_HOME")) return cache;
+  auto home = absolutePathIn("HOME");
+  if (!home) home = passwdHome();
+  if (!home) return std::nullopt;
+  return *home / ".cache";
+}
+
 std::filesystem::path runningProgram() {
   std::error_code error;
   std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);

@@ -11,14 +11,15 @@
 #include "platform/codecs/decode_image.h"
 #include "platform/foundation/localization.h"
 #include "platform/foundation/result.h"
+#include "platform/ui/asset_file.h"
 #include "platform/ui/string_catalog.h"
 
 namespace platform::ui {
 
-// An image asset as found in the bundle: pixels and the scale they were drawn for (point size = pixels /
+// An image asset as found in the bundle: its file and the scale it was drawn for (point size = pixels /
 // scale).
 struct BundleImage {
-  std::shared_ptr<const codecs::DecodedImage> image;
+  std::shared_ptr<const AssetFile> asset;
   double scale = 1;
 };
 
@@ -60,7 +61,8 @@ class Bundle {
   std::string localizedString(const std::string& key, const std::string& localization,
                               std::span<const std::int64_t> arguments, const std::string& locale) const;
   // The asset variant for `displayScale` (the nearest k of 1, 2, 3 at or above it, else the largest);
-  // none when no variant exists or none decodes.
+  // none when no variant exists or none has a readable header within the decoder's bounds (the pixels are
+  // decoded when they are drawn).
   std::optional<BundleImage> image(const std::string& name, double displayScale) const;
 
  private:

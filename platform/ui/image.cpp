@@ -28,8 +28,8 @@ class ImageNode final : public ViewNode {
 
  private:
   static Size pointSize(const ImageContent& content) {
-    if (!content.image || content.scale <= 0) return {};
-    return {content.image->width / content.scale, content.image->height / content.scale};
+    if (!content.present() || content.scale <= 0) return {};
+    return {content.pixelWidth() / content.scale, content.pixelHeight() / content.scale};
   }
 
   ImageContent resolve(const LayoutContext& context) const {
@@ -37,7 +37,7 @@ class ImageNode final : public ViewNode {
     if (!assetName_.empty()) {
       const EnvironmentValues& env = context.environment;
       if (auto found = env.resources().image(assetName_, env.displayScale)) {
-        resolved.image = found->image;
+        resolved.asset = found->asset;
         resolved.scale = found->scale;
       }
     }
@@ -49,6 +49,14 @@ class ImageNode final : public ViewNode {
 };
 
 }  // namespace
+
+int ImageContent::pixelWidth() const { return image ? image->width : asset ? asset->width() : 0; }
+int ImageContent::pixelHeight() const { return image ? image->height : asset ? asset->height() : 0; }
+
+std::shared_ptr<const codecs::DecodedImage> ImageContent::pixels() const {
+  if (image) return image;
+  return asset ? asset->decoded() : nullptr;
+}
 
 Image::Image(std::string assetName) : assetName_(std::move(assetName)) {}
 

@@ -93,7 +93,7 @@ Json nodeJson(const LayoutNode& node, double parentOpacity) {
     out["color"] = hexString(text->color);
   } else if (const auto* image = std::get_if<ImageContent>(&node.content)) {
     out["image"] = image->source;
-    if (!image->image) out["missing"] = true;
+    if (!image->present()) out["missing"] = true;
     if (image->resizable) out["resizable"] = true;
   } else if (const auto* shape = std::get_if<ShapeContent>(&node.content)) {
     if (node.kind == LayoutNodeKind::shape) {

@@ -10,6 +10,7 @@
 #include "platform/codecs/decode_image.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/appearance.h"
+#include "platform/ui/asset_file.h"
 #include "platform/ui/color.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/shape_geometry.h"
@@ -45,12 +46,20 @@ enum class ResizingMode { stretch, tile };
 
 // A laid-out image: pixels drawn into the node's frame.
 struct ImageContent {
-  std::shared_ptr<const codecs::DecodedImage> image;  // none: nothing is drawn (missing or undecodable)
+  std::shared_ptr<const codecs::DecodedImage> image;  // pixels given as such (data, a cover)
+  std::shared_ptr<const AssetFile> asset;             // a bundle asset, decoded when it is drawn
   std::string source;                                 // the asset name, or "data"
   double scale = 1;                                   // pixels per point of the image
   bool resizable = false;
   EdgeInsets capInsets;
   ResizingMode resizingMode = ResizingMode::stretch;
+
+  // Neither pixels nor an asset: nothing is drawn (missing or undecodable).
+  bool present() const { return image || asset; }
+  int pixelWidth() const;
+  int pixelHeight() const;
+  // The pixels to draw: the given ones, or the asset's decoded at the first ask; none when there are none.
+  std::shared_ptr<const codecs::DecodedImage> pixels() const;
 };
 
 // A stroke of a shape: its paint and its style.

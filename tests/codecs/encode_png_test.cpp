@@ -95,4 +95,24 @@ TEST(EncodeCompactPng, PaletteWhereThePictureAllowsAndExactPixelsBack) {
   EXPECT_FALSE(platform::codecs::encodeCompactPng(DecodedImage{}));
 }
 
+// The streaming writer an opaque picture goes through (RGB, four pixels of a row at a time and the rest one
+// by one): every width from one pixel to two blocks and a tail reads back as drawn.
+TEST(PngWriter, OpaqueRowsOfEveryWidthReadBackExactly) {
+  for (int width = 1; width <= 11; ++width) {
+    SCOPED_TRACE(width);
+    const DecodedImage image = picture(width, 3, [](int x, int y) {
+      return 0xff000000u | static_cast<std::uint32_t>(x * 37 + 1) << 16 |
+             static_cast<std::uint32_t>(y * 91 + 2) << 8 | static_cast<std::uint32_t>(x * y + 250) % 256;
+    });
+    platform::codecs::PngWriter writer(width, 3, platform::codecs::PngWriter::Channels::rgb);
+    writer.writeRows(image.pixels.data(), 3);
+    auto png = writer.finish();
+    ASSERT_TRUE(png);
+    EXPECT_EQ(std::to_integer<int>((*png)[25]), 2);  // RGB
+    auto back = platform::codecs::decodeImage(*png);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->pixels, image.pixels);
+  }
+}
+
 }  // namespace

@@ -113,6 +113,12 @@ TEST_F(ProgramLibraries, DrawingLibrariesLoadOnlyForACommandThatDraws) {
   const auto shared = librariesIn(log, drawing);
   EXPECT_TRUE(shared == drawing || shared.empty()) << "only some of the drawing libraries are shared";
   EXPECT_EQ(librariesIn(log, {"libmicrohttpd", "libgnutls", "libpangocairo"}), std::vector<std::string>{});
+  // Linked statically (release), the drawing program maps the C library's parts only: no parser brings the
+  // shared C++ runtime in beside the program's own.
+  if (shared.empty()) {
+    EXPECT_EQ(librariesIn(log, {"libstdc++", "libgcc_s", "libsimdjson", "liburiparser"}),
+              std::vector<std::string>{});
+  }
 }
 
 }  // namespace

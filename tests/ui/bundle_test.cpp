@@ -84,7 +84,7 @@ TEST_F(BundleTest, PicksTheVariantForTheDisplayScaleAndSizesInPoints) {
     LayoutResult result = lay(Image("logo"));
     auto image = ui_test::nodesOfKind(result, LayoutNodeKind::image)[0];
     EXPECT_EQ(image->frame.size, (Size{32, 16})) << c.scale;  // not resizable: its point size
-    EXPECT_EQ(std::get<ImageContent>(image->content).image->pixels[0], c.pixel) << c.scale;
+    EXPECT_EQ(std::get<ImageContent>(image->content).pixels()->pixels[0], c.pixel) << c.scale;
   }
 }
 
@@ -105,12 +105,27 @@ TEST_F(BundleTest, BadAssetsAreNoImageNeverAFailure) {
   for (const char* name : {"missing", "corrupt", "bomb", "../Localizable", ""}) {
     LayoutResult result = lay(Image(name).resizable().frame(20, 20));
     auto image = ui_test::nodesOfKind(result, LayoutNodeKind::image)[0];
-    EXPECT_FALSE(std::get<ImageContent>(image->content).image) << name;
+    EXPECT_FALSE(std::get<ImageContent>(image->content).present()) << name;
     Json dump = layoutDump(result);
     EXPECT_EQ(dump["root"]["children"][0]["missing"], true) << name;
     EXPECT_EQ(sizeThatFits(Image(name), ProposedSize::unspecified(), env_), (Size{0, 0})) << name;
     EXPECT_EQ(drawing::renderPixels(result, 1).width, 100);  // draws without the image
   }
+}
+
+// Laying out reads an asset's header only: one whose pixels do not decode takes its size and draws nothing.
+TEST_F(BundleTest, AnAssetIsDecodedWhenDrawnNotWhenLaidOut) {
+  const auto png = codecs::encodePng(solid(96, 48, 0xFF0000FF));
+  ASSERT_TRUE(png);
+  std::string truncated(reinterpret_cast<const char*>(png->data()), 60);
+  writeText(dir_.path() / "Assets" / "truncated@3x.png", truncated);
+  env_.displayScale = 3;
+  LayoutResult result = lay(ZStack({Color::white(), Image("truncated")}));
+  auto image = ui_test::nodesOfKind(result, LayoutNodeKind::image)[0];
+  EXPECT_EQ(image->frame.size, (Size{32, 16}));
+  EXPECT_FALSE(layoutDump(result)["root"]["children"][1].contains("missing"));
+  const codecs::DecodedImage drawn = drawing::renderPixels(result, 3);
+  for (std::uint32_t pixel : drawn.pixels) ASSERT_EQ(pixel, 0xFFFFFFFFu);
 }
 
 TEST_F(BundleTest, ImageFromDecodedBytesIsData) {
