@@ -39,17 +39,20 @@ PangoFontMap* newFontMap(FcConfig* config) {
   PangoFontMap* map = pango_ft2_font_map_new();
   // Pango's default is 96 dpi, which would draw 18 points as 24 pixels.
   pango_ft2_font_map_set_resolution(PANGO_FT2_FONT_MAP(map), 72, 72);
-  pango_fc_font_map_set_default_substitute(PANGO_FC_FONT_MAP(map), prepareTextPattern, config, nullptr);
+  // The map keeps the configuration its substitutions read.
+  pango_fc_font_map_set_default_substitute(
+      PANGO_FC_FONT_MAP(map), prepareTextPattern, FcConfigReference(config),
+      [](gpointer held) { FcConfigDestroy(static_cast<FcConfig*>(held)); });
   pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), config);
   return map;
 }
 
-PangoLayout* newTextLayout(FontRegistry& registry, bool fallback) {
-  PangoContext* context =
-      pango_font_map_create_context(fallback ? registry.fallbackFontMap() : registry.fontMap());
+PangoLayout* newTextLayout(FontRegistry& registry, std::optional<std::string_view> fallbackText) {
+  PangoContext* context = pango_font_map_create_context(fallbackText ? registry.fallbackFontMap(*fallbackText)
+                                                                     : registry.fontMap());
   // Rounded positions would make a line's width depend on the scale it is drawn at.
   pango_context_set_round_glyph_positions(context, FALSE);
-  if (fallback) useDeviceLanguage(context);
+  if (fallbackText) useDeviceLanguage(context);
   PangoLayout* layout = pango_layout_new(context);
   g_object_unref(context);  // the layout holds its own
   return layout;
