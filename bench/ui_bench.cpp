@@ -2,6 +2,8 @@
 // start-up cost of the fonts and of the first text layout, and how layout grows with a long one-line title
 // and with nested stacks.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -78,20 +80,32 @@ BENCHMARK(BM_LayoutTree)->Unit(benchmark::kMicrosecond);
 
 void BM_LayoutAndDraw510(benchmark::State& state) {
   View view = tree();
-  for (auto _ : state) benchmark::DoNotOptimize(renderPixels(layout(view, {170, 170}), 3));
+  for (auto _ : state) benchmark::DoNotOptimize(platform::drawing::renderPixels(layout(view, {170, 170}), 3));
 }
 BENCHMARK(BM_LayoutAndDraw510)->Unit(benchmark::kMillisecond);
 
 void BM_WritePng510(benchmark::State& state) {
-  auto pixels = renderPixels(layout(tree(), {170, 170}), 3);
-  for (auto _ : state) benchmark::DoNotOptimize(platform::codecs::writePng(pixels, "/dev/null"));
+  auto pixels = platform::drawing::renderPixels(layout(tree(), {170, 170}), 3);
+  // A real file in a private folder: the writer replaces its target as an editor saves, which a device
+  // such as /dev/null refuses, so writing there would time the refusal.
+  char folder[] = "/tmp/ui-bench-XXXXXX";
+  if (!mkdtemp(folder)) return state.SkipWithError("no temporary folder");
+  const std::string target = std::string(folder) + "/widget.png";
+  for (auto _ : state) {
+    if (auto written = platform::codecs::writePng(pixels, target); !written) {
+      state.SkipWithError(written.error().c_str());
+      break;
+    }
+  }
+  std::remove(target.c_str());
+  rmdir(folder);
 }
 BENCHMARK(BM_WritePng510)->Unit(benchmark::kMillisecond);
 
 // The same opaque picture through the banded writer, with and without its alpha channel.
 void BM_PngWriter510(benchmark::State& state) {
   using platform::codecs::PngWriter;
-  auto pixels = renderPixels(layout(tree(), {170, 170}), 3);
+  auto pixels = platform::drawing::renderPixels(layout(tree(), {170, 170}), 3);
   const auto channels = state.range(0) ? PngWriter::Channels::rgba : PngWriter::Channels::rgb;
   for (auto _ : state) {
     PngWriter writer(pixels.width, pixels.height, channels);
@@ -180,9 +194,9 @@ void reportStartUp() {
   using Clock = std::chrono::steady_clock;
   auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
   auto t0 = Clock::now();
-  FontRegistry::shared();
+  platform::drawing::FontRegistry::shared();
   auto t1 = Clock::now();
-  TextMeasurer& measurer = sharedPangoMeasurer();
+  TextMeasurer& measurer = platform::drawing::sharedPangoMeasurer();
   layout(Text("Your Streak").font(Font::custom("GothamSSm-Medium", 18)), {170, 170});
   auto t2 = Clock::now();
   layout(Text("Days").font(Font::custom("GothamSSm-Bold", 14)), {170, 170});
@@ -196,7 +210,7 @@ void reportStartUp() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::ui::installPangoTextMeasurer();
+  platform::drawing::installPangoTextMeasurer();
   reportStartUp();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -7,9 +7,9 @@
 #include "widget_bundle/host_entry.h"
 
 int main(int argc, char** argv) {
-  widget_host::addDrawingCommands();
-  platform::host::addServeCommand();
-  platform::host::addSignCommand();
-  platform::apns::addApnsCommand();
-  return widget_host::runHost(argc, argv);
+  host_programs::addDrawingCommands();
+  render_service::addServeCommand();
+  render_service::addSignCommand();
+  platform::apns_gateway::addApnsCommand();
+  return widget_bundle::runHost(argc, argv);
 }

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace widget_host {
+namespace host_programs {
 
 // The host's programs, side by side in one folder, lightest first. Each answers every command of the ones
 // before it too, so a program run by hand answers what it can itself.
@@ -71,4 +71,4 @@ int execSibling(const char* program, char** argv);
 // answers hands it on with execSibling, in one step.
 constexpr bool answeredBy(HostProgram self, int argc, char** argv) { return programFor(argc, argv) <= self; }
 
-}  // namespace widget_host
+}  // namespace host_programs

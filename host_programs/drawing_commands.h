@@ -9,20 +9,21 @@
 #include "platform/host_drawing/activity_commands.h"
 #include "platform/host_drawing/activity_push_commands.h"
 #include "platform/host_drawing/goldens_command.h"
+#include "platform/host_drawing/preview_command.h"
 #include "widget_bundle/week_command.h"
 
-namespace widget_host {
+namespace host_programs {
 
 // Installs Pango's text measurer and adds render, layout, week, preview, activity-push and goldens to the
 // host's command line before it is read.
 inline void addDrawingCommands() {
-  platform::ui::installPangoTextMeasurer();
-  platform::ui::installFontFilesCheck();
+  platform::drawing::installPangoTextMeasurer();
+  platform::drawing::installFontFilesCheck();
   platform::host::addRenderCommands();
-  widget_host::addWeekCommand();
-  platform::host::addPreviewCommand();
-  platform::host::addActivityPushCommand();
-  platform::host::addGoldensCommand();
+  widget_bundle::addWeekCommand();
+  platform::host_drawing::addPreviewCommand();
+  platform::host_drawing::addActivityPushCommand();
+  platform::host_drawing::addGoldensCommand();
 }
 
-}  // namespace widget_host
+}  // namespace host_programs

@@ -6,9 +6,10 @@
 #include "widget_bundle/host_entry.h"
 
 int main(int argc, char** argv) {
-  using widget_host::HostProgram;
-  if (!widget_host::answeredBy(HostProgram::drawing, argc, argv))
-    return widget_host::execSibling(widget_host::programName(widget_host::programFor(argc, argv)), argv);
-  widget_host::addDrawingCommands();
-  return widget_host::runHost(argc, argv);
+  using host_programs::HostProgram;
+  if (!host_programs::answeredBy(HostProgram::drawing, argc, argv))
+    return host_programs::execSibling(host_programs::programName(host_programs::programFor(argc, argv)),
+                                      argv);
+  host_programs::addDrawingCommands();
+  return widget_bundle::runHost(argc, argv);
 }

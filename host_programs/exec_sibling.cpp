@@ -9,7 +9,7 @@
 
 #include "host_programs/command_routes.h"
 
-namespace widget_host {
+namespace host_programs {
 
 int execSibling(const char* program, char** argv) {
   // The kernel's link to the running file, not argv[0]: that is whatever the caller typed (a name found on
@@ -41,4 +41,4 @@ int execSibling(const char* program, char** argv) {
   return EX_SOFTWARE;
 }
 
-}  // namespace widget_host
+}  // namespace host_programs

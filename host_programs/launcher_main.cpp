@@ -5,5 +5,5 @@
 #include "host_programs/command_routes.h"
 
 int main(int argc, char** argv) {
-  return widget_host::execSibling(widget_host::programName(widget_host::programFor(argc, argv)), argv);
+  return host_programs::execSibling(host_programs::programName(host_programs::programFor(argc, argv)), argv);
 }

@@ -6,8 +6,8 @@
 #include "widget_bundle/host_entry.h"
 
 int main(int argc, char** argv) {
-  widget_host::addDrawingCommands();
-  platform::host::addServeCommand();
-  platform::host::addSignCommand();
-  return widget_host::runHost(argc, argv);
+  host_programs::addDrawingCommands();
+  render_service::addServeCommand();
+  render_service::addSignCommand();
+  return widget_bundle::runHost(argc, argv);
 }

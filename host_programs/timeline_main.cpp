@@ -6,10 +6,11 @@
 #include "widget_bundle/week_command.h"
 
 int main(int argc, char** argv) {
-  using widget_host::HostProgram;
-  if (!widget_host::answeredBy(HostProgram::timeline, argc, argv))
-    return widget_host::execSibling(widget_host::programName(widget_host::programFor(argc, argv)), argv);
+  using host_programs::HostProgram;
+  if (!host_programs::answeredBy(HostProgram::timeline, argc, argv))
+    return host_programs::execSibling(host_programs::programName(host_programs::programFor(argc, argv)),
+                                      argv);
   // Developer commands join the host's command line before it is read.
-  widget_host::addWeekCommand();
-  return widget_host::runHost(argc, argv);
+  widget_bundle::addWeekCommand();
+  return widget_bundle::runHost(argc, argv);
 }

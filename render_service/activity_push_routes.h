@@ -13,10 +13,11 @@
 #include "platform/http_server/http_server.h"
 #include "platform/widgets/widget.h"
 
-namespace platform::host {
+namespace render_service {
 
 // Answers a push route for the Live Activity `widget`; `action` is "validate" or "replay".
-http::Response answerActivityPushes(const widgets::WidgetConfiguration& widget, std::string_view action,
-                                    const http::Request& request);
+platform::http_server::Response answerActivityPushes(const platform::widgets::WidgetConfiguration& widget,
+                                                     std::string_view action,
+                                                     const platform::http_server::Request& request);
 
-}  // namespace platform::host
+}  // namespace render_service

@@ -15,7 +15,7 @@
 #include "platform/http_server/http_server.h"
 #include "platform/widgets/widget.h"
 
-namespace platform::host {
+namespace render_service {
 
 // Bounds of one preview request: every cell is up to thirteen pictures drawn while a worker is held, and the
 // archive is built in memory. 12 cells (3 devices × 4 appearances) took 3.4 s on a busy 2-core machine and
@@ -24,7 +24,8 @@ namespace platform::host {
 inline constexpr std::size_t kMaxPreviewCells = 12;
 inline constexpr double kMaxPreviewCellArea = 108;
 
-http::Response answerPreview(const std::vector<widgets::WidgetConfiguration>& widgets,
-                             const http::Request& request);
+platform::http_server::Response answerPreview(
+    const std::vector<platform::widgets::WidgetConfiguration>& widgets,
+    const platform::http_server::Request& request);
 
-}  // namespace platform::host
+}  // namespace render_service

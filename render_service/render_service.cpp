@@ -25,12 +25,12 @@
 #include "render_service/preview_route.h"
 #include "render_service/service_request.h"
 
-namespace platform::host {
+namespace render_service {
 namespace {
 
-using namespace widgets;
-using http::Request;
-using http::Response;
+using namespace platform::widgets;
+using platform::http_server::Request;
+using platform::http_server::Response;
 
 enum class RouteKind {
   health,
@@ -45,14 +45,14 @@ enum class RouteKind {
 
 struct Route {
   RouteKind kind = RouteKind::none;
-  const WidgetConfiguration* widget = nullptr;
+  const platform::widgets::WidgetConfiguration* widget = nullptr;
   std::string label = "other";
   std::string format;  // named by the path: "render.png" (a picture's name, for e-mail clients and CDNs)
 };
 
 // "/v1/widgets/KIND/timeline", "/v1/widgets/KIND/render", "/v1/activities/KIND/render" for a KIND of the
 // bundle of the right sort; anything else is no route.
-Route routeOf(std::string_view path, const std::vector<WidgetConfiguration>& widgets) {
+Route routeOf(std::string_view path, const std::vector<platform::widgets::WidgetConfiguration>& widgets) {
   if (path == "/healthz") return {RouteKind::health, nullptr, "/healthz", ""};
   if (path == "/metrics") return {RouteKind::metrics, nullptr, "/metrics", ""};
   if (path == "/v1/preview") return {RouteKind::preview, nullptr, "/v1/preview", ""};
@@ -64,18 +64,18 @@ Route routeOf(std::string_view path, const std::vector<WidgetConfiguration>& wid
   }
   if (parts.size() == 5 && parts[0] == "v1" && parts[1] == "activities" && parts[3] == "pushes" &&
       (parts[4] == "validate" || parts[4] == "replay")) {
-    const WidgetConfiguration* widget = widgetOfKind(widgets, std::string(parts[2]));
+    const platform::widgets::WidgetConfiguration* widget = widgetOfKind(widgets, std::string(parts[2]));
     if (!widget || !widget->activity()) return {};
     return {RouteKind::activityPushes, widget,
             "/v1/activities/" + widget->kind() + "/pushes/" + std::string(parts[4]), ""};
   }
   if (parts.size() != 4 || parts[0] != "v1") return {};
   std::string format;
-  if (parts[3].starts_with("render.") && drawingFormatNamed(parts[3].substr(7))) {
+  if (parts[3].starts_with("render.") && platform::host::drawingFormatNamed(parts[3].substr(7))) {
     format = std::string(parts[3].substr(7));
     parts[3] = "render";
   }
-  const WidgetConfiguration* widget = widgetOfKind(widgets, std::string(parts[2]));
+  const platform::widgets::WidgetConfiguration* widget = widgetOfKind(widgets, std::string(parts[2]));
   if (!widget) return {};
   const std::string label = "/" + std::string(parts[0]) + "/" + std::string(parts[1]) + "/" + widget->kind() +
                             "/" + std::string(parts[3]);
@@ -88,16 +88,16 @@ Route routeOf(std::string_view path, const std::vector<WidgetConfiguration>& wid
   return {};
 }
 
-Response jsonResponse(const Json& body) {
+platform::http_server::Response jsonResponse(const platform::Json& body) {
   Response response;
   response.body = body.dump(2) + "\n";
   return response;
 }
 
-Response bytesResponse(const Data& bytes, std::string_view contentType) {
+platform::http_server::Response bytesResponse(const platform::Data& bytes, std::string_view contentType) {
   Response response;
   response.contentType = std::string(contentType);
-  response.body.assign(stringView(bytes));
+  response.body.assign(platform::stringView(bytes));
   return response;
 }
 
@@ -124,36 +124,40 @@ const std::vector<std::string_view>& parametersOf(RouteKind kind) {
 }
 
 // The command line's drawing options from the query, for `widget`.
-Result<RenderOptions, Response> renderOptions(const Request& request, const WidgetConfiguration& widget) {
+platform::Result<platform::host::RenderOptions, platform::http_server::Response> renderOptions(
+    const Request& request, const platform::widgets::WidgetConfiguration& widget) {
   auto options = renderOptionsFromQuery(request);
   if (options) options->kind = widget.kind();
   return options;
 }
 
 // png (the default), svg, pdf or, where the route offers it, the layout dump.
-Result<std::optional<DrawingFormat>, Response> requestedFormat(const Request& request) {
+platform::Result<std::optional<platform::host::DrawingFormat>, platform::http_server::Response>
+requestedFormat(const Request& request) {
   const std::string name = request.queryValue("format").value_or("png");
-  if (name == "layout") return std::optional<DrawingFormat>();
-  if (auto format = drawingFormatNamed(name)) return std::optional<DrawingFormat>(*format);
-  return Failure{badInput("unknown format \"" + name + "\" (png, svg, pdf or layout)", "format")};
+  if (name == "layout") return std::optional<platform::host::DrawingFormat>();
+  if (auto format = platform::host::drawingFormatNamed(name))
+    return std::optional<platform::host::DrawingFormat>(*format);
+  return platform::Failure{badInput("unknown format \"" + name + "\" (png, svg, pdf or layout)", "format")};
 }
 
-Result<std::any, Response> decodedMember(const Json& body, const char* key, const ActivityDecoder& decode,
-                                         const std::string& what) {
+platform::Result<std::any, platform::http_server::Response> decodedMember(
+    const platform::Json& body, const char* key, const platform::host::ActivityDecoder& decode,
+    const std::string& what) {
   auto found = body.find(key);
-  if (found == body.end()) return Failure{badInput("the body has no " + std::string(key), key)};
-  auto decoded = decodeActivityValue(decode, *found);
-  if (!decoded) return Failure{badInput("the " + what + " do not decode: " + decoded.error(), key)};
+  if (found == body.end()) return platform::Failure{badInput("the body has no " + std::string(key), key)};
+  auto decoded = platform::host::decodeActivityValue(decode, *found);
+  if (!decoded) return platform::Failure{badInput("the " + what + " do not decode: " + decoded.error(), key)};
   return std::move(decoded).value();
 }
 
-Result<int, Response> frameCount(const Request& request) {
+platform::Result<int, platform::http_server::Response> frameCount(const Request& request) {
   const auto text = request.queryValue("frames");
   if (!text) return 0;
   int count = 0;
   const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), count);
   if (error != std::errc() || end != text->data() + text->size() || count < 1 || count > kMaxServedFrames) {
-    return Failure{
+    return platform::Failure{
         badInput("frames must be a whole number from 1 to " + std::to_string(kMaxServedFrames), "frames")};
   }
   return count;
@@ -161,13 +165,14 @@ Result<int, Response> frameCount(const Request& request) {
 
 }  // namespace
 
-RenderService::RenderService(std::vector<WidgetConfiguration> widgets,
+RenderService::RenderService(std::vector<platform::widgets::WidgetConfiguration> widgets,
                              std::function<std::string()> metricsText, RenderServiceOptions options)
     : widgets_(std::move(widgets)), metricsText_(std::move(metricsText)), options_(std::move(options)) {
-  if (options_.answerCacheBytes > 0) cache_ = std::make_unique<AnswerCache>(options_.answerCacheBytes);
+  if (options_.answerCacheBytes > 0)
+    cache_ = std::make_unique<platform::host_serve::AnswerCache>(options_.answerCacheBytes);
 }
 
-http::RouteInfo RenderService::classify(std::string_view, std::string_view path) const {
+platform::http_server::RouteInfo RenderService::classify(std::string_view, std::string_view path) const {
   const Route route = routeOf(path, widgets_);
   switch (route.kind) {
     case RouteKind::health:
@@ -181,7 +186,7 @@ http::RouteInfo RenderService::classify(std::string_view, std::string_view path)
     case RouteKind::activityRender:
       return {route.label, kActivityBodyCap, true};
     case RouteKind::activityPushes:
-      return {route.label, widgets::kMaxActivityPushFileBytes, true};
+      return {route.label, platform::widgets::kMaxActivityPushFileBytes, true};
     case RouteKind::none:
       break;
   }
@@ -189,9 +194,12 @@ http::RouteInfo RenderService::classify(std::string_view, std::string_view path)
   return {route.label, kActivityBodyCap, false};
 }
 
-Response RenderService::handle(const Request& request) const { return handleSent(request, request.method); }
+platform::http_server::Response RenderService::handle(const Request& request) const {
+  return handleSent(request, request.method);
+}
 
-Response RenderService::handleSent(const Request& request, const std::string& clientMethod) const {
+platform::http_server::Response RenderService::handleSent(const Request& request,
+                                                          const std::string& clientMethod) const {
   const Route route = routeOf(request.path, widgets_);
   if (route.kind == RouteKind::none) return Response::error(404, "no such route", "path");
   const bool draws = route.kind == RouteKind::widgetRender || route.kind == RouteKind::activityRender;
@@ -236,31 +244,34 @@ Response RenderService::handleSent(const Request& request, const std::string& cl
   // Parsed before the answer cache is asked: the tag is made of the parsed body.
   auto body = jsonObjectBody(request);
   if (!body) return body.error();
-  int freshSeconds = kActivityMaxAge;
+  int freshSeconds = platform::host_serve::kActivityMaxAge;
   if (!draws) return answer(request, body, freshSeconds);
-  const bool timeFixed = !queryParameter(request, "now").empty() || deviceSettings().fixedNow.has_value();
+  const bool timeFixed =
+      !queryParameter(request, "now").empty() || platform::deviceSettings().fixedNow.has_value();
   return answerCaching(
       {request, *body, route.label, timeFixed, options_.fingerprint, clientMethod}, cache_.get(),
       [&] { return answer(request, body, freshSeconds); }, [&] { return freshSeconds; });
 }
 
-Response RenderService::answer(const Request& request, const Result<Json, Response>& body,
-                               int& freshSeconds) const {
+platform::http_server::Response RenderService::answer(const Request& request,
+                                                      const platform::Result<platform::Json, Response>& body,
+                                                      int& freshSeconds) const {
   const Route route = routeOf(request.path, widgets_);
-  auto settings = deviceSettingsFor(deviceInputsFromQuery(request), deviceSettings());
+  auto settings = deviceSettingsFor(deviceInputsFromQuery(request), platform::deviceSettings());
   if (!settings) return refusalResponse(settings.error());
 
   // The request's own clock, zone, locale and stored values, on this thread only.
-  const ScopedDeviceSettings device(*settings);
-  std::map<std::string, DefaultsValue> values;
+  const platform::ScopedDeviceSettings device(*settings);
+  std::map<std::string, platform::DefaultsValue> values;
   if (route.kind != RouteKind::activityRender) {
-    std::optional<StepTimer> decoding;
-    if (route.kind == RouteKind::widgetRender) decoding.emplace(steps_, DrawingStep::decode);
-    auto stored = storedValuesFromJson(*body);
+    std::optional<platform::host_serve::StepTimer> decoding;
+    if (route.kind == RouteKind::widgetRender)
+      decoding.emplace(steps_, platform::host_serve::DrawingStep::decode);
+    auto stored = platform::host::storedValuesFromJson(*body);
     if (!stored) return refusalResponse(stored.error());
     values = std::move(*stored);
   }
-  const UserDefaults::ScopedValues store(std::move(values));
+  const platform::UserDefaults::ScopedValues store(std::move(values));
   switch (route.kind) {
     case RouteKind::timeline:
       return timeline(*route.widget);
@@ -268,47 +279,50 @@ Response RenderService::answer(const Request& request, const Result<Json, Respon
       freshSeconds = secondsToNextEntry(*route.widget);
       return renderWidget(*route.widget, request);
     default: {
-      (void)ui::takeRemoteImageRefusal();  // a refusal of an earlier request on this worker is not this one's
+      (void)platform::ui::takeRemoteImageRefusal();  // a refusal of an earlier request on this worker is not
+                                                     // this one's
       Response response = renderActivity(*route.widget, request, *body);
-      if (std::string refusal = ui::takeRemoteImageRefusal(); !refusal.empty())
+      if (std::string refusal = platform::ui::takeRemoteImageRefusal(); !refusal.empty())
         response.logFields.emplace_back("cover_refused", std::move(refusal));
       return response;
     }
   }
 }
 
-Response RenderService::drawing(const ui::LayoutResult& layout, DrawingFormat format, double scale) const {
+platform::http_server::Response RenderService::drawing(const platform::ui::LayoutResult& layout,
+                                                       platform::host::DrawingFormat format,
+                                                       double scale) const {
   auto bytes = encodedDrawing(layout, format, scale);
   if (!bytes) return Response::error(500, "the drawing could not be encoded: " + bytes.error(), "format");
-  return bytesResponse(*bytes, mediaTypeOf(format));
+  return bytesResponse(*bytes, platform::host::mediaTypeOf(format));
 }
 
-Result<Data, std::string> RenderService::encodedDrawing(const ui::LayoutResult& layout, DrawingFormat format,
-                                                        double scale) const {
-  ui::PngSteps png;
+platform::Result<platform::Data, std::string> RenderService::encodedDrawing(
+    const platform::ui::LayoutResult& layout, platform::host::DrawingFormat format, double scale) const {
+  platform::drawing::PngSteps png;
   const auto started = std::chrono::steady_clock::now();
-  auto bytes = encodeDrawing(layout, format, scale, &png);
-  if (format == DrawingFormat::png) {
-    steps_.add(DrawingStep::draw, png.drawSeconds);
-    steps_.add(DrawingStep::encode, png.encodeSeconds);
+  auto bytes = platform::host::encodeDrawing(layout, format, scale, &png);
+  if (format == platform::host::DrawingFormat::png) {
+    steps_.add(platform::host_serve::DrawingStep::draw, png.drawSeconds);
+    steps_.add(platform::host_serve::DrawingStep::encode, png.encodeSeconds);
   } else {
-    steps_.add(DrawingStep::draw,
+    steps_.add(platform::host_serve::DrawingStep::draw,
                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
   }
   return bytes;
 }
 
-int RenderService::secondsToNextEntry(const WidgetConfiguration& widget) const {
-  auto answer = providerAnswer(widgets_, widget.kind(), "timeline");
+int RenderService::secondsToNextEntry(const platform::widgets::WidgetConfiguration& widget) const {
+  auto answer = platform::host::providerAnswer(widgets_, widget.kind(), "timeline");
   if (!answer) return 0;
-  const Date now = Date::now();
+  const platform::Date now = platform::Date::now();
   for (const auto& entry : (*answer)["entries"]) {
-    const auto date = parseISO8601(entry.value("date", ""), currentTimeZoneId());
+    const auto date = platform::parseISO8601(entry.value("date", ""), platform::currentTimeZoneId());
     if (date && *date > now)
       return static_cast<int>(
           std::ceil(date->timeIntervalSinceReferenceDate() - now.timeIntervalSinceReferenceDate()));
   }
-  return kShortMaxAge;
+  return platform::host_serve::kShortMaxAge;
 }
 
 std::string RenderService::serviceMetricsText() const {
@@ -317,10 +331,10 @@ std::string RenderService::serviceMetricsText() const {
       "# HELP widget_host_build_info The build of the running programs.\n"
       "# TYPE widget_host_build_info gauge\n"
       "widget_host_build_info{version=\"" +
-      std::string(buildVersion()) + "\",commit=\"" + buildCommit() + "\"} 1\n";
+      std::string(platform::buildVersion()) + "\",commit=\"" + platform::buildCommit() + "\"} 1\n";
   out += steps_.text("widget_host_");
   if (!cache_) return out;
-  const AnswerCache::Counts counts = cache_->counts();
+  const platform::host_serve::AnswerCache::Counts counts = cache_->counts();
   const auto metric = [&](const std::string& name, const char* type, const char* help, std::uint64_t value) {
     out += "# HELP widget_host_answer_cache_" + name + " " + help + "\n";
     out += "# TYPE widget_host_answer_cache_" + name + " " + type + "\n";
@@ -334,32 +348,35 @@ std::string RenderService::serviceMetricsText() const {
   return out;
 }
 
-Response RenderService::timeline(const WidgetConfiguration& widget) const {
-  auto answer = providerAnswer(widgets_, widget.kind(), "timeline");
+platform::http_server::Response RenderService::timeline(
+    const platform::widgets::WidgetConfiguration& widget) const {
+  auto answer = platform::host::providerAnswer(widgets_, widget.kind(), "timeline");
   if (!answer) return refusalResponse(answer.error());
   return jsonResponse(*answer);
 }
 
-Response RenderService::renderWidget(const WidgetConfiguration& widget, const Request& request) const {
+platform::http_server::Response RenderService::renderWidget(
+    const platform::widgets::WidgetConfiguration& widget, const Request& request) const {
   auto format = requestedFormat(request);
   if (!format) return format.error();
   auto options = renderOptions(request, widget);
   if (!options) return options.error();
   auto target = drawTargetFor(*options);
   if (!target) return refusalResponse(target.error());
-  std::optional<Result<WidgetDrawing, Refusal>> drawn;
+  std::optional<platform::Result<platform::host::WidgetDrawing, platform::host::Refusal>> drawn;
   {
-    const StepTimer layout(steps_, DrawingStep::layout);
+    const platform::host_serve::StepTimer layout(steps_, platform::host_serve::DrawingStep::layout);
     drawn.emplace(drawWidget(widget, *options, *target));
   }
   if (!*drawn) return refusalResponse(drawn->error());
-  if (!*format) return jsonResponse(widgetLayoutJson(**drawn));
+  if (!*format) return jsonResponse(platform::host::widgetLayoutJson(**drawn));
   return drawing((*drawn)->layout, **format, target->scale);
 }
 
-Response RenderService::renderActivity(const WidgetConfiguration& widget, const Request& request,
-                                       const Json& body) const {
-  const ActivityDescription& activity = *widget.activity();
+platform::http_server::Response RenderService::renderActivity(
+    const platform::widgets::WidgetConfiguration& widget, const Request& request,
+    const platform::Json& body) const {
+  const platform::widgets::ActivityDescription& activity = *widget.activity();
   auto format = requestedFormat(request);
   if (!format) return format.error();
   auto frames = frameCount(request);
@@ -370,12 +387,13 @@ Response RenderService::renderActivity(const WidgetConfiguration& widget, const 
   if (!presentation) return refusalResponse(presentation.error());
   auto target = drawTargetFor(*options);
   if (!target) return refusalResponse(target.error());
-  std::optional<StepTimer> step(std::in_place, steps_, DrawingStep::decode);
+  std::optional<platform::host_serve::StepTimer> step(std::in_place, steps_,
+                                                      platform::host_serve::DrawingStep::decode);
   auto attributes = decodedMember(body, "attributes", activity.decodeAttributes, "attributes");
   if (!attributes) return attributes.error();
   auto state = decodedMember(body, "state", activity.decodeState, "state");
   if (!state) return state.error();
-  step.emplace(steps_, DrawingStep::layout);
+  step.emplace(steps_, platform::host_serve::DrawingStep::layout);
   auto laidOut = drawActivity(activity, *attributes, *state, *presentation, *target);
   if (!laidOut) return refusalResponse(laidOut.error());
   step.reset();
@@ -383,13 +401,14 @@ Response RenderService::renderActivity(const WidgetConfiguration& widget, const 
   // As on the command line, a previous state asks for the transition's frames (8 unless `frames` says).
   const bool wantsFrames = *frames > 0 || body.contains("previousState");
   if (!wantsFrames) {
-    if (!*format) return jsonResponse(ui::layoutDump(*laidOut));
+    if (!*format) return jsonResponse(platform::ui::layoutDump(*laidOut));
     return drawing(*laidOut, **format, target->scale);
   }
   if (!body.contains("previousState"))
     return badInput("frames need the previous state: give \"previousState\" in the body", "previousState");
-  if (!*format || **format != DrawingFormat::png) return badInput("frames are drawn as png only", "format");
-  const int frameCountAsked = *frames > 0 ? *frames : RenderOptions{}.frames;
+  if (!*format || **format != platform::host::DrawingFormat::png)
+    return badInput("frames are drawn as png only", "format");
+  const int frameCountAsked = *frames > 0 ? *frames : platform::host::RenderOptions{}.frames;
   if (frameCountAsked * target->scale * target->scale > kMaxServedFrameArea) {
     return badInput("frames × scale² must be at most " +
                         std::to_string(static_cast<int>(kMaxServedFrameArea)) +
@@ -398,34 +417,34 @@ Response RenderService::renderActivity(const WidgetConfiguration& widget, const 
   }
   auto previous = decodedMember(body, "previousState", activity.decodeState, "previous state");
   if (!previous) return previous.error();
-  step.emplace(steps_, DrawingStep::layout);
+  step.emplace(steps_, platform::host_serve::DrawingStep::layout);
   auto pictures =
       transitionFrames(activity, *attributes, *previous, *laidOut, *presentation, *target, frameCountAsked);
   step.reset();
   if (!pictures) return refusalResponse(pictures.error());
-  std::vector<Data> encoded;
+  std::vector<platform::Data> encoded;
   for (const auto& frame : *pictures) {
-    auto bytes = encodedDrawing(frame, DrawingFormat::png, target->scale);
+    auto bytes = encodedDrawing(frame, platform::host::DrawingFormat::png, target->scale);
     if (!bytes) return Response::error(500, "a frame could not be encoded: " + bytes.error(), "frames");
     encoded.push_back(std::move(*bytes));
   }
-  return multipartFrames(encoded);
+  return platform::host_serve::multipartFrames(encoded);
 }
 
 void RenderService::warmUp() const {
   for (const auto& widget : widgets_) {
-    Request request;
+    platform::http_server::Request request;
     request.method = "POST";
     if (widget.activity()) {
       // The bundle's demo data, when it has some: the activity's fonts and assets load here, not later.
-      const auto demo = ui::Bundle::mainBundlePath() / "demo";
-      auto attributes = readWholeFile(demo / "attributes.json", kActivityBodyCap);
-      auto state = readWholeFile(demo / "state.json", kActivityBodyCap);
+      const auto demo = platform::ui::Bundle::mainBundlePath() / "demo";
+      auto attributes = platform::readWholeFile(demo / "attributes.json", kActivityBodyCap);
+      auto state = platform::readWholeFile(demo / "state.json", kActivityBodyCap);
       if (!attributes || !state) continue;
       request.path = "/v1/activities/" + widget.kind() + "/render";
       request.contentType = "application/json";
-      request.body = "{\"attributes\":" + std::string(stringView(*attributes)) +
-                     ",\"state\":" + std::string(stringView(*state)) + "}";
+      request.body = "{\"attributes\":" + std::string(platform::stringView(*attributes)) +
+                     ",\"state\":" + std::string(platform::stringView(*state)) + "}";
     } else {
       request.path = "/v1/widgets/" + widget.kind() + "/render";
     }
@@ -434,12 +453,12 @@ void RenderService::warmUp() const {
   // Each of the bundle's other localizations once: the fallback chain's configuration (made once for the
   // process), this worker's font map over it and Pango's faces for the language's scripts are made here, so
   // that the first request in Arabic or Japanese costs what a later one does.
-  const AppLocalizations localizations = ui::Bundle::main()->localizations();
+  const platform::AppLocalizations localizations = platform::ui::Bundle::main()->localizations();
   for (const auto& language : localizations.available) {
     if (language == localizations.development) continue;
     for (const auto& widget : widgets_) {
       if (widget.activity()) continue;
-      Request request;
+      platform::http_server::Request request;
       request.method = "POST";
       request.path = "/v1/widgets/" + widget.kind() + "/render";
       request.query = {{"languages", language}};
@@ -448,4 +467,4 @@ void RenderService::warmUp() const {
   }
 }
 
-}  // namespace platform::host
+}  // namespace render_service

@@ -36,11 +36,11 @@
 #include "platform/widgets/activity_configuration.h"
 #include "platform/widgets/widget.h"
 
-namespace platform::host {
+namespace render_service {
 
 // Caps of a request body: the platform's bound on a Live Activity's data, and for a widget's stored values
 // room for ten years of streak days (3,650 records of about 45 bytes each).
-inline constexpr std::size_t kActivityBodyCap = widgets::kMaxActivityDataBytes;
+inline constexpr std::size_t kActivityBodyCap = platform::widgets::kMaxActivityDataBytes;
 inline constexpr std::size_t kWidgetBodyCap = 256 * 1024;
 // The most transition frames one request may ask for: each is a full picture, and a worker cannot be stopped
 // once it draws.
@@ -52,46 +52,52 @@ inline constexpr double kMaxServedFrameArea = 540;
 // What the service adds to drawing: signed GET URLs of the drawing routes (signed_get.h) and caching
 // (answer_caching.h).
 struct RenderServiceOptions {
-  std::optional<SigningKeys> signingKeys;  // none: the drawing routes answer POST only
-  std::size_t answerCacheBytes = 0;        // 0: no answer cache
-  std::string fingerprint;                 // contentFingerprint() of the service
+  std::optional<platform::host_serve::SigningKeys> signingKeys;  // none: the drawing routes answer POST only
+  std::size_t answerCacheBytes = 0;                              // 0: no answer cache
+  std::string fingerprint;                                       // contentFingerprint() of the service
 };
 
 class RenderService {
  public:
   // Serves `widgets`; `metricsText` gives the server's metrics for /metrics.
-  RenderService(std::vector<widgets::WidgetConfiguration> widgets, std::function<std::string()> metricsText,
-                RenderServiceOptions options = {});
+  RenderService(std::vector<platform::widgets::WidgetConfiguration> widgets,
+                std::function<std::string()> metricsText, RenderServiceOptions options = {});
 
-  http::RouteInfo classify(std::string_view method, std::string_view path) const;
-  http::Response handle(const http::Request& request) const;
+  platform::http_server::RouteInfo classify(std::string_view method, std::string_view path) const;
+  platform::http_server::Response handle(const platform::http_server::Request& request) const;
   // Draws one widget and one activity presentation, so that the calling thread's fonts, text layouts and
   // calendars exist before its first request.
   void warmUp() const;
 
  private:
   // `handle` for a request the client sent as `clientMethod` (a signed GET is answered as a POST).
-  http::Response handleSent(const http::Request& request, const std::string& clientMethod) const;
-  http::Response timeline(const widgets::WidgetConfiguration& widget) const;
-  http::Response renderWidget(const widgets::WidgetConfiguration& widget, const http::Request& request) const;
-  http::Response renderActivity(const widgets::WidgetConfiguration& widget, const http::Request& request,
-                                const Json& body) const;
+  platform::http_server::Response handleSent(const platform::http_server::Request& request,
+                                             const std::string& clientMethod) const;
+  platform::http_server::Response timeline(const platform::widgets::WidgetConfiguration& widget) const;
+  platform::http_server::Response renderWidget(const platform::widgets::WidgetConfiguration& widget,
+                                               const platform::http_server::Request& request) const;
+  platform::http_server::Response renderActivity(const platform::widgets::WidgetConfiguration& widget,
+                                                 const platform::http_server::Request& request,
+                                                 const platform::Json& body) const;
 
   // The answer to a checked request whose body is `body`: drawn, or the timeline; `freshSeconds` gets how
   // long a widget's picture stays right when its time is not fixed.
-  http::Response answer(const http::Request& request, const Result<Json, http::Response>& body,
-                        int& freshSeconds) const;
-  http::Response drawing(const ui::LayoutResult& layout, DrawingFormat format, double scale) const;
-  Result<Data, std::string> encodedDrawing(const ui::LayoutResult& layout, DrawingFormat format,
-                                           double scale) const;
-  int secondsToNextEntry(const widgets::WidgetConfiguration& widget) const;
+  platform::http_server::Response answer(
+      const platform::http_server::Request& request,
+      const platform::Result<platform::Json, platform::http_server::Response>& body, int& freshSeconds) const;
+  platform::http_server::Response drawing(const platform::ui::LayoutResult& layout,
+                                          platform::host::DrawingFormat format, double scale) const;
+  platform::Result<platform::Data, std::string> encodedDrawing(const platform::ui::LayoutResult& layout,
+                                                               platform::host::DrawingFormat format,
+                                                               double scale) const;
+  int secondsToNextEntry(const platform::widgets::WidgetConfiguration& widget) const;
   std::string serviceMetricsText() const;
 
-  std::vector<widgets::WidgetConfiguration> widgets_;
+  std::vector<platform::widgets::WidgetConfiguration> widgets_;
   std::function<std::string()> metricsText_;
   RenderServiceOptions options_;
-  std::unique_ptr<AnswerCache> cache_;
-  mutable DrawingStepMetrics steps_;
+  std::unique_ptr<platform::host_serve::AnswerCache> cache_;
+  mutable platform::host_serve::DrawingStepMetrics steps_;
 };
 
-}  // namespace platform::host
+}  // namespace render_service

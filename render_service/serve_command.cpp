@@ -29,7 +29,7 @@
 #include "platform/ui/remote_image.h"
 #include "render_service/render_service.h"
 
-namespace platform::host {
+namespace render_service {
 namespace {
 
 struct ServeOptions {
@@ -76,8 +76,8 @@ constexpr std::uint64_t kWorkerBytes = 16ull << 20;
 // A worker per CPU the process may use, no more than its cgroup's memory bound (MemoryMax=) holds beside the
 // service's own memory and caches: 7 under the README's unit's 256 MB with the caches' defaults.
 unsigned defaultWorkers(const ServeOptions& options) {
-  unsigned workers = usableCpuCount();
-  if (auto memory = usableMemoryBytes()) {
+  unsigned workers = platform::usableCpuCount();
+  if (auto memory = platform::usableMemoryBytes()) {
     const std::uint64_t held =
         kServiceBytes + ((options.answerCacheMegabytes + options.coverCacheMegabytes) << 20);
     const std::uint64_t fit = *memory > held ? (*memory - held) / kWorkerBytes + 1 : 1;
@@ -86,7 +86,7 @@ unsigned defaultWorkers(const ServeOptions& options) {
   return workers;
 }
 
-void logJson(const Json& line) {
+void logJson(const platform::Json& line) {
   const std::string text = line.dump() + "\n";
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
@@ -113,68 +113,69 @@ unsigned connectionsThatFit(unsigned wanted) {
 
 // The serve command's options, checked: what the service starts with.
 struct ServeSettings {
-  http::ListenAddress address;
+  platform::http_server::ListenAddress address;
   std::string extraRoots;  // the PEM roots of --ca-file
   RenderServiceOptions service;
-  http::ServerLimits limits;
+  platform::http_server::ServerLimits limits;
 };
 
 // Why the service does not start: the line it says and the status it exits with.
 struct ServeRefusal {
   std::string message;
-  int exitStatus = kExitUsage;
+  int exitStatus = platform::kExitUsage;
 };
 
 // Checks every option, and the bundle the service draws with, before anything starts. Reads the bundle (the
 // --resources folder and each localization) as it checks it.
-Result<ServeSettings, ServeRefusal> checkServeOptions(const ServeOptions& options) {
+platform::Result<ServeSettings, ServeRefusal> checkServeOptions(const ServeOptions& options) {
   ServeSettings settings;
-  auto address = http::ListenAddress::parse(options.listen);
-  if (!address) return Failure{ServeRefusal{address.error()}};
+  auto address = platform::http_server::ListenAddress::parse(options.listen);
+  if (!address) return platform::Failure{ServeRefusal{address.error()}};
   settings.address = std::move(address).value();
   settings.address.socketMode = static_cast<unsigned>(std::stoul(options.socketMode, nullptr, 8));
   if (!options.resources.empty()) {
     std::error_code error;
     if (!std::filesystem::is_directory(options.resources, error))
-      return Failure{ServeRefusal{"--resources \"" + options.resources + "\" is not a folder"}};
-    ui::Bundle::setMainBundlePath(options.resources);
+      return platform::Failure{ServeRefusal{"--resources \"" + options.resources + "\" is not a folder"}};
+    platform::ui::Bundle::setMainBundlePath(options.resources);
   }
-  if (const auto& catalogue = ui::Bundle::main()->checkCatalogue(); !catalogue)
-    return Failure{ServeRefusal{catalogue.error()}};
+  if (const auto& catalogue = platform::ui::Bundle::main()->checkCatalogue(); !catalogue)
+    return platform::Failure{ServeRefusal{catalogue.error()}};
   // Requests run in any of the bundle's localizations: every one is read, and checked, before serving.
-  for (const std::string& localization : ui::Bundle::main()->localizations().available) {
-    if (auto loaded = ui::Bundle::main()->loadLocalization(localization); !loaded)
-      return Failure{ServeRefusal{loaded.error()}};
+  for (const std::string& localization : platform::ui::Bundle::main()->localizations().available) {
+    if (auto loaded = platform::ui::Bundle::main()->loadLocalization(localization); !loaded)
+      return platform::Failure{ServeRefusal{loaded.error()}};
   }
   // At start, not at the first request: a replica that would draw wrong pictures never becomes healthy.
-  if (auto fonts = ui::checkFontsForDrawing(); !fonts)
-    return Failure{ServeRefusal{"cannot draw: " + fonts.error(), kExitSoftware}};
+  if (auto fonts = platform::ui::checkFontsForDrawing(); !fonts)
+    return platform::Failure{ServeRefusal{"cannot draw: " + fonts.error(), platform::kExitSoftware}};
   if (!options.coverProxy.empty()) {
-    const auto proxy = URL::fromString(options.coverProxy);
+    const auto proxy = platform::URL::fromString(options.coverProxy);
     if (!proxy || proxy->scheme() != "http" || proxy->host().empty()) {
-      return Failure{
+      return platform::Failure{
           ServeRefusal{"--cover-proxy \"" + options.coverProxy + "\" is not an http://HOST:PORT address"}};
     }
   }
   if (!options.caFile.empty()) {
-    auto roots = readTrustedRoots(options.caFile);
-    if (!roots) return Failure{ServeRefusal{roots.error()}};
+    auto roots = platform::readTrustedRoots(options.caFile);
+    if (!roots) return platform::Failure{ServeRefusal{roots.error()}};
     settings.extraRoots = std::move(roots).value();
   }
 
   if (!options.signingKeyFile.empty()) {
-    auto keys = SigningKeys::load(options.signingKeyFile);
-    if (!keys) return Failure{ServeRefusal{keys.error()}};
+    auto keys = platform::host_serve::SigningKeys::load(options.signingKeyFile);
+    if (!keys) return platform::Failure{ServeRefusal{keys.error()}};
     settings.service.signingKeys = std::move(*keys);
   }
   settings.service.answerCacheBytes = options.answerCacheMegabytes << 20;
   // The service's own defaults decide what a request that names no zone, locale or time draws.
-  const DeviceSettings& defaults = deviceSettings();
-  settings.service.fingerprint = contentFingerprint(
-      currentTimeZoneId() + "\n" + currentLocaleId() + "\n" + Json(defaults.languages).dump() + "\n" +
+  const platform::DeviceSettings& defaults = platform::deviceSettings();
+  settings.service.fingerprint = platform::host_serve::contentFingerprint(
+      platform::currentTimeZoneId() + "\n" + platform::currentLocaleId() + "\n" +
+      platform::Json(defaults.languages).dump() + "\n" +
       (defaults.fixedNow ? std::to_string(defaults.fixedNow->timeIntervalSinceReferenceDate()) : ""));
 
-  http::ServerLimits& limits = settings.limits;
+  platform::http_server::ServerLimits& limits = settings.limits;
   limits.workers = options.workers > 0 ? options.workers : defaultWorkers(options);
   limits.queueCapacity = options.queue;
   limits.deadline = milliseconds(options.deadlineSeconds);
@@ -186,9 +187,11 @@ Result<ServeSettings, ServeRefusal> checkServeOptions(const ServeOptions& option
   limits.maxWorkersPerClient = options.maxWorkersPerClient;
   limits.maxQueuedPerClient = options.maxQueuedPerClient;
   for (const std::string& proxy : options.trustedProxies) {
-    auto canonical = proxy == "unix" ? std::optional<std::string>("unix") : http::canonicalAddress(proxy);
+    auto canonical =
+        proxy == "unix" ? std::optional<std::string>("unix") : platform::http_server::canonicalAddress(proxy);
     if (!canonical)
-      return Failure{ServeRefusal{"--trusted-proxy \"" + proxy + "\" is not an IP address or \"unix\""}};
+      return platform::Failure{
+          ServeRefusal{"--trusted-proxy \"" + proxy + "\" is not an IP address or \"unix\""}};
     limits.trustedProxies.push_back(*canonical);
   }
   limits.maxWaitingAnswerBytes = options.waitingAnswersMegabytes << 20;
@@ -196,17 +199,17 @@ Result<ServeSettings, ServeRefusal> checkServeOptions(const ServeOptions& option
 }
 
 // Serves `widgets` with the checked settings until SIGTERM or SIGINT.
-int serve(const std::vector<widgets::WidgetConfiguration>& widgets, const ServeOptions& options,
+int serve(const std::vector<platform::widgets::WidgetConfiguration>& widgets, const ServeOptions& options,
           ServeSettings settings) {
   // Covers come from addresses that clients name: http and https only, and only public addresses unless the
   // operator lists a host, so that no request can make the service read the machine's files or reach its
   // own network.
-  setRemoteAccessPolicy({.allowFileURLs = false,
-                         .publicAddressesOnly = true,
-                         .allowedHosts = options.allowedCoverHosts,
-                         .extraTrustedRoots = std::move(settings.extraRoots),
-                         .proxy = options.coverProxy});
-  ui::setRemoteImageCacheBytes(options.coverCacheMegabytes << 20);
+  platform::setRemoteAccessPolicy({.allowFileURLs = false,
+                                   .publicAddressesOnly = true,
+                                   .allowedHosts = options.allowedCoverHosts,
+                                   .extraTrustedRoots = std::move(settings.extraRoots),
+                                   .proxy = options.coverProxy});
+  platform::ui::setRemoteImageCacheBytes(options.coverCacheMegabytes << 20);
   // Answers and frames of a megabyte or more come from their own mappings and go back to the system when
   // freed; glibc's moving threshold would otherwise keep them in the heap after the first few.
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
@@ -218,29 +221,29 @@ int serve(const std::vector<widgets::WidgetConfiguration>& widgets, const ServeO
   sigaddset(&stopSignals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-  auto server = std::make_shared<std::atomic<http::Server*>>(nullptr);
+  auto server = std::make_shared<std::atomic<platform::http_server::Server*>>(nullptr);
   auto service = std::make_shared<RenderService>(
       widgets,
       [server] {
-        http::Server* running = server->load();
+        platform::http_server::Server* running = server->load();
         return running ? running->metricsText() : std::string();
       },
       std::move(settings.service));
-  const http::ServerLimits& limits = settings.limits;
-  auto started = http::Server::start(
+  const platform::http_server::ServerLimits& limits = settings.limits;
+  auto started = platform::http_server::Server::start(
       settings.address, limits,
       [service](std::string_view method, std::string_view path) { return service->classify(method, path); },
-      [service](const http::Request& request) {
+      [service](const platform::http_server::Request& request) {
         // Covers are read once per request, and never past its deadline.
-        const ui::RemoteImageRequestScope covers(request.deadline);
+        const platform::ui::RemoteImageRequestScope covers(request.deadline);
         return service->handle(request);
       },
       [service] { service->warmUp(); }, "widget_host_http_");
   if (!started) {
     std::cerr << "widget-host: " << started.error() << "\n";
-    return kExitFailure;
+    return platform::kExitFailure;
   }
-  std::unique_ptr<http::Server> running = std::move(started).value();
+  std::unique_ptr<platform::http_server::Server> running = std::move(started).value();
   server->store(running.get());
   logJson({{"listening", running->url()},
            {"workers", limits.workers},
@@ -254,10 +257,10 @@ int serve(const std::vector<widgets::WidgetConfiguration>& widgets, const ServeO
   running->stop();
   server->store(nullptr);
   logJson({{"stopped", true}});
-  return kExitOk;
+  return platform::kExitOk;
 }
 
-int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
+int runServe(const std::vector<platform::widgets::WidgetConfiguration>& widgets) {
   const ServeOptions& options = serveOptions();
   auto settings = checkServeOptions(options);
   if (!settings) {
@@ -270,9 +273,9 @@ int runServe(const std::vector<widgets::WidgetConfiguration>& widgets) {
 }  // namespace
 
 void addServeCommand() {
-  addHostCommand(
+  platform::host::addHostCommand(
       {"serve", "Serves every presentation over HTTP from one warm process until SIGTERM",
-       [](const std::vector<widgets::WidgetConfiguration>& widgets) { return runServe(widgets); },
+       [](const std::vector<platform::widgets::WidgetConfiguration>& widgets) { return runServe(widgets); },
        [](CLI::App& command) {
          ServeOptions& options = serveOptions();
          command.add_option(
@@ -327,13 +330,13 @@ void addServeCommand() {
              .add_option("--answer-cache-mb", options.answerCacheMegabytes,
                          "Megabytes of drawn answers kept for repeats (default 32; 0: none)")
              ->check(CLI::Range(std::size_t{0}, std::size_t{4096}));
-         addCaFileOption(command, options.caFile);
+         platform::host::addCaFileOption(command, options.caFile);
          command
              .add_option("--cover-proxy", options.coverProxy,
                          "An HTTP proxy (http://HOST:PORT) covers are read through; the address check still "
                          "applies to each cover's own address, resolved here (default: none, whatever "
                          "http_proxy or ALL_PROXY say)")
-             ->check(notEmpty());
+             ->check(platform::host::notEmpty());
          command
              .add_option("--max-connections", options.maxConnections,
                          "Connections open at once (default 4096, lowered to fit the descriptor limit)")
@@ -362,4 +365,4 @@ void addServeCommand() {
        }});
 }
 
-}  // namespace platform::host
+}  // namespace render_service

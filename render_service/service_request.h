@@ -14,37 +14,39 @@
 #include "platform/host/render_commands.h"
 #include "platform/http_server/http_server.h"
 
-namespace platform::host {
+namespace render_service {
 
 // A 400 answer naming the parameter or body key at fault.
-http::Response badInput(const std::string& message, const std::string& key);
+platform::http_server::Response badInput(const std::string& message, const std::string& key);
 
 // A refusal of the shared drawing steps as its answer: bad input 400, anything else 500.
-http::Response refusalResponse(const Refusal& refusal);
+platform::http_server::Response refusalResponse(const platform::host::Refusal& refusal);
 
 // The query as the command line takes its flags: each parameter one of `known`, given once unless it is one
 // of `repeatable`, its name and value UTF-8 text without NUL, the value not empty (an empty value is a slip,
 // not a request for the default). The answer that names the first problem, or none.
-std::optional<http::Response> queryProblem(const http::Request& request,
-                                           std::span<const std::string_view> known,
-                                           std::span<const std::string_view> repeatable = {});
+std::optional<platform::http_server::Response> queryProblem(
+    const platform::http_server::Request& request, std::span<const std::string_view> known,
+    std::span<const std::string_view> repeatable = {});
 
 // Whether the body is declared `application/json` (parameters such as a charset aside).
-bool declaresJsonBody(const http::Request& request);
+bool declaresJsonBody(const platform::http_server::Request& request);
 
 // The body as a JSON object; an empty body is an empty object. The answer refuses another media type (415)
 // or a body that is not a JSON object (400).
-Result<Json, http::Response> jsonObjectBody(const http::Request& request);
+platform::Result<platform::Json, platform::http_server::Response> jsonObjectBody(
+    const platform::http_server::Request& request);
 
 // A query parameter's value; empty when it is absent.
-std::string queryParameter(const http::Request& request, std::string_view name);
+std::string queryParameter(const platform::http_server::Request& request, std::string_view name);
 
 // The device's clock, zone, locale and languages as the query names them (`now`, `time-zone`, `locale`,
 // `languages`).
-DeviceInputs deviceInputsFromQuery(const http::Request& request);
+platform::host::DeviceInputs deviceInputsFromQuery(const platform::http_server::Request& request);
 
 // The command line's drawing options named in the query: family, device, os-version, appearance,
 // presentation, scale.
-Result<RenderOptions, http::Response> renderOptionsFromQuery(const http::Request& request);
+platform::Result<platform::host::RenderOptions, platform::http_server::Response> renderOptionsFromQuery(
+    const platform::http_server::Request& request);
 
-}  // namespace platform::host
+}  // namespace render_service

@@ -12,7 +12,7 @@
 #include "platform/host_serve/signed_get.h"
 #include "render_service/render_service.h"
 
-namespace platform::host {
+namespace render_service {
 namespace {
 
 struct SignOptions {
@@ -31,55 +31,56 @@ SignOptions& signOptions() {
 
 int fail(const std::string& message) {
   std::cerr << "widget-host: " << message << "\n";
-  return kExitUsage;
+  return platform::kExitUsage;
 }
 
 int runSign() {
   const SignOptions& options = signOptions();
-  auto keys = SigningKeys::load(options.keyFile);
+  auto keys = platform::host_serve::SigningKeys::load(options.keyFile);
   if (!keys) return fail(keys.error());
-  const SigningKey* key = options.keyId.empty() ? &keys->signing() : keys->find(options.keyId);
+  const platform::host_serve::SigningKey* key =
+      options.keyId.empty() ? &keys->signing() : keys->find(options.keyId);
   if (!key) return fail("--key-id \"" + options.keyId + "\" is not in the key file");
-  QueryParameters extra;
+  platform::host_serve::QueryParameters extra;
   if (options.expiresIn || options.expiresAt) {
     // The real clock, as the service checks it: `--now` fixes what is drawn, not when a URL ends.
     const auto now =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();
-    extra.emplace_back(kExpiryParameter,
+    extra.emplace_back(platform::host_serve::kExpiryParameter,
                        std::to_string(options.expiresAt ? *options.expiresAt : now + *options.expiresIn));
   }
   if (!options.bodyFile.empty()) {
-    auto body = readWholeFile(options.bodyFile, kWidgetBodyCap);
+    auto body = platform::readWholeFile(options.bodyFile, kWidgetBodyCap);
     if (!body) return fail("--body \"" + options.bodyFile + "\" cannot be read (a file of at most 256 KB)");
-    auto json = parseJson(stringView(*body));
+    auto json = platform::parseJson(platform::stringView(*body));
     if (!json || !json->is_object()) return fail("--body \"" + options.bodyFile + "\" is not a JSON object");
-    extra.emplace_back(kDataParameter, encoding::base64Url(json->dump()));
+    extra.emplace_back(platform::host_serve::kDataParameter, platform::encoding::base64Url(json->dump()));
   }
-  auto url = signUrl(options.url, *key, extra);
+  auto url = platform::host_serve::signUrl(options.url, *key, extra);
   if (!url) return fail("URL \"" + options.url + "\": " + url.error());
   std::cout << *url << "\n";
-  return kExitOk;
+  return platform::kExitOk;
 }
 
 }  // namespace
 
 void addSignCommand() {
-  addHostCommand(
+  platform::host::addHostCommand(
       {"sign", "Prints a signed GET URL of the render service's drawing routes",
-       [](const std::vector<widgets::WidgetConfiguration>&) { return runSign(); },
+       [](const std::vector<platform::widgets::WidgetConfiguration>&) { return runSign(); },
        [](CLI::App& command) {
          SignOptions& options = signOptions();
          command
              .add_option("url", options.url,
                          "The URL to sign: http://HOST/v1/widgets/KIND/render?... or the path alone")
              ->required()
-             ->check(notEmpty());
+             ->check(platform::host::notEmpty());
          command
              .add_option("--key-file", options.keyFile,
                          "The service's --signing-key-file (\"ID SECRET\" a line)")
              ->required()
-             ->check(notEmpty());
+             ->check(platform::host::notEmpty());
          command.add_option("--key-id", options.keyId, "The key to sign with (default: the first)");
          auto* in = command.add_option("--expires-in", options.expiresIn,
                                        "Seconds from now after which the URL is refused");
@@ -89,4 +90,4 @@ void addSignCommand() {
        }});
 }
 
-}  // namespace platform::host
+}  // namespace render_service

@@ -1,8 +1,8 @@
 #pragma once
 
-namespace platform::host {
+namespace render_service {
 
 // Adds `sign`: prints a signed GET URL of the render service (url_signing.h) for scripts and tests.
 void addSignCommand();
 
-}  // namespace platform::host
+}  // namespace render_service

@@ -2,7 +2,7 @@
 
 #include "platform/widgets/widget.h"
 
-namespace widget_host {
+namespace widget_bundle {
 
 // The extension's widgets, in the order the host reads them.
 class FinishLessonActivityBundle : public platform::widgets::WidgetBundle {
@@ -10,4 +10,4 @@ class FinishLessonActivityBundle : public platform::widgets::WidgetBundle {
   std::vector<std::unique_ptr<platform::widgets::Widget>> body() const override;
 };
 
-}  // namespace widget_host
+}  // namespace widget_bundle

@@ -7,7 +7,7 @@
 #include "platform/host/widget_host.h"
 #include "widget_bundle/finish_lesson_activity_bundle.h"
 
-namespace widget_host {
+namespace widget_bundle {
 namespace {
 
 // The program's exported main routine: hands the bundle to the widget platform.
@@ -27,4 +27,4 @@ int runHost(int argc, char** argv) {
   return status;
 }
 
-}  // namespace widget_host
+}  // namespace widget_bundle

@@ -10,7 +10,7 @@
 #include "streak/streak_calendar.h"
 #include "streak/streak_store.h"
 
-namespace widget_host {
+namespace widget_bundle {
 
 nlohmann::ordered_json currentWeekJson(const std::vector<streak::StreakDateModel>& completedStreaks) {
   nlohmann::ordered_json week = nlohmann::ordered_json::array();
@@ -37,4 +37,4 @@ void addWeekCommand() {
        }});
 }
 
-}  // namespace widget_host
+}  // namespace widget_bundle

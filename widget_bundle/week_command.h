@@ -5,7 +5,7 @@
 #include "platform/foundation/json_fwd.h"
 #include "streak/streak_date_model.h"
 
-namespace widget_host {
+namespace widget_bundle {
 
 // The current week as the medium widget judges it: one object per date with `date` (ISO 8601 with the
 // device's offset), `weekday` (its letter), `isToday`, `completed` and `freeze`, keys in that order for
@@ -15,4 +15,4 @@ nlohmann::ordered_json currentWeekJson(const std::vector<streak::StreakDateModel
 // Adds `widget-host week`, which prints `currentWeekJson` of the shared store's streak days.
 void addWeekCommand();
 
-}  // namespace widget_host
+}  // namespace widget_bundle

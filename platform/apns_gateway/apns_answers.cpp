@@ -4,7 +4,7 @@
 
 #include "platform/foundation/exit_status.h"
 
-namespace platform::apns {
+namespace platform::apns_gateway {
 namespace {
 
 // APNs's documented error reasons, with the status each one comes with.
@@ -42,4 +42,4 @@ const ApnsAnswer& answerFor(ApnsReason reason) {
   throw BuildFault("an APNs reason without an answer");
 }
 
-}  // namespace platform::apns
+}  // namespace platform::apns_gateway

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace platform::apns {
+namespace platform::apns_gateway {
 
 enum class ApnsReason {
   badCollapseId,
@@ -39,4 +39,4 @@ struct ApnsAnswer {
 
 const ApnsAnswer& answerFor(ApnsReason reason);
 
-}  // namespace platform::apns
+}  // namespace platform::apns_gateway

@@ -12,7 +12,7 @@
 #include "platform/foundation/json.h"
 #include "platform/host/widget_host.h"
 
-namespace platform::apns {
+namespace platform::apns_gateway {
 namespace {
 
 struct ApnsOptions {
@@ -53,11 +53,11 @@ int runApns(const std::vector<widgets::WidgetConfiguration>& widgets) {
     if (widget.activity() && !activity) activity = &widget;
   }
   if (!activity) return refuse("the bundle has no Live Activity", kExitSoftware);
-  auto address = http::ListenAddress::parse(options.listen);
+  auto address = http_server::ListenAddress::parse(options.listen);
   if (!address) return refuse(address.error());
-  std::optional<http::ListenAddress> inspectAddress;
+  std::optional<http_server::ListenAddress> inspectAddress;
   if (!options.inspect.empty()) {
-    auto parsed = http::ListenAddress::parse(options.inspect);
+    auto parsed = http_server::ListenAddress::parse(options.inspect);
     if (!parsed) return refuse("--inspect: " + parsed.error());
     inspectAddress = *parsed;
   }
@@ -97,18 +97,18 @@ int runApns(const std::vector<widgets::WidgetConfiguration>& widgets) {
       [gateway](std::uint64_t connection) { gateway->connectionClosed(connection); });
   if (!pushes) return refuse(pushes.error(), kExitFailure);
 
-  std::unique_ptr<http::Server> inspection;
+  std::unique_ptr<http_server::Server> inspection;
   if (inspectAddress) {
-    http::ServerLimits inspectLimits;
+    http_server::ServerLimits inspectLimits;
     inspectLimits.workers = 2;
-    auto started = http::Server::start(
+    auto started = http_server::Server::start(
         *inspectAddress, inspectLimits,
         [](std::string_view, std::string_view path) {
           // Drawing a moment takes real time: on a worker; the rest are answered at once.
-          return ApnsGateway::draws(path) ? http::RouteInfo{"activity.png", 0, true}
-                                          : http::RouteInfo{"inspect", 0, false};
+          return ApnsGateway::draws(path) ? http_server::RouteInfo{"activity.png", 0, true}
+                                          : http_server::RouteInfo{"inspect", 0, false};
         },
-        [gateway](const http::Request& request) { return gateway->inspect(request); }, [] {},
+        [gateway](const http_server::Request& request) { return gateway->inspect(request); }, [] {},
         "widget_host_apns_inspect_");
     if (!started) return refuse("--inspect: " + started.error(), kExitFailure);
     inspection = std::move(started).value();
@@ -182,4 +182,4 @@ void addApnsCommand() {
        }});
 }
 
-}  // namespace platform::apns
+}  // namespace platform::apns_gateway

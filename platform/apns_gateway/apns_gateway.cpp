@@ -6,7 +6,7 @@
 #include "platform/foundation/uuid.h"
 #include "platform/host_drawing/activity_push_steps.h"
 
-namespace platform::apns {
+namespace platform::apns_gateway {
 namespace {
 
 // A random (version 4) UUID in lower case, as APNs writes the ids it makes.
@@ -20,7 +20,8 @@ std::string newUuid() {
 // when the body is not a payload at all.
 Json phoneVerdict(const widgets::WidgetConfiguration& activity, const ProviderRequest& request,
                   const PushOutcome& outcome) {
-  auto verdict = host::validateActivityPush(activity, request.body, {outcome.topic, outcome.pushType});
+  auto verdict =
+      host_drawing::validateActivityPush(activity, request.body, {outcome.topic, outcome.pushType});
   if (verdict) return widgets::activityPushVerdictJson(*verdict);
   return {{"verdict", "dropped"},
           {"event", nullptr},
@@ -98,8 +99,8 @@ constexpr std::string_view kActivityRoute = "/activity";
 constexpr std::string_view kActivityPictureRoute = "/activity.png";
 constexpr std::string_view kNotificationsRoute = "/notifications";
 
-http::Response refusalAnswer(const host::Refusal& refusal) {
-  return http::Response::error(400, refusal.message, refusal.key);
+http_server::Response refusalAnswer(const host::Refusal& refusal) {
+  return http_server::Response::error(400, refusal.message, refusal.key);
 }
 
 }  // namespace
@@ -108,7 +109,7 @@ bool ApnsGateway::draws(std::string_view path) { return path.ends_with(kActivity
 
 void ApnsGateway::connectionClosed(std::uint64_t connection) { tokenUses_.erase(connection); }
 
-http::Response ApnsGateway::inspect(const http::Request& request) const {
+http_server::Response ApnsGateway::inspect(const http_server::Request& request) const {
   const std::string_view path = request.path;
   std::string_view route;
   for (std::string_view candidate :
@@ -116,37 +117,38 @@ http::Response ApnsGateway::inspect(const http::Request& request) const {
     if (path.ends_with(candidate)) route = candidate;
   }
   if (!path.starts_with(kTokensPrefix) || route.empty() || path.size() <= kTokensPrefix.size() + route.size())
-    return http::Response::error(404, "no such route: " + request.path, "path");
-  if (request.method != "GET") return http::Response::error(405, "only GET is answered here", "method");
+    return http_server::Response::error(404, "no such route: " + request.path, "path");
+  if (request.method != "GET")
+    return http_server::Response::error(405, "only GET is answered here", "method");
   const std::string token =
       normalToken(path.substr(kTokensPrefix.size(), path.size() - kTokensPrefix.size() - route.size()));
-  if (!isTokenForm(token)) return http::Response::error(400, "not a token: " + token, "token");
+  if (!isTokenForm(token)) return http_server::Response::error(400, "not a token: " + token, "token");
   if (route == kActivityRoute || route == kActivityPictureRoute)
     return activityMoment(token, request, route == kActivityPictureRoute);
   if (route == kNotificationsRoute) {
-    http::Response response;
+    http_server::Response response;
     response.body =
         Json{{"token", token}, {"notifications", delivery_.notificationsOf(token)}}.dump(2) + "\n";
     return response;
   }
   Json pushes = Json::array();
   for (const RecordedPush& push : log_.pushesTo(token)) pushes.push_back(recordedPushJson(push));
-  http::Response response;
+  http_server::Response response;
   response.body =
       Json{{"token", token}, {"pushes", std::move(pushes)}, {"forgotten", log_.forgotten()}}.dump(2) + "\n";
   return response;
 }
 
-http::Response ApnsGateway::activityMoment(const std::string& token, const http::Request& request,
-                                           bool drawn) const {
+http_server::Response ApnsGateway::activityMoment(const std::string& token,
+                                                  const http_server::Request& request, bool drawn) const {
   const auto found = devices_.find(token);
   if (!found || !found->activityToken)
-    return http::Response::error(404, "no device has the Live Activity token " + token, "token");
+    return http_server::Response::error(404, "no device has the Live Activity token " + token, "token");
   const DeviceSettings phone = settingsOf(*found->device).valueOr(deviceSettings());
   const ScopedDeviceSettings device(phone);  // keeps a reference: `phone` outlives it
   const auto atText = request.queryValue("at");
-  if (!atText) return http::Response::error(400, "give the instant: at=T", "at");
-  auto at = host::instantFromText(*atText);
+  if (!atText) return http_server::Response::error(400, "give the instant: at=T", "at");
+  auto at = host_drawing::instantFromText(*atText);
   if (!at) return refusalAnswer(at.error());
   // The pushes the gateway delivered to the activity, arriving when they reached the gateway.
   std::vector<std::string> payloads;
@@ -156,11 +158,11 @@ http::Response ApnsGateway::activityMoment(const std::string& token, const http:
     payloads.push_back(push.payload);
     arrivals.push_back(Date::unixTimestamp(push.receivedAt));
   }
-  auto sequence = host::replayActivityPushes(activity_, payloads, arrivals);
+  auto sequence = host_drawing::replayActivityPushes(activity_, payloads, arrivals);
   if (!sequence) return refusalAnswer(sequence.error());
-  http::Response response;
+  http_server::Response response;
   if (!drawn) {
-    response.body = host::activityReplayText(*sequence, {*at});
+    response.body = host_drawing::activityReplayText(*sequence, {*at});
     return response;
   }
   host::RenderOptions options;
@@ -169,20 +171,21 @@ http::Response ApnsGateway::activityMoment(const std::string& token, const http:
   options.presentation = request.queryValue("presentation").value_or("lock-screen");
   options.appearance = request.queryValue("appearance").value_or("");
   const widgets::ActivityMoment moment = sequence->replay.at(*at);
-  auto layout = host::drawActivityMoment(activity_, moment, options);
+  auto layout = host_drawing::drawActivityMoment(activity_, moment, options);
   if (!layout) return refusalAnswer(layout.error());
   if (!*layout) {
     response.status = 204;
-    response.headers.emplace_back("X-Nothing-Shown", host::nothingShownNote(moment));
+    response.headers.emplace_back("X-Nothing-Shown", host_drawing::nothingShownNote(moment));
     return response;
   }
   auto target = host::drawTargetFor(options);
   if (!target) return refusalAnswer(target.error());
   auto png = host::encodeDrawing(**layout, host::DrawingFormat::png, target->scale);
-  if (!png) return http::Response::error(500, "the moment could not be drawn: " + png.error(), "activity");
+  if (!png)
+    return http_server::Response::error(500, "the moment could not be drawn: " + png.error(), "activity");
   response.contentType = "image/png";
   response.body.assign(stringView(*png));
   return response;
 }
 
-}  // namespace platform::apns
+}  // namespace platform::apns_gateway

@@ -18,7 +18,7 @@
 #include "platform/http_server/http_server.h"
 #include "platform/widgets/widget.h"
 
-namespace platform::apns {
+namespace platform::apns_gateway {
 
 // Pushes kept for inspection; past it the oldest are forgotten.
 inline constexpr std::size_t kKeptPushes = 100'000;
@@ -41,12 +41,13 @@ class ApnsGateway {
   // /v1/tokens/{token}/activity?at=T (the replay of its delivered pushes at T) and
   // /v1/tokens/{token}/activity.png?presentation=P&at=T (that moment drawn as `render` draws it), and for a
   // device token /v1/tokens/{token}/notifications (the alerts delivered, notification_delivery.h).
-  http::Response inspect(const http::Request& request) const;
+  http_server::Response inspect(const http_server::Request& request) const;
   // Whether an inspection route draws (and so belongs on a worker).
   static bool draws(std::string_view path);
 
  private:
-  http::Response activityMoment(const std::string& token, const http::Request& request, bool drawn) const;
+  http_server::Response activityMoment(const std::string& token, const http_server::Request& request,
+                                       bool drawn) const;
 
   DeviceRegistry devices_;
   ProviderKeys keys_;
@@ -61,4 +62,4 @@ class ApnsGateway {
   std::map<std::uint64_t, TokenUse> tokenUses_;
 };
 
-}  // namespace platform::apns
+}  // namespace platform::apns_gateway

@@ -7,7 +7,7 @@
 #include "platform/foundation/hex.h"
 #include "platform/foundation/json.h"
 
-namespace platform::apns {
+namespace platform::apns_gateway {
 namespace {
 
 constexpr std::size_t kMaxDevicesFileBytes = 16 << 20;
@@ -106,4 +106,4 @@ bool DeviceRegistry::knowsBundle(std::string_view bundleId) const {
   return false;
 }
 
-}  // namespace platform::apns
+}  // namespace platform::apns_gateway

@@ -16,7 +16,7 @@
 
 #include "platform/foundation/result.h"
 
-namespace platform::apns {
+namespace platform::apns_gateway {
 
 struct RegisteredDevice {
   std::string token;  // lower-case hex
@@ -58,4 +58,4 @@ class DeviceRegistry {
   std::vector<RegisteredDevice> devices_;
 };
 
-}  // namespace platform::apns
+}  // namespace platform::apns_gateway

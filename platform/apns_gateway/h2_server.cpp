@@ -17,7 +17,7 @@
 #include <string_view>
 #include <thread>
 
-namespace platform::apns {
+namespace platform::apns_gateway {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -415,7 +415,7 @@ struct H2Server::Impl {
 H2Server::H2Server(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 H2Server::~H2Server() { stop(); }
 
-Result<std::unique_ptr<H2Server>, std::string> H2Server::start(const http::ListenAddress& address,
+Result<std::unique_ptr<H2Server>, std::string> H2Server::start(const http_server::ListenAddress& address,
                                                                const TlsFiles& tls, H2Limits limits,
                                                                Handler handle, ClosedHandler closed) {
   // A client that goes away while we write would otherwise end the process: the TLS layer writes with
@@ -428,7 +428,7 @@ Result<std::unique_ptr<H2Server>, std::string> H2Server::start(const http::Liste
   auto context = tlsContext(tls);
   if (!context) return Failure{context.error()};
   impl->context = *context;
-  auto socket = http::listenOn(address, 1024);
+  auto socket = http_server::listenOn(address, 1024);
   if (!socket) return Failure{socket.error()};
   impl->listenFd = socket->fd;
   impl->url = socket->url.starts_with("http://") ? "https://" + socket->url.substr(7) : socket->url;
@@ -452,4 +452,4 @@ void H2Server::stop() {
   impl_->closeAll();
 }
 
-}  // namespace platform::apns
+}  // namespace platform::apns_gateway

@@ -22,7 +22,7 @@
 #include "platform/foundation/result.h"
 #include "platform/http_server/listen_address.h"
 
-namespace platform::apns {
+namespace platform::apns_gateway {
 
 struct H2Request {
   std::uint64_t connection = 0;  // which connection it came on: a number no other connection of the run has
@@ -64,7 +64,7 @@ class H2Server {
   using ClosedHandler = std::function<void(std::uint64_t connection)>;
 
   // Listens at `address` and serves on a thread of its own until `stop`; `handle` and `closed` run on it.
-  static Result<std::unique_ptr<H2Server>, std::string> start(const http::ListenAddress& address,
+  static Result<std::unique_ptr<H2Server>, std::string> start(const http_server::ListenAddress& address,
                                                               const TlsFiles& tls, H2Limits limits,
                                                               Handler handle, ClosedHandler closed = nullptr);
   ~H2Server();
@@ -83,4 +83,4 @@ class H2Server {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace platform::apns
+}  // namespace platform::apns_gateway

@@ -12,7 +12,7 @@
 
 extern char** environ;
 
-namespace platform::apns {
+namespace platform::apns_gateway {
 namespace {
 
 bool hasMutableContent(const Json& payload) {
@@ -148,4 +148,4 @@ void NotificationDelivery::run() {
   }
 }
 
-}  // namespace platform::apns
+}  // namespace platform::apns_gateway

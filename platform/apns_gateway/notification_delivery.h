@@ -15,7 +15,7 @@
 
 #include "platform/foundation/json.h"
 
-namespace platform::apns {
+namespace platform::apns_gateway {
 
 struct DeliverySettings {
   std::string servicePath;     // push-media-service
@@ -60,4 +60,4 @@ class NotificationDelivery {
   std::thread worker_;
 };
 
-}  // namespace platform::apns
+}  // namespace platform::apns_gateway

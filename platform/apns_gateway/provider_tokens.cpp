@@ -12,7 +12,7 @@
 #include "platform/foundation/file_read.h"
 #include "platform/foundation/json.h"
 
-namespace platform::apns {
+namespace platform::apns_gateway {
 
 struct ProviderKeys::Key {
   std::string keyId;
@@ -136,4 +136,4 @@ Result<std::string, ApnsReason> ProviderKeys::verify(std::string_view authorizat
   return key->teamId;
 }
 
-}  // namespace platform::apns
+}  // namespace platform::apns_gateway

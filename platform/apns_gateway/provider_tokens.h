@@ -13,7 +13,7 @@
 #include "platform/foundation/date.h"
 #include "platform/foundation/result.h"
 
-namespace platform::apns {
+namespace platform::apns_gateway {
 
 inline constexpr double kProviderTokenLifetimeSeconds = 3600;
 
@@ -36,4 +36,4 @@ class ProviderKeys {
   std::vector<std::unique_ptr<Key>> keys_;
 };
 
-}  // namespace platform::apns
+}  // namespace platform::apns_gateway

@@ -7,7 +7,7 @@
 #include "platform/foundation/apns_limits.h"
 #include "platform/foundation/hex.h"
 
-namespace platform::apns {
+namespace platform::apns_gateway {
 namespace {
 
 struct PushType {
@@ -150,4 +150,4 @@ PushOutcome checkPush(const ProviderRequest& request, const DeviceRegistry& devi
   return outcome;
 }
 
-}  // namespace platform::apns
+}  // namespace platform::apns_gateway

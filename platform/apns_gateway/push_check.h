@@ -17,7 +17,7 @@
 #include "platform/apns_gateway/provider_tokens.h"
 #include "platform/foundation/date.h"
 
-namespace platform::apns {
+namespace platform::apns_gateway {
 
 // The longest apns-collapse-id APNs takes.
 inline constexpr std::size_t kMaxCollapseIdBytes = 64;
@@ -51,4 +51,4 @@ using ProviderTokenUse = std::function<bool(std::string_view authorization)>;
 PushOutcome checkPush(const ProviderRequest& request, const DeviceRegistry& devices, const ProviderKeys& keys,
                       Date now, const ProviderTokenUse& tokenTaken = nullptr);
 
-}  // namespace platform::apns
+}  // namespace platform::apns_gateway

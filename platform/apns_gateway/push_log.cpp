@@ -1,6 +1,6 @@
 #include "platform/apns_gateway/push_log.h"
 
-namespace platform::apns {
+namespace platform::apns_gateway {
 
 Json recordedPushJson(const RecordedPush& push) {
   Json json = {{"apnsId", push.apnsId},
@@ -36,4 +36,4 @@ std::size_t PushLog::forgotten() const {
   return forgotten_;
 }
 
-}  // namespace platform::apns
+}  // namespace platform::apns_gateway

@@ -12,7 +12,7 @@
 
 #include "platform/foundation/json.h"
 
-namespace platform::apns {
+namespace platform::apns_gateway {
 
 struct RecordedPush {
   std::string token;  // lower-case, as the path named it
@@ -46,4 +46,4 @@ class PushLog {
   std::size_t forgotten_ = 0;
 };
 
-}  // namespace platform::apns
+}  // namespace platform::apns_gateway

@@ -12,7 +12,7 @@
 #include "platform/drawing/font_registry.h"
 #include "platform/foundation/unicode.h"
 
-namespace platform::ui {
+namespace platform::drawing {
 namespace {
 
 constexpr char32_t kDottedCircle = 0x25CC;
@@ -199,4 +199,4 @@ int brokenClusters(PangoLayout* layout) {
   return count;
 }
 
-}  // namespace platform::ui
+}  // namespace platform::drawing

@@ -6,7 +6,7 @@
 
 using PangoLayout = struct _PangoLayout;
 
-namespace platform::ui {
+namespace platform::drawing {
 
 class FontRegistry;
 
@@ -53,4 +53,4 @@ int reshapeSplitEmoji(PangoLayout* layout);
 // or drawn by the colour emoji face as more than one glyph.
 int brokenClusters(PangoLayout* layout);
 
-}  // namespace platform::ui
+}  // namespace platform::drawing

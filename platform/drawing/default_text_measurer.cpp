@@ -2,8 +2,8 @@
 
 #include "platform/drawing/pango_text.h"
 
-namespace platform::ui {
+namespace platform::drawing {
 
-void installPangoTextMeasurer() { installDefaultTextMeasurer(&sharedPangoMeasurer); }
+void installPangoTextMeasurer() { ui::installDefaultTextMeasurer(&sharedPangoMeasurer); }
 
-}  // namespace platform::ui
+}  // namespace platform::drawing

@@ -1,6 +1,6 @@
 #include "platform/drawing/fallback_font_files.h"
 
-namespace platform::ui {
+namespace platform::drawing {
 
 // Generated from `dpkg -L` of the packages scripts/install-deps.sh installs, at the versions named: one list
 // for every machine, so a font package installed beside them (fonts-dejavu-extra, fonts-noto-extra) or a
@@ -294,4 +294,4 @@ const std::vector<std::filesystem::path>& pinnedFallbackFiles() {
   return files;
 }
 
-}  // namespace platform::ui
+}  // namespace platform::drawing

@@ -11,7 +11,7 @@
 #include "platform/drawing/font_files.h"
 #include "platform/foundation/markup.h"
 
-namespace platform::ui {
+namespace platform::drawing {
 namespace {
 
 // The CJK faces in the order a text of no CJK language takes them; a CJK language moves its own face ahead.
@@ -273,4 +273,4 @@ FcConfig* makeFallbackConfig(const std::vector<std::filesystem::path>& bundleFil
   return config;
 }
 
-}  // namespace platform::ui
+}  // namespace platform::drawing

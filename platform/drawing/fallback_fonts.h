@@ -11,7 +11,7 @@ using FcConfig = struct _FcConfig;
 using FcCharSet = struct _FcCharSet;
 using FcFontSet = struct _FcFontSet;
 
-namespace platform::ui {
+namespace platform::drawing {
 
 // Where a family of the fallback folders stands in the chain, lower first: Noto Sans (Latin, Greek and
 // Cyrillic beyond the bundle's faces); colour emoji, ahead of every face with black-and-white emoji (Noto
@@ -74,4 +74,4 @@ std::set<std::string> familiesFor(const FallbackChain& chain, std::string_view t
 FcConfig* makeFallbackConfig(const std::vector<std::filesystem::path>& bundleFiles,
                              const FallbackChain& chain, const std::set<std::string>& families);
 
-}  // namespace platform::ui
+}  // namespace platform::drawing

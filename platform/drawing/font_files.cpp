@@ -9,7 +9,7 @@
 
 #include "platform/foundation/markup.h"
 
-namespace platform::ui {
+namespace platform::drawing {
 namespace {
 
 const FcChar8* fcText(const std::string& text) { return reinterpret_cast<const FcChar8*>(text.c_str()); }
@@ -144,4 +144,4 @@ FcFontSet* describeFontFiles(FcConfig* config, const std::vector<std::filesystem
   return described;
 }
 
-}  // namespace platform::ui
+}  // namespace platform::drawing

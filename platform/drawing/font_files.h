@@ -9,7 +9,7 @@
 using FcConfig = struct _FcConfig;
 using FcFontSet = struct _FcFontSet;
 
-namespace platform::ui {
+namespace platform::drawing {
 
 // Adds the rules of a fontconfig document (`<fontconfig>...</fontconfig>`) to `config`.
 bool loadFontRules(FcConfig* config, const std::string& xml);
@@ -43,4 +43,4 @@ void addFontFiles(FcConfig* config, const std::vector<std::filesystem::path>& fi
 // the set (FcFontSetDestroy).
 FcFontSet* describeFontFiles(FcConfig* config, const std::vector<std::filesystem::path>& files);
 
-}  // namespace platform::ui
+}  // namespace platform::drawing

@@ -7,7 +7,7 @@
 #include "platform/foundation/file_read.h"
 #include "platform/foundation/json.h"
 
-namespace platform::ui {
+namespace platform::drawing {
 namespace {
 
 // Fonts run to a few MB; a larger file is not one we draw with and gets no hash.
@@ -73,4 +73,4 @@ std::map<std::string, std::string> fontFileHashes(const std::filesystem::path& b
   return fonts;
 }
 
-}  // namespace platform::ui
+}  // namespace platform::drawing

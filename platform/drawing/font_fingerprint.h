@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::ui {
+namespace platform::drawing {
 
 // "fnv1a64x4:" and 16 hex digits of the file's contents, or "unreadable" (a missing file included).
 std::string fontFileHash(const std::filesystem::path& path);
@@ -18,4 +18,4 @@ std::string fontFileHash(const std::filesystem::path& path);
 std::map<std::string, std::string> fontFileHashes(const std::filesystem::path& bundle,
                                                   const std::vector<std::filesystem::path>& fallbackFiles);
 
-}  // namespace platform::ui
+}  // namespace platform::drawing

@@ -9,7 +9,7 @@
 #include "platform/foundation/json.h"
 #include "platform/ui/font_presence.h"
 
-namespace platform::ui {
+namespace platform::drawing {
 namespace {
 
 // The faces substitutions.json asks to be drawn with: every substitute and the default face.
@@ -68,11 +68,11 @@ Result<void, std::string> checkFontFiles(const std::filesystem::path& bundleRoot
 }
 
 void installFontFilesCheck() {
-  installFontPresenceCheck([](const std::filesystem::path& bundleRoot) {
+  ui::installFontPresenceCheck([](const std::filesystem::path& bundleRoot) {
     // The folder first: the registry of a folder that is not there would only be built to hold nothing.
     if (auto folder = checkBundleFolder(bundleRoot); !folder) return folder;
     return checkFontFiles(bundleRoot, FontRegistry::shared(), pinnedFallbackFiles());
   });
 }
 
-}  // namespace platform::ui
+}  // namespace platform::drawing

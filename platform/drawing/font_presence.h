@@ -6,7 +6,7 @@
 
 #include "platform/foundation/result.h"
 
-namespace platform::ui {
+namespace platform::drawing {
 
 class FontRegistry;
 
@@ -23,4 +23,4 @@ Result<void, std::string> checkFontFiles(const std::filesystem::path& bundleRoot
 // installPangoTextMeasurer.
 void installFontFilesCheck();
 
-}  // namespace platform::ui
+}  // namespace platform::drawing

@@ -16,7 +16,7 @@
 #include "platform/foundation/unicode.h"
 #include "platform/ui/bundle.h"
 
-namespace platform::ui {
+namespace platform::drawing {
 namespace {
 
 bool isFontFile(const std::filesystem::path& path) {
@@ -159,7 +159,7 @@ FontRegistry::~FontRegistry() {
 FontRegistry& FontRegistry::shared() {
   // Released when its thread ends; the main thread's lives as long as the process.
   thread_local std::unique_ptr<FontRegistry> registry =
-      std::make_unique<FontRegistry>(Bundle::mainBundlePath() / "Fonts");
+      std::make_unique<FontRegistry>(ui::Bundle::mainBundlePath() / "Fonts");
   return *registry;
 }
 
@@ -258,4 +258,4 @@ bool FontRegistry::needsFallback(std::string_view text, const std::string& face)
   return false;
 }
 
-}  // namespace platform::ui
+}  // namespace platform::drawing

@@ -17,7 +17,7 @@ using FcConfig = struct _FcConfig;
 using FcCharSet = struct _FcCharSet;
 using FcFontSet = struct _FcFontSet;
 
-namespace platform::ui {
+namespace platform::drawing {
 
 // One face of the application font set, found by its PostScript name.
 struct FontFace {
@@ -121,4 +121,4 @@ class FontRegistry {
   mutable PangoFontMap* fallbackFontMap_ = nullptr;
 };
 
-}  // namespace platform::ui
+}  // namespace platform::drawing

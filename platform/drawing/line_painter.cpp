@@ -9,7 +9,7 @@
 #include "platform/drawing/pango_setup.h"
 #include "platform/drawing/private_font_face.h"
 
-namespace platform::ui {
+namespace platform::drawing {
 namespace {
 
 void destroyScaledFont(gpointer font) { cairo_scaled_font_destroy(static_cast<cairo_scaled_font_t*>(font)); }
@@ -145,4 +145,4 @@ void paintLayoutLine(cairo_t* cr, PangoLayoutLine* line) {
   cairo_restore(cr);
 }
 
-}  // namespace platform::ui
+}  // namespace platform::drawing

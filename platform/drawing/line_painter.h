@@ -3,7 +3,7 @@
 using cairo_t = struct _cairo;
 using PangoLayoutLine = struct _PangoLayoutLine;
 
-namespace platform::ui {
+namespace platform::drawing {
 
 // Draws a laid-out line's glyphs with Cairo, its left end at the current point and its baseline through it,
 // in the current source colour (colour glyphs such as emoji keep their own). Fonts come from the font maps
@@ -12,4 +12,4 @@ namespace platform::ui {
 // the characters it shows.
 void paintLayoutLine(cairo_t* cr, PangoLayoutLine* line);
 
-}  // namespace platform::ui
+}  // namespace platform::drawing

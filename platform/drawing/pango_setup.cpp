@@ -9,7 +9,7 @@
 #include "platform/foundation/device.h"
 #include "platform/foundation/unicode.h"
 
-namespace platform::ui {
+namespace platform::drawing {
 
 namespace {
 
@@ -146,4 +146,4 @@ LineExtent lineExtent(PangoLayout* layout, FontRegistry& registry, const std::st
   return {baseline, static_cast<double>(logical.height) / PANGO_SCALE - baseline};
 }
 
-}  // namespace platform::ui
+}  // namespace platform::drawing

@@ -13,7 +13,7 @@ using PangoFontMap = struct _PangoFontMap;
 using PangoFontDescription = struct _PangoFontDescription;
 using PangoLayout = struct _PangoLayout;
 
-namespace platform::ui {
+namespace platform::drawing {
 
 class FontRegistry;
 
@@ -59,4 +59,4 @@ struct LineExtent {
 LineExtent lineExtent(PangoLayout* layout, FontRegistry& registry, const std::string& face, double size,
                       const std::string& family, const std::string& sample);
 
-}  // namespace platform::ui
+}  // namespace platform::drawing

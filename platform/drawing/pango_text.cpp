@@ -11,7 +11,7 @@
 #include "platform/drawing/font_registry.h"
 #include "platform/drawing/pango_setup.h"
 
-namespace platform::ui {
+namespace platform::drawing {
 namespace {
 
 // Keys of the break cache: everything the breaks depend on, the text last.
@@ -101,14 +101,14 @@ double PangoTextMeasurer::textLineHeight(std::string_view text, const std::strin
   return needed;
 }
 
-std::vector<LineRange> PangoTextMeasurer::breakLines(std::string_view text, const std::string& face,
-                                                     double size, std::optional<double> maxWidth) {
+std::vector<ui::LineRange> PangoTextMeasurer::breakLines(std::string_view text, const std::string& face,
+                                                         double size, std::optional<double> maxWidth) {
   std::lock_guard lock(mutex_);
   std::string key = breakKey(text, face, size, maxWidth);
   if (auto found = breaks_.find(key); found != breaks_.end()) return found->second;
   int widened = 0;
   PangoLayout* layout = prepare(text, face, size, maxWidth, &widened);
-  std::vector<LineRange> lines;
+  std::vector<ui::LineRange> lines;
   int count = pango_layout_get_line_count(layout);
   for (int i = 0; i < count; ++i) {
     PangoLayoutLine* line = pango_layout_get_line_readonly(layout, i);
@@ -150,7 +150,7 @@ void PangoTextMeasurer::rememberWidth(std::string_view line, const std::string& 
   widths_[std::make_tuple(std::string(line), face, size, deviceLanguageTag())] = width;
 }
 
-TextFonts PangoTextMeasurer::lineFonts(std::string_view line, const std::string& face, double size) {
+ui::TextFonts PangoTextMeasurer::lineFonts(std::string_view line, const std::string& face, double size) {
   if (line.empty()) return {};
   // A face with a glyph for every character draws the whole line: Pango takes the first face of the set
   // that has one, and the face asked for comes first.
@@ -174,11 +174,11 @@ TextFonts PangoTextMeasurer::lineFonts(std::string_view line, const std::string&
     }
   }
   std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.offset < b.offset; });
-  TextFonts fonts;
+  ui::TextFonts fonts;
   for (const Piece& piece : pieces) {
-    TextRun run{std::string(line.substr(static_cast<std::size_t>(piece.offset),
-                                        static_cast<std::size_t>(piece.length))),
-                "", ""};
+    ui::TextRun run{std::string(line.substr(static_cast<std::size_t>(piece.offset),
+                                            static_cast<std::size_t>(piece.length))),
+                    "", ""};
     if (piece.font && PANGO_IS_FC_FONT(piece.font)) {
       FcPattern* pattern = pango_fc_font_get_pattern(PANGO_FC_FONT(piece.font));
       FcChar8* value = nullptr;
@@ -194,11 +194,11 @@ TextFonts PangoTextMeasurer::lineFonts(std::string_view line, const std::string&
   return fonts;
 }
 
-TextMeasurer& sharedPangoMeasurer() {
+ui::TextMeasurer& sharedPangoMeasurer() {
   // Made after the thread's registry, so released before it.
   thread_local std::unique_ptr<PangoTextMeasurer> measurer =
       std::make_unique<PangoTextMeasurer>(FontRegistry::shared());
   return *measurer;
 }
 
-}  // namespace platform::ui
+}  // namespace platform::drawing

@@ -12,13 +12,13 @@
 using PangoContext = struct _PangoContext;
 using PangoLayout = struct _PangoLayout;
 
-namespace platform::ui {
+namespace platform::drawing {
 
 class FontRegistry;
 
 // Real metrics from Pango over the application font set: 72 dpi, hinting off, hint metrics off,
 // unrounded glyph positions, so numbers do not depend on the drawing scale.
-class PangoTextMeasurer : public TextMeasurer {
+class PangoTextMeasurer : public ui::TextMeasurer {
  public:
   explicit PangoTextMeasurer(FontRegistry& registry);
   ~PangoTextMeasurer() override;
@@ -28,10 +28,10 @@ class PangoTextMeasurer : public TextMeasurer {
   std::string resolveFace(const std::string& faceAsked) override;
   double lineHeight(const std::string& face, double size) override;
   double textLineHeight(std::string_view text, const std::string& face, double size) override;
-  std::vector<LineRange> breakLines(std::string_view text, const std::string& face, double size,
-                                    std::optional<double> maxWidth) override;
+  std::vector<ui::LineRange> breakLines(std::string_view text, const std::string& face, double size,
+                                        std::optional<double> maxWidth) override;
   double lineWidth(std::string_view line, const std::string& face, double size) override;
-  TextFonts lineFonts(std::string_view line, const std::string& face, double size) override;
+  ui::TextFonts lineFonts(std::string_view line, const std::string& face, double size) override;
 
  private:
   // The layout of a fallback map with the families `text` needs, in the device's language.
@@ -53,12 +53,12 @@ class PangoTextMeasurer : public TextMeasurer {
   std::map<std::tuple<std::string, double, std::string>, double> lineHeights_;
   // Breaks found, by language, face, size, width and text: a text is broken again at every scale step, by
   // both passes of a Live Activity and by every render of the same entry in a process.
-  std::unordered_map<std::string, std::vector<LineRange>> breaks_;
+  std::unordered_map<std::string, std::vector<ui::LineRange>> breaks_;
   std::size_t breakBytes_ = 0;
 };
 
 // The calling thread's Pango measurer over its registry of the main bundle's fonts (see
 // FontRegistry::shared).
-TextMeasurer& sharedPangoMeasurer();
+ui::TextMeasurer& sharedPangoMeasurer();
 
-}  // namespace platform::ui
+}  // namespace platform::drawing

@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-namespace platform::ui {
+namespace platform::drawing {
 namespace {
 
 // One FreeType library for these faces. FreeType lets threads share a library when opening and closing faces
@@ -93,4 +93,4 @@ cairo_font_face_t* newPrivateFontFace(FcPattern* pattern) {
   return made;
 }
 
-}  // namespace platform::ui
+}  // namespace platform::drawing

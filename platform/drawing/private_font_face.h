@@ -3,7 +3,7 @@
 using cairo_font_face_t = struct _cairo_font_face;
 using FcPattern = struct _FcPattern;
 
-namespace platform::ui {
+namespace platform::drawing {
 
 // Cairo's face for the font file of `pattern` (its FC_FILE and FC_INDEX, drawn with the pattern's options),
 // on a FreeType face of its own, closed once Cairo drops the last face of it; null when the file does not
@@ -15,4 +15,4 @@ namespace platform::ui {
 // evicts a face it did not open, and a face opened here (one per file and thread) serves its thread alone.
 cairo_font_face_t* newPrivateFontFace(FcPattern* pattern);
 
-}  // namespace platform::ui
+}  // namespace platform::drawing

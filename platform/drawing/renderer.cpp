@@ -19,7 +19,7 @@
 #include "platform/drawing/text_drawing.h"
 #include "platform/foundation/file_write.h"
 
-namespace platform::ui {
+namespace platform::drawing {
 namespace {
 
 struct SurfaceDeleter {
@@ -82,12 +82,12 @@ Result<void, std::string> writeData(const Result<Data, std::string>& bytes,
   return {};
 }
 
-void setSource(cairo_t* cr, const AnyShapeStyle& style, const Rect& rect) {
-  if (const auto* color = std::get_if<Color>(&style.paint)) {
+void setSource(cairo_t* cr, const ui::AnyShapeStyle& style, const ui::Rect& rect) {
+  if (const auto* color = std::get_if<ui::Color>(&style.paint)) {
     cairo_set_source_rgba(cr, color->red, color->green, color->blue, color->opacity);
     return;
   }
-  const auto& gradient = std::get<LinearGradientStyle>(style.paint);
+  const auto& gradient = std::get<ui::LinearGradientStyle>(style.paint);
   cairo_pattern_t* pattern = cairo_pattern_create_linear(
       rect.x() + gradient.startPoint.x * rect.width(), rect.y() + gradient.startPoint.y * rect.height(),
       rect.x() + gradient.endPoint.x * rect.width(), rect.y() + gradient.endPoint.y * rect.height());
@@ -99,20 +99,20 @@ void setSource(cairo_t* cr, const AnyShapeStyle& style, const Rect& rect) {
   cairo_pattern_destroy(pattern);
 }
 
-void applyStroke(cairo_t* cr, const StrokeStyle& style) {
+void applyStroke(cairo_t* cr, const ui::StrokeStyle& style) {
   cairo_set_line_width(cr, style.lineWidth);
-  cairo_set_line_cap(cr, style.lineCap == LineCap::round    ? CAIRO_LINE_CAP_ROUND
-                         : style.lineCap == LineCap::square ? CAIRO_LINE_CAP_SQUARE
-                                                            : CAIRO_LINE_CAP_BUTT);
-  cairo_set_line_join(cr, style.lineJoin == LineJoin::round   ? CAIRO_LINE_JOIN_ROUND
-                          : style.lineJoin == LineJoin::bevel ? CAIRO_LINE_JOIN_BEVEL
-                                                              : CAIRO_LINE_JOIN_MITER);
+  cairo_set_line_cap(cr, style.lineCap == ui::LineCap::round    ? CAIRO_LINE_CAP_ROUND
+                         : style.lineCap == ui::LineCap::square ? CAIRO_LINE_CAP_SQUARE
+                                                                : CAIRO_LINE_CAP_BUTT);
+  cairo_set_line_join(cr, style.lineJoin == ui::LineJoin::round   ? CAIRO_LINE_JOIN_ROUND
+                          : style.lineJoin == ui::LineJoin::bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                                  : CAIRO_LINE_JOIN_MITER);
   cairo_set_miter_limit(cr, style.miterLimit);
   cairo_set_dash(cr, style.dash.empty() ? nullptr : style.dash.data(), static_cast<int>(style.dash.size()),
                  style.dashPhase);
 }
 
-void drawShape(cairo_t* cr, const ShapeContent& shape, const Rect& frame, const Repaint& repaint) {
+void drawShape(cairo_t* cr, const ui::ShapeContent& shape, const ui::Rect& frame, const Repaint& repaint) {
   if (shape.mirrored) {
     cairo_save(cr);
     // Flipped about the frame's vertical centre line: outline, trim, fill and gradient alike.
@@ -140,7 +140,7 @@ void drawShape(cairo_t* cr, const ShapeContent& shape, const Rect& frame, const 
 
 // Draws the part of the picture in `source` (pixels) into `target` (points).
 void drawPatch(cairo_t* cr, cairo_surface_t* surface, double sx, double sy, double sw, double sh,
-               const Rect& target, bool tile) {
+               const ui::Rect& target, bool tile) {
   if (sw <= 0 || sh <= 0 || target.width() <= 0 || target.height() <= 0) return;
   cairo_save(cr);
   cairo_rectangle(cr, target.x(), target.y(), target.width(), target.height());
@@ -174,7 +174,7 @@ SurfacePtr ownedSurface(const codecs::DecodedImage& image) {
   return surface;
 }
 
-void drawImage(cairo_t* cr, const ImageContent& content, const Rect& frame, const Repaint& repaint) {
+void drawImage(cairo_t* cr, const ui::ImageContent& content, const ui::Rect& frame, const Repaint& repaint) {
   const auto& image = content.image;
   if (!image || image->width <= 0 || image->height <= 0) return;
   SurfacePtr surface;
@@ -189,9 +189,9 @@ void drawImage(cairo_t* cr, const ImageContent& content, const Rect& frame, cons
   }
   double w = image->width;
   double h = image->height;
-  const EdgeInsets& caps = content.capInsets;
-  bool tile = content.resizingMode == ResizingMode::tile;
-  if (!content.resizable || (caps == EdgeInsets{} && !tile)) {
+  const ui::EdgeInsets& caps = content.capInsets;
+  bool tile = content.resizingMode == ui::ResizingMode::tile;
+  if (!content.resizable || (caps == ui::EdgeInsets{} && !tile)) {
     drawPatch(cr, surface.get(), 0, 0, w, h, frame, false);
     return;
   }
@@ -204,11 +204,11 @@ void drawImage(cairo_t* cr, const ImageContent& content, const Rect& frame, cons
   for (int row = 0; row < 3; ++row) {
     for (int column = 0; column < 3; ++column) {
       bool stretchable = row == 1 || column == 1;
-      Rect target{{xt[column], yt[row]}, {xt[column + 1] - xt[column], yt[row + 1] - yt[row]}};
+      ui::Rect target{{xt[column], yt[row]}, {xt[column + 1] - xt[column], yt[row + 1] - yt[row]}};
       if (tile && stretchable) {
         cairo_save(cr);
         cairo_scale(cr, 1 / s, 1 / s);
-        Rect pixelTarget{{target.x() * s, target.y() * s}, {target.width() * s, target.height() * s}};
+        ui::Rect pixelTarget{{target.x() * s, target.y() * s}, {target.width() * s, target.height() * s}};
         drawPatch(cr, surface.get(), xs[column], ys[row], xs[column + 1] - xs[column], ys[row + 1] - ys[row],
                   pixelTarget, true);
         cairo_restore(cr);
@@ -220,7 +220,7 @@ void drawImage(cairo_t* cr, const ImageContent& content, const Rect& frame, cons
   }
 }
 
-void drawText(cairo_t* cr, const TextContent& text, const Rect& frame, TextLineDrawer& lines,
+void drawText(cairo_t* cr, const ui::TextContent& text, const ui::Rect& frame, TextLineDrawer& lines,
               const Repaint& repaint) {
   // A picture drawn in bands draws each line only in the bands it can reach (`lines` lays it out once for
   // all of them). Glyphs may stand out of their line (accents, tall scripts, emoji), so the reach is two
@@ -243,32 +243,32 @@ void drawText(cairo_t* cr, const TextContent& text, const Rect& frame, TextLineD
   }
 }
 
-void fillBackdrop(cairo_t* cr, const PresentationRendering& rendering, const Rect& rect) {
+void fillBackdrop(cairo_t* cr, const ui::PresentationRendering& rendering, const ui::Rect& rect) {
   if (!rendering.backdrop) return;
   // The system's own drawing: never repainted.
-  const Color& backdrop = *rendering.backdrop;
+  const ui::Color& backdrop = *rendering.backdrop;
   cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
   cairo_set_source_rgba(cr, backdrop.red, backdrop.green, backdrop.blue, backdrop.opacity);
   cairo_fill(cr);
 }
 
 // Magnifies what is drawn next about `origin`, where the picture's top leading corner is.
-void magnifyAbout(cairo_t* cr, const PresentationRendering& rendering, Point origin) {
+void magnifyAbout(cairo_t* cr, const ui::PresentationRendering& rendering, ui::Point origin) {
   if (rendering.magnification == 1) return;
   cairo_translate(cr, origin.x, origin.y);
   cairo_scale(cr, rendering.magnification, rendering.magnification);
   cairo_translate(cr, -origin.x, -origin.y);
 }
 
-void drawNode(cairo_t* cr, const LayoutNode& node, TextLineDrawer& lines, const PresentationRendering& outer,
-              AccentMarks marks) {
+void drawNode(cairo_t* cr, const ui::LayoutNode& node, TextLineDrawer& lines,
+              const ui::PresentationRendering& outer, AccentMarks marks) {
   if (node.opacity <= 0) return;
   // A placed picture starts afresh: its own rendering, and none of the scene's marks.
-  const PresentationRendering& rendering = node.rendering ? *node.rendering : outer;
+  const ui::PresentationRendering& rendering = node.rendering ? *node.rendering : outer;
   marks = (node.rendering ? AccentMarks{} : marks).within(node);
   cairo_save(cr);
   if (node.rotation != 0) {
-    Point c = node.frame.center();
+    ui::Point c = node.frame.center();
     cairo_translate(cr, c.x, c.y);
     cairo_rotate(cr, node.rotation);
     cairo_translate(cr, -c.x, -c.y);
@@ -286,11 +286,11 @@ void drawNode(cairo_t* cr, const LayoutNode& node, TextLineDrawer& lines, const 
     fillBackdrop(cr, rendering, node.frame);
     magnifyAbout(cr, rendering, node.frame.origin);
   }
-  if (const auto* shape = std::get_if<ShapeContent>(&node.content)) {
+  if (const auto* shape = std::get_if<ui::ShapeContent>(&node.content)) {
     drawShape(cr, *shape, node.frame, paintRepaint(rendering, marks));
-  } else if (const auto* text = std::get_if<TextContent>(&node.content)) {
+  } else if (const auto* text = std::get_if<ui::TextContent>(&node.content)) {
     drawText(cr, *text, node.frame, lines, paintRepaint(rendering, marks));
-  } else if (const auto* image = std::get_if<ImageContent>(&node.content)) {
+  } else if (const auto* image = std::get_if<ui::ImageContent>(&node.content)) {
     drawImage(cr, *image, node.frame, imageRepaint(rendering, marks));
   }
   for (const auto& child : node.children) drawNode(cr, child, lines, rendering, marks);
@@ -301,10 +301,10 @@ void drawNode(cairo_t* cr, const LayoutNode& node, TextLineDrawer& lines, const 
   cairo_restore(cr);
 }
 
-void drawResult(cairo_t* cr, const LayoutResult& result, TextLineDrawer& lines) {
+void drawResult(cairo_t* cr, const ui::LayoutResult& result, TextLineDrawer& lines) {
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
-  const PresentationRendering& rendering = result.rendering;
-  fillBackdrop(cr, rendering, Rect{{0, 0}, result.size});
+  const ui::PresentationRendering& rendering = result.rendering;
+  fillBackdrop(cr, rendering, ui::Rect{{0, 0}, result.size});
   cairo_save(cr);
   magnifyAbout(cr, rendering, {0, 0});
   drawNode(cr, result.root, lines, rendering, {});
@@ -344,7 +344,7 @@ bool forEachBand(int width, int height, DrawBand draw) {
 }
 
 // Rows [top, top + rows) of the picture into `pixels` (cleared, `width` pixels a row).
-cairo_status_t drawBand(const LayoutResult& result, double scale, TextLineDrawer& lines,
+cairo_status_t drawBand(const ui::LayoutResult& result, double scale, TextLineDrawer& lines,
                         std::uint32_t* pixels, int width, int top, int rows) {
   SurfacePtr surface(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels),
                                                          CAIRO_FORMAT_ARGB32, width, rows, width * 4));
@@ -365,7 +365,7 @@ Failure<std::string> drawingFailed(cairo_status_t status) {
 // whether the file has an alpha channel (widgets and lock screens are opaque, and are written as RGB); a
 // picture whose transparency shows only in a later band is drawn again from the top with alpha (no
 // presentation of ours is: the Dynamic Island's transparent corners are in its first band).
-Result<Data, std::string> writePngBands(const LayoutResult& result, double scale, TextLineDrawer& lines,
+Result<Data, std::string> writePngBands(const ui::LayoutResult& result, double scale, TextLineDrawer& lines,
                                         bool keepAlpha, PngSteps* steps) {
   using Clock = std::chrono::steady_clock;
   const auto started = Clock::now();
@@ -416,7 +416,7 @@ Result<Data, std::string> writePngBands(const LayoutResult& result, double scale
 
 // Draws the whole result on a document surface (SVG, PDF) and finishes it, so that its stream holds every
 // byte; Cairo's status when it failed.
-Result<void, std::string> drawDocument(cairo_surface_t* surface, const LayoutResult& result) {
+Result<void, std::string> drawDocument(cairo_surface_t* surface, const ui::LayoutResult& result) {
   {
     ContextPtr cr(cairo_create(surface));
     TextLineDrawer lines;
@@ -430,7 +430,7 @@ Result<void, std::string> drawDocument(cairo_surface_t* surface, const LayoutRes
 
 }  // namespace
 
-codecs::DecodedImage renderPixels(const LayoutResult& result, double scale) {
+codecs::DecodedImage renderPixels(const ui::LayoutResult& result, double scale) {
   codecs::DecodedImage image;
   image.width = pixelsFor(result.size.width, scale);
   image.height = pixelsFor(result.size.height, scale);
@@ -444,12 +444,12 @@ codecs::DecodedImage renderPixels(const LayoutResult& result, double scale) {
   return image;
 }
 
-Result<Data, std::string> renderPngData(const LayoutResult& result, double scale, PngSteps* steps) {
+Result<Data, std::string> renderPngData(const ui::LayoutResult& result, double scale, PngSteps* steps) {
   TextLineDrawer lines;
   return writePngBands(result, scale, lines, false, steps);
 }
 
-Result<Data, std::string> renderSvgData(const LayoutResult& result) {
+Result<Data, std::string> renderSvgData(const ui::LayoutResult& result) {
   Data out;
   SurfacePtr surface(
       cairo_svg_surface_create_for_stream(appendToData, &out, result.size.width, result.size.height));
@@ -459,7 +459,7 @@ Result<Data, std::string> renderSvgData(const LayoutResult& result) {
   return withDocumentIds(out);
 }
 
-Result<Data, std::string> renderPdfData(const LayoutResult& result) {
+Result<Data, std::string> renderPdfData(const ui::LayoutResult& result) {
   Data out;
   SurfacePtr surface(
       cairo_pdf_surface_create_for_stream(appendToData, &out, result.size.width, result.size.height));
@@ -470,17 +470,17 @@ Result<Data, std::string> renderPdfData(const LayoutResult& result) {
   return out;
 }
 
-Result<void, std::string> renderPng(const LayoutResult& result, const std::filesystem::path& path,
+Result<void, std::string> renderPng(const ui::LayoutResult& result, const std::filesystem::path& path,
                                     double scale) {
   return writeData(renderPngData(result, scale), path);
 }
 
-Result<void, std::string> renderSvg(const LayoutResult& result, const std::filesystem::path& path) {
+Result<void, std::string> renderSvg(const ui::LayoutResult& result, const std::filesystem::path& path) {
   return writeData(renderSvgData(result), path);
 }
 
-Result<void, std::string> renderPdf(const LayoutResult& result, const std::filesystem::path& path) {
+Result<void, std::string> renderPdf(const ui::LayoutResult& result, const std::filesystem::path& path) {
   return writeData(renderPdfData(result), path);
 }
 
-}  // namespace platform::ui
+}  // namespace platform::drawing

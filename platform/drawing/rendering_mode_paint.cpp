@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace platform::ui {
+namespace platform::drawing {
 namespace {
 
 constexpr double kRedWeight = 0.2126;
@@ -15,59 +15,59 @@ std::uint32_t byteOf(double component) {
 }
 
 // A premultiplied pixel of `color` at `alpha` (0..1).
-std::uint32_t pixelOf(const Color& color, double alpha) {
+std::uint32_t pixelOf(const ui::Color& color, double alpha) {
   return byteOf(alpha) << 24 | byteOf(color.red * alpha) << 16 | byteOf(color.green * alpha) << 8 |
          byteOf(color.blue * alpha);
 }
 
 }  // namespace
 
-AccentMarks AccentMarks::within(const LayoutNode& node) const {
+AccentMarks AccentMarks::within(const ui::LayoutNode& node) const {
   return {node.accentable.value_or(accentable), node.accentedRenderingMode.value_or(imageMode)};
 }
 
-Repaint paintRepaint(const PresentationRendering& rendering, const AccentMarks& marks) {
+Repaint paintRepaint(const ui::PresentationRendering& rendering, const AccentMarks& marks) {
   switch (rendering.mode) {
-    case WidgetRenderingMode::accented:
+    case ui::WidgetRenderingMode::accented:
       return {Repaint::Kind::solid, marks.accentable ? rendering.accentGroup : rendering.defaultGroup};
-    case WidgetRenderingMode::vibrant:
+    case ui::WidgetRenderingMode::vibrant:
       return {Repaint::Kind::luminanceToShade, rendering.monochrome};
-    case WidgetRenderingMode::fullColor:
+    case ui::WidgetRenderingMode::fullColor:
       break;
   }
   return {};
 }
 
-Repaint imageRepaint(const PresentationRendering& rendering, const AccentMarks& marks) {
-  if (rendering.mode != WidgetRenderingMode::accented) return paintRepaint(rendering, marks);
+Repaint imageRepaint(const ui::PresentationRendering& rendering, const AccentMarks& marks) {
+  if (rendering.mode != ui::WidgetRenderingMode::accented) return paintRepaint(rendering, marks);
   switch (marks.imageMode) {
-    case WidgetAccentedRenderingMode::fullColor:
+    case ui::WidgetAccentedRenderingMode::fullColor:
       return {};
-    case WidgetAccentedRenderingMode::accented:
+    case ui::WidgetAccentedRenderingMode::accented:
       return {Repaint::Kind::solid, rendering.accentGroup};
-    case WidgetAccentedRenderingMode::accentedDesaturated:
+    case ui::WidgetAccentedRenderingMode::accentedDesaturated:
       return {Repaint::Kind::luminanceToAlpha, rendering.accentGroup};
-    case WidgetAccentedRenderingMode::desaturated:
+    case ui::WidgetAccentedRenderingMode::desaturated:
       break;
   }
   return {Repaint::Kind::luminanceToAlpha, rendering.defaultGroup};
 }
 
-double luminanceOf(const Color& color) {
+double luminanceOf(const ui::Color& color) {
   return kRedWeight * color.red + kGreenWeight * color.green + kBlueWeight * color.blue;
 }
 
-Color repainted(const Color& color, const Repaint& repaint) {
-  const Color& paint = repaint.color;
+ui::Color repainted(const ui::Color& color, const Repaint& repaint) {
+  const ui::Color& paint = repaint.color;
   switch (repaint.kind) {
     case Repaint::Kind::solid:
-      return Color::sRGB(paint.red, paint.green, paint.blue, color.opacity * paint.opacity);
+      return ui::Color::sRGB(paint.red, paint.green, paint.blue, color.opacity * paint.opacity);
     case Repaint::Kind::luminanceToAlpha:
-      return Color::sRGB(paint.red, paint.green, paint.blue,
-                         luminanceOf(color) * color.opacity * paint.opacity);
+      return ui::Color::sRGB(paint.red, paint.green, paint.blue,
+                             luminanceOf(color) * color.opacity * paint.opacity);
     case Repaint::Kind::luminanceToShade: {
       const double shade = luminanceOf(color);
-      return Color::sRGB(paint.red * shade, paint.green * shade, paint.blue * shade, color.opacity);
+      return ui::Color::sRGB(paint.red * shade, paint.green * shade, paint.blue * shade, color.opacity);
     }
     case Repaint::Kind::asDrawn:
       break;
@@ -75,10 +75,10 @@ Color repainted(const Color& color, const Repaint& repaint) {
   return color;
 }
 
-AnyShapeStyle repainted(const AnyShapeStyle& style, const Repaint& repaint) {
+ui::AnyShapeStyle repainted(const ui::AnyShapeStyle& style, const Repaint& repaint) {
   if (repaint.kind == Repaint::Kind::asDrawn) return style;
-  if (const auto* color = std::get_if<Color>(&style.paint)) return repainted(*color, repaint);
-  LinearGradientStyle gradient = std::get<LinearGradientStyle>(style.paint);
+  if (const auto* color = std::get_if<ui::Color>(&style.paint)) return repainted(*color, repaint);
+  ui::LinearGradientStyle gradient = std::get<ui::LinearGradientStyle>(style.paint);
   for (auto& stop : gradient.gradient.stops) stop.color = repainted(stop.color, repaint);
   return gradient;
 }
@@ -93,7 +93,7 @@ codecs::DecodedImage repainted(const codecs::DecodedImage& image, const Repaint&
     const double weighted = (kRedWeight * ((pixel >> 16) & 0xff) + kGreenWeight * ((pixel >> 8) & 0xff) +
                              kBlueWeight * (pixel & 0xff)) /
                             255.0;
-    const Color& paint = repaint.color;
+    const ui::Color& paint = repaint.color;
     switch (repaint.kind) {
       case Repaint::Kind::solid:
         out.pixels.push_back(pixelOf(paint, alpha * paint.opacity));
@@ -113,4 +113,4 @@ codecs::DecodedImage repainted(const codecs::DecodedImage& image, const Repaint&
   return out;
 }
 
-}  // namespace platform::ui
+}  // namespace platform::drawing

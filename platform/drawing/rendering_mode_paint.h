@@ -9,7 +9,7 @@
 #include "platform/ui/layout_node.h"
 #include "platform/ui/shape_style.h"
 
-namespace platform::ui {
+namespace platform::drawing {
 
 // One repainting rule and the colour it paints with.
 struct Repaint {
@@ -20,29 +20,29 @@ struct Repaint {
     luminanceToShade,  // monochrome: the colour as bright as the luminance was, the alpha kept
   };
   Kind kind = Kind::asDrawn;
-  Color color;
+  ui::Color color;
 };
 
 // What marks a subtree carries down to its leaves (widgetAccentable, widgetAccentedRenderingMode).
 struct AccentMarks {
   bool accentable = false;
-  WidgetAccentedRenderingMode imageMode = WidgetAccentedRenderingMode::desaturated;
+  ui::WidgetAccentedRenderingMode imageMode = ui::WidgetAccentedRenderingMode::desaturated;
 
   // The marks beneath `node`: its own where it sets them, these otherwise.
-  AccentMarks within(const LayoutNode& node) const;
+  AccentMarks within(const ui::LayoutNode& node) const;
 };
 
 // The rule for shapes, colours, gradients and text, and the one for images, under `marks`.
-Repaint paintRepaint(const PresentationRendering& rendering, const AccentMarks& marks);
-Repaint imageRepaint(const PresentationRendering& rendering, const AccentMarks& marks);
+Repaint paintRepaint(const ui::PresentationRendering& rendering, const AccentMarks& marks);
+Repaint imageRepaint(const ui::PresentationRendering& rendering, const AccentMarks& marks);
 
 // The Rec. 709 luminance of the sRGB components as they are (not linearised): the weights the platform's
 // luminance-to-alpha filter uses.
-double luminanceOf(const Color& color);
+double luminanceOf(const ui::Color& color);
 
-Color repainted(const Color& color, const Repaint& repaint);
-AnyShapeStyle repainted(const AnyShapeStyle& style, const Repaint& repaint);
+ui::Color repainted(const ui::Color& color, const Repaint& repaint);
+ui::AnyShapeStyle repainted(const ui::AnyShapeStyle& style, const Repaint& repaint);
 // Premultiplied ARGB pixels, as `codecs::DecodedImage` holds them.
 codecs::DecodedImage repainted(const codecs::DecodedImage& image, const Repaint& repaint);
 
-}  // namespace platform::ui
+}  // namespace platform::drawing

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-namespace platform::ui {
+namespace platform::drawing {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -34,7 +34,7 @@ void continuousCorner(cairo_t* cr, Vec corner, Vec back, Vec forward, double r) 
   curve(at(0, 0.86840701), at(0, 1.08849299), at(0, kContinuousExtent));
 }
 
-void roundedRectPath(cairo_t* cr, const Rect& rect, double radius, bool continuous) {
+void roundedRectPath(cairo_t* cr, const ui::Rect& rect, double radius, bool continuous) {
   double x0 = rect.x(), y0 = rect.y(), x1 = rect.maxX(), y1 = rect.maxY();
   if (radius <= 0) {
     cairo_move_to(cr, x0, y0);
@@ -62,33 +62,33 @@ void roundedRectPath(cairo_t* cr, const Rect& rect, double radius, bool continuo
   cairo_close_path(cr);
 }
 
-void fullPath(cairo_t* cr, const ShapeGeometry& shape, const Rect& rect) {
+void fullPath(cairo_t* cr, const ui::ShapeGeometry& shape, const ui::Rect& rect) {
   switch (shape.kind) {
-    case ShapeGeometry::Kind::rectangle:
+    case ui::ShapeGeometry::Kind::rectangle:
       roundedRectPath(cr, rect, 0, false);
       return;
-    case ShapeGeometry::Kind::roundedRectangle: {
+    case ui::ShapeGeometry::Kind::roundedRectangle: {
       // A radius of half the shorter side or more is a stadium (a circle for a square) in either style: the
       // clamped continuous curve would leave flat ends where the platform draws round ones.
       const double radius = shape.effectiveCornerRadius(rect);
       const bool stadium = radius >= std::min(rect.width(), rect.height()) / 2;
-      roundedRectPath(cr, rect, radius, shape.cornerStyle == RoundedCornerStyle::continuous && !stadium);
+      roundedRectPath(cr, rect, radius, shape.cornerStyle == ui::RoundedCornerStyle::continuous && !stadium);
       return;
     }
-    case ShapeGeometry::Kind::capsule:
+    case ui::ShapeGeometry::Kind::capsule:
       // A stadium: the clamped continuous curve would no longer have round ends.
       roundedRectPath(cr, rect, shape.effectiveCornerRadius(rect), false);
       return;
-    case ShapeGeometry::Kind::circle: {
+    case ui::ShapeGeometry::Kind::circle: {
       double radius = std::min(rect.width(), rect.height()) / 2;
-      Point c = rect.center();
+      ui::Point c = rect.center();
       cairo_new_sub_path(cr);
       cairo_arc(cr, c.x, c.y, radius, 0, 2 * kPi);
       cairo_close_path(cr);
       return;
     }
-    case ShapeGeometry::Kind::ellipse: {
-      Point c = rect.center();
+    case ui::ShapeGeometry::Kind::ellipse: {
+      ui::Point c = rect.center();
       if (rect.width() <= 0 || rect.height() <= 0) return;
       cairo_save(cr);
       cairo_translate(cr, c.x, c.y);
@@ -103,7 +103,8 @@ void fullPath(cairo_t* cr, const ShapeGeometry& shape, const Rect& rect) {
 }
 
 // Trims a general outline: flatten it, measure it, and keep the polyline between the two lengths.
-void trimmedFlatPath(cairo_t* cr, const ShapeGeometry& shape, const Rect& rect, double from, double to) {
+void trimmedFlatPath(cairo_t* cr, const ui::ShapeGeometry& shape, const ui::Rect& rect, double from,
+                     double to) {
   cairo_save(cr);
   cairo_new_path(cr);
   fullPath(cr, shape, rect);
@@ -153,7 +154,8 @@ void trimmedFlatPath(cairo_t* cr, const ShapeGeometry& shape, const Rect& rect, 
 
 }  // namespace
 
-void appendShapePath(cairo_t* cr, const ShapeGeometry& shape, const Rect& rect, double from, double to) {
+void appendShapePath(cairo_t* cr, const ui::ShapeGeometry& shape, const ui::Rect& rect, double from,
+                     double to) {
   from = std::clamp(from, 0.0, 1.0);
   to = std::clamp(to, 0.0, 1.0);
   if (to <= from) return;
@@ -161,10 +163,10 @@ void appendShapePath(cairo_t* cr, const ShapeGeometry& shape, const Rect& rect, 
     fullPath(cr, shape, rect);
     return;
   }
-  if (shape.kind == ShapeGeometry::Kind::circle) {
+  if (shape.kind == ui::ShapeGeometry::Kind::circle) {
     // Exact arc: angle 0 is three o'clock and angles grow clockwise on a y-down screen.
     double radius = std::min(rect.width(), rect.height()) / 2;
-    Point c = rect.center();
+    ui::Point c = rect.center();
     cairo_new_sub_path(cr);
     cairo_arc(cr, c.x, c.y, radius, from * 2 * kPi, to * 2 * kPi);
     return;
@@ -172,4 +174,4 @@ void appendShapePath(cairo_t* cr, const ShapeGeometry& shape, const Rect& rect, 
   trimmedFlatPath(cr, shape, rect, from, to);
 }
 
-}  // namespace platform::ui
+}  // namespace platform::drawing

@@ -10,7 +10,7 @@
 #include "platform/drawing/line_painter.h"
 #include "platform/drawing/pango_setup.h"
 
-namespace platform::ui {
+namespace platform::drawing {
 
 TextLineDrawer::~TextLineDrawer() {
   for (auto& [key, line] : lines_) g_object_unref(line.layout);
@@ -52,11 +52,11 @@ const TextLineDrawer::Line& TextLineDrawer::line(const std::string& text, const 
 }
 
 void TextLineDrawer::draw(cairo_t* cr, const std::string& text, const std::string& face, double size,
-                          double x, double y, const Color& color, bool rightToLeft) {
+                          double x, double y, const ui::Color& color, bool rightToLeft) {
   const Line& drawn = line(text, face, size, rightToLeft);
   cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.opacity);
   cairo_move_to(cr, x, y + drawn.baseline);
   paintLayoutLine(cr, pango_layout_get_line_readonly(drawn.layout, 0));
 }
 
-}  // namespace platform::ui
+}  // namespace platform::drawing

@@ -9,7 +9,7 @@
 using cairo_t = struct _cairo;
 using PangoLayout = struct _PangoLayout;
 
-namespace platform::ui {
+namespace platform::drawing {
 
 // Draws lines of text, laying each one out once: a picture drawn in bands draws a line again in every band it
 // reaches (five of them for a title on a small widget), and Pango's layout of the line and of its face's
@@ -26,7 +26,7 @@ class TextLineDrawer {
   // Draws one line of text with its top left at (x, y) in the current user space of `cr`, in the paragraph
   // direction given, on the baseline of `face` whatever fallback faces the line takes.
   void draw(cairo_t* cr, const std::string& text, const std::string& face, double size, double x, double y,
-            const Color& color, bool rightToLeft);
+            const ui::Color& color, bool rightToLeft);
 
  private:
   struct Line {
@@ -38,4 +38,4 @@ class TextLineDrawer {
   std::map<std::tuple<std::string, std::string, double, bool>, Line> lines_;
 };
 
-}  // namespace platform::ui
+}  // namespace platform::drawing

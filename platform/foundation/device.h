@@ -30,6 +30,8 @@ const DeviceSettings& deviceSettings();
 class ScopedDeviceSettings {
  public:
   explicit ScopedDeviceSettings(const DeviceSettings& settings);
+  // The settings are kept by address until the scope ends, so a temporary would dangle.
+  explicit ScopedDeviceSettings(const DeviceSettings&& settings) = delete;
   ~ScopedDeviceSettings();
   ScopedDeviceSettings(const ScopedDeviceSettings&) = delete;
   ScopedDeviceSettings& operator=(const ScopedDeviceSettings&) = delete;

@@ -208,12 +208,9 @@ Result<DrawTarget, Refusal> drawTargetFor(const RenderOptions& options) {
     }
     target.appearance = *appearance;
   }
-  // Tinted home screens came with system 18 and StandBy with 17: an appearance names its system when none is
-  // given, and a system that never had it is a mistake, not a picture.
-  std::optional<ui::OperatingSystemVersion> firstWith;
-  if (target.appearance.kind == ui::Appearance::Kind::tinted)
-    firstWith = ui::OperatingSystemVersion{18, 0, 0};
-  if (isStandBy(target.appearance)) firstWith = ui::OperatingSystemVersion{17, 0, 0};
+  // An appearance names its system when none is given, and a system that never had it is a mistake, not a
+  // picture.
+  const std::optional<ui::OperatingSystemVersion>& firstWith = ui::traitsOf(target.appearance).firstSystem;
   if (firstWith && options.systemVersion.empty()) {
     target.systemVersion = std::max(target.systemVersion, *firstWith);
   } else if (firstWith && target.systemVersion < *firstWith) {
@@ -301,11 +298,10 @@ Result<WidgetDrawing, Refusal> drawWidget(const WidgetConfiguration& widget, con
     }
     family = *named;
   }
-  if (isStandBy(target.appearance) && family != WidgetFamily::systemSmall) {
-    return refused("StandBy shows small widgets only, not the family \"" +
-                       (options.family.empty() ? std::string(familyName(family)) : options.family) + "\"",
-                   "family");
-  }
+  if (auto shown = checkShown(target.appearance, family,
+                              options.family.empty() ? familyName(family) : std::string_view(options.family));
+      !shown)
+    return refused(shown.error(), "family");
   auto timeline = widget.timeline(TimelineProviderContext{family, false});
   if (!timeline)
     return refused("the provider of " + widget.kind() + " did not complete the timeline", "kind",
@@ -367,11 +363,9 @@ Result<ui::LayoutResult, Refusal> drawActivity(const ActivityDescription& activi
                                                const std::any& attributes, const std::any& state,
                                                ActivityPresentation presentation, const DrawTarget& target,
                                                bool isStale) {
-  if (isStandBy(target.appearance) && !standByShows(presentation)) {
-    return refused("StandBy shows a Live Activity as lock-screen or minimal only, not " +
-                       std::string(presentationName(presentation)),
-                   "presentation");
-  }
+  // Checked before laying out, so the refusal names the presentation rather than the device.
+  if (auto shown = checkShown(target.appearance, presentation); !shown)
+    return refused(shown.error(), "presentation");
   auto laidOut =
       layoutActivityPresentation(activity, activity.makeContext(attributes, state, isStale), presentation,
                                  target.device.activity, activityEnvironment(target), target.appearance);

@@ -24,9 +24,9 @@
 #include "platform/widgets/activity_renderer.h"
 #include "platform/widgets/widget.h"
 
-namespace platform::ui {
+namespace platform::drawing {
 struct PngSteps;
-}  // namespace platform::ui
+}  // namespace platform::drawing
 
 namespace platform::host {
 
@@ -121,6 +121,6 @@ Result<std::vector<ui::LayoutResult>, Refusal> transitionFrames(const widgets::A
 // The bytes of a drawing in `format` (PNG at `scale` pixels per point), or what stopped the drawing;
 // `steps`, when given, gets a PNG's drawing and compressing times. Part of platform::host_drawing.
 Result<Data, std::string> encodeDrawing(const ui::LayoutResult& layout, DrawingFormat format, double scale,
-                                        ui::PngSteps* steps = nullptr);
+                                        drawing::PngSteps* steps = nullptr);
 
 }  // namespace platform::host

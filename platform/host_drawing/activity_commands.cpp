@@ -15,16 +15,16 @@
 #include "platform/ui/layout_dump.h"
 #include "platform/ui/transition.h"
 
-namespace platform::host {
+namespace platform::host_drawing {
 namespace {
 
 using namespace widgets;
 
-std::optional<std::any> readDecoded(const ActivityDecoder& decode, const std::string& path,
+std::optional<std::any> readDecoded(const host::ActivityDecoder& decode, const std::string& path,
                                     const std::string& what) {
   auto json = readActivityJsonFile(path, what);
   if (!json) return std::nullopt;
-  auto decoded = decodeActivityValue(decode, *json);
+  auto decoded = host::decodeActivityValue(decode, *json);
   if (!decoded) {
     std::cerr << "widget-host: the " << what << " in \"" << path << "\" do not decode: " << decoded.error()
               << "\n";
@@ -33,18 +33,18 @@ std::optional<std::any> readDecoded(const ActivityDecoder& decode, const std::st
   return std::move(decoded).value();
 }
 
-int report(const Refusal& refusal) {
+int report(const host::Refusal& refusal) {
   std::cerr << "widget-host: " << refusal.message << "\n";
   return refusal.status;
 }
 
 int writeTransitionFrames(const ActivityDescription& activity, const std::any& attributes,
                           const ui::LayoutResult& currentResult, ActivityPresentation presentation,
-                          const DrawTarget& target, const RenderOptions& options) {
+                          const host::DrawTarget& target, const host::RenderOptions& options) {
   auto previousState = readDecoded(activity.decodeState, options.previousStateFile, "previous state");
   if (!previousState) return kExitUsage;
-  auto frames = transitionFrames(activity, attributes, *previousState, currentResult, presentation, target,
-                                 options.frames);
+  auto frames = host::transitionFrames(activity, attributes, *previousState, currentResult, presentation,
+                                       target, options.frames);
   if (!frames) return report(frames.error());
   auto folder = OutputFolder::open(options.out);
   if (!folder) {
@@ -54,7 +54,7 @@ int writeTransitionFrames(const ActivityDescription& activity, const std::any& a
   for (std::size_t k = 0; k < frames->size(); ++k) {
     char name[32];
     std::snprintf(name, sizeof name, "frame-%03zu.png", k);
-    const auto bytes = ui::renderPngData((*frames)[k], target.scale);
+    const auto bytes = drawing::renderPngData((*frames)[k], target.scale);
     const Result<void, std::string> written =
         bytes ? folder->write(name, *bytes)
               : Failure{"cannot draw " + (folder->path() / name).string() + ": " + bytes.error()};
@@ -88,20 +88,20 @@ std::optional<Json> readActivityJsonFile(const std::string& path, const std::str
   return std::move(json).value();
 }
 
-int runActivityRender(const std::vector<WidgetConfiguration>& widgets, const RenderOptions& options,
+int runActivityRender(const std::vector<WidgetConfiguration>& widgets, const host::RenderOptions& options,
                       bool layoutOnly) {
-  auto found = activityOfKind(widgets, options.kind);
+  auto found = host::activityOfKind(widgets, options.kind);
   if (!found) return report(found.error());
   const ActivityDescription& activity = **found;
-  auto presentation = activityPresentationFor(options);
+  auto presentation = host::activityPresentationFor(options);
   if (!presentation) return report(presentation.error());
-  const auto target = checkedDrawTarget(options);
+  const auto target = host::checkedDrawTarget(options);
   if (!target) return target.error();
   auto attributes = readDecoded(activity.decodeAttributes, options.attributesFile, "attributes");
   if (!attributes) return kExitUsage;
   auto state = readDecoded(activity.decodeState, options.stateFile, "state");
   if (!state) return kExitUsage;
-  auto laidOut = drawActivity(activity, *attributes, *state, *presentation, *target);
+  auto laidOut = host::drawActivity(activity, *attributes, *state, *presentation, *target);
   if (!laidOut) return report(laidOut.error());
   if (layoutOnly) {
     const std::string dump = ui::layoutDump(*laidOut).dump(2);
@@ -122,40 +122,7 @@ int runActivityRender(const std::vector<WidgetConfiguration>& widgets, const Ren
   if (!options.previousStateFile.empty()) {
     return writeTransitionFrames(activity, *attributes, *laidOut, *presentation, *target, options);
   }
-  return writeDrawing(*laidOut, options.out, target->scale) ? kExitOk : kExitFailure;
+  return host::writeDrawing(*laidOut, options.out, target->scale) ? kExitOk : kExitFailure;
 }
 
-void addPreviewCommand() {
-  static RenderOptions options;
-  static PreviewAxes axes;
-  auto drawingOptions = [](CLI::App& command) {
-    command.add_option("--device", options.device,
-                       "Device profile (default: the first of the host's profiles)");
-    command.add_option("--scale", options.scale, "Pixels per point (default: the device's)");
-    command.add_option("--resources", options.resources,
-                       "The extension bundle's folder (default: resources/)");
-    addCaFileOption(command, options.caFile);
-    addAppearanceOption(command, options.appearance);
-  };
-  addHostCommand(
-      {"preview",
-       "Draws every presentation of every widget, bare and in place, for each device, language (--languages) "
-       "and appearance, with an index.html page and a manifest.json",
-       [](const std::vector<WidgetConfiguration>& widgets) { return runPreview(widgets, options, axes); },
-       [drawingOptions](CLI::App& command) {
-         command.add_option("--out", options.out, "Output folder")->required();
-         command.add_option("--devices", axes.devices,
-                            "Device profiles, comma-separated, or all (default: --device, else the first)");
-         command.add_option(
-             "--appearances", axes.appearances,
-             "Appearances, comma-separated: light, dark, tinted[:RRGGBB], standby, standby-night "
-             "(default: light)");
-         command.add_option("--attributes", options.attributesFile,
-                            "Attributes JSON file (default: the bundle's demo/attributes.json)");
-         command.add_option("--state", options.stateFile,
-                            "Content state JSON file (default: the bundle's demo/state.json)");
-         drawingOptions(command);
-       }});
-}
-
-}  // namespace platform::host
+}  // namespace platform::host_drawing

@@ -10,7 +10,7 @@
 #include "platform/host/widget_host.h"
 #include "platform/host_drawing/activity_push_steps.h"
 
-namespace platform::host {
+namespace platform::host_drawing {
 namespace {
 
 using namespace widgets;
@@ -22,7 +22,7 @@ struct PushOptions {
   std::optional<std::string> topic, pushType;
   std::vector<std::string> instants;
   std::vector<std::string> arrivals;
-  RenderOptions drawing;
+  host::RenderOptions drawing;
 };
 
 PushOptions& pushOptions() {
@@ -30,13 +30,13 @@ PushOptions& pushOptions() {
   return options;
 }
 
-int refuse(const Refusal& refusal) {
+int refuse(const host::Refusal& refusal) {
   std::cerr << "widget-host: " << refusal.message << "\n";
   return refusal.status;
 }
 
 // A payload file, or standard input for "-".
-Result<std::string, Refusal> readPayload(const std::string& path) {
+Result<std::string, host::Refusal> readPayload(const std::string& path) {
   if (path == "-") {
     std::string text;
     std::istreambuf_iterator<char> in(std::cin), end;
@@ -46,21 +46,21 @@ Result<std::string, Refusal> readPayload(const std::string& path) {
     auto data = readWholeFile(path, kMaxActivityPushFileBytes);
     if (data) return std::string(stringView(*data));
     if (data.error().kind != FileReadError::Kind::tooLarge)
-      return refused("cannot read the payload: " + data.error().description, "payload");
+      return host::refused("cannot read the payload: " + data.error().description, "payload");
   }
-  return refused("not a payload: \"" + path + "\" holds more than " +
-                     std::to_string(kMaxActivityPushFileBytes) + " bytes",
-                 "payload");
+  return host::refused("not a payload: \"" + path + "\" holds more than " +
+                           std::to_string(kMaxActivityPushFileBytes) + " bytes",
+                       "payload");
 }
 
-Result<const WidgetConfiguration*, Refusal> pushedActivity(const std::vector<WidgetConfiguration>& widgets,
-                                                           const std::string& kind) {
+Result<const WidgetConfiguration*, host::Refusal> pushedActivity(
+    const std::vector<WidgetConfiguration>& widgets, const std::string& kind) {
   for (const auto& widget : widgets) {
     if (widget.activity() && (kind.empty() || widget.kind() == kind)) return &widget;
   }
-  if (kind.empty()) return refused("the bundle has no Live Activity", "kind");
-  auto found = activityOfKind(widgets, kind);
-  return Failure{found ? Refusal{kind + " is not a Live Activity", "kind"} : found.error()};
+  if (kind.empty()) return host::refused("the bundle has no Live Activity", "kind");
+  auto found = host::activityOfKind(widgets, kind);
+  return Failure{found ? host::Refusal{kind + " is not a Live Activity", "kind"} : found.error()};
 }
 
 int runValidate(const WidgetConfiguration& widget, const PushOptions& options) {
@@ -75,7 +75,7 @@ int runValidate(const WidgetConfiguration& widget, const PushOptions& options) {
 int writeMoment(const ui::LayoutResult& layout, const ActivityMoment& moment, const std::string& path,
                 double scale) {
   if (std::filesystem::path(path).extension() != ".json")
-    return writeDrawing(layout, path, scale) ? kExitOk : kExitFailure;
+    return host::writeDrawing(layout, path, scale) ? kExitOk : kExitFailure;
   std::ofstream out(path, std::ios::binary);
   out << activityMomentLayoutText(layout, moment);
   out.close();  // a full disk shows only when the buffer goes out
@@ -105,7 +105,7 @@ int runReplay(const WidgetConfiguration& widget, const PushOptions& options) {
   const bool draws = !options.drawing.out.empty();
   if (draws && instants.size() != 1) return refuse({"--out draws one moment: give exactly one --at", "at"});
   const std::string extension = std::filesystem::path(options.drawing.out).extension().string();
-  if (draws && extension != ".json" && !drawingFormatOf(options.drawing.out))
+  if (draws && extension != ".json" && !host::drawingFormatOf(options.drawing.out))
     return refuse({"--out \"" + options.drawing.out + "\" must end in .png, .svg, .pdf or .json", "out"});
   auto sequence = replayActivityPushes(widget, payloads, arrivals);
   if (!sequence) return refuse(sequence.error());
@@ -118,7 +118,7 @@ int runReplay(const WidgetConfiguration& widget, const PushOptions& options) {
     std::cerr << "widget-host: " << nothingShownNote(moment) << "\n";
     return kExitOk;
   }
-  auto target = drawTargetFor(options.drawing);  // already checked by drawActivityMoment
+  auto target = host::drawTargetFor(options.drawing);  // already checked by drawActivityMoment
   if (!target) return refuse(target.error());
   return writeMoment(**drawn, moment, options.drawing.out, target->scale);
 }
@@ -161,7 +161,7 @@ void addPushOptions(CLI::App& command) {
                      "A payload's arrival, in order: the first --arrival is payload 1's (ISO 8601 or "
                      "seconds since 1970; repeatable). Without one a payload arrives at its timestamp when "
                      "that is a plausible send time (2001 to the year 5000), else 1 s after the one before");
-  RenderOptions& drawing = options.drawing;
+  host::RenderOptions& drawing = options.drawing;
   replay->add_option("--out", drawing.out,
                      "Draws the one --at moment: .png, .svg, .pdf, or .json (layout dump)");
   replay->add_option("--presentation", drawing.presentation,
@@ -169,16 +169,16 @@ void addPushOptions(CLI::App& command) {
   replay->add_option("--device", drawing.device, "Device profile (default: the first)");
   replay->add_option("--scale", drawing.scale, "Pixels per point of PNG output (default: the device's)");
   replay->add_option("--os-version", drawing.systemVersion, "System version drawn for (default 17.0)")
-      ->check(notEmpty());
+      ->check(host::notEmpty());
   replay->add_option("--resources", drawing.resources, "Bundle folder with Assets/, Fonts/, strings/");
-  addAppearanceOption(*replay, drawing.appearance);
+  host::addAppearanceOption(*replay, drawing.appearance);
 }
 
 }  // namespace
 
 void addActivityPushCommand() {
-  addHostCommand({"activity-push", "Live Activity push payloads: validate one, or replay a sequence",
-                  runActivityPush, addPushOptions});
+  host::addHostCommand({"activity-push", "Live Activity push payloads: validate one, or replay a sequence",
+                        runActivityPush, addPushOptions});
 }
 
-}  // namespace platform::host
+}  // namespace platform::host_drawing

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace platform::host {
+namespace platform::host_drawing {
 
 // Adds `activity-push validate FILE|-` (one payload checked as the phone would: the verdict as JSON, exit 0
 // accepted, 1 dropped, 2 not a payload) and `activity-push replay FILE... --at T` (the sequence applied as
@@ -8,4 +8,4 @@ namespace platform::host {
 // command line.
 void addActivityPushCommand();
 
-}  // namespace platform::host
+}  // namespace platform::host_drawing

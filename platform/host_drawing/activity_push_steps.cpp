@@ -7,16 +7,16 @@
 #include "platform/foundation/json.h"
 #include "platform/ui/layout_dump.h"
 
-namespace platform::host {
+namespace platform::host_drawing {
 
 using namespace widgets;
 
-Result<ActivityPushVerdict, Refusal> validateActivityPush(const WidgetConfiguration& widget,
-                                                          std::string_view text,
-                                                          const ActivityPushHeaders& headers) {
-  if (!widget.activity()) return refused(widget.kind() + " is not a Live Activity", "kind");
+Result<ActivityPushVerdict, host::Refusal> validateActivityPush(const WidgetConfiguration& widget,
+                                                                std::string_view text,
+                                                                const ActivityPushHeaders& headers) {
+  if (!widget.activity()) return host::refused(widget.kind() + " is not a Live Activity", "kind");
   auto verdict = checkActivityPush(text, *widget.activity(), widget.kind(), headers);
-  if (!verdict) return refused(verdict.error(), "body");
+  if (!verdict) return host::refused(verdict.error(), "body");
   return std::move(verdict).value();
 }
 
@@ -24,27 +24,28 @@ std::string activityPushVerdictText(const ActivityPushVerdict& verdict) {
   return activityPushVerdictJson(verdict).dump(2) + "\n";
 }
 
-Result<ActivityPushSequence, Refusal> replayActivityPushes(const WidgetConfiguration& widget,
-                                                           const std::vector<std::string>& payloads,
-                                                           const std::vector<Date>& arrivals) {
+Result<ActivityPushSequence, host::Refusal> replayActivityPushes(const WidgetConfiguration& widget,
+                                                                 const std::vector<std::string>& payloads,
+                                                                 const std::vector<Date>& arrivals) {
   if (arrivals.size() > payloads.size()) {
-    return refused(std::to_string(arrivals.size()) + " arrivals for " + std::to_string(payloads.size()) +
-                       " payloads: give at most one per payload, in order",
-                   "arrival");
+    return host::refused(std::to_string(arrivals.size()) + " arrivals for " +
+                             std::to_string(payloads.size()) +
+                             " payloads: give at most one per payload, in order",
+                         "arrival");
   }
   for (std::size_t k = 1; k < arrivals.size(); ++k) {
     if (arrivals[k] < arrivals[k - 1]) {
-      return refused("the arrival of payload " + std::to_string(k + 1) +
-                         " is before that of the payload before it: payloads arrive in the order given",
-                     "arrival");
+      return host::refused("the arrival of payload " + std::to_string(k + 1) +
+                               " is before that of the payload before it: payloads arrive in the order given",
+                           "arrival");
     }
   }
   std::vector<ActivityPushVerdict> verdicts;
   for (std::size_t k = 0; k < payloads.size(); ++k) {
     auto verdict = validateActivityPush(widget, payloads[k], {});
     if (!verdict) {
-      return refused("payload " + std::to_string(k + 1) + ": " + verdict.error().message, verdict.error().key,
-                     verdict.error().status);
+      return host::refused("payload " + std::to_string(k + 1) + ": " + verdict.error().message,
+                           verdict.error().key, verdict.error().status);
     }
     verdicts.push_back(std::move(verdict).value());
   }
@@ -56,30 +57,29 @@ std::string activityReplayText(const ActivityPushSequence& sequence, const std::
   return activityReplayJson(sequence.replay, sequence.verdicts, instants).dump(2) + "\n";
 }
 
-Result<Date, Refusal> instantFromText(std::string_view text, std::string_view option) {
+Result<Date, host::Refusal> instantFromText(std::string_view text, std::string_view option) {
   double seconds = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
   if (!text.empty() && error == std::errc() && end == text.data() + text.size())
     return Date::unixTimestamp(seconds);
   auto date = parseISO8601(text, currentTimeZoneId());
   if (!date) {
-    return refused("--" + std::string(option) + " \"" + std::string(text) +
-                       "\" is neither seconds since 1970 nor an ISO 8601 date and time",
-                   std::string(option));
+    return host::refused("--" + std::string(option) + " \"" + std::string(text) +
+                             "\" is neither seconds since 1970 nor an ISO 8601 date and time",
+                         std::string(option));
   }
   return *date;
 }
 
-Result<std::optional<ui::LayoutResult>, Refusal> drawActivityMoment(const WidgetConfiguration& widget,
-                                                                    const ActivityMoment& moment,
-                                                                    const RenderOptions& options) {
-  auto presentation = activityPresentationFor(options);
+Result<std::optional<ui::LayoutResult>, host::Refusal> drawActivityMoment(
+    const WidgetConfiguration& widget, const ActivityMoment& moment, const host::RenderOptions& options) {
+  auto presentation = host::activityPresentationFor(options);
   if (!presentation) return Failure{presentation.error()};
-  auto target = drawTargetFor(options);
+  auto target = host::drawTargetFor(options);
   if (!target) return Failure{target.error()};
   if (!moment.shown()) return std::optional<ui::LayoutResult>();
-  auto laidOut = drawActivity(*widget.activity(), moment.attributes, moment.state, *presentation, *target,
-                              moment.isStale);
+  auto laidOut = host::drawActivity(*widget.activity(), moment.attributes, moment.state, *presentation,
+                                    *target, moment.isStale);
   if (!laidOut) return Failure{laidOut.error()};
   return std::optional<ui::LayoutResult>(std::move(laidOut).value());
 }
@@ -95,4 +95,4 @@ std::string nothingShownNote(const ActivityMoment& moment) {
          std::string(phaseName(moment.phase)) + "): nothing drawn";
 }
 
-}  // namespace platform::host
+}  // namespace platform::host_drawing

@@ -17,10 +17,10 @@
 #include "platform/widgets/activity_push_replay.h"
 #include "platform/widgets/widget.h"
 
-namespace platform::host {
+namespace platform::host_drawing {
 
 // The verdict on one payload for the activity `widget`; a refusal (status 2) for text that is not a payload.
-Result<widgets::ActivityPushVerdict, Refusal> validateActivityPush(
+Result<widgets::ActivityPushVerdict, host::Refusal> validateActivityPush(
     const widgets::WidgetConfiguration& widget, std::string_view text,
     const widgets::ActivityPushHeaders& headers);
 // The verdict as printed: indented JSON and a newline.
@@ -34,24 +34,24 @@ struct ActivityPushSequence {
 // Checks and replays `payloads` in order, payload k arriving at `arrivals[k]` when given (the first ones; the
 // rest by the replay's rules); a refusal naming the payload (counted from 1) that is not one, and for more
 // arrivals than payloads or one before the arrival given before it.
-Result<ActivityPushSequence, Refusal> replayActivityPushes(const widgets::WidgetConfiguration& widget,
-                                                           const std::vector<std::string>& payloads,
-                                                           const std::vector<Date>& arrivals = {});
+Result<ActivityPushSequence, host::Refusal> replayActivityPushes(const widgets::WidgetConfiguration& widget,
+                                                                 const std::vector<std::string>& payloads,
+                                                                 const std::vector<Date>& arrivals = {});
 // The replay's answer for `instants` as printed: indented JSON and a newline.
 std::string activityReplayText(const ActivityPushSequence& sequence, const std::vector<Date>& instants);
 
 // An instant as `--at` and `--arrival` (`option`) take it: seconds since 1970 (a plain number) or ISO 8601,
 // read in the device's zone when it has no offset.
-Result<Date, Refusal> instantFromText(std::string_view text, std::string_view option = "at");
+Result<Date, host::Refusal> instantFromText(std::string_view text, std::string_view option = "at");
 
 // The presentation of the activity at `moment`; none when nothing is shown then (no activity yet, or
 // dismissed).
-Result<std::optional<ui::LayoutResult>, Refusal> drawActivityMoment(
+Result<std::optional<ui::LayoutResult>, host::Refusal> drawActivityMoment(
     const widgets::WidgetConfiguration& widget, const widgets::ActivityMoment& moment,
-    const RenderOptions& options);
+    const host::RenderOptions& options);
 // The layout dump of a drawn moment with `isStale` beside the frames, as printed.
 std::string activityMomentLayoutText(const ui::LayoutResult& layout, const widgets::ActivityMoment& moment);
 // The note for a moment with nothing shown.
 std::string nothingShownNote(const widgets::ActivityMoment& moment);
 
-}  // namespace platform::host
+}  // namespace platform::host_drawing

@@ -6,16 +6,16 @@
 namespace platform::host {
 
 Result<Data, std::string> encodeDrawing(const ui::LayoutResult& layout, DrawingFormat format, double scale,
-                                        ui::PngSteps* steps) {
+                                        drawing::PngSteps* steps) {
   switch (format) {
     case DrawingFormat::png:
-      return ui::renderPngData(layout, scale, steps);
+      return drawing::renderPngData(layout, scale, steps);
     case DrawingFormat::svg:
-      return ui::renderSvgData(layout);
+      return drawing::renderSvgData(layout);
     case DrawingFormat::pdf:
       break;
   }
-  return ui::renderPdfData(layout);
+  return drawing::renderPdfData(layout);
 }
 
 }  // namespace platform::host

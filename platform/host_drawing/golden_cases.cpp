@@ -9,7 +9,7 @@
 #include "platform/foundation/file_read.h"
 #include "platform/ui/appearance.h"
 
-namespace platform::host {
+namespace platform::host_drawing {
 namespace {
 
 // A cases file lists a few hundred presentations at most; the cap keeps a wrong file from filling memory.
@@ -249,4 +249,4 @@ bool goldenNameMatches(const std::string& pattern, const std::string& name) {
   return fnmatch(pattern.c_str(), name.c_str(), 0) == 0;
 }
 
-}  // namespace platform::host
+}  // namespace platform::host_drawing

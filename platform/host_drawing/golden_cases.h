@@ -11,7 +11,7 @@
 #include "platform/foundation/json.h"
 #include "platform/foundation/result.h"
 
-namespace platform::host {
+namespace platform::host_drawing {
 
 // How far a drawing may stray from its golden: a pixel differs when one of its channels moves by more than
 // `channel`; a case matches while at most max(`pixels`, `ratio` x its pixel count) pixels differ.
@@ -48,4 +48,4 @@ Result<std::vector<GoldenCase>, std::string> readGoldenCases(const std::filesyst
 // Whether `name` matches the `--only` pattern: shell wildcards (* and ?) over the whole name.
 bool goldenNameMatches(const std::string& pattern, const std::string& name);
 
-}  // namespace platform::host
+}  // namespace platform::host_drawing

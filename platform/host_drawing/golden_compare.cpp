@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace platform::host {
+namespace platform::host_drawing {
 namespace {
 
 int channelOf(std::uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xff); }
@@ -78,4 +78,4 @@ std::string describeComparison(const PixelComparison& comparison, const codecs::
   return line;
 }
 
-}  // namespace platform::host
+}  // namespace platform::host_drawing

@@ -8,7 +8,7 @@
 
 #include "platform/codecs/decode_image.h"
 
-namespace platform::host {
+namespace platform::host_drawing {
 
 struct PixelBox {
   int left = 0, top = 0, right = 0, bottom = 0;  // inclusive pixel coordinates
@@ -31,4 +31,4 @@ PixelComparison comparePixels(const codecs::DecodedImage& golden, const codecs::
 std::string describeComparison(const PixelComparison& comparison, const codecs::DecodedImage& golden,
                                const codecs::DecodedImage& actual);
 
-}  // namespace platform::host
+}  // namespace platform::host_drawing

@@ -5,7 +5,7 @@
 #include "platform/drawing/font_fingerprint.h"
 #include "platform/foundation/tz_database.h"
 
-namespace platform::host {
+namespace platform::host_drawing {
 namespace {
 
 std::string textOr(const Json& json, const char* key) {
@@ -18,7 +18,7 @@ std::string textOr(const Json& json, const char* key) {
 Json currentFingerprint(const std::filesystem::path& bundle,
                         const std::vector<std::filesystem::path>& fallbackFiles) {
   Json fonts = Json::object();
-  for (const auto& [file, hash] : ui::fontFileHashes(bundle, fallbackFiles)) fonts[file] = hash;
+  for (const auto& [file, hash] : drawing::fontFileHashes(bundle, fallbackFiles)) fonts[file] = hash;
   return Json{{"version", COMPANION_VERSION}, {"tzRelease", tzDatabaseVersion()}, {"fonts", fonts}};
 }
 
@@ -49,4 +49,4 @@ std::vector<std::string> fingerprintChanges(const Json& recorded, const Json& cu
   return changes;
 }
 
-}  // namespace platform::host
+}  // namespace platform::host_drawing

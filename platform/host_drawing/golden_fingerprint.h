@@ -9,7 +9,7 @@
 
 #include "platform/foundation/json.h"
 
-namespace platform::host {
+namespace platform::host_drawing {
 
 // The fingerprint of this build drawing with the bundle at `bundle`: a hash of each of its Fonts/ files, of
 // the font files its Fonts/substitutions.json names ("fontFiles") and of the fallback chain's
@@ -21,4 +21,4 @@ Json currentFingerprint(const std::filesystem::path& bundle,
 // in a fixed order: version, tz release, fonts.
 std::vector<std::string> fingerprintChanges(const Json& recorded, const Json& current);
 
-}  // namespace platform::host
+}  // namespace platform::host_drawing

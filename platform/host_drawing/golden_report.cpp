@@ -6,7 +6,7 @@
 #include "platform/encoding/base64.h"
 #include "platform/foundation/markup.h"
 
-namespace platform::host {
+namespace platform::host_drawing {
 namespace {
 
 std::string seconds(double value) {
@@ -139,4 +139,4 @@ std::string htmlReport(const std::vector<GoldenCaseResult>& results, const std::
   return html.str();
 }
 
-}  // namespace platform::host
+}  // namespace platform::host_drawing

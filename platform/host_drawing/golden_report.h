@@ -8,7 +8,7 @@
 #include "platform/foundation/data.h"
 #include "platform/foundation/json.h"
 
-namespace platform::host {
+namespace platform::host_drawing {
 
 // One picture of a case (a case with a transition has one per frame). Bytes are kept for failures only.
 struct GoldenPictureResult {
@@ -34,4 +34,4 @@ std::string junitXml(const std::vector<GoldenCaseResult>& results, const std::ve
 // URLs), a toggle between golden and actual, a filter for failures, captions with every parameter.
 std::string htmlReport(const std::vector<GoldenCaseResult>& results, const std::vector<std::string>& notes);
 
-}  // namespace platform::host
+}  // namespace platform::host_drawing

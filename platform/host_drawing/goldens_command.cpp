@@ -22,7 +22,7 @@
 #include "platform/host_drawing/worker_pool.h"
 #include "platform/ui/bundle.h"
 
-namespace platform::host {
+namespace platform::host_drawing {
 namespace {
 
 using namespace widgets;
@@ -46,65 +46,66 @@ struct Picture {
 
 // A golden, or a failure's actual picture, as the smallest PNG of its pixels (a palette where the picture
 // allows): the same pixels give the same bytes, so a re-recorded folder changes only where pictures did.
-Result<Data, Refusal> compactPng(const Picture& picture) {
+Result<Data, host::Refusal> compactPng(const Picture& picture) {
   auto png = codecs::encodeCompactPng(picture.pixels);
-  if (!png) return refused("could not encode " + picture.file, "cases", kExitFailure);
+  if (!png) return host::refused("could not encode " + picture.file, "cases", kExitFailure);
   return std::move(*png);
 }
 
 // The case's pictures as `render` draws them: the device's clock, zone and locale, and for a widget the
 // store's values, set on this thread for the drawing only. A transition draws one picture per frame.
 // The bundle was fixed once, before the workers started: it is the process's, not a thread's.
-Result<std::vector<Picture>, Refusal> drawCase(const std::vector<WidgetConfiguration>& widgets,
-                                               const GoldenCase& one) {
+Result<std::vector<Picture>, host::Refusal> drawCase(const std::vector<WidgetConfiguration>& widgets,
+                                                     const GoldenCase& one) {
   // A golden must draw the same on every host: what a case leaves out is fixed here, never taken from the
   // host's LANG, TZ or clock (a widget drawn at the wall clock would change every day).
   if (one.instant.empty())
-    return refused(one.name + " has no instant: give the file or the presentation an \"instants\" axis",
-                   "cases");
-  auto settings = deviceSettingsFor({one.instant, one.timeZone.empty() ? kDefaultZone : one.timeZone,
-                                     one.locale.empty() ? kDefaultLocale : one.locale, one.languages},
-                                    deviceSettings());
+    return host::refused(one.name + " has no instant: give the file or the presentation an \"instants\" axis",
+                         "cases");
+  auto settings = host::deviceSettingsFor({one.instant, one.timeZone.empty() ? kDefaultZone : one.timeZone,
+                                           one.locale.empty() ? kDefaultLocale : one.locale, one.languages},
+                                          deviceSettings());
   if (!settings) return Failure{settings.error()};
   const ScopedDeviceSettings device(*settings);
-  RenderOptions options;
+  host::RenderOptions options;
   options.kind = one.kind;
   options.family = one.family;
   options.device = one.device;
   options.appearance = one.appearance;
   options.scale = one.scale;
   if (!one.presentation.empty()) options.presentation = one.presentation;
-  auto target = drawTargetFor(options);
+  auto target = host::drawTargetFor(options);
   if (!target) return Failure{target.error()};
   const WidgetConfiguration* widget = widgetOfKind(widgets, one.kind);
-  if (!widget) return refused("unknown kind \"" + one.kind + "\" (see widget-host list)", "kind");
+  if (!widget) return host::refused("unknown kind \"" + one.kind + "\" (see widget-host list)", "kind");
 
   std::vector<ui::LayoutResult> layouts;
   if (const ActivityDescription* activity = widget->activity().get()) {
-    auto presentation = activityPresentationFor(options);
+    auto presentation = host::activityPresentationFor(options);
     if (!presentation) return Failure{presentation.error()};
-    auto attributes = decodeActivityValue(activity->decodeAttributes, one.attributes);
-    if (!attributes) return refused("the attributes do not decode: " + attributes.error(), "attributes");
-    auto state = decodeActivityValue(activity->decodeState, one.state);
-    if (!state) return refused("the state does not decode: " + state.error(), "state");
-    auto laidOut = drawActivity(*activity, *attributes, *state, *presentation, *target);
+    auto attributes = host::decodeActivityValue(activity->decodeAttributes, one.attributes);
+    if (!attributes)
+      return host::refused("the attributes do not decode: " + attributes.error(), "attributes");
+    auto state = host::decodeActivityValue(activity->decodeState, one.state);
+    if (!state) return host::refused("the state does not decode: " + state.error(), "state");
+    auto laidOut = host::drawActivity(*activity, *attributes, *state, *presentation, *target);
     if (!laidOut) return Failure{laidOut.error()};
     if (one.previousState.is_null()) {
       layouts.push_back(std::move(*laidOut));
     } else {
-      auto previous = decodeActivityValue(activity->decodeState, one.previousState);
+      auto previous = host::decodeActivityValue(activity->decodeState, one.previousState);
       if (!previous)
-        return refused("the previous state does not decode: " + previous.error(), "previousState");
-      auto frames =
-          transitionFrames(*activity, *attributes, *previous, *laidOut, *presentation, *target, one.frames);
+        return host::refused("the previous state does not decode: " + previous.error(), "previousState");
+      auto frames = host::transitionFrames(*activity, *attributes, *previous, *laidOut, *presentation,
+                                           *target, one.frames);
       if (!frames) return Failure{frames.error()};
       layouts = std::move(*frames);
     }
   } else {
-    auto values = storedValuesFromJson(one.store);
+    auto values = host::storedValuesFromJson(one.store);
     if (!values) return Failure{values.error()};
     const UserDefaults::ScopedValues store(std::move(*values));
-    auto drawn = drawWidget(*widget, options, *target);
+    auto drawn = host::drawWidget(*widget, options, *target);
     if (!drawn) return Failure{drawn.error()};
     layouts.push_back(std::move(drawn->layout));
   }
@@ -114,8 +115,8 @@ Result<std::vector<Picture>, Refusal> drawCase(const std::vector<WidgetConfigura
   for (std::size_t k = 0; k < layouts.size(); ++k) {
     char frame[32];
     std::snprintf(frame, sizeof frame, ".frame-%02zu", k);
-    pictures.push_back(
-        {one.name + (layouts.size() > 1 ? frame : "") + ".png", ui::renderPixels(layouts[k], target->scale)});
+    pictures.push_back({one.name + (layouts.size() > 1 ? frame : "") + ".png",
+                        drawing::renderPixels(layouts[k], target->scale)});
   }
   return pictures;
 }
@@ -207,10 +208,11 @@ struct RunContext {
 
 // Draws one case and records or verifies each of its pictures; a refusal is bad input (or a write that
 // failed) and ends the run.
-Result<GoldenCaseResult, Refusal> runCase(const GoldenCase& one, RunContext& context) {
+Result<GoldenCaseResult, host::Refusal> runCase(const GoldenCase& one, RunContext& context) {
   const auto start = std::chrono::steady_clock::now();
   auto pictures = drawCase(context.widgets, one);
-  if (!pictures) return refused(one.name + ": " + pictures.error().message, "cases", pictures.error().status);
+  if (!pictures)
+    return host::refused(one.name + ": " + pictures.error().message, "cases", pictures.error().status);
   GoldenCaseResult result{one.name, one.parameters, context.record ? "recorded" : "match", 0, {}};
   for (const auto& picture : *pictures) {
     // Read from inside the open folder, never through a link, and only the user's own files: a golden
@@ -222,7 +224,7 @@ Result<GoldenCaseResult, Refusal> runCase(const GoldenCase& one, RunContext& con
       auto png = compactPng(picture);
       if (!png) return Failure{png.error()};
       if (auto written = context.goldens.write(picture.file, *png); !written)
-        return refused(written.error(), "goldens", kExitFailure);
+        return host::refused(written.error(), "goldens", kExitFailure);
       result.status = "recorded";
       result.pictures.push_back({picture.file, true, {}, {}, {}, {}});
       continue;
@@ -239,7 +241,7 @@ Result<GoldenCaseResult, Refusal> runCase(const GoldenCase& one, RunContext& con
       continue;
     }
     auto failures = context.failuresFolderOpened();
-    if (!failures) return refused(failures.error(), "failures", kExitFailure);
+    if (!failures) return host::refused(failures.error(), "failures", kExitFailure);
     auto compared =
         verifyPicture(picture, *golden, one.tolerance, **failures, !context.options.report.empty());
     if (!compared.passed && result.status != "missing") result.status = "mismatch";
@@ -261,7 +263,7 @@ bool writeOutput(const std::string& path, const std::string& text) {
 
 void addGoldensCommand() {
   static GoldensOptions options;
-  addHostCommand(
+  host::addHostCommand(
       {"goldens", "Records or verifies snapshot pictures of a matrix of presentations",
        [](const std::vector<WidgetConfiguration>& widgets) { return runGoldens(widgets, options); },
        [](CLI::App& command) {
@@ -270,7 +272,9 @@ void addGoldensCommand() {
              ->check(CLI::IsMember({"record", "verify"}));
          command.add_option("--cases", options.casesFile, "The cases file (JSON; see the README)")
              ->required();
-         command.add_option("--goldens", options.goldens, "The golden folder")->required()->check(notEmpty());
+         command.add_option("--goldens", options.goldens, "The golden folder")
+             ->required()
+             ->check(host::notEmpty());
          command.add_option("--only", options.only, "Only the cases whose names match (wildcards * and ?)");
          command.add_flag("--record-missing", options.recordMissing,
                           "verify: record a missing golden instead of failing");
@@ -296,11 +300,11 @@ int runGoldens(const std::vector<WidgetConfiguration>& widgets, const GoldensOpt
   }
   if (chosen.empty())
     return refuse("--only \"" + options.only + "\" matches no case of " + options.casesFile);
-  RenderOptions bundleOptions;
+  host::RenderOptions bundleOptions;
   bundleOptions.resources = options.resources;
-  if (auto target = drawTargetFor(bundleOptions); !target)
+  if (auto target = host::drawTargetFor(bundleOptions); !target)
     return refuse(target.error().message, target.error().status);
-  const Json fingerprint = currentFingerprint(ui::Bundle::mainBundlePath(), ui::pinnedFallbackFiles());
+  const Json fingerprint = currentFingerprint(ui::Bundle::mainBundlePath(), drawing::pinnedFallbackFiles());
   const bool record = options.mode == "record";
 
   auto goldens = OutputFolder::open(options.goldens);
@@ -312,7 +316,7 @@ int runGoldens(const std::vector<WidgetConfiguration>& widgets, const GoldensOpt
   }
 
   RunContext context{widgets, options, record, *goldens, {}, {}};
-  std::vector<std::optional<Result<GoldenCaseResult, Refusal>>> outcomes(chosen.size());
+  std::vector<std::optional<Result<GoldenCaseResult, host::Refusal>>> outcomes(chosen.size());
   const unsigned workers = options.workers > 0 ? options.workers : usableCpuCount();
   runOnWorkers(chosen.size(), workers, [&](std::size_t k) { outcomes[k] = runCase(*chosen[k], context); });
   std::vector<GoldenCaseResult> results;
@@ -348,4 +352,4 @@ int runGoldens(const std::vector<WidgetConfiguration>& widgets, const GoldensOpt
   return failed > 0 ? kExitFailure : kExitOk;
 }
 
-}  // namespace platform::host
+}  // namespace platform::host_drawing

@@ -5,7 +5,7 @@
 
 #include "platform/widgets/widget.h"
 
-namespace platform::host {
+namespace platform::host_drawing {
 
 // `widget-host goldens record|verify --cases FILE --goldens DIR`: snapshot tests of a matrix of
 // presentations, drawn in this process by the path `render` and the render service take (drawing.h).
@@ -27,4 +27,4 @@ void addGoldensCommand();
 // 0 every case matches (or was recorded), 1 a mismatch or a missing golden, 2 bad input.
 int runGoldens(const std::vector<widgets::WidgetConfiguration>& widgets, const GoldensOptions& options);
 
-}  // namespace platform::host
+}  // namespace platform::host_drawing

@@ -1,3 +1,6 @@
+#include "platform/host_drawing/preview_command.h"
+
+#include <CLI/CLI.hpp>
 #include <iostream>
 
 #include "platform/foundation/file_write.h"
@@ -5,10 +8,11 @@
 #include "platform/host/widget_host.h"
 #include "platform/host_drawing/activity_commands.h"
 #include "platform/host_drawing/preview_matrix.h"
+#include "platform/ui/appearance.h"
 
-namespace platform::host {
+namespace platform::host_drawing {
 
-int runPreview(const std::vector<widgets::WidgetConfiguration>& widgets, const RenderOptions& options,
+int runPreview(const std::vector<widgets::WidgetConfiguration>& widgets, const host::RenderOptions& options,
                const PreviewAxes& axes) {
   // Each preferred language given with --languages is a row of its own.
   auto matrix = previewMatrixFor(axes.devices, axes.appearances, deviceSettings().languages, options);
@@ -49,4 +53,38 @@ int runPreview(const std::vector<widgets::WidgetConfiguration>& widgets, const R
   return kExitOk;
 }
 
-}  // namespace platform::host
+void addPreviewCommand() {
+  static host::RenderOptions options;
+  static PreviewAxes axes;
+  auto drawingOptions = [](CLI::App& command) {
+    command.add_option("--device", options.device,
+                       "Device profile (default: the first of the host's profiles)");
+    command.add_option("--scale", options.scale, "Pixels per point (default: the device's)");
+    command.add_option("--resources", options.resources,
+                       "The extension bundle's folder (default: resources/)");
+    host::addCaFileOption(command, options.caFile);
+    host::addAppearanceOption(command, options.appearance);
+  };
+  host::addHostCommand(
+      {"preview",
+       "Draws every presentation of every widget, bare and in place, for each device, language (--languages) "
+       "and appearance, with an index.html page and a manifest.json",
+       [](const std::vector<widgets::WidgetConfiguration>& widgets) {
+         return runPreview(widgets, options, axes);
+       },
+       [drawingOptions](CLI::App& command) {
+         command.add_option("--out", options.out, "Output folder")->required();
+         command.add_option("--devices", axes.devices,
+                            "Device profiles, comma-separated, or all (default: --device, else the first)");
+         command.add_option(
+             "--appearances", axes.appearances,
+             "Appearances, comma-separated: " + std::string(ui::appearanceNames()) + " (default: light)");
+         command.add_option("--attributes", options.attributesFile,
+                            "Attributes JSON file (default: the bundle's demo/attributes.json)");
+         command.add_option("--state", options.stateFile,
+                            "Content state JSON file (default: the bundle's demo/state.json)");
+         drawingOptions(command);
+       }});
+}
+
+}  // namespace platform::host_drawing

@@ -16,7 +16,7 @@
 #include "platform/ui/bundle.h"
 #include "platform/widgets/in_place.h"
 
-namespace platform::host {
+namespace platform::host_drawing {
 namespace {
 
 using namespace widgets;
@@ -43,7 +43,7 @@ std::string fileSafe(std::string name) {
 struct Cell {
   PreviewPicture common;
   std::string prefix;
-  DrawTarget target;
+  host::DrawTarget target;
 };
 
 class MatrixDrawing {
@@ -60,7 +60,7 @@ class MatrixDrawing {
     picture.size = laidOut.size;
     picture.file = cell.prefix + fileSafe(kind) + "-" + presentation +
                    (std::string(place) == kInPlace ? "-in-place" : "") + ".png";
-    auto bytes = encodeDrawing(laidOut, DrawingFormat::png, cell.target.scale);
+    auto bytes = host::encodeDrawing(laidOut, host::DrawingFormat::png, cell.target.scale);
     if (!bytes) {
       picture.file.clear();
       picture.note = "could not be drawn";
@@ -90,12 +90,12 @@ class MatrixDrawing {
   std::string error_;
 };
 
-bool drawWidgetCell(const WidgetConfiguration& widget, const Cell& cell, const RenderOptions& base,
+bool drawWidgetCell(const WidgetConfiguration& widget, const Cell& cell, const host::RenderOptions& base,
                     MatrixDrawing& drawing) {
   for (WidgetFamily family : widget.families()) {
-    RenderOptions options = base;
+    host::RenderOptions options = base;
     options.family = std::string(familyName(family));
-    auto drawn = drawWidget(widget, options, cell.target);
+    auto drawn = host::drawWidget(widget, options, cell.target);
     if (!drawn) {
       drawing.leaveOut(cell, widget.kind(), options.family, kBare, drawn.error().message);
       continue;
@@ -120,7 +120,7 @@ bool drawActivityCell(const WidgetConfiguration& widget, const ActivityData& dat
   const ui::Appearance& appearance = cell.target.appearance;
   for (ActivityPresentation presentation : allActivityPresentations()) {
     const std::string name(presentationName(presentation));
-    auto laidOut = drawActivity(activity, data.attributes, data.state, presentation, cell.target);
+    auto laidOut = host::drawActivity(activity, data.attributes, data.state, presentation, cell.target);
     if (!laidOut) {
       // The island's forms do not exist on this phone: one line says so instead of a picture.
       drawing.leaveOut(cell, kind, name, kBare, laidOut.error().message);
@@ -141,7 +141,7 @@ bool drawActivityCell(const WidgetConfiguration& widget, const ActivityData& dat
         break;
       case ActivityPresentation::compactLeading: {
         // The two compact sides are one island: drawn once, whole, as the pill around the camera.
-        auto island = drawCompactIsland(activity, data.attributes, data.state, cell.target);
+        auto island = host::drawCompactIsland(activity, data.attributes, data.state, cell.target);
         if (island) placed = islandInPlace(*island, device, appearance);
         placedName = "compact";
         break;
@@ -157,20 +157,20 @@ bool drawActivityCell(const WidgetConfiguration& widget, const ActivityData& dat
   return true;
 }
 
-Result<std::any, Refusal> decoded(const ActivityDecoder& decode, const std::optional<Json>& given,
-                                  const std::string& file, const char* key) {
+Result<std::any, host::Refusal> decoded(const host::ActivityDecoder& decode, const std::optional<Json>& given,
+                                        const std::string& file, const char* key) {
   Json json;
   if (given) {
     json = *given;
   } else {
     auto text = readWholeFile(ui::Bundle::mainBundlePath() / "demo" / file, kMaxActivityDataBytes);
-    if (!text) return refused("the bundle's demo " + file + " cannot be read", key);
+    if (!text) return host::refused("the bundle's demo " + file + " cannot be read", key);
     auto parsed = parseJson(stringView(*text));
-    if (!parsed) return refused("the bundle's demo " + file + " is not JSON", key);
+    if (!parsed) return host::refused("the bundle's demo " + file + " is not JSON", key);
     json = std::move(*parsed);
   }
-  auto value = decodeActivityValue(decode, json);
-  if (!value) return refused("the " + std::string(key) + " do not decode: " + value.error(), key);
+  auto value = host::decodeActivityValue(decode, json);
+  if (!value) return host::refused("the " + std::string(key) + " do not decode: " + value.error(), key);
   return std::move(value).value();
 }
 
@@ -182,30 +182,33 @@ std::string joined(const std::vector<std::string>& items) {
 
 }  // namespace
 
-Result<PreviewMatrix, Refusal> previewMatrixFor(const std::string& devices, const std::string& appearances,
-                                                std::vector<std::string> languages, RenderOptions base) {
+Result<PreviewMatrix, host::Refusal> previewMatrixFor(const std::string& devices,
+                                                      const std::string& appearances,
+                                                      std::vector<std::string> languages,
+                                                      host::RenderOptions base) {
   PreviewMatrix matrix;
   if (devices.empty()) {
     matrix.devices.push_back(base.device.empty() ? defaultDeviceProfile().name : base.device);
   } else if (devices == "all") {
     for (const auto& profile : deviceProfiles()) matrix.devices.push_back(profile.name);
   } else {
-    for (auto& name : commaSeparated(devices)) {
+    for (auto& name : host::commaSeparated(devices)) {
       if (!deviceProfileNamed(name)) {
         std::string known;
         for (const auto& profile : deviceProfiles()) known += (known.empty() ? "" : ", ") + profile.name;
-        return refused("--devices: unknown device \"" + name + "\" (all, or some of " + known + ")",
-                       "devices");
+        return host::refused("--devices: unknown device \"" + name + "\" (all, or some of " + known + ")",
+                             "devices");
       }
       if (std::find(matrix.devices.begin(), matrix.devices.end(), name) == matrix.devices.end())
         matrix.devices.push_back(std::move(name));
     }
   }
-  for (const auto& name : commaSeparated(appearances.empty() ? "light" : appearances)) {
+  for (const auto& name : host::commaSeparated(appearances.empty() ? "light" : appearances)) {
     auto appearance = ui::appearanceNamed(name);
     if (!appearance) {
-      return refused("--appearances: \"" + name + "\" is not one of " + std::string(ui::appearanceNames()),
-                     "appearances");
+      return host::refused(
+          "--appearances: \"" + name + "\" is not one of " + std::string(ui::appearanceNames()),
+          "appearances");
     }
     const std::string canonical = ui::appearanceName(*appearance);
     if (std::find(matrix.appearances.begin(), matrix.appearances.end(), canonical) ==
@@ -220,7 +223,7 @@ Result<PreviewMatrix, Refusal> previewMatrixFor(const std::string& devices, cons
   return matrix;
 }
 
-Result<std::vector<PreviewPicture>, Refusal> drawPreviewMatrix(
+Result<std::vector<PreviewPicture>, host::Refusal> drawPreviewMatrix(
     const std::vector<WidgetConfiguration>& widgets, const PreviewMatrix& matrix, const PictureSink& sink,
     unsigned workers) {
   const std::vector<std::string> rows =
@@ -244,18 +247,18 @@ Result<std::vector<PreviewPicture>, Refusal> drawPreviewMatrix(
     return sink(file, bytes);
   };
   std::vector<std::vector<PreviewPicture>> drawn(cells.size());
-  std::vector<std::optional<Refusal>> refusals(cells.size());
+  std::vector<std::optional<host::Refusal>> refusals(cells.size());
   std::atomic<bool> stopped = false;  // after a refusal, cells not started are left alone
-  auto drawCell = [&](std::size_t k) -> std::optional<Refusal> {
+  auto drawCell = [&](std::size_t k) -> std::optional<host::Refusal> {
     const CellAxes& axes = cells[k];
     DeviceSettings settings = settingsHere;
     if (!axes.language.empty()) settings.languages = {axes.language};
     const ScopedDeviceSettings scope(settings);
     MatrixDrawing drawing(sharedSink, drawn[k]);
-    RenderOptions options = matrix.base;
+    host::RenderOptions options = matrix.base;
     options.device = axes.device;
     options.appearance = axes.appearance;
-    auto target = drawTargetFor(options);
+    auto target = host::drawTargetFor(options);
     if (!target) return target.error();
     Cell cell{{}, {}, *target};
     cell.common.device = axes.device;
@@ -290,7 +293,7 @@ Result<std::vector<PreviewPicture>, Refusal> drawPreviewMatrix(
       } else {
         kept = drawWidgetCell(widget, cell, matrix.base, drawing);
       }
-      if (!kept) return Refusal{drawing.error(), "out", kExitFailure};
+      if (!kept) return host::Refusal{drawing.error(), "out", kExitFailure};
     }
     return std::nullopt;
   };
@@ -394,4 +397,4 @@ Json previewManifest(const std::vector<PreviewPicture>& pictures) {
   return Json{{"pictures", std::move(drawn)}, {"omitted", std::move(omitted)}};
 }
 
-}  // namespace platform::host
+}  // namespace platform::host_drawing

@@ -15,7 +15,7 @@
 #include "platform/host/drawing.h"
 #include "platform/ui/appearance.h"
 
-namespace platform::host {
+namespace platform::host_drawing {
 
 // What to draw: the devices, the languages (each a row; none: one row in the device's own languages) and
 // the appearances (each a column); `base` gives the scale, system version and bundle; the activity's data is
@@ -24,7 +24,7 @@ struct PreviewMatrix {
   std::vector<std::string> devices;
   std::vector<std::string> languages;
   std::vector<std::string> appearances;
-  RenderOptions base;
+  host::RenderOptions base;
   std::optional<Json> attributes;
   std::optional<Json> state;
 
@@ -36,8 +36,10 @@ struct PreviewMatrix {
 // `devices` ("all" or a comma-separated list of profiles; empty: the default one) and `appearances` (a
 // comma-separated list of appearanceNamed's names; empty: light) checked into `matrix`; the refusal names
 // the flag.
-Result<PreviewMatrix, Refusal> previewMatrixFor(const std::string& devices, const std::string& appearances,
-                                                std::vector<std::string> languages, RenderOptions base);
+Result<PreviewMatrix, host::Refusal> previewMatrixFor(const std::string& devices,
+                                                      const std::string& appearances,
+                                                      std::vector<std::string> languages,
+                                                      host::RenderOptions base);
 
 // One picture of the matrix and the parameters it was drawn with. `file` is empty when the presentation does
 // not exist there (an island form on a phone without an island); `note` then says so in one line.
@@ -63,7 +65,7 @@ using PictureSink = std::function<Result<void, std::string>(const std::string& f
 // `sink`; the pictures in page order. Cells are drawn on `workers` threads (the sink is called by one at a
 // time); the same inputs give the same files on any number. A refusal names the input at fault (the first
 // in page order); a sink's error has status 1.
-Result<std::vector<PreviewPicture>, Refusal> drawPreviewMatrix(
+Result<std::vector<PreviewPicture>, host::Refusal> drawPreviewMatrix(
     const std::vector<widgets::WidgetConfiguration>& widgets, const PreviewMatrix& matrix,
     const PictureSink& sink, unsigned workers = 1);
 
@@ -73,4 +75,4 @@ std::string previewPage(const std::vector<PreviewPicture>& pictures, const Previ
 // {"pictures": [...every drawn picture with its parameters...], "omitted": [...with the note...]}.
 Json previewManifest(const std::vector<PreviewPicture>& pictures);
 
-}  // namespace platform::host
+}  // namespace platform::host_drawing

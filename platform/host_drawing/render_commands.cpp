@@ -130,7 +130,7 @@ int runRenderCommand(std::string_view command, const std::vector<WidgetConfigura
       return refuse(
           {widget->kind() + " is a Live Activity: give --attributes FILE and --state FILE", "kind"});
     }
-    return runActivityRender(widgets, options, command == "layout");
+    return host_drawing::runActivityRender(widgets, options, command == "layout");
   }
   const auto target = checkedDrawTarget(options);
   if (!target) return target.error();

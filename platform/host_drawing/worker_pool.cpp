@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-namespace platform::host {
+namespace platform::host_drawing {
 
 void runOnWorkers(std::size_t count, unsigned workers, const std::function<void(std::size_t)>& work) {
   std::atomic<std::size_t> next = 0;
@@ -18,4 +18,4 @@ void runOnWorkers(std::size_t count, unsigned workers, const std::function<void(
   loop();
 }
 
-}  // namespace platform::host
+}  // namespace platform::host_drawing

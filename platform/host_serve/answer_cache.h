@@ -14,15 +14,15 @@
 
 #include "platform/http_server/http_server.h"
 
-namespace platform::host {
+namespace platform::host_serve {
 
 class AnswerCache {
  public:
   explicit AnswerCache(std::size_t maxBytes) : maxBytes_(maxBytes) {}
 
   // The answer kept for `tag`, counted as a hit; none (a miss) otherwise.
-  std::shared_ptr<const http::Response> find(const std::string& tag);
-  void store(const std::string& tag, std::shared_ptr<const http::Response> answer);
+  std::shared_ptr<const http_server::Response> find(const std::string& tag);
+  void store(const std::string& tag, std::shared_ptr<const http_server::Response> answer);
 
   struct Counts {
     std::uint64_t hits = 0, misses = 0, entries = 0, bytes = 0, maxBytes = 0;
@@ -32,10 +32,10 @@ class AnswerCache {
  private:
   struct Entry {
     std::string tag;
-    std::shared_ptr<const http::Response> answer;
+    std::shared_ptr<const http_server::Response> answer;
     std::size_t bytes = 0;
   };
-  static std::size_t bytesOf(const std::string& tag, const http::Response& answer);
+  static std::size_t bytesOf(const std::string& tag, const http_server::Response& answer);
 
   const std::size_t maxBytes_;
   mutable std::mutex mutex_;
@@ -45,4 +45,4 @@ class AnswerCache {
   std::uint64_t hits_ = 0, misses_ = 0;
 };
 
-}  // namespace platform::host
+}  // namespace platform::host_serve

@@ -7,7 +7,7 @@
 #include "platform/foundation/url.h"
 #include "platform/host_serve/digest.h"
 
-namespace platform::host {
+namespace platform::host_serve {
 namespace {
 
 std::string quoted(const Sha256Digest& digest) { return "\"" + hexOf(digest) + "\""; }
@@ -29,19 +29,19 @@ std::string inputTag(const AnswerInputs& inputs) {
 
 // The answer to a request whose If-None-Match matched (RFC 9110 13.1.2): a GET or HEAD is told its copy is
 // current (304); any other method, whether it named the tag or `*`, that its condition failed (412).
-http::Response preconditionAnswer(const AnswerInputs& inputs, const std::string& tag,
-                                  const std::string& cacheControl) {
+http_server::Response preconditionAnswer(const AnswerInputs& inputs, const std::string& tag,
+                                         const std::string& cacheControl) {
   const std::string& method = inputs.clientMethod.empty() ? inputs.request.method : inputs.clientMethod;
   if (method != "GET" && method != "HEAD")
-    return http::Response::error(412, "If-None-Match matches the current answer", "headers");
-  http::Response response;
+    return http_server::Response::error(412, "If-None-Match matches the current answer", "headers");
+  http_server::Response response;
   response.status = 304;
   response.contentType.clear();
   response.headers = {{"ETag", tag}, {"Cache-Control", cacheControl}};
   return response;
 }
 
-bool coverWasRefused(const http::Response& drawn) {
+bool coverWasRefused(const http_server::Response& drawn) {
   return std::any_of(drawn.logFields.begin(), drawn.logFields.end(),
                      [](const auto& field) { return field.first == "cover_refused"; });
 }
@@ -76,9 +76,9 @@ bool matchesEntityTag(const std::string& ifNoneMatch, const std::string& tag) {
   return false;
 }
 
-http::Response answerCaching(const AnswerInputs& inputs, AnswerCache* cache,
-                             const std::function<http::Response()>& draw,
-                             const std::function<int()>& freshSeconds) {
+http_server::Response answerCaching(const AnswerInputs& inputs, AnswerCache* cache,
+                                    const std::function<http_server::Response()>& draw,
+                                    const std::function<int()>& freshSeconds) {
   // A condition is evaluated only on a request known to be answered 200: one drawn now, or one whose inputs
   // (the tag) were drawn before and kept. A request that would be refused is refused, whatever it asks.
   const std::string& ifNoneMatch = inputs.request.ifNoneMatch;
@@ -92,14 +92,14 @@ http::Response answerCaching(const AnswerInputs& inputs, AnswerCache* cache,
       if (auto kept = cache->find(tag))
         return matches(tag) ? preconditionAnswer(inputs, tag, cacheControl) : *kept;
     }
-    http::Response drawn = draw();
+    http_server::Response drawn = draw();
     if (drawn.status != 200) return drawn;
     drawn.headers.emplace_back("ETag", tag);
     drawn.headers.emplace_back("Cache-Control", cacheControl);
-    if (cache) cache->store(tag, std::make_shared<const http::Response>(drawn));
+    if (cache) cache->store(tag, std::make_shared<const http_server::Response>(drawn));
     return matches(tag) ? preconditionAnswer(inputs, tag, cacheControl) : drawn;
   }
-  http::Response drawn = draw();
+  http_server::Response drawn = draw();
   if (drawn.status != 200) return drawn;
   Sha256 hash;
   hash.addField(drawn.contentType);
@@ -117,4 +117,4 @@ http::Response answerCaching(const AnswerInputs& inputs, AnswerCache* cache,
   return drawn;
 }
 
-}  // namespace platform::host
+}  // namespace platform::host_serve

@@ -19,7 +19,7 @@
 #include "platform/host_serve/answer_cache.h"
 #include "platform/http_server/http_server.h"
 
-namespace platform::host {
+namespace platform::host_serve {
 
 inline constexpr int kImmutableMaxAge = 31'536'000;  // a year: the longest RFC 9111 advises
 inline constexpr int kShortMaxAge = 300;
@@ -27,7 +27,7 @@ inline constexpr int kShortMaxAge = 300;
 inline constexpr int kActivityMaxAge = 60;
 
 struct AnswerInputs {
-  const http::Request& request;  // the route's parameters, as drawn (a signed URL's own ones left out)
+  const http_server::Request& request;  // the route's parameters, as drawn (a signed URL's own ones left out)
   const Json& body;
   std::string route;         // the route's label
   bool timeFixed = false;    // the device's now is fixed (by the request or the service)
@@ -44,8 +44,8 @@ bool matchesEntityTag(const std::string& ifNoneMatch, const std::string& tag);
 
 // The answer to a drawing request through the rules above; `draw` draws it, `freshSeconds` says how long an
 // answer whose time is not fixed stays fresh.
-http::Response answerCaching(const AnswerInputs& inputs, AnswerCache* cache,
-                             const std::function<http::Response()>& draw,
-                             const std::function<int()>& freshSeconds);
+http_server::Response answerCaching(const AnswerInputs& inputs, AnswerCache* cache,
+                                    const std::function<http_server::Response()>& draw,
+                                    const std::function<int()>& freshSeconds);
 
-}  // namespace platform::host
+}  // namespace platform::host_serve

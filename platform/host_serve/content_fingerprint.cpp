@@ -15,7 +15,7 @@
 #include "platform/host_serve/digest.h"
 #include "platform/ui/bundle.h"
 
-namespace platform::host {
+namespace platform::host_serve {
 namespace {
 
 namespace fs = std::filesystem;
@@ -88,7 +88,7 @@ std::string contentFingerprint(const std::string& extra) {
   }
   // Every font drawn with, the fallback fonts included, by the goldens' rule: a hash of each file's bytes.
   for (const auto& [file, fontHash] :
-       ui::fontFileHashes(ui::Bundle::mainBundlePath(), ui::pinnedFallbackFiles())) {
+       drawing::fontFileHashes(ui::Bundle::mainBundlePath(), drawing::pinnedFallbackFiles())) {
     hash.addField(file);
     hash.addField(fontHash);
   }
@@ -97,4 +97,4 @@ std::string contentFingerprint(const std::string& extra) {
   return hexOf(hash.finish());
 }
 
-}  // namespace platform::host
+}  // namespace platform::host_serve

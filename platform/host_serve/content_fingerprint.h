@@ -7,9 +7,9 @@
 
 #include <string>
 
-namespace platform::host {
+namespace platform::host_serve {
 
 // Hex SHA-256 of the above, and `extra` (the service's default device settings).
 std::string contentFingerprint(const std::string& extra);
 
-}  // namespace platform::host
+}  // namespace platform::host_serve

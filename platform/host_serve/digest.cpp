@@ -7,7 +7,7 @@
 #include "platform/foundation/exit_status.h"
 #include "platform/foundation/hex.h"
 
-namespace platform::host {
+namespace platform::host_serve {
 namespace {
 
 EVP_MD_CTX* contextOf(void* context) { return static_cast<EVP_MD_CTX*>(context); }
@@ -62,4 +62,4 @@ std::string hexOf(const Sha256Digest& digest) {
                    HexLetters::lower);
 }
 
-}  // namespace platform::host
+}  // namespace platform::host_serve

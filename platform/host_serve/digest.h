@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform::host {
+namespace platform::host_serve {
 
 using Sha256Digest = std::array<std::uint8_t, 32>;
 
@@ -38,4 +38,4 @@ bool equalInConstantTime(std::string_view a, std::string_view b);
 
 std::string hexOf(const Sha256Digest& digest);
 
-}  // namespace platform::host
+}  // namespace platform::host_serve

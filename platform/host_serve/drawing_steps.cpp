@@ -1,6 +1,6 @@
 #include "platform/host_serve/drawing_steps.h"
 
-namespace platform::host {
+namespace platform::host_serve {
 namespace {
 
 constexpr std::array<const char*, 4> kStepNames = {"decode", "layout", "draw", "encode"};
@@ -23,4 +23,4 @@ std::string DrawingStepMetrics::text(const std::string& prefix) const {
   return out;
 }
 
-}  // namespace platform::host
+}  // namespace platform::host_serve

@@ -13,7 +13,7 @@
 
 #include "platform/http_server/histogram.h"
 
-namespace platform::host {
+namespace platform::host_serve {
 
 enum class DrawingStep { decode, layout, draw, encode };
 
@@ -28,8 +28,9 @@ class DrawingStepMetrics {
 
  private:
   mutable std::mutex mutex_;
-  std::array<http::Histogram, 4> steps_{http::Histogram(kBuckets), http::Histogram(kBuckets),
-                                        http::Histogram(kBuckets), http::Histogram(kBuckets)};
+  std::array<http_server::Histogram, 4> steps_{
+      http_server::Histogram(kBuckets), http_server::Histogram(kBuckets), http_server::Histogram(kBuckets),
+      http_server::Histogram(kBuckets)};
 };
 
 // Adds the time from its construction to its end to `step`.
@@ -49,4 +50,4 @@ class StepTimer {
   std::chrono::steady_clock::time_point started_;
 };
 
-}  // namespace platform::host
+}  // namespace platform::host_serve

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <random>
 
-namespace platform::host {
+namespace platform::host_serve {
 
-http::Response multipartFrames(const std::vector<Data>& frames) {
+http_server::Response multipartFrames(const std::vector<Data>& frames) {
   std::string boundary = "frame-boundary";
   std::mt19937_64 random(frames.size());
   auto occurs = [&] {
@@ -15,7 +15,7 @@ http::Response multipartFrames(const std::vector<Data>& frames) {
     });
   };
   while (occurs()) boundary = "frame-boundary-" + std::to_string(random());
-  http::Response response;
+  http_server::Response response;
   response.contentType = "multipart/mixed; boundary=" + boundary;
   for (std::size_t k = 0; k < frames.size(); ++k) {
     char name[32];
@@ -30,4 +30,4 @@ http::Response multipartFrames(const std::vector<Data>& frames) {
   return response;
 }
 
-}  // namespace platform::host
+}  // namespace platform::host_serve

@@ -9,8 +9,8 @@
 #include "platform/foundation/data.h"
 #include "platform/http_server/http_server.h"
 
-namespace platform::host {
+namespace platform::host_serve {
 
-http::Response multipartFrames(const std::vector<Data>& frames);
+http_server::Response multipartFrames(const std::vector<Data>& frames);
 
-}  // namespace platform::host
+}  // namespace platform::host_serve

@@ -10,11 +10,11 @@
 #include "platform/host_serve/url_signing.h"
 #include "platform/http_server/http_server.h"
 
-namespace platform::host {
+namespace platform::host_serve {
 
 inline constexpr std::string_view kDataParameter = "data";
 
-Result<http::Request, http::Response> requestOfSignedGet(const http::Request& get, const SigningKeys& keys,
-                                                         std::chrono::system_clock::time_point now);
+Result<http_server::Request, http_server::Response> requestOfSignedGet(
+    const http_server::Request& get, const SigningKeys& keys, std::chrono::system_clock::time_point now);
 
-}  // namespace platform::host
+}  // namespace platform::host_serve

@@ -13,7 +13,7 @@
 #include "platform/foundation/owned_paths.h"
 #include "platform/host_serve/digest.h"
 
-namespace platform::host {
+namespace platform::host_serve {
 namespace {
 
 // A key file holds a few lines; anything larger is a wrong path.
@@ -236,4 +236,4 @@ Result<std::string, std::string> signUrl(std::string_view url, const SigningKey&
          "=" + signature;
 }
 
-}  // namespace platform::host
+}  // namespace platform::host_serve

@@ -20,7 +20,7 @@
 
 #include "platform/foundation/result.h"
 
-namespace platform::host {
+namespace platform::host_serve {
 
 using QueryParameters = std::vector<std::pair<std::string, std::string>>;
 
@@ -74,4 +74,4 @@ std::optional<SignatureProblem> checkSignature(const SigningKeys& keys, std::str
 Result<std::string, std::string> signUrl(std::string_view url, const SigningKey& key,
                                          const QueryParameters& extra);
 
-}  // namespace platform::host
+}  // namespace platform::host_serve

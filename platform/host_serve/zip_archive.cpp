@@ -6,7 +6,7 @@
 #include <ctime>
 #include <memory>
 
-namespace platform::host {
+namespace platform::host_serve {
 namespace {
 
 struct SourceFree {
@@ -82,4 +82,4 @@ std::optional<Data> zipArchive(const std::vector<ZipEntry>& entries) {
   return sourceBytes(memory.get());
 }
 
-}  // namespace platform::host
+}  // namespace platform::host_serve

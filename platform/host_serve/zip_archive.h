@@ -8,7 +8,7 @@
 
 #include "platform/foundation/data.h"
 
-namespace platform::host {
+namespace platform::host_serve {
 
 struct ZipEntry {
   std::string name;  // a path inside the archive, "/"-separated
@@ -20,4 +20,4 @@ struct ZipEntry {
 // the same bytes. None when libzip fails.
 std::optional<Data> zipArchive(const std::vector<ZipEntry>& entries);
 
-}  // namespace platform::host
+}  // namespace platform::host_serve

@@ -7,7 +7,7 @@
 
 #include "platform/foundation/json.h"
 
-namespace platform::http {
+namespace platform::http_server {
 namespace {
 
 std::mutex& logMutex() {
@@ -39,4 +39,4 @@ std::string utcNow() {
   return text;
 }
 
-}  // namespace platform::http
+}  // namespace platform::http_server

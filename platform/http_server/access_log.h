@@ -4,7 +4,7 @@
 
 #include "platform/foundation/json_fwd.h"
 
-namespace platform::http {
+namespace platform::http_server {
 
 // JSON text of values that hold client bytes (a path, a method, the server library's message cut
 // anywhere): invalid UTF-8 becomes U+FFFD instead of an exception that would end the service.
@@ -16,4 +16,4 @@ void logLine(const Json& line);
 // The time now, UTC, to the millisecond: 2024-04-02T08:00:00.123Z.
 std::string utcNow();
 
-}  // namespace platform::http
+}  // namespace platform::http_server

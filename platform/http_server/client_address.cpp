@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace platform::http {
+namespace platform::http_server {
 
 std::optional<std::string> canonicalAddress(std::string_view text) {
   const std::string address(text);
@@ -45,4 +45,4 @@ std::string clientAddress(const std::string& peer, const std::vector<std::string
   return client;
 }
 
-}  // namespace platform::http
+}  // namespace platform::http_server

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform::http {
+namespace platform::http_server {
 
 // An IP address as one spelling ("::ffff:10.0.0.1" and "10.0.0.1" stay apart; "0:0::1" becomes "::1"), or
 // none when `text` is not an IPv4 or IPv6 address.
@@ -20,4 +20,4 @@ std::optional<std::string> canonicalAddress(std::string_view text);
 std::string clientAddress(const std::string& peer, const std::vector<std::string>& forwardedFor,
                           const std::vector<std::string>& trustedProxies);
 
-}  // namespace platform::http
+}  // namespace platform::http_server

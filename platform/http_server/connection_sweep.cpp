@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace platform::http {
+namespace platform::http_server {
 
 struct ConnectionSweep::Connection {
   int socket = -1;
@@ -88,4 +88,4 @@ void ConnectionSweep::run() {
   }
 }
 
-}  // namespace platform::http
+}  // namespace platform::http_server

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-namespace platform::http {
+namespace platform::http_server {
 
 // Closes connections that have not delivered a whole request within the read timeout, counted from the
 // accept or, on a kept-alive connection, from the end of the previous answer. The server library's own
@@ -49,4 +49,4 @@ class ConnectionSweep {
   std::thread thread_;
 };
 
-}  // namespace platform::http
+}  // namespace platform::http_server

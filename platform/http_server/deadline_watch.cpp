@@ -1,6 +1,6 @@
 #include "platform/http_server/deadline_watch.h"
 
-namespace platform::http {
+namespace platform::http_server {
 
 DeadlineWatch::DeadlineWatch(std::function<void()> onExpired) : onExpired_(std::move(onExpired)) {
   thread_ = std::thread([this] { run(); });
@@ -68,4 +68,4 @@ void DeadlineWatch::run() {
   }
 }
 
-}  // namespace platform::http
+}  // namespace platform::http_server

@@ -9,7 +9,7 @@
 
 #include "platform/http_server/exchange.h"
 
-namespace platform::http {
+namespace platform::http_server {
 
 // Answers requests whose deadline passes before their worker does.
 class DeadlineWatch {
@@ -36,4 +36,4 @@ class DeadlineWatch {
   std::thread thread_;
 };
 
-}  // namespace platform::http
+}  // namespace platform::http_server

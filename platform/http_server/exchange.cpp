@@ -2,7 +2,7 @@
 
 #include <microhttpd.h>
 
-namespace platform::http {
+namespace platform::http_server {
 
 bool complete(Exchange& exchange, Response response, const std::function<void()>& counted) {
   std::lock_guard lock(exchange.mutex);
@@ -16,4 +16,4 @@ bool complete(Exchange& exchange, Response response, const std::function<void()>
   return true;
 }
 
-}  // namespace platform::http
+}  // namespace platform::http_server

@@ -14,7 +14,7 @@
 
 struct MHD_Connection;
 
-namespace platform::http {
+namespace platform::http_server {
 
 using Clock = std::chrono::steady_clock;
 
@@ -46,4 +46,4 @@ struct Exchange {
 // counted. True when this call set it.
 bool complete(Exchange& exchange, Response response, const std::function<void()>& counted = nullptr);
 
-}  // namespace platform::http
+}  // namespace platform::http_server

@@ -19,7 +19,7 @@
 #include "platform/foundation/json.h"
 #include "platform/foundation/unique_fd.h"
 
-namespace platform::http {
+namespace platform::http_server {
 namespace {
 
 // Bytes held per direction of a connection before the gate stops reading that side: the client (or the
@@ -367,4 +367,4 @@ void FramingGate::stopAccepting() {
   impl_->changed.wait(lock, [this] { return impl_->acceptStopped; });
 }
 
-}  // namespace platform::http
+}  // namespace platform::http_server

@@ -8,7 +8,7 @@
 
 #include "platform/http_server/request_framing.h"
 
-namespace platform::http {
+namespace platform::http_server {
 
 // Stands in front of the server library's parser. The gate accepts each connection itself, hands the library
 // one end of a socket pair under the client's own address, and copies bytes both ways: the client's through
@@ -42,4 +42,4 @@ class FramingGate {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace platform::http
+}  // namespace platform::http_server

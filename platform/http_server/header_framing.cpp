@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace platform::http {
+namespace platform::http_server {
 
 std::optional<std::string> framingProblem(MHD_Connection* connection) {
   struct Framing {
@@ -38,4 +38,4 @@ std::optional<std::string> framingProblem(MHD_Connection* connection) {
   return framing.problem;
 }
 
-}  // namespace platform::http
+}  // namespace platform::http_server

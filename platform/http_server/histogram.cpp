@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace platform::http {
+namespace platform::http_server {
 
 void Histogram::observe(double seconds) {
   for (std::size_t i = 0; i < bounds_.size(); ++i) {
@@ -33,4 +33,4 @@ std::string metricNumber(double value) {
   return std::string(text, result.ptr);
 }
 
-}  // namespace platform::http
+}  // namespace platform::http_server

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::http {
+namespace platform::http_server {
 
 // A Prometheus histogram of seconds over fixed bucket bounds. Not locked: the metrics that own it hold their
 // own lock around every use.
@@ -29,4 +29,4 @@ class Histogram {
 // 0.10000000000000001), sums without lost precision.
 std::string metricNumber(double value);
 
-}  // namespace platform::http
+}  // namespace platform::http_server

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace platform::http {
+namespace platform::http_server {
 namespace {
 
 // A label value with the three characters the text format escapes.
@@ -108,4 +108,4 @@ std::string HttpMetrics::queuedText(std::size_t queued) const {
          "requests_queued gauge\n" + p + "requests_queued " + std::to_string(queued) + "\n";
 }
 
-}  // namespace platform::http
+}  // namespace platform::http_server

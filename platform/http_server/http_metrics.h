@@ -10,7 +10,7 @@
 
 #include "platform/http_server/histogram.h"
 
-namespace platform::http {
+namespace platform::http_server {
 
 // What a server counts, written out in the Prometheus text format (version 0.0.4): requests by route and
 // status, a latency histogram by route, requests in flight and requests refused by reason.
@@ -59,4 +59,4 @@ class HttpMetrics {
   std::size_t answerBytes_ = 0;
 };
 
-}  // namespace platform::http
+}  // namespace platform::http_server

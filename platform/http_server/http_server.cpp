@@ -26,7 +26,7 @@
 #include "platform/http_server/request_head.h"
 #include "platform/http_server/worker_pool.h"
 
-namespace platform::http {
+namespace platform::http_server {
 namespace {
 
 // An answer this large gives its memory back to the system when it is freed: the pictures of a long
@@ -451,4 +451,4 @@ void Server::stop() {
   impl.sweep.reset();
 }
 
-}  // namespace platform::http
+}  // namespace platform::http_server

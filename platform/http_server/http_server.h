@@ -33,7 +33,7 @@
 #include "platform/foundation/result.h"
 #include "platform/http_server/listen_address.h"
 
-namespace platform::http {
+namespace platform::http_server {
 
 struct Request {
   std::string method;
@@ -125,4 +125,4 @@ class Server {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace platform::http
+}  // namespace platform::http_server

@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace platform::http {
+namespace platform::http_server {
 namespace {
 
 std::string errnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
@@ -142,4 +142,4 @@ Result<ListeningSocket, std::string> listenOn(const ListenAddress& address, int 
   return listenOnTcp(address, backlog);
 }
 
-}  // namespace platform::http
+}  // namespace platform::http_server

@@ -5,7 +5,7 @@
 
 #include "platform/foundation/result.h"
 
-namespace platform::http {
+namespace platform::http_server {
 
 // Where a server listens: a TCP host and port ("127.0.0.1:8080", "[::1]:0", "localhost:8080"; port 0 picks
 // a free one) or a Unix socket path ("unix:/run/x.sock", or any text that starts with "/" or ".").
@@ -32,4 +32,4 @@ struct ListeningSocket {
 };
 Result<ListeningSocket, std::string> listenOn(const ListenAddress& address, int backlog);
 
-}  // namespace platform::http
+}  // namespace platform::http_server

@@ -11,7 +11,7 @@
 
 #include "platform/http_server/histogram.h"
 
-namespace platform::http {
+namespace platform::http_server {
 namespace {
 
 // The fields of /proc/self/stat after the command's name (which may hold spaces): field 3 on.
@@ -84,4 +84,4 @@ std::string processMetricsText() {
   return out;
 }
 
-}  // namespace platform::http
+}  // namespace platform::http_server

@@ -6,7 +6,7 @@
 
 #include "platform/foundation/hex.h"
 
-namespace platform::http {
+namespace platform::http_server {
 namespace {
 
 Failure<FramingRefusal> refuse(std::string message, int status = 400) {
@@ -302,4 +302,4 @@ Result<void, FramingRefusal> RequestFraming::chunkLine() {
   return {};
 }
 
-}  // namespace platform::http
+}  // namespace platform::http_server

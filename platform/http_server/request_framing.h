@@ -8,7 +8,7 @@
 
 #include "platform/foundation/result.h"
 
-namespace platform::http {
+namespace platform::http_server {
 
 // Why a client's bytes are not a request: the status to answer before closing, and a line for the client.
 struct FramingRefusal {
@@ -57,4 +57,4 @@ class RequestFraming {
   std::uint64_t chunkedBytes_ = 0;  // the chunked body's size so far
 };
 
-}  // namespace platform::http
+}  // namespace platform::http_server

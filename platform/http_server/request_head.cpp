@@ -10,7 +10,7 @@
 
 #include "platform/http_server/client_address.h"
 
-namespace platform::http {
+namespace platform::http_server {
 
 std::string peerOf(MHD_Connection* connection) {
   const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
@@ -73,4 +73,4 @@ HeadSizes readHead(MHD_Connection* connection, const std::string& peer,
   return sizes;
 }
 
-}  // namespace platform::http
+}  // namespace platform::http_server

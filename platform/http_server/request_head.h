@@ -8,7 +8,7 @@
 
 struct MHD_Connection;
 
-namespace platform::http {
+namespace platform::http_server {
 
 // The sizes of a request's head that the URL and header caps compare.
 struct HeadSizes {
@@ -24,4 +24,4 @@ std::string peerOf(MHD_Connection* connection);
 HeadSizes readHead(MHD_Connection* connection, const std::string& peer,
                    const std::vector<std::string>& trustedProxies, Request& request);
 
-}  // namespace platform::http
+}  // namespace platform::http_server

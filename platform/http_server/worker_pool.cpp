@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace platform::http {
+namespace platform::http_server {
 
 WorkerPool::WorkerPool(unsigned threads, std::size_t queueCapacity, Job warmUp, WorkerShares shares)
     : capacity_(queueCapacity), warmUp_(std::move(warmUp)) {
@@ -95,4 +95,4 @@ void WorkerPool::run() {
   }
 }
 
-}  // namespace platform::http
+}  // namespace platform::http_server

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace platform::http {
+namespace platform::http_server {
 
 // What one client may hold of a `WorkerPool`.
 struct WorkerShares {
@@ -69,4 +69,4 @@ class WorkerPool {
   std::vector<std::thread> threads_;
 };
 
-}  // namespace platform::http
+}  // namespace platform::http_server

@@ -11,16 +11,64 @@
 namespace platform::ui {
 namespace {
 
-struct NamedKind {
-  std::string_view name;
-  Appearance::Kind kind;
-};
-constexpr std::array kKinds{
-    NamedKind{"light", Appearance::Kind::light},
-    NamedKind{"dark", Appearance::Kind::dark},
-    NamedKind{"tinted", Appearance::Kind::tinted},
-    NamedKind{"standby", Appearance::Kind::standby},
-    NamedKind{"standby-night", Appearance::Kind::standbyNight},
+// StandBy at night: the red everything is drawn in.
+constexpr Color kNightRed = Color::sRGB(1, 0, 0);
+// Tinted home screens came with system 18, StandBy with 17.
+constexpr OperatingSystemVersion kFirstTinted{18, 0, 0};
+constexpr OperatingSystemVersion kFirstStandBy{17, 0, 0};
+
+using Kind = Appearance::Kind;
+using Mode = WidgetRenderingMode;
+
+// The platform names the colour scheme of light and dark only; tinted and StandBy sit on dark backdrops, so
+// they are dark. The container background is the widget's own on a plain home screen; the system removes it
+// wherever it draws its own backdrop.
+constexpr std::array kTraits{
+    AppearanceTraits{.kind = Kind::light,
+                     .name = "light",
+                     .takesTint = false,
+                     .firstSystem = std::nullopt,
+                     .colorScheme = ColorScheme::light,
+                     .renderingMode = Mode::fullColor,
+                     .monochrome = Color::white(),
+                     .showsWidgetContainerBackground = true,
+                     .standBy = false},
+    AppearanceTraits{.kind = Kind::dark,
+                     .name = "dark",
+                     .takesTint = false,
+                     .firstSystem = std::nullopt,
+                     .colorScheme = ColorScheme::dark,
+                     .renderingMode = Mode::fullColor,
+                     .monochrome = Color::white(),
+                     .showsWidgetContainerBackground = true,
+                     .standBy = false},
+    AppearanceTraits{.kind = Kind::tinted,
+                     .name = "tinted",
+                     .takesTint = true,
+                     .firstSystem = kFirstTinted,
+                     .colorScheme = ColorScheme::dark,
+                     .renderingMode = Mode::accented,
+                     .monochrome = Color::white(),
+                     .showsWidgetContainerBackground = false,
+                     .standBy = false},
+    AppearanceTraits{.kind = Kind::standby,
+                     .name = "standby",
+                     .takesTint = false,
+                     .firstSystem = kFirstStandBy,
+                     .colorScheme = ColorScheme::dark,
+                     .renderingMode = Mode::fullColor,
+                     .monochrome = Color::white(),
+                     .showsWidgetContainerBackground = false,
+                     .standBy = true},
+    AppearanceTraits{.kind = Kind::standbyNight,
+                     .name = "standby-night",
+                     .takesTint = false,
+                     .firstSystem = kFirstStandBy,
+                     .colorScheme = ColorScheme::dark,
+                     .renderingMode = Mode::vibrant,
+                     .monochrome = kNightRed,
+                     .showsWidgetContainerBackground = false,
+                     .standBy = true},
 };
 
 std::optional<Color> hexColor(std::string_view hex) {
@@ -72,31 +120,40 @@ Color colorOf(const Hsb& hsb) {
 
 }  // namespace
 
+// A row per kind, in the enum's order, so that a kind added without its row stops the build rather than
+// drawing as light.
+constexpr bool rowsFollowKinds() {
+  for (std::size_t i = 0; i < kTraits.size(); ++i)
+    if (static_cast<std::size_t>(kTraits[i].kind) != i) return false;
+  return kTraits.size() == static_cast<std::size_t>(Kind::standbyNight) + 1;
+}
+static_assert(rowsFollowKinds(), "kTraits needs one row per Appearance::Kind, in order");
+
+const AppearanceTraits& traitsOf(const Appearance& appearance) {
+  return kTraits[static_cast<std::size_t>(appearance.kind)];
+}
+
 std::optional<Appearance> appearanceNamed(std::string_view name) {
   const std::string lowered = asciiLowercase(name);
   std::string_view text = lowered;
-  std::string_view tint;
+  std::optional<std::string_view> tint;
   if (auto colon = text.find(':'); colon != std::string_view::npos) {
     tint = text.substr(colon + 1);
     text = text.substr(0, colon);
-    if (text != "tinted") return std::nullopt;
   }
-  for (const auto& named : kKinds) {
-    if (named.name != text) continue;
-    Appearance appearance{named.kind, std::nullopt};
-    if (lowered.find(':') != std::string::npos) {
-      appearance.tint = hexColor(tint);
-      if (!appearance.tint) return std::nullopt;
-    }
-    return appearance;
+  for (const auto& traits : kTraits) {
+    if (traits.name != text) continue;
+    if (!tint) return Appearance{traits.kind, std::nullopt};
+    if (!traits.takesTint) return std::nullopt;
+    auto color = hexColor(*tint);
+    if (!color) return std::nullopt;
+    return Appearance{traits.kind, color};
   }
   return std::nullopt;
 }
 
 std::string appearanceName(const Appearance& appearance) {
-  std::string name;
-  for (const auto& named : kKinds)
-    if (named.kind == appearance.kind) name = named.name;
+  std::string name(traitsOf(appearance).name);
   if (appearance.tint) {
     char hex[8];
     std::snprintf(hex, sizeof hex, "%02X%02X%02X", channel(appearance.tint->red),
@@ -107,25 +164,17 @@ std::string appearanceName(const Appearance& appearance) {
   return name;
 }
 
-std::string_view appearanceNames() { return "light, dark, tinted[:RRGGBB], standby, standby-night"; }
-
-ColorScheme colorSchemeOf(const Appearance& appearance) {
-  return appearance.kind == Appearance::Kind::light ? ColorScheme::light : ColorScheme::dark;
-}
-
-WidgetRenderingMode widgetRenderingModeOf(const Appearance& appearance) {
-  switch (appearance.kind) {
-    case Appearance::Kind::tinted:
-      return WidgetRenderingMode::accented;
-    case Appearance::Kind::standbyNight:
-      return WidgetRenderingMode::vibrant;
-    default:
-      return WidgetRenderingMode::fullColor;
-  }
-}
-
-bool showsWidgetContainerBackgroundIn(const Appearance& appearance) {
-  return appearance.kind == Appearance::Kind::light || appearance.kind == Appearance::Kind::dark;
+std::string_view appearanceNames() {
+  static const std::string names = [] {
+    std::string out;
+    for (const auto& traits : kTraits) {
+      if (!out.empty()) out += ", ";
+      out += traits.name;
+      if (traits.takesTint) out += "[:RRGGBB]";
+    }
+    return out;
+  }();
+  return names;
 }
 
 std::string_view renderingModeName(WidgetRenderingMode mode) {
@@ -167,6 +216,6 @@ TintedColors tintedColors(const Appearance& appearance) {
                       colorOf({tint.hue, tint.saturation * 0.5, 1})};
 }
 
-Color nightRed() { return Color::sRGB(1, 0, 0); }
+Color nightRed() { return kNightRed; }
 
 }  // namespace platform::ui

@@ -1,14 +1,16 @@
 #pragma once
 
 // How the phone shows a presentation: the home screen's appearance (light, dark, tinted with a hue) or
-// StandBy (by day, and at night in monochrome red). Views read what follows from it in their environment:
-// the colour scheme, the widget rendering mode and whether the container background is shown.
+// StandBy (by day, and at night in monochrome red). What each one is, is one row of traits;
+// views read what follows from it in their environment: the colour scheme, the widget rendering mode and
+// whether the container background is shown.
 
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/ui/color.h"
+#include "platform/ui/system_version.h"
 
 namespace platform::ui {
 
@@ -28,12 +30,35 @@ struct Appearance {
   friend bool operator==(const Appearance&, const Appearance&) = default;
 };
 
+// What an appearance is: every rule about appearances reads its row, so a new appearance is a new row.
+struct AppearanceTraits {
+  Appearance::Kind kind;
+  std::string_view name;  // as `appearanceNamed` reads it
+  bool takesTint;         // the name may end in ":RRGGBB", the hue of the tint
+  // The first system that has it, the one it is drawn for when no version is given; none: every system.
+  std::optional<OperatingSystemVersion> firstSystem;
+  ColorScheme colorScheme;
+  // A widget's. A Live Activity's too, except that accented stays full colour: the tint is the home
+  // screen's, the lock screen and the island keep their colours.
+  WidgetRenderingMode renderingMode;
+  Color monochrome;  // vibrant: the colour every colour becomes, as bright as it was
+  bool showsWidgetContainerBackground;
+  // Shown by StandBy, the charging phone on its side: small widgets only, and of a Live Activity the
+  // lock-screen view and the minimal form only; magnified, on black
+  // (platform/widgets/appearance_rendering.h).
+  bool standBy;
+};
+
+// The row of `appearance`'s kind (the rows, in the order help and errors list them, are in appearance.cpp).
+const AppearanceTraits& traitsOf(const Appearance& appearance);
+
 // "light", "dark", "tinted", "tinted:RRGGBB" (also "tinted:#RRGGBB"), "standby", "standby-night", in any
 // case; none for anything else.
 std::optional<Appearance> appearanceNamed(std::string_view name);
 // The name `appearanceNamed` reads back ("tinted:3366FF" with a tint).
 std::string appearanceName(const Appearance& appearance);
-// Every name `appearanceNamed` takes without a tint, comma separated, for errors and help.
+// Every name `appearanceNamed` takes, comma separated, for errors and help: "light, dark, tinted[:RRGGBB],
+// ...".
 std::string_view appearanceNames();
 
 // The platform's `WidgetAccentedRenderingMode`: how a full-colour image is drawn in accented mode.
@@ -41,10 +66,6 @@ enum class WidgetAccentedRenderingMode { accented, desaturated, accentedDesatura
 // "accented", "desaturated", "accentedDesaturated" or "fullColor", as the layout dump names them.
 std::string_view accentedRenderingModeName(WidgetAccentedRenderingMode mode);
 
-// What a widget's environment says in each appearance.
-ColorScheme colorSchemeOf(const Appearance& appearance);
-WidgetRenderingMode widgetRenderingModeOf(const Appearance& appearance);
-bool showsWidgetContainerBackgroundIn(const Appearance& appearance);
 // "fullColor", "accented" or "vibrant", as the layout dump names them.
 std::string_view renderingModeName(WidgetRenderingMode mode);
 

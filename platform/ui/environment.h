@@ -11,20 +11,12 @@
 #include "platform/ui/color.h"
 #include "platform/ui/font.h"
 #include "platform/ui/geometry.h"
+#include "platform/ui/system_version.h"
 
 namespace platform::ui {
 
 class TextMeasurer;
 class Bundle;
-
-// The operating system version a presentation is drawn for; views branch on it (container backgrounds from
-// 17).
-struct OperatingSystemVersion {
-  int major = 17;
-  int minor = 0;
-  int patch = 0;
-  friend auto operator<=>(const OperatingSystemVersion&, const OperatingSystemVersion&) = default;
-};
 
 // Which way a layout runs: the running localization's script decides (right to left for Arabic, Hebrew,
 // Persian, Urdu, ...).

@@ -139,7 +139,7 @@ EnvironmentValues presentationEnvironment(const EnvironmentValues& given, const 
                                           const PresentationRendering& rendering) {
   EnvironmentValues environment = given;
   environment.colorScheme =
-      presentation == ActivityPresentation::lockScreen ? colorSchemeOf(appearance) : ColorScheme::dark;
+      presentation == ActivityPresentation::lockScreen ? traitsOf(appearance).colorScheme : ColorScheme::dark;
   environment.widgetRenderingMode = rendering.mode;
   return environment;
 }
@@ -171,10 +171,7 @@ ActivityPresentationLayout layoutCompactIsland(const ActivityDescription& activi
 ActivityPresentationLayout layoutActivityPresentation(
     const ActivityDescription& activity, const std::any& context, ActivityPresentation presentation,
     const ActivityGeometry& geometry, const EnvironmentValues& given, const Appearance& appearance) {
-  if (isStandBy(appearance) && !standByShows(presentation)) {
-    return Failure{"StandBy shows a Live Activity as its lock-screen view or its minimal form only, not " +
-                   std::string(presentationName(presentation))};
-  }
+  if (auto shown = checkShown(appearance, presentation); !shown) return Failure{shown.error()};
   const PresentationRendering rendering = activityRendering(appearance, presentation);
   const EnvironmentValues environment = presentationEnvironment(given, appearance, presentation, rendering);
   if (presentation == ActivityPresentation::lockScreen) {

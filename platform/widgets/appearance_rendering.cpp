@@ -10,20 +10,31 @@ using ui::Appearance;
 // StandBy shows a Live Activity's lock-screen view twice its size across the landscape screen.
 constexpr double kStandByActivityMagnification = 2;
 
-ui::PresentationRendering baseRendering(const Appearance& appearance) {
+// What every presentation shown in `appearance` shares; `mode` is the one it is drawn in.
+ui::PresentationRendering baseRendering(const Appearance& appearance, ui::WidgetRenderingMode mode) {
   ui::PresentationRendering rendering;
   rendering.appearance = appearance;
-  if (appearance.kind == Appearance::Kind::standbyNight) {
-    rendering.mode = ui::WidgetRenderingMode::vibrant;
-    rendering.monochrome = ui::nightRed();
-  }
+  rendering.mode = mode;
+  rendering.monochrome = ui::traitsOf(appearance).monochrome;
   return rendering;
 }
 
 }  // namespace
 
-bool isStandBy(const Appearance& appearance) {
-  return appearance.kind == Appearance::Kind::standby || appearance.kind == Appearance::Kind::standbyNight;
+bool isStandBy(const Appearance& appearance) { return ui::traitsOf(appearance).standBy; }
+
+Result<void, std::string> checkShown(const Appearance& appearance, WidgetFamily family,
+                                     std::string_view spelled) {
+  if (!isStandBy(appearance) || family == WidgetFamily::systemSmall) return {};
+  return Failure{"StandBy shows small widgets only, not the family \"" + std::string(spelled) + "\""};
+}
+
+Result<void, std::string> checkShown(const Appearance& appearance, ActivityPresentation presentation) {
+  if (!isStandBy(appearance) || presentation == ActivityPresentation::lockScreen ||
+      presentation == ActivityPresentation::minimal)
+    return {};
+  return Failure{"StandBy shows a Live Activity as lock-screen or minimal only, not " +
+                 std::string(presentationName(presentation))};
 }
 
 double standByMagnification(const DeviceProfile& device) {
@@ -36,9 +47,8 @@ double standByMagnification(const DeviceProfile& device) {
 }
 
 ui::PresentationRendering widgetRendering(const Appearance& appearance, const DeviceProfile& device) {
-  ui::PresentationRendering rendering = baseRendering(appearance);
-  rendering.mode = ui::widgetRenderingModeOf(appearance);
-  if (appearance.kind == Appearance::Kind::tinted) {
+  ui::PresentationRendering rendering = baseRendering(appearance, ui::traitsOf(appearance).renderingMode);
+  if (rendering.mode == ui::WidgetRenderingMode::accented) {
     const ui::TintedColors colors = ui::tintedColors(appearance);
     rendering.backdrop = colors.backdrop;
     rendering.defaultGroup = colors.defaultGroup;
@@ -51,13 +61,11 @@ ui::PresentationRendering widgetRendering(const Appearance& appearance, const De
   return rendering;
 }
 
-bool standByShows(ActivityPresentation presentation) {
-  return presentation == ActivityPresentation::lockScreen || presentation == ActivityPresentation::minimal;
-}
-
 ui::PresentationRendering activityRendering(const Appearance& appearance, ActivityPresentation presentation) {
   // A tinted home screen leaves the lock screen and the island as they are: the tint is the home screen's.
-  ui::PresentationRendering rendering = baseRendering(appearance);
+  const ui::WidgetRenderingMode mode = ui::traitsOf(appearance).renderingMode;
+  ui::PresentationRendering rendering = baseRendering(
+      appearance, mode == ui::WidgetRenderingMode::accented ? ui::WidgetRenderingMode::fullColor : mode);
   if (presentation == ActivityPresentation::lockScreen && isStandBy(appearance)) {
     rendering.backdrop = ui::Color::black();
     rendering.magnification = kStandByActivityMagnification;

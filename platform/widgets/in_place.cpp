@@ -20,19 +20,14 @@ double iconSizeFor(const DeviceProfile& device) { return std::round(device.small
 
 // Our own wallpaper: a diagonal gradient, light or dark as the home screen is; StandBy shows on black.
 View wallpaper(const Appearance& appearance) {
-  switch (appearance.kind) {
-    case Appearance::Kind::light:
-      return LinearGradient({Color::sRGB(0.56, 0.74, 0.96), Color::sRGB(0.96, 0.78, 0.86)},
-                            UnitPoint::topLeading, UnitPoint::bottomTrailing);
-    case Appearance::Kind::dark:
-    case Appearance::Kind::tinted:
-      return LinearGradient({Color::sRGB(0.10, 0.12, 0.26), Color::sRGB(0.27, 0.10, 0.24)},
-                            UnitPoint::topLeading, UnitPoint::bottomTrailing);
-    case Appearance::Kind::standby:
-    case Appearance::Kind::standbyNight:
-      break;
+  const AppearanceTraits& traits = traitsOf(appearance);
+  if (traits.standBy) return colorView(Color::black());
+  if (traits.colorScheme == ColorScheme::light) {
+    return LinearGradient({Color::sRGB(0.56, 0.74, 0.96), Color::sRGB(0.96, 0.78, 0.86)},
+                          UnitPoint::topLeading, UnitPoint::bottomTrailing);
   }
-  return colorView(Color::black());
+  return LinearGradient({Color::sRGB(0.10, 0.12, 0.26), Color::sRGB(0.27, 0.10, 0.24)}, UnitPoint::topLeading,
+                        UnitPoint::bottomTrailing);
 }
 
 // `view` in a frame of `size` with its top leading corner at `origin` of a top-leading ZStack.

@@ -22,9 +22,10 @@ ui::EnvironmentValues widgetEnvironment(const WidgetPresentation& presentation) 
   environment.displayScale = presentation.displayScale;
   environment.systemVersion = presentation.systemVersion;
   environment.textMeasurer = presentation.textMeasurer;
-  environment.colorScheme = ui::colorSchemeOf(presentation.appearance);
-  environment.widgetRenderingMode = ui::widgetRenderingModeOf(presentation.appearance);
-  environment.showsWidgetContainerBackground = ui::showsWidgetContainerBackgroundIn(presentation.appearance);
+  const ui::AppearanceTraits& appearance = ui::traitsOf(presentation.appearance);
+  environment.colorScheme = appearance.colorScheme;
+  environment.widgetRenderingMode = appearance.renderingMode;
+  environment.showsWidgetContainerBackground = appearance.showsWidgetContainerBackground;
   return environment;
 }
 

@@ -33,7 +33,7 @@ std::filesystem::path sourceTree() {
 }
 
 using platform::Json;
-using platform::host::parseGoldenCases;
+using platform::host_drawing::parseGoldenCases;
 using testing_support::runProgram;
 
 constexpr const char* kAppGroup = "group.app.novalu.shared";
@@ -140,7 +140,7 @@ TEST(GoldenCompareTest, AChangeOfExactlyTheChannelThresholdIsNoDifference) {
   };
   for (const Case& c : cases) {
     const platform::codecs::DecodedImage a{2, 1, {golden, golden}}, b{2, 1, {golden, c.actual}};
-    const auto comparison = platform::host::comparePixels(a, b, 16);
+    const auto comparison = platform::host_drawing::comparePixels(a, b, 16);
     EXPECT_EQ(comparison.differing, c.differing) << std::hex << c.actual;
     EXPECT_EQ(comparison.total, 2);
   }
@@ -161,7 +161,7 @@ TEST(GoldenFingerprintTest, NamesAChangedBuildOrTzRelease) {
        {"tz database release 2024a -> 2025b"}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(platform::host::fingerprintChanges(recorded, c.current), c.changes) << c.current.dump();
+    EXPECT_EQ(platform::host_drawing::fingerprintChanges(recorded, c.current), c.changes) << c.current.dump();
 }
 
 TEST(GoldenCasesTest, BadFilesAreOneLineNamingTheFault) {
@@ -398,18 +398,19 @@ TEST(GoldenFingerprintTest, NamesAChangedOrMissingFallbackFont) {
   const auto arabic = dir / "NotoSansArabic-Regular.ttf", emoji = dir / "NotoColorEmoji.ttf";
   std::filesystem::copy_file("/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf", arabic);
   std::filesystem::copy_file("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf", emoji);
-  const Json before = platform::host::currentFingerprint(bundle, {arabic, emoji});
+  const Json before = platform::host_drawing::currentFingerprint(bundle, {arabic, emoji});
   std::ofstream(arabic, std::ios::in | std::ios::out | std::ios::binary).put('\x7f');  // one byte, same size
   std::filesystem::remove(emoji);
-  EXPECT_EQ(
-      platform::host::fingerprintChanges(before, platform::host::currentFingerprint(bundle, {arabic, emoji})),
-      (std::vector<std::string>{"font " + emoji.string() + " is missing or unreadable",
-                                "font " + arabic.string() + " changed"}));
-  EXPECT_EQ(platform::host::currentFingerprint(bundle, {arabic, emoji})["fonts"][emoji.string()],
+  EXPECT_EQ(platform::host_drawing::fingerprintChanges(
+                before, platform::host_drawing::currentFingerprint(bundle, {arabic, emoji})),
+            (std::vector<std::string>{"font " + emoji.string() + " is missing or unreadable",
+                                      "font " + arabic.string() + " changed"}));
+  EXPECT_EQ(platform::host_drawing::currentFingerprint(bundle, {arabic, emoji})["fonts"][emoji.string()],
             "unreadable");
 
-  const Json real = platform::host::currentFingerprint(bundle, platform::ui::pinnedFallbackFiles());
-  for (const auto& file : platform::ui::pinnedFallbackFiles()) {
+  const Json real =
+      platform::host_drawing::currentFingerprint(bundle, platform::drawing::pinnedFallbackFiles());
+  for (const auto& file : platform::drawing::pinnedFallbackFiles()) {
     ASSERT_TRUE(real["fonts"].contains(file.string())) << file;
     EXPECT_NE(real["fonts"][file.string()], "unreadable") << file;
   }
@@ -487,14 +488,17 @@ TEST_F(GoldensProgramTest, JunitOutputParsesAndTheReportHoldsThePictures) {
 // holds testcases and then at most one system-out; a testcase holds failures, errors, skips and its output,
 // never properties; no character XML cannot hold, whatever a case's label carries.
 TEST(GoldenReportTest, JunitFollowsTheCommonSchemaWithAControlCharacterInALabel) {
-  platform::host::GoldenCaseResult failed{"Widget-tap_here",
-                                          Json{{"kind", "DayStreakWidget"}, {"label", "tap\x01here\x1b"}},
-                                          "mismatch",
-                                          0.5,
-                                          {}};
+  platform::host_drawing::GoldenCaseResult failed{
+      "Widget-tap_here",
+      Json{{"kind", "DayStreakWidget"}, {"label", "tap\x01here\x1b"}},
+      "mismatch",
+      0.5,
+      {}};
   failed.pictures.push_back({"Widget-tap_here.png", false, "7 of 100 pixels differ\x02", {}, {}, {}});
-  const platform::host::GoldenCaseResult passed{"Other", Json{{"kind", "DayStreakWidget"}}, "match", 0.1, {}};
-  const std::string text = platform::host::junitXml({failed, passed}, {"fingerprint: font \x07 changed"});
+  const platform::host_drawing::GoldenCaseResult passed{
+      "Other", Json{{"kind", "DayStreakWidget"}}, "match", 0.1, {}};
+  const std::string text =
+      platform::host_drawing::junitXml({failed, passed}, {"fingerprint: font \x07 changed"});
   for (char c : text) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\n') << text;
   xmlDocPtr document = xmlReadMemory(text.data(), static_cast<int>(text.size()), "junit.xml", nullptr,
                                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);

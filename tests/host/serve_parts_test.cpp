@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace platform::host;
+using namespace platform::host_serve;
 
 std::string hex(const Sha256Digest& digest) { return hexOf(digest); }
 
@@ -84,7 +84,7 @@ TEST(UrlSigningTest, TheSignedTextIsThePathAndTheSortedEscapedQuery) {
 TEST(AnswerCacheTest, StaysWithinItsBytesAndDropsTheLeastRecentlyUsed) {
   AnswerCache cache(64 * 1024);
   const auto answer = [](std::size_t bytes) {
-    auto response = std::make_shared<platform::http::Response>();
+    auto response = std::make_shared<platform::http_server::Response>();
     response->body.assign(bytes, 'x');
     return response;
   };

@@ -15,7 +15,7 @@
 #include "tests/support/http_client.h"
 #include "tests/support/server_probes.h"
 
-namespace platform::http {
+namespace platform::http_server {
 namespace {
 
 using namespace std::chrono_literals;
@@ -203,4 +203,4 @@ TEST(ClientAddressTest, OnlyATrustedPeersForwardedForIsRead) {
 }
 
 }  // namespace
-}  // namespace platform::http
+}  // namespace platform::http_server

@@ -10,7 +10,7 @@
 #include "platform/http_server/http_server.h"
 #include "platform/http_server/request_framing.h"
 
-namespace platform::http {
+namespace platform::http_server {
 namespace {
 
 using namespace std::string_literals;
@@ -192,4 +192,4 @@ TEST(RequestFramingTest, ReadsTheSameStreamAlikeWhateverPiecesItComesIn) {
 }
 
 }  // namespace
-}  // namespace platform::http
+}  // namespace platform::http_server

@@ -8,7 +8,7 @@
 
 #include "platform/http_server/process_metrics.h"
 
-namespace platform::http {
+namespace platform::http_server {
 namespace {
 
 // The value of the metric line that starts with `series`; -1 when there is none.
@@ -70,4 +70,4 @@ TEST(ProcessMetricsTest, NamesThisProcesssMemoryDescriptorsAndStart) {
 }
 
 }  // namespace
-}  // namespace platform::http
+}  // namespace platform::http_server

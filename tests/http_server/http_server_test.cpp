@@ -24,7 +24,7 @@
 #include "tests/support/server_probes.h"
 #include "tests/support/temp_dir.h"
 
-namespace platform::http {
+namespace platform::http_server {
 namespace {
 
 using namespace std::chrono_literals;
@@ -545,4 +545,4 @@ TEST(ListenAddressTest, ASocketIsTheOwnersAloneWhateverTheUmaskUnlessToldOtherwi
 }
 
 }  // namespace
-}  // namespace platform::http
+}  // namespace platform::http_server

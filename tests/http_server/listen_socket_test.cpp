@@ -12,7 +12,7 @@
 #include "tests/support/other_user.h"
 #include "tests/support/temp_dir.h"
 
-namespace platform::http {
+namespace platform::http_server {
 namespace {
 
 ListenAddress socketAt(const std::string& path) { return {ListenAddress::Kind::unixSocket, "", "", path}; }
@@ -87,4 +87,4 @@ TEST(ListenSocketTest, AnotherUsersSocketIsNeverReplaced) {
 }
 
 }  // namespace
-}  // namespace platform::http
+}  // namespace platform::http_server

@@ -137,6 +137,35 @@ TEST_F(ActivityCommands, DataFilesAreSmallRegularFilesReadWithoutWaiting) {
   EXPECT_EQ(previous.status, 2) << previous.err;
 }
 
+// StandBy, by day and by night, shows a Live Activity's lock-screen view and, of the island, the minimal
+// form; every other appearance shows all five. Refused with one line that names the presentation.
+TEST_F(ActivityCommands, EachAppearanceShowsItsPresentations) {
+  const char* presentations[] = {"lock-screen", "expanded", "compact-leading", "compact-trailing", "minimal"};
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"light", {}},
+      {"dark", {}},
+      {"tinted", {}},
+      {"standby", {"expanded", "compact-leading", "compact-trailing"}},
+      {"standby-night", {"expanded", "compact-leading", "compact-trailing"}},
+  };
+  for (const auto& [appearance, refused] : cases) {
+    for (const std::string presentation : presentations) {
+      SCOPED_TRACE(std::string(appearance) + " " + presentation);
+      const auto result = runProgram(
+          "widget-host", {"layout", "FinishLessonActivityAttributes", "--presentation", presentation,
+                          "--appearance", appearance, "--attributes", attributes_, "--state", state_});
+      if (std::find(refused.begin(), refused.end(), presentation) == refused.end()) {
+        EXPECT_EQ(result.status, 0) << result.err;
+        continue;
+      }
+      EXPECT_EQ(result.status, 2);
+      EXPECT_EQ(result.err,
+                "widget-host: StandBy shows a Live Activity as lock-screen or minimal only, not " +
+                    presentation + "\n");
+    }
+  }
+}
+
 TEST_F(ActivityCommands, MisuseOfTheActivityAsATimelineWidget) {
   for (const char* command : {"timeline", "snapshot", "placeholder"}) {
     const auto result = runProgram("widget-host", {command, "FinishLessonActivityAttributes"});

@@ -362,7 +362,7 @@ TEST_F(ActivityPresentations, Goldens) {
   platform::ui::EnvironmentValues real;
   real.displayScale = 2;
   auto golden = [&](const platform::ui::LayoutResult& result, const std::string& name) {
-    testing_support::expectMatchesGolden(platform::ui::renderPixels(result, 2), "lesson_activity", name);
+    testing_support::expectMatchesGolden(platform::drawing::renderPixels(result, 2), "lesson_activity", name);
   };
   golden(present(attributes(fileURL(dir_ / "wide.png")), 0.6, Presentation::lockScreen, real), "lock_screen");
   // A right-to-left title with Latin, emoji and Han in it, cut at its logical end (the left).
@@ -392,24 +392,26 @@ TEST_F(ActivityPresentations, AppearancesLeaveTheIslandAloneAndStandByNightIsRed
   for (Presentation presentation : {Presentation::compactLeading, Presentation::expanded}) {
     const auto refused = in("standby", presentation);
     ASSERT_FALSE(refused);
-    EXPECT_NE(refused.error().find("StandBy shows"), std::string::npos);
+    // The command line's words: the layer beneath refuses as the host does.
+    EXPECT_EQ(refused.error(), "StandBy shows a Live Activity as lock-screen or minimal only, not " +
+                                   std::string(platform::widgets::presentationName(presentation)));
   }
   // By day and at night alike: the picture itself is twice the size, not only the dump's number.
   const auto ordinary = in("light", Presentation::lockScreen);
-  const auto ordinaryPicture = platform::ui::renderPixels(*ordinary, 2);
+  const auto ordinaryPicture = platform::drawing::renderPixels(*ordinary, 2);
   for (const char* standBy : {"standby", "standby-night"}) {
     const auto lockScreen = in(standBy, Presentation::lockScreen);
     EXPECT_NEAR(lockScreen->size.width, 2 * ordinary->size.width, kTolerance) << standBy;
     EXPECT_NEAR(lockScreen->size.height, 2 * ordinary->size.height, kTolerance) << standBy;
     EXPECT_EQ(platform::ui::layoutDump(*lockScreen)["magnification"], 2) << standBy;
-    const auto picture = platform::ui::renderPixels(*lockScreen, 2);
+    const auto picture = platform::drawing::renderPixels(*lockScreen, 2);
     EXPECT_NEAR(picture.width, 2 * ordinaryPicture.width, 1) << standBy;
     EXPECT_NEAR(picture.height, 2 * ordinaryPicture.height, 1) << standBy;
   }
   for (Presentation presentation : {Presentation::lockScreen, Presentation::minimal}) {
     const auto night = in("standby-night", presentation);
     EXPECT_EQ(platform::ui::layoutDump(*night)["renderingMode"], "vibrant");
-    const auto picture = platform::ui::renderPixels(*night, 2);
+    const auto picture = platform::drawing::renderPixels(*night, 2);
     int greenOrBlue = 0, red = 0;
     for (std::uint32_t pixel : picture.pixels) {
       greenOrBlue += (pixel & 0xffff) != 0;
@@ -430,7 +432,7 @@ TEST_F(ActivityPresentations, StandByMagnifiesTheCardsCorners) {
   ASSERT_TRUE(card) << card.error();
   const auto placed = platform::widgets::lockScreenInPlace(*card, phone(), standBy);
   const double scale = 2;
-  const auto picture = platform::ui::renderPixels(placed, scale);
+  const auto picture = platform::drawing::renderPixels(placed, scale);
   const double left = (placed.size.width - card->size.width) / 2, top = 24;
   auto pixel = [&](double x, double y) {
     return picture.pixels[static_cast<std::size_t>(std::lround(y * scale)) * picture.width +
@@ -474,7 +476,7 @@ TEST(ActivityRightToLeft, TheArabicRingIsTheEnglishOneFlippedPixelForPixel) {
     settings.localeId = "en_EG";
     settings.languages = {language};
     platform::setDeviceSettings(settings);
-    pictures[language] = platform::ui::renderPixels(
+    pictures[language] = platform::drawing::renderPixels(
         present(attributes(std::nullopt, true, 12, "Deep Work"), 0.3, Presentation::compactTrailing, {}), 3);
   }
   platform::setDeviceSettings({});

@@ -96,7 +96,7 @@ TEST_F(WidgetAppearances, TintedPicturesHoldNoPixelOfTheContainerGreen) {
       SCOPED_TRACE(std::string(appearance) + " " +
                    (family == WidgetFamily::systemSmall ? "small" : "medium"));
       const auto result = laidOut(appearance, family);
-      const DecodedImage picture = platform::ui::renderPixels(result, 2);
+      const DecodedImage picture = platform::drawing::renderPixels(result, 2);
       EXPECT_EQ(pixelsNear(picture, green, 24), 0);
       const auto colors = platform::ui::tintedColors(*platform::ui::appearanceNamed(appearance));
       EXPECT_LE(distance(pixelAt(picture, 0, 0), rgbOf(colors.backdrop)), 1);
@@ -118,7 +118,7 @@ TEST_F(WidgetAppearances, TheTintedFlameIsPaintedInTheAccentGroup) {
     ASSERT_EQ(flames.size(), 1u);
     const Json& frame = flames[0]["frame"];
     const double scale = 2;
-    const DecodedImage picture = platform::ui::renderPixels(result, scale);
+    const DecodedImage picture = platform::drawing::renderPixels(result, scale);
     const auto colors = platform::ui::tintedColors(*platform::ui::appearanceNamed(appearance));
     const Rgb backdrop = rgbOf(colors.backdrop), accent = rgbOf(colors.accentGroup),
               other = rgbOf(colors.defaultGroup);
@@ -159,13 +159,13 @@ TEST_F(WidgetAppearances, StandByIsMagnifiedOnBlackAndRedAtNight) {
     SCOPED_TRACE(appearance);
     const auto result = laidOut(appearance, WidgetFamily::systemSmall);
     EXPECT_NEAR(result.size.width, 158 * magnification, 1e-9);
-    const DecodedImage picture = platform::ui::renderPixels(result, 1);
+    const DecodedImage picture = platform::drawing::renderPixels(result, 1);
     EXPECT_EQ(picture.width, std::lround(158 * magnification));
     EXPECT_EQ(distance(pixelAt(picture, 0, 0), {}), 0);
     EXPECT_EQ(pixelsNear(picture, green, 24), 0);
   }
   const DecodedImage night =
-      platform::ui::renderPixels(laidOut("standby-night", WidgetFamily::systemSmall), 2);
+      platform::drawing::renderPixels(laidOut("standby-night", WidgetFamily::systemSmall), 2);
   int greenOrBlue = 0, brightRed = 0;
   for (int y = 0; y < night.height; ++y) {
     for (int x = 0; x < night.width; ++x) {
@@ -196,8 +196,8 @@ TEST_F(WidgetAppearances, InPlaceWidgetsAreDrawnAsTheirBarePictures) {
     const auto bare = laidOut(appearance, WidgetFamily::systemSmall);
     const auto placed = platform::widgets::widgetInPlace(bare, WidgetFamily::systemSmall, device,
                                                          *platform::ui::appearanceNamed(appearance));
-    const DecodedImage barePicture = platform::ui::renderPixels(bare, scale);
-    const DecodedImage placedPicture = platform::ui::renderPixels(placed, scale);
+    const DecodedImage barePicture = platform::drawing::renderPixels(bare, scale);
+    const DecodedImage placedPicture = platform::drawing::renderPixels(placed, scale);
     EXPECT_EQ(pixelsApart(placedPicture, barePicture, static_cast<int>(std::lround(left * scale)),
                           static_cast<int>(std::lround(top * scale)), masked, 2),
               0);
@@ -228,8 +228,8 @@ TEST_F(WidgetAppearances, InPlaceWidgetsAreDrawnAsTheirBarePictures) {
   const auto night = platform::widgets::widgetInPlace(laidOut("standby-night", WidgetFamily::systemSmall),
                                                       WidgetFamily::systemSmall, device,
                                                       *platform::ui::appearanceNamed("standby-night"));
-  const Rgb icon = pixelAt(platform::ui::renderPixels(night, scale), static_cast<int>((left + 40) * scale),
-                           static_cast<int>(40 * scale));
+  const Rgb icon = pixelAt(platform::drawing::renderPixels(night, scale),
+                           static_cast<int>((left + 40) * scale), static_cast<int>(40 * scale));
   EXPECT_GT(icon.green, 40);
   EXPECT_EQ(icon.green, icon.red);
 }

@@ -343,6 +343,46 @@ TEST(WidgetHostRender, LayoutNamesTheAppearanceAndItsRenderingMode) {
   }
 }
 
+// Each appearance as the platform has it: StandBy, by day and by night, shows small widgets only; tinted
+// home screens came with system 18 and StandBy with 17, each drawn for that system when none is given and
+// refused on an earlier one.
+TEST(WidgetHostRender, EachAppearanceShowsItsFamiliesFromItsFirstSystem) {
+  TempDir dir;
+  const std::string store = writeStore(dir, 3, "[]");
+  struct Case {
+    const char* appearance;
+    bool showsMedium;
+    const char* drawnFor;  // without --os-version
+    bool on16;             // drawn for system 16.4
+  };
+  const Case cases[] = {
+      {"light", true, "17.0", true},           {"dark", true, "17.0", true},
+      {"tinted", true, "18.0", false},         {"standby", false, "17.0", false},
+      {"standby-night", false, "17.0", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.appearance);
+    const std::vector<std::string> shown{"layout", "--appearance", c.appearance};
+    const auto small =
+        runProgram("widget-host", shown + std::vector<std::string>{"--family", "small"} + deviceArgs(store));
+    ASSERT_EQ(small.status, 0) << small.err;
+    EXPECT_EQ(Json::parse(small.out)["systemVersion"], c.drawnFor);
+    const auto medium =
+        runProgram("widget-host", shown + std::vector<std::string>{"--family", "medium"} + deviceArgs(store));
+    EXPECT_EQ(medium.status, c.showsMedium ? 0 : 2) << medium.err;
+    if (!c.showsMedium) {
+      EXPECT_EQ(medium.err, "widget-host: StandBy shows small widgets only, not the family \"medium\"\n");
+    }
+    const auto old = runProgram("widget-host",
+                                shown + std::vector<std::string>{"--os-version", "16.4"} + deviceArgs(store));
+    EXPECT_EQ(old.status, c.on16 ? 0 : 2) << old.err;
+    if (!c.on16) {
+      EXPECT_EQ(old.err, "widget-host: --appearance " + std::string(c.appearance) + " needs system " +
+                             c.drawnFor + " or later, not 16.4\n");
+    }
+  }
+}
+
 TEST(WidgetHostRender, RefusesBadRequestsWithStatus2) {
   TempDir dir;
   const std::string store = writeStore(dir, 3, "[]");
@@ -399,7 +439,7 @@ TEST(StreakWidgetPixels, MediumDayMarksAreThreeCrispRowsAt3x) {
   ASSERT_EQ(presentation.displayScale, 3);
   const platform::ui::LayoutResult result =
       platform::widgets::layoutWidgetContent(dayStreakWidgetContent(entry), presentation);
-  const platform::codecs::DecodedImage pixels = platform::ui::renderPixels(result, 3);
+  const platform::codecs::DecodedImage pixels = platform::drawing::renderPixels(result, 3);
   auto pixel = [&](int x, int y) {
     return pixels.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(pixels.width) +
                          static_cast<std::size_t>(x)];

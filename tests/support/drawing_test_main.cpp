@@ -4,7 +4,7 @@
 #include "platform/drawing/default_text_measurer.h"
 
 int main(int argc, char** argv) {
-  platform::ui::installPangoTextMeasurer();
+  platform::drawing::installPangoTextMeasurer();
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

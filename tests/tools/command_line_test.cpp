@@ -313,12 +313,12 @@ TEST(CommandLineHelp, EveryCommandsHelpNamesItsOptions) {
 // says which program it cannot start, in one line, with status 70.
 TEST(HostPrograms, TheLauncherHandsTheTimelineCommandsToAProgramThatAnswersThem) {
   testing_support::TempDir dir;
-  const char* timelineProgram = widget_host::programName(widget_host::HostProgram::timeline);
+  const char* timelineProgram = host_programs::programName(host_programs::HostProgram::timeline);
   for (const char* program : {timelineProgram, "widget-host"})
     std::filesystem::copy_file(testing_support::programPath(program), dir / program);
   const std::string timeline = (dir / timelineProgram).string();
-  for (const auto& [command, program] : widget_host::kCommandRoutes) {
-    if (program != widget_host::HostProgram::timeline || command.starts_with("--")) continue;
+  for (const auto& [command, program] : host_programs::kCommandRoutes) {
+    if (program != host_programs::HostProgram::timeline || command.starts_with("--")) continue;
     const auto result = runProgram(timeline, {std::string(command), "--help"});
     EXPECT_EQ(result.status, 0) << command << ": " << result.err;
     EXPECT_THAT(result.out, HasSubstr(std::string(command))) << command;
@@ -333,9 +333,9 @@ TEST(HostPrograms, TheLauncherHandsTheTimelineCommandsToAProgramThatAnswersThem)
 // One exec from the launcher to the program the table names: beside the launcher alone, that program answers
 // each command's help, and help and a word no program knows go to the program that knows every command.
 TEST(HostPrograms, TheLauncherStartsTheProgramTheTableNamesAndNoOther) {
-  using widget_host::HostProgram;
+  using host_programs::HostProgram;
   std::vector<std::pair<std::vector<std::string>, HostProgram>> lines;
-  for (const auto& [command, program] : widget_host::kCommandRoutes) {
+  for (const auto& [command, program] : host_programs::kCommandRoutes) {
     if (!command.starts_with("--")) lines.push_back({{std::string(command), "--help"}, program});
   }
   lines.push_back({{"--help"}, HostProgram::serving});
@@ -343,7 +343,7 @@ TEST(HostPrograms, TheLauncherStartsTheProgramTheTableNamesAndNoOther) {
   lines.push_back({{"no-such-command"}, HostProgram::serving});
   for (const auto& [args, program] : lines) {
     testing_support::TempDir dir;
-    for (const char* name : {widget_host::programName(program), "widget-host"})
+    for (const char* name : {host_programs::programName(program), "widget-host"})
       std::filesystem::copy_file(testing_support::programPath(name), dir / name);
     const auto result = runProgram((dir / "widget-host").string(), args);
     const bool refused = args.front() == "no-such-command";

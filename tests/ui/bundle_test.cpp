@@ -109,7 +109,7 @@ TEST_F(BundleTest, BadAssetsAreNoImageNeverAFailure) {
     Json dump = layoutDump(result);
     EXPECT_EQ(dump["root"]["children"][0]["missing"], true) << name;
     EXPECT_EQ(sizeThatFits(Image(name), ProposedSize::unspecified(), env_), (Size{0, 0})) << name;
-    EXPECT_EQ(renderPixels(result, 1).width, 100);  // draws without the image
+    EXPECT_EQ(drawing::renderPixels(result, 1).width, 100);  // draws without the image
   }
 }
 

@@ -38,8 +38,8 @@ TEST(DocumentThreads, SvgAndPdfDrawnOnManyThreadsAtOnceMatchOneThreadsDrawing) {
     for (const auto& run : std::get<TextContent>(node->content).fonts.runs) files.insert(run.file);
   }
   ASSERT_GT(files.size(), 10u) << "the document no longer needs more font files than Cairo keeps open";
-  auto svg = renderSvgData(result);
-  auto pdf = renderPdfData(result);
+  auto svg = drawing::renderSvgData(result);
+  auto pdf = drawing::renderPdfData(result);
   ASSERT_TRUE(svg && pdf);
 
   constexpr int threads = 6;
@@ -49,8 +49,8 @@ TEST(DocumentThreads, SvgAndPdfDrawnOnManyThreadsAtOnceMatchOneThreadsDrawing) {
   for (int t = 0; t < threads; ++t) {
     drawing.emplace_back([&, t] {
       for (int round = 0; round < rounds; ++round) {
-        auto drawnSvg = renderSvgData(result);
-        auto drawnPdf = renderPdfData(result);
+        auto drawnSvg = drawing::renderSvgData(result);
+        auto drawnPdf = drawing::renderPdfData(result);
         if (!drawnSvg || *drawnSvg != *svg) ++mismatches[t];
         if (!drawnPdf || *drawnPdf != *pdf) ++mismatches[t];
       }

@@ -51,10 +51,11 @@ std::string faceDrawing(const TextContent& text, const std::string& piece) {
 // last.
 TEST(FontFallback, ChainOrderPutsScriptsBeforeDuplicatesAndDejaVuLast) {
   EXPECT_EQ(
-      orderFallbackFamilies({"DejaVu Serif", "Noto Sans Mono CJK JP", "Noto Sans Symbols2", "DejaVu Sans",
-                             "Noto Serif Hebrew", "Noto Sans CJK KR", "Noto Color Emoji", "Noto Sans Hebrew",
-                             "Noto Sans CJK SC", "Noto Sans", "Noto Sans Arabic", "Noto Sans Display",
-                             "Noto Serif Tibetan", "Noto Sans CJK JP", "Noto Sans Hebrew"}),
+      drawing::orderFallbackFamilies({"DejaVu Serif", "Noto Sans Mono CJK JP", "Noto Sans Symbols2",
+                                      "DejaVu Sans", "Noto Serif Hebrew", "Noto Sans CJK KR",
+                                      "Noto Color Emoji", "Noto Sans Hebrew", "Noto Sans CJK SC", "Noto Sans",
+                                      "Noto Sans Arabic", "Noto Sans Display", "Noto Serif Tibetan",
+                                      "Noto Sans CJK JP", "Noto Sans Hebrew"}),
       (std::vector<std::string>{"Noto Sans", "Noto Color Emoji", "Noto Sans Arabic", "Noto Sans Hebrew",
                                 "Noto Sans Symbols2", "Noto Sans CJK SC", "Noto Sans CJK JP",
                                 "Noto Sans CJK KR", "Noto Sans Display", "Noto Sans Mono CJK JP",
@@ -99,7 +100,7 @@ TEST(FontFallback, TitlesInEveryScriptDrawWithRealFacesOfTheWeightAsked) {
 // A skin tone, a family joined by ZWJ, a flag, a keycap and a ZWJ flag: each one glyph of the colour face,
 // as wide as any single emoji, not two to four glyphs side by side.
 TEST(FontFallback, EmojiSequencesDrawAsOneGlyph) {
-  TextMeasurer& pango = sharedPangoMeasurer();
+  TextMeasurer& pango = drawing::sharedPangoMeasurer();
   double single = pango.lineWidth("📚", "Inter-Regular", 20);
   ASSERT_GT(single, 10);
   for (const char* sequence : {"👍🏽", "👨‍👩‍👧", "🇯🇵", "1️⃣", "🏳️‍🌈"}) {
@@ -132,7 +133,7 @@ int inkRows(const codecs::DecodedImage& image, int from, int to) {
 // so a reader sees that something is missing.
 TEST(FontFallback, MissingGlyphsAreCountedAndDrawnAsBoxes) {
   // Private use characters of plane 16 and an unassigned Greek code point: no face of the chain draws them.
-  TextMeasurer& pango = sharedPangoMeasurer();
+  TextMeasurer& pango = drawing::sharedPangoMeasurer();
   TextFonts fonts = pango.lineFonts("a\U0010FFFDb\u0378", "Inter-Regular", 17);
   EXPECT_EQ(fonts.missingGlyphs, 2);
 
@@ -143,7 +144,7 @@ TEST(FontFallback, MissingGlyphsAreCountedAndDrawnAsBoxes) {
   ASSERT_GT(withBox - before, 0.3 * size * scale);
   LayoutResult result =
       layout(Text::verbatim("x\U0010FFFDx").font(Font::custom("Inter-Regular", size)), {200, 40});
-  codecs::DecodedImage pixels = renderPixels(result, scale);
+  codecs::DecodedImage pixels = drawing::renderPixels(result, scale);
   int left = static_cast<int>(ui_test::nodesOfKind(result, LayoutNodeKind::text)[0]->frame.x() * scale);
   int letter = inkRows(pixels, left, left + static_cast<int>(before));
   int box = inkRows(pixels, left + static_cast<int>(before) + 1, left + static_cast<int>(withBox) - 1);
@@ -164,7 +165,7 @@ TEST(FontFallback, CutTitlesDrawInTheirOwnDirectionWithTheEllipsisAtTheLogicalEn
   };
   const double size = 20;
   const double scale = 4;
-  double ellipsis = sharedPangoMeasurer().lineWidth("…", "Inter-Regular", size) * scale;
+  double ellipsis = drawing::sharedPangoMeasurer().lineWidth("…", "Inter-Regular", size) * scale;
   for (const Case& c : cases) {
     View title =
         Text::verbatim(c.title).lineLimit(1).font(Font::custom("GothamSSm-Book", size)).frame(200, 40);
@@ -176,7 +177,7 @@ TEST(FontFallback, CutTitlesDrawInTheirOwnDirectionWithTheEllipsisAtTheLogicalEn
     EXPECT_EQ(text.rightToLeft, c.rightToLeft);
     EXPECT_NE(layoutDump(result).dump().find("\"source\":\"" + c.title + "\""), std::string::npos);
 
-    codecs::DecodedImage pixels = renderPixels(result, scale);
+    codecs::DecodedImage pixels = drawing::renderPixels(result, scale);
     const Rect& frame = ui_test::nodesOfKind(result, LayoutNodeKind::text)[0]->frame;
     int left = static_cast<int>(frame.x() * scale);
     int right = static_cast<int>(frame.maxX() * scale);
@@ -208,14 +209,14 @@ TEST(FontFallback, BundleWithoutFontsLaysOutWithTheChain) {
             R"({"fontFiles": ["Gone-Regular.otf"], "substitutions": {"GothamSSm-Bold": "Gone-Regular"},)"
             R"( "defaultFace": "Gone-Regular"})");
   for (const char* bundle : {"no-fonts", "empty-table", "blank-table", "files-gone"}) {
-    auto registry = std::make_unique<FontRegistry>(dir / bundle / "Fonts");
+    auto registry = std::make_unique<drawing::FontRegistry>(dir / bundle / "Fonts");
     EXPECT_TRUE(registry->faces().empty()) << bundle;
     EXPECT_EQ(registry->resolve("GothamSSm-Book"), "NotoSans-Regular") << bundle;
     EXPECT_EQ(registry->resolve("GothamSSm-Bold"), "NotoSans-Bold") << bundle;
     EXPECT_EQ(registry->resolve("GothamSSm-MediumItalic"), "NotoSans-Italic") << bundle;
 
     EnvironmentValues env;
-    env.textMeasurer = std::make_shared<PangoTextMeasurer>(*registry);
+    env.textMeasurer = std::make_shared<drawing::PangoTextMeasurer>(*registry);
     LayoutResult result =
         layout(Text::verbatim("Your Streak שלום").font(Font::custom("GothamSSm-Bold", 12)), {200, 100}, env);
     const LayoutNode& node = *ui_test::nodesOfKind(result, LayoutNodeKind::text).at(0);
@@ -236,10 +237,10 @@ TEST(FontFallback, ABundleFaceFromAFallbackFolderLeavesTheFolderToTheChain) {
   writeText(dir / "Fonts" / "substitutions.json",
             R"({"fontFiles": ["/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf"],)"
             R"( "defaultFace": "NotoSans-Regular"})");
-  FontRegistry registry(dir / "Fonts");
+  drawing::FontRegistry registry(dir / "Fonts");
   ASSERT_EQ(registry.faces().size(), 1u);
   EnvironmentValues env;
-  env.textMeasurer = std::make_shared<PangoTextMeasurer>(registry);
+  env.textMeasurer = std::make_shared<drawing::PangoTextMeasurer>(registry);
   LayoutResult result = layout(Text::verbatim("Streak שלום"), {200, 100}, env);
   const auto& text = std::get<TextContent>(ui_test::nodesOfKind(result, LayoutNodeKind::text).at(0)->content);
   EXPECT_EQ(text.fonts.missingGlyphs, 0);
@@ -337,7 +338,7 @@ TEST(FontFallback, EveryClusterDrawsWholeInOneFace) {
       "عربي 👍🏽",
       "हिन्दी 👨‍👩‍👧",
   };
-  TextMeasurer& pango = sharedPangoMeasurer();
+  TextMeasurer& pango = drawing::sharedPangoMeasurer();
   for (const char* title : titles) {
     for (const char* face : {"Inter-Regular", "Inter-Bold"}) {
       TextFonts fonts = pango.lineFonts(title, face, 17);
@@ -393,7 +394,7 @@ TEST(FontFallback, WeekdayLettersAndNamesOfEveryLocaleDrawWhole) {
     device.localeId = locale;
     ScopedDeviceSettings scope(device);
     for (const auto& letter : letters) {
-      TextFonts fonts = sharedPangoMeasurer().lineFonts(letter, "Inter-Bold", 12);
+      TextFonts fonts = drawing::sharedPangoMeasurer().lineFonts(letter, "Inter-Bold", 12);
       if (fonts.missingGlyphs > 0) continue;  // no Noto face covers it
       ++drawn;
       EXPECT_EQ(fonts.brokenClusters, 0) << locale << ": " << letter;
@@ -406,7 +407,7 @@ TEST(FontFallback, WeekdayLettersAndNamesOfEveryLocaleDrawWhole) {
 // letters tell it), and any Arabic-script text on an Urdu device; Arabic elsewhere stays in Naskh. Measures
 // follow the device's language, not what was measured before under another.
 TEST(FontFallback, UrduDrawsInNastaliqWithTheLineHeightItNeeds) {
-  TextMeasurer& pango = sharedPangoMeasurer();
+  TextMeasurer& pango = drawing::sharedPangoMeasurer();
   auto faceOf = [&](const char* text, const char* face) {
     return pango.lineFonts(text, face, 17).runs.at(0).face;
   };
@@ -426,7 +427,7 @@ TEST(FontFallback, UrduDrawsInNastaliqWithTheLineHeightItNeeds) {
     EXPECT_GT(node.frame.height(), 1.5 * latinLine);
     // The ink stays inside the text's frame: nothing drawn above or below it.
     const double scale = 2;
-    codecs::DecodedImage pixels = renderPixels(result, scale);
+    codecs::DecodedImage pixels = drawing::renderPixels(result, scale);
     EXPECT_GT(inkRows(pixels, 0, pixels.width), 0);
     EXPECT_LE(inkRows(pixels, 0, pixels.width), std::ceil(node.frame.height() * scale) + 1);
   }
@@ -436,7 +437,7 @@ TEST(FontFallback, UrduDrawsInNastaliqWithTheLineHeightItNeeds) {
 // An unspaced Chinese title wraps between ideographs at full size rather than shrinking as one long word.
 TEST(FontFallback, UnspacedChineseWrapsInsteadOfShrinking) {
   const std::string title = "我们每天学习一点点新东西";
-  double wide = sharedPangoMeasurer().lineWidth(title, "Inter-Regular", 17);
+  double wide = drawing::sharedPangoMeasurer().lineWidth(title, "Inter-Regular", 17);
   View view =
       Text::verbatim(title).font(Font::custom("GothamSSm-Book", 17)).lineLimit(3).minimumScaleFactor(0.5);
   LayoutResult result = layout(view, {wide / 2.5, 200});

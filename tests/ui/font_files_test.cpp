@@ -47,8 +47,8 @@ class CachedFolderTest : public testing::Test {
   }
   FcConfig* newConfig() const {
     FcConfig* config = FcConfigCreate();
-    loadFontRules(config, "<fontconfig><cachedir>" + escapedMarkup((dir_ / "cache").string()) +
-                              "</cachedir></fontconfig>");
+    drawing::loadFontRules(config, "<fontconfig><cachedir>" + escapedMarkup((dir_ / "cache").string()) +
+                                       "</cachedir></fontconfig>");
     return config;
   }
   static const FcChar8* text(const std::filesystem::path& path) {
@@ -75,7 +75,7 @@ TEST_F(CachedFolderTest, AddsExactlyTheFilesAskedForFromTheCache) {
   for (const Case& c : {Case{"a", ""}, Case{"abc", ""}, Case{"abcd", ""}, Case{"a", "abcd"}, Case{"abc", "d"},
                         Case{"ab", "cd"}}) {
     FcConfig* config = newConfig();
-    FontFileAdder adder(config);
+    drawing::FontFileAdder adder(config);
     adder.add(files(c.first));
     adder.add(files(c.second));
     std::set<std::string> expected;
@@ -88,7 +88,7 @@ TEST_F(CachedFolderTest, AddsExactlyTheFilesAskedForFromTheCache) {
 // The faces described from the cache are the files asked for, with the coverage the chain is ordered by.
 TEST_F(CachedFolderTest, DescribesTheFilesAskedForFromTheCache) {
   FcConfig* config = newConfig();
-  FcFontSet* described = describeFontFiles(config, files("bd"));
+  FcFontSet* described = drawing::describeFontFiles(config, files("bd"));
   std::set<std::string> found;
   for (int i = 0; i < described->nfont; ++i) {
     FcChar8* file = nullptr;

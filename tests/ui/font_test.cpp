@@ -12,7 +12,7 @@ namespace {
 
 // The bundle's substitution table against the real application font set.
 TEST(FontRegistry, SubstitutesAndFallsBack) {
-  FontRegistry& registry = FontRegistry::shared();
+  drawing::FontRegistry& registry = drawing::FontRegistry::shared();
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"GothamSSm-Light", "Inter-Light"},         {"GothamSSm-Book", "Inter-Regular"},
       {"GothamSSm-Medium", "Inter-Medium"},       {"GothamSSm-MediumItalic", "Inter-MediumItalic"},
@@ -30,7 +30,7 @@ TEST(FontRegistry, SubstitutesAndFallsBack) {
 }
 
 TEST(PangoMetrics, HeavierFacesAreWiderAndWrappingIsReal) {
-  TextMeasurer& pango = sharedPangoMeasurer();
+  TextMeasurer& pango = drawing::sharedPangoMeasurer();
   double book = pango.lineWidth("Your Streak", "Inter-Regular", 18);
   double bold = pango.lineWidth("Your Streak", "Inter-Bold", 18);
   EXPECT_GT(bold, book);
@@ -47,7 +47,7 @@ TEST(PangoMetrics, HeavierFacesAreWiderAndWrappingIsReal) {
 // Breaking only the start of a line-limited text keeps exactly the lines Pango gives the whole text, across
 // widths and limits, for words, long unbroken runs, punctuation and accented letters.
 TEST(PangoMetrics, LineLimitedTextKeepsTheLinesOfTheWholeText) {
-  TextMeasurer& pango = sharedPangoMeasurer();
+  TextMeasurer& pango = drawing::sharedPangoMeasurer();
   std::string text;
   for (int i = 0; i < 40; ++i) {
     text += "Die Kunst der kleinen Gewohnheiten — Übungsbuch, Teil " + std::to_string(i) + ": ";

@@ -20,7 +20,7 @@ EnvironmentValues twoX() {
 }
 
 void expectMatchesGolden(const LayoutResult& result, const std::string& name) {
-  testing_support::expectMatchesGolden(renderPixels(result, 2), "ui", name);
+  testing_support::expectMatchesGolden(drawing::renderPixels(result, 2), "ui", name);
 }
 
 TEST(Golden, ShapesStrokesTrimGradientClip) {

@@ -62,7 +62,7 @@ TEST(PixelRounding, SolidFillsCoverWholePixelsOverASweepOfPositionsAndScales) {
       ASSERT_EQ(shape.size(), 1u);
       EXPECT_EQ(colour[0]->frame.maxX(), shape[0]->frame.x());
 
-      const codecs::DecodedImage pixels = renderPixels(result, scale);
+      const codecs::DecodedImage pixels = drawing::renderPixels(result, scale);
       int partly = 0;
       int covered = 0;
       for (std::uint32_t pixel : pixels.pixels) {

@@ -45,7 +45,7 @@ View card() {
 TEST(Renderer, DrawsRealTextAndShapesToPngAndDumpsLayout) {
   TempDir dir;
   LayoutResult result = layout(card(), {170, 170});
-  ASSERT_TRUE(renderPng(result, dir / "card.png"));
+  ASSERT_TRUE(drawing::renderPng(result, dir / "card.png"));
   auto decoded = testing_support::readPng(dir / "card.png");
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->width, 510);
@@ -77,11 +77,11 @@ TEST(Renderer, DrawsRealTextAndShapesToPngAndDumpsLayout) {
 TEST(Renderer, SvgUsesPxUnitsAndPdfIsReproducible) {
   TempDir dir;
   LayoutResult result = layout(card(), {170, 170});
-  ASSERT_TRUE(renderSvg(result, dir / "card.svg"));
+  ASSERT_TRUE(drawing::renderSvg(result, dir / "card.svg"));
   std::string svg = readFile(dir / "card.svg");
   EXPECT_NE(svg.find("width=\"170px\""), std::string::npos) << svg.substr(0, 300);
-  ASSERT_TRUE(renderPdf(result, dir / "a.pdf"));
-  ASSERT_TRUE(renderPdf(result, dir / "b.pdf"));
+  ASSERT_TRUE(drawing::renderPdf(result, dir / "a.pdf"));
+  ASSERT_TRUE(drawing::renderPdf(result, dir / "b.pdf"));
   EXPECT_EQ(readFile(dir / "a.pdf"), readFile(dir / "b.pdf"));
   EXPECT_NE(readFile(dir / "a.pdf").find("20010101000000"), std::string::npos);
 }
@@ -105,8 +105,8 @@ TEST(Renderer, PngDrawnInBandsHoldsThePixelsOfTheWholeDrawing) {
           .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading})
           .background(Color::sRGB(0.43, 0.72, 0.45));
   LayoutResult result = layout(picture, {170, 170});
-  codecs::DecodedImage whole = renderPixels(result, 3);
-  auto png = renderPngData(result, 3);
+  codecs::DecodedImage whole = drawing::renderPixels(result, 3);
+  auto png = drawing::renderPngData(result, 3);
   ASSERT_TRUE(png);
   auto decoded = codecs::decodeImage(*png);
   ASSERT_TRUE(decoded);
@@ -145,14 +145,14 @@ TEST(Renderer, PngKeepsAnAlphaChannelOnlyForAPictureWithTransparency) {
   };
   for (const Case& c : cases) {
     LayoutResult result = layout(c.picture, {170, 170});
-    auto png = renderPngData(result, 3);
+    auto png = drawing::renderPngData(result, 3);
     ASSERT_TRUE(png) << c.name;
     // The colour type, the last byte but four of the IHDR chunk: 6 is RGBA, 2 is RGB.
     ASSERT_GT(png->size(), 25u);
     EXPECT_EQ(static_cast<int>((*png)[25]), c.alpha ? 6 : 2) << c.name;
     auto decoded = codecs::decodeImage(*png);
     ASSERT_TRUE(decoded) << c.name;
-    EXPECT_TRUE(decoded->pixels == renderPixels(result, 3).pixels) << c.name;
+    EXPECT_TRUE(decoded->pixels == drawing::renderPixels(result, 3).pixels) << c.name;
   }
 }
 
