@@ -189,6 +189,10 @@ PangoFontMap* FontRegistry::fallbackFontMap(std::string_view text) const {
   const Fallback& chain = fallback();
   std::set<std::string> needed = familiesFor(chain.chain, text, deviceLanguageTag());
   std::lock_guard lock(fallbackMapMutex_);
+  // The sample texts are the same for most texts: their families are found once.
+  auto [samples, fresh] = sampleFamilies_.try_emplace(metricsSamples(text, deviceLanguageTag()));
+  if (fresh) samples->second = familiesFor(chain.chain, samples->first, deviceLanguageTag());
+  needed.insert(samples->second.begin(), samples->second.end());
   if (fallbackFontMap_ &&
       std::includes(fallbackMapFamilies_.begin(), fallbackMapFamilies_.end(), needed.begin(), needed.end()))
     return fallbackFontMap_;

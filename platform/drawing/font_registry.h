@@ -118,6 +118,7 @@ class FontRegistry {
   mutable std::shared_ptr<const Fallback> fallback_;
   mutable std::mutex fallbackMapMutex_;
   mutable std::set<std::string> fallbackMapFamilies_;  // the chain's families in fallbackFontMap_
+  mutable std::map<std::string, std::set<std::string>> sampleFamilies_;  // by metricsSamples
   mutable PangoFontMap* fallbackFontMap_ = nullptr;
 };
 

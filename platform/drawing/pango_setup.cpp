@@ -3,6 +3,7 @@
 #include <cairo-ft.h>
 #include <pango/pangoft2.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/drawing/font_registry.h"
@@ -97,6 +98,25 @@ const std::string& deviceLanguageTag() {
     lastLocale = std::move(locale);
   }
   return lastTag;
+}
+
+std::string metricsSamples(std::string_view text, const std::string& languageTag) {
+  std::vector<PangoScript> scripts;
+  const char* end = text.data() + text.size();
+  for (const char* c = text.data(); c < end; c = g_utf8_next_char(c)) {
+    const gunichar character = g_utf8_get_char_validated(c, end - c);
+    if (character >= 0x110000) break;  // not UTF-8: Pango lays out what comes before
+    const auto script = static_cast<PangoScript>(g_unichar_get_script(character));
+    if (script > PANGO_SCRIPT_INHERITED && script != PANGO_SCRIPT_UNKNOWN &&
+        std::find(scripts.begin(), scripts.end(), script) == scripts.end())
+      scripts.push_back(script);
+  }
+  std::string samples = "0123456789";
+  samples += pango_language_get_sample_string(pango_language_from_string(languageTag.c_str()));
+  samples += pango_language_get_sample_string(nullptr);
+  for (PangoScript script : scripts)
+    samples += pango_language_get_sample_string(pango_script_get_sample_language(script));
+  return samples;
 }
 
 void useDeviceLanguage(PangoContext* context) {

@@ -35,6 +35,11 @@ PangoLayout* newTextLayout(FontRegistry& registry, std::optional<std::string_vie
 std::string languageTag(std::string localeId);
 // The device locale's tag (languageTag of the current locale), made once per locale and thread.
 const std::string& deviceLanguageTag();
+// The texts Pango lays out, in a font's own map, to measure the font for a run of `text` in a context of
+// `languageTag` (the sample text of the run's language, which is the context's, the process's or the
+// script's, and the digits): the average width it gives breaks lines, so a fallback map holds their faces
+// too.
+std::string metricsSamples(std::string_view text, const std::string& languageTag);
 // Gives a context of the fallback chain the language of the device's locale, when that changed. Contexts of
 // the bundle's faces alone keep Pango's default: their text needs no face chosen by language.
 void useDeviceLanguage(PangoContext* context);

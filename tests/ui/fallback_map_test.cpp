@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/drawing/fallback_fonts.h"
 #include "platform/drawing/fallback_font_files.h"
+#include "platform/drawing/fallback_fonts.h"
 #include "platform/drawing/font_registry.h"
 #include "platform/drawing/pango_setup.h"
 
@@ -36,8 +36,16 @@ std::string shaped(PangoFontMap* map, const std::string& language, const std::st
     int index = 0;
     FcPatternGetString(pattern, FC_FILE, 0, &file);
     FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
-    out += text.substr(static_cast<std::size_t>(run->item->offset), static_cast<std::size_t>(run->item->length)) +
+    out += text.substr(static_cast<std::size_t>(run->item->offset),
+                       static_cast<std::size_t>(run->item->length)) +
            " " + reinterpret_cast<const char*>(file) + "#" + std::to_string(index) + ":";
+    // Pango measures a font's average character by laying out its language's sample text with the font's
+    // own map (and breaks lines by it).
+    PangoFontMetrics* metrics =
+        pango_font_get_metrics(run->item->analysis.font, run->item->analysis.language);
+    out += " ~" + std::to_string(pango_font_metrics_get_approximate_char_width(metrics)) + "/" +
+           std::to_string(pango_font_metrics_get_approximate_digit_width(metrics));
+    pango_font_metrics_unref(metrics);
     for (int i = 0; i < run->glyphs->num_glyphs; ++i)
       out += " " + std::to_string(run->glyphs->glyphs[i].glyph) + "/" +
              std::to_string(run->glyphs->glyphs[i].geometry.width);
@@ -58,8 +66,6 @@ TEST(FallbackMap, TheFamiliesATextNeedsDrawItAsTheWholeChain) {
   ASSERT_GT(chain.families.size(), 100u);
   std::set<std::string> all;
   for (const auto& family : chain.families) all.insert(family.family);
-  FcConfig* whole = drawing::makeFallbackConfig(bundle, chain, all);
-  PangoFontMap* wholeMap = drawing::newFontMap(whole);
 
   struct Case {
     const char* language;
@@ -71,6 +77,9 @@ TEST(FallbackMap, TheFamiliesATextNeedsDrawItAsTheWholeChain) {
       {"ur", "Inter", "اردو ادب ٹ ے"},
       {"ja", "Inter", "ノルウェイの森 2026年 Deep"},
       {"ja", "Inter", "123 - 45"},
+      {"ar", "Inter", "12 - 34"},
+      {"th", "Inter", "12 - 34"},
+      {"en", "Inter", "Война ∑"},
       {"ja", "Noto Sans Arabic", "「森」、。"},
       {"zh-tw", "Noto Sans Arabic", "「」、。"},
       {"zh-tw", "Inter", "紅樓夢 abc"},
@@ -85,8 +94,14 @@ TEST(FallbackMap, TheFamiliesATextNeedsDrawItAsTheWholeChain) {
       {"en", "emoji", "❤️ 12"},
   };
   for (const Case& c : cases) {
-    const std::set<std::string> needed = drawing::familiesFor(chain, c.text, c.language);
-    EXPECT_LT(needed.size(), 12u) << c.text;
+    // Each case on fresh maps: a font's metrics, once measured, are kept by its map.
+    FcConfig* whole = drawing::makeFallbackConfig(bundle, chain, all);
+    PangoFontMap* wholeMap = drawing::newFontMap(whole);
+    std::set<std::string> needed = drawing::familiesFor(chain, c.text, c.language);
+    const std::set<std::string> measuring =
+        drawing::familiesFor(chain, drawing::metricsSamples(c.text, c.language), c.language);
+    needed.insert(measuring.begin(), measuring.end());
+    EXPECT_LT(needed.size(), 16u) << c.text;
     FcConfig* few = drawing::makeFallbackConfig(bundle, chain, needed);
     PangoFontMap* fewMap = drawing::newFontMap(few);
     const std::string expected = shaped(wholeMap, c.language, c.family, c.text);
@@ -94,9 +109,9 @@ TEST(FallbackMap, TheFamiliesATextNeedsDrawItAsTheWholeChain) {
     EXPECT_NE(expected.find("/usr/share/fonts/"), std::string::npos) << "no fallback face in " << c.text;
     g_object_unref(fewMap);
     FcConfigDestroy(few);
+    g_object_unref(wholeMap);
+    FcConfigDestroy(whole);
   }
-  g_object_unref(wholeMap);
-  FcConfigDestroy(whole);
   for (auto& family : chain.families) FcCharSetDestroy(family.coverage);
   for (auto& family : chain.languageFamilies) FcCharSetDestroy(family.face.coverage);
   FcFontSetDestroy(chain.faces);
