@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <tuple>
 #include <utility>
 
 #include "platform/drawing/font_files.h"
@@ -106,9 +107,14 @@ int fallbackRank(std::string_view family) {
 std::vector<std::string> orderFallbackFamilies(std::vector<std::string> families) {
   std::sort(families.begin(), families.end());
   families.erase(std::unique(families.begin(), families.end()), families.end());
-  std::stable_sort(families.begin(), families.end(), [](const std::string& a, const std::string& b) {
-    return std::pair(fallbackRank(a), cjkOrder(a)) < std::pair(fallbackRank(b), cjkOrder(b));
-  });
+  // Each family's place computed once, not at every comparison; names break ties.
+  std::vector<std::tuple<int, int, std::string>> ranked;
+  ranked.reserve(families.size());
+  for (auto& family : families)
+    ranked.emplace_back(fallbackRank(family), cjkOrder(family), std::move(family));
+  std::sort(ranked.begin(), ranked.end());
+  families.clear();
+  for (auto& entry : ranked) families.push_back(std::move(std::get<2>(entry)));
   return families;
 }
 
@@ -143,15 +149,15 @@ FallbackChain readFallbackChain(const std::vector<std::filesystem::path>& fallba
   FallbackChain chain;
   chain.faces = FcFontSetCreate();
   auto keep = [&](const std::string& family) {
+    auto& files = chain.files[family];
     for (FcPattern* face : facesOf[family]) {
       FcPatternReference(face);  // the chain's own reference
       FcFontSetAdd(chain.faces, face);
       FcChar8* file = nullptr;
-      if (FcPatternGetString(face, FC_FILE, 0, &file) == FcResultMatch) {
-        auto& files = chain.files[family];
-        if (std::find(files.begin(), files.end(), reinterpret_cast<const char*>(file)) == files.end())
-          files.emplace_back(reinterpret_cast<const char*>(file));
-      }
+      // A collection's faces come one after the other.
+      if (FcPatternGetString(face, FC_FILE, 0, &file) == FcResultMatch &&
+          (files.empty() || files.back().native() != reinterpret_cast<const char*>(file)))
+        files.emplace_back(reinterpret_cast<const char*>(file));
     }
   };
   std::vector<std::string> families;

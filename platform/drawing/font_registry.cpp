@@ -189,7 +189,9 @@ PangoFontMap* FontRegistry::fallbackFontMap(std::string_view text) const {
   const Fallback& chain = fallback();
   std::set<std::string> needed = familiesFor(chain.chain, text, deviceLanguageTag());
   std::lock_guard lock(fallbackMapMutex_);
-  // The sample texts are the same for most texts: their families are found once.
+  // The sample texts are the same for most texts (one set per language and scripts): their families are found
+  // once, and a service that met very many mixes of scripts starts over.
+  if (sampleFamilies_.size() >= 256) sampleFamilies_.clear();
   auto [samples, fresh] = sampleFamilies_.try_emplace(metricsSamples(text, deviceLanguageTag()));
   if (fresh) samples->second = familiesFor(chain.chain, samples->first, deviceLanguageTag());
   needed.insert(samples->second.begin(), samples->second.end());
