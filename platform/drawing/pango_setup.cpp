@@ -101,21 +101,24 @@ const std::string& deviceLanguageTag() {
 }
 
 std::string metricsSamples(std::string_view text, const std::string& languageTag) {
-  std::vector<PangoScript> scripts;
+  // GLib knows scripts newer than Pango's list, which have no sample language (the process's sample stands
+  // in).
+  std::vector<int> scripts;
   const char* end = text.data() + text.size();
   for (const char* c = text.data(); c < end; c = g_utf8_next_char(c)) {
     const gunichar character = g_utf8_get_char_validated(c, end - c);
     if (character >= 0x110000) break;  // not UTF-8: Pango lays out what comes before
-    const auto script = static_cast<PangoScript>(g_unichar_get_script(character));
-    if (script > PANGO_SCRIPT_INHERITED && script != PANGO_SCRIPT_UNKNOWN &&
+    const int script = g_unichar_get_script(character);
+    if (script > PANGO_SCRIPT_INHERITED && script <= PANGO_SCRIPT_SIGNWRITING &&
         std::find(scripts.begin(), scripts.end(), script) == scripts.end())
       scripts.push_back(script);
   }
   std::string samples = "0123456789";
   samples += pango_language_get_sample_string(pango_language_from_string(languageTag.c_str()));
   samples += pango_language_get_sample_string(nullptr);
-  for (PangoScript script : scripts)
-    samples += pango_language_get_sample_string(pango_script_get_sample_language(script));
+  for (int script : scripts)
+    samples +=
+        pango_language_get_sample_string(pango_script_get_sample_language(static_cast<PangoScript>(script)));
   return samples;
 }
 
