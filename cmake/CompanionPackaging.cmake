@@ -8,7 +8,7 @@ set(COMPANION_HELPER_DIR ${CMAKE_INSTALL_LIBEXECDIR}/widget-host)
 set(COMPANION_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/widget-host)
 
 install(TARGETS widget-host push-media-service app-defaults RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS widget-host-timeline widget-host-draw widget-host-serve RUNTIME DESTINATION ${COMPANION_HELPER_DIR})
+install(TARGETS widget-host-timeline widget-host-draw widget-host-serve widget-host-apns RUNTIME DESTINATION ${COMPANION_HELPER_DIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/ DESTINATION ${CMAKE_INSTALL_DATADIR}/widget-host/resources)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/widget-host@.service ${PROJECT_SOURCE_DIR}/packaging/haproxy.cfg
         DESTINATION ${COMPANION_DOC_DIR}/examples)

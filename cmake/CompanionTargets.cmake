@@ -65,11 +65,13 @@ function(companion_guard_layers target)
   target_include_directories(${target} BEFORE PRIVATE ${COMPANION_LAYER_GUARD})
 endfunction()
 
-# companion_library(NAME ALIAS ALIAS SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
+# companion_library(NAME ALIAS ALIAS SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [PROGRAM_HEADERS ...])
 # The static library of the current folder (a folder holds one). An alias system::NAME marks one of the
-# system's folders, which may not reach the platform's third-party headers.
+# system's folders, which may not reach the platform's third-party headers. The folder's headers are the
+# library's but for PROGRAM_HEADERS, which only the folder's programs include (they reach what the library
+# does not declare).
 function(companion_library name)
-  cmake_parse_arguments(ARG "" "ALIAS" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "ALIAS" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS;PROGRAM_HEADERS" ${ARGN})
   # One folder, one library: a second library in the folder would share its include root, and a file of one could
   # include the other's headers without declaring it.
   get_property(owner GLOBAL PROPERTY COMPANION_LIBRARY_OF_${CMAKE_CURRENT_SOURCE_DIR})
@@ -78,8 +80,14 @@ function(companion_library name)
       "${name}: ${CMAKE_CURRENT_SOURCE_DIR} already holds the library ${owner}; give ${name} a folder of its own")
   endif()
   set_property(GLOBAL PROPERTY COMPANION_LIBRARY_OF_${CMAKE_CURRENT_SOURCE_DIR} ${name})
+  # The libraries in the order declared, each with its folder, for the check that their headers are defined
+  # (tests/definitions).
+  set_property(GLOBAL APPEND PROPERTY COMPANION_LIBRARIES ${name})
   add_library(${name} STATIC ${ARG_SOURCES})
   add_library(${ARG_ALIAS} ALIAS ${name})
+  set_property(TARGET ${name} PROPERTY COMPANION_FOLDER ${CMAKE_CURRENT_SOURCE_DIR})
+  list(TRANSFORM ARG_PROGRAM_HEADERS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  set_property(TARGET ${name} PROPERTY COMPANION_PROGRAM_HEADERS ${ARG_PROGRAM_HEADERS})
   companion_include_root(${name} PUBLIC)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   companion_warnings(${name})

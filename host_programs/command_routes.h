@@ -45,15 +45,14 @@ inline constexpr std::array<CommandRoute, 14> kCommandRoutes = {{
 }};
 
 // The program for a command line. Help, a line without a command and a word no program knows go to the
-// serving program, which knows every command but `apns` (whose HTTP/2 and TLS server libraries help need not
-// load), so help lists them and an unknown word is named beside them.
+// program that knows every command, so help lists them all and an unknown word is named beside them.
 constexpr HostProgram programFor(int argc, char** argv) {
   if (argc > 1 && argv[1] != nullptr) {
     for (const CommandRoute& route : kCommandRoutes) {
       if (route.command == argv[1]) return route.program;
     }
   }
-  return HostProgram::serving;
+  return HostProgram::apns;
 }
 
 // Where the programs are, relative to the running program's folder, in the order looked at: beside it (the

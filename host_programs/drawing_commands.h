@@ -5,11 +5,11 @@
 
 #include "platform/drawing/default_text_measurer.h"
 #include "platform/drawing/font_presence.h"
-#include "platform/host/render_commands.h"
 #include "platform/host_drawing/activity_commands.h"
 #include "platform/host_drawing/activity_push_commands.h"
 #include "platform/host_drawing/goldens_command.h"
 #include "platform/host_drawing/preview_command.h"
+#include "platform/host_drawing/render_commands.h"
 #include "widget_bundle/week_command.h"
 
 namespace host_programs {
@@ -19,7 +19,7 @@ namespace host_programs {
 inline void addDrawingCommands() {
   platform::drawing::installPangoTextMeasurer();
   platform::drawing::installFontFilesCheck();
-  platform::host::addRenderCommands();
+  platform::host_drawing::addRenderCommands();
   widget_bundle::addWeekCommand();
   platform::host_drawing::addPreviewCommand();
   platform::host_drawing::addActivityPushCommand();

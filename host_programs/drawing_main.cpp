@@ -1,6 +1,6 @@
 // widget-host-draw: the widget host with the drawing commands (render, layout, preview, activity-push,
 // goldens) beside the timeline ones. A cold render loads no HTTP server or TLS library; started by hand with
-// `serve` or help, it hands the line to widget-host-serve.
+// `serve`, `apns` or help, it hands the line to the program that answers it.
 #include "host_programs/command_routes.h"
 #include "host_programs/drawing_commands.h"
 #include "widget_bundle/host_entry.h"

@@ -1,5 +1,5 @@
-// widget-host-serve: the widget host with every command, `serve` (the render service over HTTP) and help
-// included.
+// widget-host-serve: the widget host with every command of widget-host-draw, `serve` (the render service over
+// HTTP) and `sign`.
 #include "host_programs/drawing_commands.h"
 #include "render_service/serve_command.h"
 #include "render_service/sign_command.h"

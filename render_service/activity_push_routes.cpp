@@ -5,6 +5,7 @@
 #include "platform/foundation/device.h"
 #include "platform/foundation/json.h"
 #include "platform/host_drawing/activity_push_steps.h"
+#include "platform/host_drawing/encode_drawing.h"
 #include "render_service/service_request.h"
 
 namespace render_service {
@@ -54,7 +55,7 @@ platform::http_server::Response drawMoment(const platform::widgets::WidgetConfig
   if (!drawingFormat) return textResponse(platform::host_drawing::activityMomentLayoutText(**drawn, moment));
   auto target = drawTargetFor(*options);
   if (!target) return refusalResponse(target.error());
-  auto bytes = platform::host::encodeDrawing(**drawn, *drawingFormat, target->scale);
+  auto bytes = platform::host_drawing::encodeDrawing(**drawn, *drawingFormat, target->scale);
   if (!bytes) return Response::error(500, "the drawing could not be encoded: " + bytes.error(), "format");
   Response response;
   response.contentType = std::string(platform::host::mediaTypeOf(*drawingFormat));

@@ -14,6 +14,7 @@
 #include "platform/foundation/json.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/host/drawing.h"
+#include "platform/host_drawing/encode_drawing.h"
 #include "platform/host_serve/answer_caching.h"
 #include "platform/host_serve/multipart_frames.h"
 #include "platform/host_serve/signed_get.h"
@@ -301,7 +302,7 @@ platform::Result<platform::Data, std::string> RenderService::encodedDrawing(
     const platform::ui::LayoutResult& layout, platform::host::DrawingFormat format, double scale) const {
   platform::drawing::PngSteps png;
   const auto started = std::chrono::steady_clock::now();
-  auto bytes = platform::host::encodeDrawing(layout, format, scale, &png);
+  auto bytes = platform::host_drawing::encodeDrawing(layout, format, scale, &png);
   if (format == platform::host::DrawingFormat::png) {
     steps_.add(platform::host_serve::DrawingStep::draw, png.drawSeconds);
     steps_.add(platform::host_serve::DrawingStep::encode, png.encodeSeconds);

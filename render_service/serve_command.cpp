@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 #include <thread>
 
 #include "platform/foundation/device.h"
@@ -19,8 +18,8 @@
 #include "platform/foundation/trusted_roots.h"
 #include "platform/foundation/url.h"
 #include "platform/foundation/usable_cpus.h"
-#include "platform/host/render_commands.h"
 #include "platform/host/widget_host.h"
+#include "platform/host_drawing/render_commands.h"
 #include "platform/host_serve/content_fingerprint.h"
 #include "platform/http_server/client_address.h"
 #include "platform/http_server/http_server.h"
@@ -119,52 +118,47 @@ struct ServeSettings {
   platform::http_server::ServerLimits limits;
 };
 
-// Why the service does not start: the line it says and the status it exits with.
-struct ServeRefusal {
-  std::string message;
-  int exitStatus = platform::kExitUsage;
-};
-
 // Checks every option, and the bundle the service draws with, before anything starts. Reads the bundle (the
 // --resources folder and each localization) as it checks it.
-platform::Result<ServeSettings, ServeRefusal> checkServeOptions(const ServeOptions& options) {
+platform::Result<ServeSettings, platform::host::Refusal> checkServeOptions(const ServeOptions& options) {
+  using platform::host::refused;
   ServeSettings settings;
   auto address = platform::http_server::ListenAddress::parse(options.listen);
-  if (!address) return platform::Failure{ServeRefusal{address.error()}};
+  if (!address) return refused(address.error(), "listen");
   settings.address = std::move(address).value();
   settings.address.socketMode = static_cast<unsigned>(std::stoul(options.socketMode, nullptr, 8));
   if (!options.resources.empty()) {
     std::error_code error;
     if (!std::filesystem::is_directory(options.resources, error))
-      return platform::Failure{ServeRefusal{"--resources \"" + options.resources + "\" is not a folder"}};
+      return refused("--resources \"" + options.resources + "\" is not a folder", "resources");
     platform::ui::Bundle::setMainBundlePath(options.resources);
   }
   if (const auto& catalogue = platform::ui::Bundle::main()->checkCatalogue(); !catalogue)
-    return platform::Failure{ServeRefusal{catalogue.error()}};
+    return refused(catalogue.error(), "resources");
   // Requests run in any of the bundle's localizations: every one is read, and checked, before serving.
   for (const std::string& localization : platform::ui::Bundle::main()->localizations().available) {
     if (auto loaded = platform::ui::Bundle::main()->loadLocalization(localization); !loaded)
-      return platform::Failure{ServeRefusal{loaded.error()}};
+      return refused(loaded.error(), "resources");
   }
   // At start, not at the first request: a replica that would draw wrong pictures never becomes healthy.
   if (auto fonts = platform::ui::checkFontsForDrawing(); !fonts)
-    return platform::Failure{ServeRefusal{"cannot draw: " + fonts.error(), platform::kExitSoftware}};
+    return refused("cannot draw: " + fonts.error(), "resources", platform::kExitSoftware);
   if (!options.coverProxy.empty()) {
     const auto proxy = platform::URL::fromString(options.coverProxy);
     if (!proxy || proxy->scheme() != "http" || proxy->host().empty()) {
-      return platform::Failure{
-          ServeRefusal{"--cover-proxy \"" + options.coverProxy + "\" is not an http://HOST:PORT address"}};
+      return refused("--cover-proxy \"" + options.coverProxy + "\" is not an http://HOST:PORT address",
+                     "cover-proxy");
     }
   }
   if (!options.caFile.empty()) {
     auto roots = platform::readTrustedRoots(options.caFile);
-    if (!roots) return platform::Failure{ServeRefusal{roots.error()}};
+    if (!roots) return refused(roots.error(), "ca-file");
     settings.extraRoots = std::move(roots).value();
   }
 
   if (!options.signingKeyFile.empty()) {
     auto keys = platform::host_serve::SigningKeys::load(options.signingKeyFile);
-    if (!keys) return platform::Failure{ServeRefusal{keys.error()}};
+    if (!keys) return refused(keys.error(), "signing-key-file");
     settings.service.signingKeys = std::move(*keys);
   }
   settings.service.answerCacheBytes = options.answerCacheMegabytes << 20;
@@ -190,8 +184,7 @@ platform::Result<ServeSettings, ServeRefusal> checkServeOptions(const ServeOptio
     auto canonical =
         proxy == "unix" ? std::optional<std::string>("unix") : platform::http_server::canonicalAddress(proxy);
     if (!canonical)
-      return platform::Failure{
-          ServeRefusal{"--trusted-proxy \"" + proxy + "\" is not an IP address or \"unix\""}};
+      return refused("--trusted-proxy \"" + proxy + "\" is not an IP address or \"unix\"", "trusted-proxy");
     limits.trustedProxies.push_back(*canonical);
   }
   limits.maxWaitingAnswerBytes = options.waitingAnswersMegabytes << 20;
@@ -199,8 +192,8 @@ platform::Result<ServeSettings, ServeRefusal> checkServeOptions(const ServeOptio
 }
 
 // Serves `widgets` with the checked settings until SIGTERM or SIGINT.
-int serve(const std::vector<platform::widgets::WidgetConfiguration>& widgets, const ServeOptions& options,
-          ServeSettings settings) {
+platform::host::CommandOutcome serve(const std::vector<platform::widgets::WidgetConfiguration>& widgets,
+                                     const ServeOptions& options, ServeSettings settings) {
   // Covers come from addresses that clients name: http and https only, and only public addresses unless the
   // operator lists a host, so that no request can make the service read the machine's files or reach its
   // own network.
@@ -239,10 +232,7 @@ int serve(const std::vector<platform::widgets::WidgetConfiguration>& widgets, co
         return service->handle(request);
       },
       [service] { service->warmUp(); }, "widget_host_http_");
-  if (!started) {
-    std::cerr << "widget-host: " << started.error() << "\n";
-    return platform::kExitFailure;
-  }
+  if (!started) return platform::host::refused(started.error(), "listen", platform::kExitFailure);
   std::unique_ptr<platform::http_server::Server> running = std::move(started).value();
   server->store(running.get());
   logJson({{"listening", running->url()},
@@ -260,13 +250,10 @@ int serve(const std::vector<platform::widgets::WidgetConfiguration>& widgets, co
   return platform::kExitOk;
 }
 
-int runServe(const std::vector<platform::widgets::WidgetConfiguration>& widgets) {
+platform::host::CommandOutcome runServe(const std::vector<platform::widgets::WidgetConfiguration>& widgets) {
   const ServeOptions& options = serveOptions();
   auto settings = checkServeOptions(options);
-  if (!settings) {
-    std::cerr << "widget-host: " << settings.error().message << "\n";
-    return settings.error().exitStatus;
-  }
+  if (!settings) return platform::Failure{settings.error()};
   return serve(widgets, options, std::move(settings).value());
 }
 
@@ -330,7 +317,7 @@ void addServeCommand() {
              .add_option("--answer-cache-mb", options.answerCacheMegabytes,
                          "Megabytes of drawn answers kept for repeats (default 32; 0: none)")
              ->check(CLI::Range(std::size_t{0}, std::size_t{4096}));
-         platform::host::addCaFileOption(command, options.caFile);
+         platform::host_drawing::addCaFileOption(command, options.caFile);
          command
              .add_option("--cover-proxy", options.coverProxy,
                          "An HTTP proxy (http://HOST:PORT) covers are read through; the address check still "

@@ -11,7 +11,7 @@
 
 #include "platform/foundation/result.h"
 #include "platform/host/drawing.h"
-#include "platform/host/render_commands.h"
+#include "platform/host/render_options.h"
 #include "platform/http_server/http_server.h"
 
 namespace render_service {

@@ -29,18 +29,14 @@ SignOptions& signOptions() {
   return options;
 }
 
-int fail(const std::string& message) {
-  std::cerr << "widget-host: " << message << "\n";
-  return platform::kExitUsage;
-}
-
-int runSign() {
+platform::host::CommandOutcome runSign() {
+  using platform::host::refused;
   const SignOptions& options = signOptions();
   auto keys = platform::host_serve::SigningKeys::load(options.keyFile);
-  if (!keys) return fail(keys.error());
+  if (!keys) return refused(keys.error(), "key-file");
   const platform::host_serve::SigningKey* key =
       options.keyId.empty() ? &keys->signing() : keys->find(options.keyId);
-  if (!key) return fail("--key-id \"" + options.keyId + "\" is not in the key file");
+  if (!key) return refused("--key-id \"" + options.keyId + "\" is not in the key file", "key-id");
   platform::host_serve::QueryParameters extra;
   if (options.expiresIn || options.expiresAt) {
     // The real clock, as the service checks it: `--now` fixes what is drawn, not when a URL ends.
@@ -52,13 +48,15 @@ int runSign() {
   }
   if (!options.bodyFile.empty()) {
     auto body = platform::readWholeFile(options.bodyFile, kWidgetBodyCap);
-    if (!body) return fail("--body \"" + options.bodyFile + "\" cannot be read (a file of at most 256 KB)");
+    if (!body)
+      return refused("--body \"" + options.bodyFile + "\" cannot be read (a file of at most 256 KB)", "body");
     auto json = platform::parseJson(platform::stringView(*body));
-    if (!json || !json->is_object()) return fail("--body \"" + options.bodyFile + "\" is not a JSON object");
+    if (!json || !json->is_object())
+      return refused("--body \"" + options.bodyFile + "\" is not a JSON object", "body");
     extra.emplace_back(platform::host_serve::kDataParameter, platform::encoding::base64Url(json->dump()));
   }
   auto url = platform::host_serve::signUrl(options.url, *key, extra);
-  if (!url) return fail("URL \"" + options.url + "\": " + url.error());
+  if (!url) return refused("URL \"" + options.url + "\": " + url.error(), "url");
   std::cout << *url << "\n";
   return platform::kExitOk;
 }

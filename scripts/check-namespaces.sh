@@ -13,23 +13,16 @@ cd "$root"
 # ...), which every platform::x library finds unqualified through the enclosing namespace `platform`.
 declare -A folder_namespace=([platform/foundation]=platform)
 
-# Files that define what another folder's header declares, until that header moves to the library defining it.
-declare -A file_namespace=(
-  [platform/host_drawing/render_commands.cpp]=platform::host  # platform/host/render_commands.h
-  [platform/host_drawing/encode_drawing.cpp]=platform::host   # encodeDrawing of platform/host/drawing.h
-)
-
 status=0
 while IFS= read -r cmakelists; do
   folder=$(dirname "${cmakelists#./}")
   expected=${folder_namespace[$folder]:-${folder//\//::}}
   for file in "$folder"/*.h "$folder"/*.cpp; do
     [ -f "$file" ] || continue
-    own=${file_namespace[$file]:-$expected}
     # A top-level `namespace X {` (X not the folder's, nor inside it) is a fault unless its block holds only
     # forward declarations (`class X;`, `struct X;`), comments and blank lines. Blocks close with
     # `}  // namespace X` (clang-format's comment); a forward-declaring block may close with a bare `}`.
-    awk -v own="$own" -v file="$file" '
+    awk -v own="$expected" -v file="$file" '
       function report() {
         printf "%s:%d: declares namespace %s; its folder'\''s is %s\n", file, start, name, own
         exit 1

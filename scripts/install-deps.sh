@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config clang-format clang-tidy
-  clang libclang-rt-dev lld-16
+  clang libclang-rt-dev lld-16 python3-clang-14
   libicu-dev tzdata libsqlite3-dev nlohmann-json3-dev libsimdjson-dev libcli11-dev
   libcairo2-dev libpango1.0-dev libpng-dev libjpeg62-turbo-dev libwebp-dev libgif-dev
   libcurl4-openssl-dev liburiparser-dev libmicrohttpd-dev libssl-dev libzip-dev libnghttp2-dev nghttp2-client uuid-dev

@@ -1,7 +1,5 @@
 #include "widget_bundle/host_entry.h"
 
-#include <iostream>
-
 #include "platform/foundation/exit_status.h"
 #include "platform/foundation/standard_output.h"
 #include "platform/host/widget_host.h"
@@ -21,7 +19,7 @@ int runHost(int argc, char** argv) {
   const int status = platform::host::NSExtensionMain(argc, argv, widgetExtensionMain);
   // Output lost to a full disk or a closed pipe is a failure, whatever the command made of it.
   if (auto closed = platform::closeStandardOutput(); !closed) {
-    std::cerr << "widget-host: " << closed.error() << "\n";
+    platform::host::sayLine(closed.error());
     return status == platform::kExitOk ? platform::kExitFailure : status;
   }
   return status;

@@ -30,24 +30,30 @@ Result<DeviceSettings, host::Refusal> settingsOf(const RegisteredDevice& device)
 class ApnsGateway {
  public:
   // `activity` is the bundle's Live Activity whose checks a liveactivity push goes through.
+  // The notification service keeps the attachments of the alerts it delivers in `attachments`.
   ApnsGateway(DeviceRegistry devices, ProviderKeys keys, const widgets::WidgetConfiguration& activity,
-              DeliverySettings delivery);
+              DeliverySettings delivery, AttachmentFolder attachments);
 
   // The answer to one provider request, recorded. Called on the HTTP/2 server's thread alone, as is
   // `connectionClosed`.
   H2Response answer(const H2Request& request);
   void connectionClosed(std::uint64_t connection);
   // The inspection API: GET /v1/tokens/{token}/pushes, and for a Live Activity's token
-  // /v1/tokens/{token}/activity?at=T (the replay of its delivered pushes at T) and
-  // /v1/tokens/{token}/activity.png?presentation=P&at=T (that moment drawn as `render` draws it), and for a
-  // device token /v1/tokens/{token}/notifications (the alerts delivered, notification_delivery.h).
+  // /v1/tokens/{token}/activity?at=T (the replay of its delivered pushes at T),
+  // /v1/tokens/{token}/activity.png?presentation=P&at=T (that moment drawn as `render` draws it) and
+  // /v1/tokens/{token}/now.png?presentation=P (the moment of the gateway's clock, drawn), and for a device
+  // token /v1/tokens/{token}/notifications (the alerts delivered, notification_delivery.h) and
+  // /v1/tokens/{token}/notifications/{index}/attachments/{identifier} (an attachment's bytes).
   http_server::Response inspect(const http_server::Request& request) const;
-  // Whether an inspection route draws (and so belongs on a worker).
+  // Whether an inspection route draws or reads a file (and so belongs on a worker).
   static bool draws(std::string_view path);
 
  private:
+  enum class Moment { described, drawn, drawnNow };
   http_server::Response activityMoment(const std::string& token, const http_server::Request& request,
-                                       bool drawn) const;
+                                       Moment moment) const;
+  http_server::Response attachment(const std::string& token, std::string_view index,
+                                   const std::string& id) const;
 
   DeviceRegistry devices_;
   ProviderKeys keys_;

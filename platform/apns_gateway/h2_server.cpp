@@ -452,4 +452,8 @@ void H2Server::stop() {
   impl_->closeAll();
 }
 
+std::string h2LibraryVersions() {
+  return std::string("nghttp2 ") + nghttp2_version(0)->version_str + ", " + OpenSSL_version(OPENSSL_VERSION);
+}
+
 }  // namespace platform::apns_gateway

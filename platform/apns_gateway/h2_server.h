@@ -57,6 +57,9 @@ struct TlsFiles {
   std::string privateKey;        // PEM
 };
 
+// The HTTP/2 and TLS libraries the server runs on, as loaded: "nghttp2 1.52.0, OpenSSL 3.0.15 3 Sep 2024".
+std::string h2LibraryVersions();
+
 class H2Server {
  public:
   using Handler = std::function<H2Response(const H2Request&)>;

@@ -68,8 +68,8 @@ std::optional<std::string> runWithInput(const std::vector<std::string>& args, co
 
 }  // namespace
 
-NotificationDelivery::NotificationDelivery(DeliverySettings settings)
-    : settings_(std::move(settings)), worker_([this] { run(); }) {}
+NotificationDelivery::NotificationDelivery(DeliverySettings settings, AttachmentFolder attachments)
+    : settings_(std::move(settings)), attachments_(std::move(attachments)), worker_([this] { run(); }) {}
 
 NotificationDelivery::~NotificationDelivery() {
   {
@@ -106,25 +106,51 @@ void NotificationDelivery::deliver(const std::string& token, const std::string& 
   changed_.notify_all();
 }
 
-Json NotificationDelivery::notificationsOf(const std::string& token) const {
+Json NotificationDelivery::notificationsOf(const std::string& token, const std::string& routePrefix) const {
   std::lock_guard lock(mutex_);
   Json list = Json::array();
   for (const Notification& notification : notifications_) {
     if (notification.token != token) continue;
-    list.push_back({{"apnsId", notification.apnsId},
+    const std::string index = std::to_string(list.size());
+    Json attachments = notification.unreadable;
+    for (const KeptAttachment& kept : notification.kept) {
+      attachments.push_back({{"identifier", kept.identifier},
+                             {"type", kept.type},
+                             {"contentType", kept.contentType},
+                             {"bytes", kept.bytes},
+                             {"sha256", kept.sha256},
+                             {"href", routePrefix + "/" + index + "/attachments/" + kept.identifier}});
+    }
+    list.push_back({{"index", list.size()},
+                    {"apnsId", notification.apnsId},
                     {"mutableContent", notification.mutableContent},
                     {"state", notification.state},
-                    {"delivered", notification.delivered}});
+                    {"delivered", notification.delivered},
+                    {"attachments", std::move(attachments)}});
   }
   return list;
+}
+
+std::optional<KeptAttachment> NotificationDelivery::attachmentOf(const std::string& token, std::size_t index,
+                                                                 const std::string& identifier) const {
+  std::lock_guard lock(mutex_);
+  std::size_t seen = 0;
+  for (const Notification& notification : notifications_) {
+    if (notification.token != token || seen++ != index) continue;
+    for (const KeptAttachment& kept : notification.kept) {
+      if (kept.identifier == identifier) return kept;
+    }
+    return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 Json NotificationDelivery::runService(const std::string& payload, std::string& state) const {
   char limit[32];
   std::snprintf(limit, sizeof limit, "%g", settings_.timeLimitSeconds);
-  std::vector<std::string> args = {settings_.servicePath, "deliver", "-", "--time-limit", limit};
-  if (!settings_.attachmentsDir.empty())
-    args.insert(args.end(), {"--attachments-dir", settings_.attachmentsDir});
+  const std::vector<std::string> args = {
+      settings_.servicePath,       "deliver", "-", "--time-limit", limit, "--attachments-dir",
+      attachments_.path().string()};
   const auto output = runWithInput(args, payload);
   auto json = output ? parseJson(*output) : Result<Json, std::string>(Failure{std::string("no output")});
   state = json ? "delivered" : "failed";
@@ -142,9 +168,27 @@ void NotificationDelivery::run() {
     lock.unlock();
     std::string state;
     Json delivered = runService(payload, state);
+    // Described now, as delivered: a later read hands out these bytes or none.
+    std::vector<KeptAttachment> kept;
+    Json unreadable = Json::array();
+    const auto listed = delivered.is_object() ? delivered.find("attachments") : delivered.end();
+    if (listed != delivered.end() && listed->is_array()) {
+      for (const Json& attachment : *listed) {
+        auto described = attachments_.keep(attachment);
+        if (described) {
+          kept.push_back(std::move(described).value());
+        } else {
+          const auto identifier = attachment.is_object() ? attachment.find("identifier") : attachment.end();
+          unreadable.push_back({{"identifier", identifier != attachment.end() ? *identifier : Json(nullptr)},
+                                {"error", described.error()}});
+        }
+      }
+    }
     lock.lock();
     notifications_[index].state = state;
     notifications_[index].delivered = std::move(delivered);
+    notifications_[index].kept = std::move(kept);
+    notifications_[index].unreadable = std::move(unreadable);
   }
 }
 

@@ -12,34 +12,18 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/foundation/data.h"
 #include "platform/foundation/device.h"
-#include "platform/foundation/exit_status.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/result.h"
 #include "platform/foundation/user_defaults.h"
-#include "platform/host/render_commands.h"
+#include "platform/host/refusal.h"
+#include "platform/host/render_options.h"
 #include "platform/ui/environment.h"
 #include "platform/ui/layout.h"
 #include "platform/widgets/activity_renderer.h"
 #include "platform/widgets/widget.h"
 
-namespace platform::drawing {
-struct PngSteps;
-}  // namespace platform::drawing
-
 namespace platform::host {
-
-// Why an input was refused: one line for people, the input it names (a flag or parameter without its dashes,
-// or a key of a JSON body) and the host's exit status.
-struct Refusal {
-  std::string message;
-  std::string key;
-  int status = kExitUsage;
-};
-inline Failure<Refusal> refused(std::string message, std::string key, int status = kExitUsage) {
-  return Failure{Refusal{std::move(message), std::move(key), status}};
-}
 
 // "a, b,c" as its items, spaces around each trimmed; an empty text is one empty item.
 std::vector<std::string> commaSeparated(const std::string& text);
@@ -117,10 +101,5 @@ Result<std::vector<ui::LayoutResult>, Refusal> transitionFrames(const widgets::A
                                                                 const ui::LayoutResult& current,
                                                                 widgets::ActivityPresentation presentation,
                                                                 const DrawTarget& target, int count);
-
-// The bytes of a drawing in `format` (PNG at `scale` pixels per point), or what stopped the drawing;
-// `steps`, when given, gets a PNG's drawing and compressing times. Part of platform::host_drawing.
-Result<Data, std::string> encodeDrawing(const ui::LayoutResult& layout, DrawingFormat format, double scale,
-                                        drawing::PngSteps* steps = nullptr);
 
 }  // namespace platform::host

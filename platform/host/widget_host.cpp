@@ -42,12 +42,9 @@ bool isProviderRequest(std::string_view name) {
   return std::find(kProviderRequests.begin(), kProviderRequests.end(), name) != kProviderRequests.end();
 }
 
-int serveTimelineRequest(const std::vector<WidgetConfiguration>& widgets, const Request& request) {
+CommandOutcome serveTimelineRequest(const std::vector<WidgetConfiguration>& widgets, const Request& request) {
   auto answer = providerAnswer(widgets, request.kind, request.command);
-  if (!answer) {
-    std::cerr << "widget-host: " << answer.error().message << "\n";
-    return answer.error().status;
-  }
+  if (!answer) return Failure{answer.error()};
   std::cout << answer->dump(2) << "\n";
   return kExitOk;
 }
@@ -103,13 +100,10 @@ struct DeviceFlags {
   }
 };
 
-std::optional<int> applyDeviceFlags(const DeviceFlags& flags) {
+Result<void, Refusal> applyDeviceFlags(const DeviceFlags& flags) {
   auto settings =
       deviceSettingsFor({flags.now, flags.timeZone, flags.locale, flags.languages}, deviceSettings());
-  if (!settings) {
-    std::cerr << "widget-host: " << settings.error().message << "\n";
-    return settings.error().status;
-  }
+  if (!settings) return Failure{settings.error()};
   setDeviceSettings(std::move(settings).value());
   // The bundle declares its localizations, which decide the current locale of every command (`week` too).
   // A command given --resources reads that bundle only, never the default one as well.
@@ -124,10 +118,10 @@ std::optional<int> applyDeviceFlags(const DeviceFlags& flags) {
   UserDefaults::setReadOnlyProcess();
   setDebugLogEnabled(flags.verbose);
   ui::allowMissingFonts(flags.allowMissingFonts);
-  return std::nullopt;
+  return {};
 }
 
-int serveRequest(const std::vector<WidgetConfiguration>& widgets, const Request& request) {
+CommandOutcome serveRequest(const std::vector<WidgetConfiguration>& widgets, const Request& request) {
   try {
     if (request.command == "list") return listWidgets(widgets);
     if (isProviderRequest(request.command)) return serveTimelineRequest(widgets, request);
@@ -137,9 +131,16 @@ int serveRequest(const std::vector<WidgetConfiguration>& widgets, const Request&
     return kExitOk;
   } catch (const ui::TextMeasureError& error) {
     // Thrown while laying out, before anything is written: no picture from a measure that cannot be right.
-    std::cerr << "widget-host: " << error.what() << "\n";
-    return kExitFailure;
+    return refused(error.what(), "", kExitFailure);
   }
+}
+
+// The one place a command's outcome meets the process: a refusal is said in one line and ends with its
+// status.
+int exitStatusOf(const CommandOutcome& outcome) {
+  if (outcome) return *outcome;
+  sayLine(outcome.error().message);
+  return outcome.error().status;
 }
 
 // CLI11 says only "A subcommand is required" for a word that names no command: name the word and the
@@ -168,6 +169,8 @@ CLI::Validator notEmpty() {
 }
 
 void addHostCommand(HostCommand command) { hostCommands().push_back(std::move(command)); }
+
+void sayLine(std::string_view line) { std::cerr << "widget-host: " << line << "\n"; }
 
 int NSExtensionMain(int argc, char** argv, BundleEntry exportedMain) {
   CLI::App app{"The widget extension host: serves the bundle's widgets from the command line.",
@@ -208,20 +211,18 @@ int NSExtensionMain(int argc, char** argv, BundleEntry exportedMain) {
     std::cout << app.help("", CLI::AppFormatMode::All);
     return kExitOk;
   } catch (const CLI::ParseError& error) {
-    std::cerr << "widget-host: " << parseErrorLine(app, argc, argv, error) << "\n";
-    return kExitUsage;
+    return exitStatusOf(refused(parseErrorLine(app, argc, argv, error), ""));
   }
   // CLI11 reports help on a subcommand as CallForHelp too; reaching here means a real request.
   request.command = app.get_subcommands().front()->get_name();
   if (const CLI::Option* resources = app.get_subcommands().front()->get_option_no_throw("--resources");
       resources && resources->count() > 0)
     flags.resources = resources->as<std::string>();
-  if (auto failed = applyDeviceFlags(flags)) return *failed;
+  if (auto applied = applyDeviceFlags(flags); !applied) return exitStatusOf(Failure{applied.error()});
   try {
-    return serveRequest(exportedMain(), request);
+    return exitStatusOf(serveRequest(exportedMain(), request));
   } catch (const BuildFault& fault) {
-    std::cerr << "widget-host: " << fault.what() << "\n";
-    return kExitSoftware;
+    return exitStatusOf(refused(fault.what(), "", kExitSoftware));
   }
 }
 

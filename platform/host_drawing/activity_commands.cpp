@@ -11,6 +11,7 @@
 #include "platform/foundation/json.h"
 #include "platform/host/drawing.h"
 #include "platform/host/widget_host.h"
+#include "platform/host_drawing/render_commands.h"
 #include "platform/ui/bundle.h"
 #include "platform/ui/layout_dump.h"
 #include "platform/ui/transition.h"
@@ -20,37 +21,34 @@ namespace {
 
 using namespace widgets;
 
-std::optional<std::any> readDecoded(const host::ActivityDecoder& decode, const std::string& path,
-                                    const std::string& what) {
+// The flag that names a data file: the "previous state" is --previous-state's.
+std::string flagOf(std::string what) {
+  std::replace(what.begin(), what.end(), ' ', '-');
+  return what;
+}
+
+Result<std::any, host::Refusal> readDecoded(const host::ActivityDecoder& decode, const std::string& path,
+                                            const std::string& what) {
   auto json = readActivityJsonFile(path, what);
-  if (!json) return std::nullopt;
+  if (!json) return Failure{json.error()};
   auto decoded = host::decodeActivityValue(decode, *json);
-  if (!decoded) {
-    std::cerr << "widget-host: the " << what << " in \"" << path << "\" do not decode: " << decoded.error()
-              << "\n";
-    return std::nullopt;
-  }
+  if (!decoded)
+    return host::refused("the " + what + " in \"" + path + "\" do not decode: " + decoded.error(),
+                         flagOf(what));
   return std::move(decoded).value();
 }
 
-int report(const host::Refusal& refusal) {
-  std::cerr << "widget-host: " << refusal.message << "\n";
-  return refusal.status;
-}
-
-int writeTransitionFrames(const ActivityDescription& activity, const std::any& attributes,
-                          const ui::LayoutResult& currentResult, ActivityPresentation presentation,
-                          const host::DrawTarget& target, const host::RenderOptions& options) {
+host::CommandOutcome writeTransitionFrames(const ActivityDescription& activity, const std::any& attributes,
+                                           const ui::LayoutResult& currentResult,
+                                           ActivityPresentation presentation, const host::DrawTarget& target,
+                                           const host::RenderOptions& options) {
   auto previousState = readDecoded(activity.decodeState, options.previousStateFile, "previous state");
-  if (!previousState) return kExitUsage;
+  if (!previousState) return Failure{previousState.error()};
   auto frames = host::transitionFrames(activity, attributes, *previousState, currentResult, presentation,
                                        target, options.frames);
-  if (!frames) return report(frames.error());
+  if (!frames) return Failure{frames.error()};
   auto folder = OutputFolder::open(options.out);
-  if (!folder) {
-    std::cerr << "widget-host: " << folder.error() << "\n";
-    return kExitFailure;
-  }
+  if (!folder) return host::refused(folder.error(), "out", kExitFailure);
   for (std::size_t k = 0; k < frames->size(); ++k) {
     char name[32];
     std::snprintf(name, sizeof name, "frame-%03zu.png", k);
@@ -58,71 +56,61 @@ int writeTransitionFrames(const ActivityDescription& activity, const std::any& a
     const Result<void, std::string> written =
         bytes ? folder->write(name, *bytes)
               : Failure{"cannot draw " + (folder->path() / name).string() + ": " + bytes.error()};
-    if (!written) {
-      std::cerr << "widget-host: " << written.error() << "\n";
-      return kExitFailure;
-    }
+    if (!written) return host::refused(written.error(), "out", kExitFailure);
   }
   return kExitOk;
 }
 
 }  // namespace
 
-std::optional<Json> readActivityJsonFile(const std::string& path, const std::string& what) {
+Result<Json, host::Refusal> readActivityJsonFile(const std::string& path, const std::string& what) {
   auto text = readWholeFile(path, kMaxActivityDataBytes);
   if (!text) {
     if (text.error().kind == FileReadError::Kind::tooLarge) {
-      std::cerr << "widget-host: the " << what << " file \"" << path << "\" holds more than "
-                << kMaxActivityDataBytes << " bytes, the most a Live Activity's data may\n";
-    } else {
-      std::cerr << "widget-host: cannot read the " << what << " file: " << text.error().description << "\n";
+      return host::refused("the " + what + " file \"" + path + "\" holds more than " +
+                               std::to_string(kMaxActivityDataBytes) +
+                               " bytes, the most a Live Activity's data may",
+                           flagOf(what));
     }
-    return std::nullopt;
+    return host::refused("cannot read the " + what + " file: " + text.error().description, flagOf(what));
   }
   auto json = parseJson(stringView(*text));
-  if (!json) {
-    std::cerr << "widget-host: the " << what << " file \"" << path << "\" is not JSON: " << json.error()
-              << "\n";
-    return std::nullopt;
-  }
+  if (!json)
+    return host::refused("the " + what + " file \"" + path + "\" is not JSON: " + json.error(), flagOf(what));
   return std::move(json).value();
 }
 
-int runActivityRender(const std::vector<WidgetConfiguration>& widgets, const host::RenderOptions& options,
-                      bool layoutOnly) {
+host::CommandOutcome runActivityRender(const std::vector<WidgetConfiguration>& widgets,
+                                       const host::RenderOptions& options, bool layoutOnly) {
   auto found = host::activityOfKind(widgets, options.kind);
-  if (!found) return report(found.error());
+  if (!found) return Failure{found.error()};
   const ActivityDescription& activity = **found;
   auto presentation = host::activityPresentationFor(options);
-  if (!presentation) return report(presentation.error());
-  const auto target = host::checkedDrawTarget(options);
-  if (!target) return target.error();
+  if (!presentation) return Failure{presentation.error()};
+  const auto target = checkedDrawTarget(options);
+  if (!target) return Failure{target.error()};
   auto attributes = readDecoded(activity.decodeAttributes, options.attributesFile, "attributes");
-  if (!attributes) return kExitUsage;
+  if (!attributes) return Failure{attributes.error()};
   auto state = readDecoded(activity.decodeState, options.stateFile, "state");
-  if (!state) return kExitUsage;
+  if (!state) return Failure{state.error()};
   auto laidOut = host::drawActivity(activity, *attributes, *state, *presentation, *target);
-  if (!laidOut) return report(laidOut.error());
+  if (!laidOut) return Failure{laidOut.error()};
   if (layoutOnly) {
     const std::string dump = ui::layoutDump(*laidOut).dump(2);
     if (options.out.empty()) {
       std::cout << dump << "\n";
       return kExitOk;
     }
-    if (auto written = writeFileReplacing(options.out, dataFromString(dump + "\n")); !written) {
-      std::cerr << "widget-host: " << written.error() << "\n";
-      return kExitFailure;
-    }
+    if (auto written = writeFileReplacing(options.out, dataFromString(dump + "\n")); !written)
+      return host::refused(written.error(), "out", kExitFailure);
     return kExitOk;
   }
-  if (options.out.empty()) {
-    std::cerr << "widget-host: render needs --out\n";
-    return kExitUsage;
-  }
-  if (!options.previousStateFile.empty()) {
+  if (options.out.empty()) return host::refused("render needs --out", "out");
+  if (!options.previousStateFile.empty())
     return writeTransitionFrames(activity, *attributes, *laidOut, *presentation, *target, options);
-  }
-  return host::writeDrawing(*laidOut, options.out, target->scale) ? kExitOk : kExitFailure;
+  if (auto written = writeDrawing(*laidOut, options.out, target->scale); !written)
+    return Failure{written.error()};
+  return kExitOk;
 }
 
 }  // namespace platform::host_drawing

@@ -6,9 +6,9 @@
 #include <iterator>
 
 #include "platform/foundation/file_read.h"
-#include "platform/host/render_commands.h"
 #include "platform/host/widget_host.h"
 #include "platform/host_drawing/activity_push_steps.h"
+#include "platform/host_drawing/render_commands.h"
 
 namespace platform::host_drawing {
 namespace {
@@ -28,11 +28,6 @@ struct PushOptions {
 PushOptions& pushOptions() {
   static PushOptions options;
   return options;
-}
-
-int refuse(const host::Refusal& refusal) {
-  std::cerr << "widget-host: " << refusal.message << "\n";
-  return refusal.status;
 }
 
 // A payload file, or standard input for "-".
@@ -63,70 +58,74 @@ Result<const WidgetConfiguration*, host::Refusal> pushedActivity(
   return Failure{found ? host::Refusal{kind + " is not a Live Activity", "kind"} : found.error()};
 }
 
-int runValidate(const WidgetConfiguration& widget, const PushOptions& options) {
+host::CommandOutcome runValidate(const WidgetConfiguration& widget, const PushOptions& options) {
   auto text = readPayload(options.files.front());
-  if (!text) return refuse(text.error());
+  if (!text) return Failure{text.error()};
   auto verdict = validateActivityPush(widget, *text, {options.topic, options.pushType});
-  if (!verdict) return refuse(verdict.error());
+  if (!verdict) return Failure{verdict.error()};
   std::cout << activityPushVerdictText(*verdict);
   return verdict->accepted() && !verdict->hasProblem() ? kExitOk : kExitFailure;
 }
 
-int writeMoment(const ui::LayoutResult& layout, const ActivityMoment& moment, const std::string& path,
-                double scale) {
-  if (std::filesystem::path(path).extension() != ".json")
-    return host::writeDrawing(layout, path, scale) ? kExitOk : kExitFailure;
+host::CommandOutcome writeMoment(const ui::LayoutResult& layout, const ActivityMoment& moment,
+                                 const std::string& path, double scale) {
+  if (std::filesystem::path(path).extension() != ".json") {
+    if (auto written = writeDrawing(layout, path, scale); !written) return Failure{written.error()};
+    return kExitOk;
+  }
   std::ofstream out(path, std::ios::binary);
   out << activityMomentLayoutText(layout, moment);
   out.close();  // a full disk shows only when the buffer goes out
-  if (!out) return refuse({"cannot write \"" + path + "\"", "out", kExitFailure});
+  if (!out) return host::refused("cannot write \"" + path + "\"", "out", kExitFailure);
   return kExitOk;
 }
 
-int runReplay(const WidgetConfiguration& widget, const PushOptions& options) {
+host::CommandOutcome runReplay(const WidgetConfiguration& widget, const PushOptions& options) {
   std::vector<std::string> payloads;
   for (const auto& file : options.files) {
     auto text = readPayload(file);
-    if (!text) return refuse(text.error());
+    if (!text) return Failure{text.error()};
     payloads.push_back(std::move(*text));
   }
   std::vector<Date> instants;
   for (const auto& text : options.instants) {
     auto instant = instantFromText(text);
-    if (!instant) return refuse(instant.error());
+    if (!instant) return Failure{instant.error()};
     instants.push_back(*instant);
   }
   std::vector<Date> arrivals;
   for (const auto& text : options.arrivals) {
     auto arrival = instantFromText(text, "arrival");
-    if (!arrival) return refuse(arrival.error());
+    if (!arrival) return Failure{arrival.error()};
     arrivals.push_back(*arrival);
   }
   const bool draws = !options.drawing.out.empty();
-  if (draws && instants.size() != 1) return refuse({"--out draws one moment: give exactly one --at", "at"});
+  if (draws && instants.size() != 1)
+    return host::refused("--out draws one moment: give exactly one --at", "at");
   const std::string extension = std::filesystem::path(options.drawing.out).extension().string();
   if (draws && extension != ".json" && !host::drawingFormatOf(options.drawing.out))
-    return refuse({"--out \"" + options.drawing.out + "\" must end in .png, .svg, .pdf or .json", "out"});
+    return host::refused("--out \"" + options.drawing.out + "\" must end in .png, .svg, .pdf or .json",
+                         "out");
   auto sequence = replayActivityPushes(widget, payloads, arrivals);
-  if (!sequence) return refuse(sequence.error());
+  if (!sequence) return Failure{sequence.error()};
   std::cout << activityReplayText(*sequence, instants);
   if (!draws) return kExitOk;
   const ActivityMoment moment = sequence->replay.at(instants.front());
   auto drawn = drawActivityMoment(widget, moment, options.drawing);
-  if (!drawn) return refuse(drawn.error());
+  if (!drawn) return Failure{drawn.error()};
   if (!*drawn) {
-    std::cerr << "widget-host: " << nothingShownNote(moment) << "\n";
+    host::sayLine(nothingShownNote(moment));
     return kExitOk;
   }
   auto target = host::drawTargetFor(options.drawing);  // already checked by drawActivityMoment
-  if (!target) return refuse(target.error());
+  if (!target) return Failure{target.error()};
   return writeMoment(**drawn, moment, options.drawing.out, target->scale);
 }
 
-int runActivityPush(const std::vector<WidgetConfiguration>& widgets) {
+host::CommandOutcome runActivityPush(const std::vector<WidgetConfiguration>& widgets) {
   const PushOptions& options = pushOptions();
   auto widget = pushedActivity(widgets, options.kind);
-  if (!widget) return refuse(widget.error());
+  if (!widget) return Failure{widget.error()};
   return options.validate->parsed() ? runValidate(**widget, options) : runReplay(**widget, options);
 }
 
@@ -171,7 +170,7 @@ void addPushOptions(CLI::App& command) {
   replay->add_option("--os-version", drawing.systemVersion, "System version drawn for (default 17.0)")
       ->check(host::notEmpty());
   replay->add_option("--resources", drawing.resources, "Bundle folder with Assets/, Fonts/, strings/");
-  host::addAppearanceOption(*replay, drawing.appearance);
+  addAppearanceOption(*replay, drawing.appearance);
 }
 
 }  // namespace

@@ -1,21 +1,20 @@
-// Encoding needs Cairo: it lives with the drawing commands, apart from the rest of drawing.h, so that the
-// host's light half (timeline requests) links no drawing library.
+#include "platform/host_drawing/encode_drawing.h"
+
 #include "platform/drawing/renderer.h"
-#include "platform/host/drawing.h"
 
-namespace platform::host {
+namespace platform::host_drawing {
 
-Result<Data, std::string> encodeDrawing(const ui::LayoutResult& layout, DrawingFormat format, double scale,
-                                        drawing::PngSteps* steps) {
+Result<Data, std::string> encodeDrawing(const ui::LayoutResult& layout, host::DrawingFormat format,
+                                        double scale, drawing::PngSteps* steps) {
   switch (format) {
-    case DrawingFormat::png:
+    case host::DrawingFormat::png:
       return drawing::renderPngData(layout, scale, steps);
-    case DrawingFormat::svg:
+    case host::DrawingFormat::svg:
       return drawing::renderSvgData(layout);
-    case DrawingFormat::pdf:
+    case host::DrawingFormat::pdf:
       break;
   }
   return drawing::renderPdfData(layout);
 }
 
-}  // namespace platform::host
+}  // namespace platform::host_drawing

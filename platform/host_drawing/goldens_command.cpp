@@ -34,11 +34,6 @@ constexpr const char* kFingerprintFile = "fingerprint.json";
 constexpr const char* kDefaultZone = "UTC";
 constexpr const char* kDefaultLocale = "en_US";
 
-int refuse(const std::string& line, int status = kExitUsage) {
-  std::cerr << "widget-host: " << line << "\n";
-  return status;
-}
-
 struct Picture {
   std::string file;
   codecs::DecodedImage pixels;
@@ -161,8 +156,9 @@ GoldenPictureResult verifyPicture(const Picture& picture, const Data& goldenByte
   for (const auto& [name, bytes] :
        {std::pair{stem + ".actual.png", &actualPng}, {stem + ".diff.png", &result.diff}}) {
     if (bytes->empty()) continue;
+    // A picture that cannot be kept changes no verdict: it is said, and the run goes on.
     if (auto kept = failures.write(name, *bytes); !kept) {
-      std::cerr << "widget-host: " << kept.error() << "\n";
+      host::sayLine(kept.error());
     } else {
       written.push_back((failures.path() / name).string());
     }
@@ -251,14 +247,6 @@ Result<GoldenCaseResult, host::Refusal> runCase(const GoldenCase& one, RunContex
   return result;
 }
 
-bool writeOutput(const std::string& path, const std::string& text) {
-  if (auto written = writeFileReplacing(path, dataFromString(text)); !written) {
-    refuse(written.error(), kExitFailure);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 void addGoldensCommand() {
@@ -291,28 +279,28 @@ void addGoldensCommand() {
        }});
 }
 
-int runGoldens(const std::vector<WidgetConfiguration>& widgets, const GoldensOptions& options) {
+host::CommandOutcome runGoldens(const std::vector<WidgetConfiguration>& widgets,
+                                const GoldensOptions& options) {
   auto cases = readGoldenCases(options.casesFile);
-  if (!cases) return refuse(options.casesFile + ": " + cases.error());
+  if (!cases) return host::refused(options.casesFile + ": " + cases.error(), "cases");
   std::vector<const GoldenCase*> chosen;
   for (const auto& one : *cases) {
     if (options.only.empty() || goldenNameMatches(options.only, one.name)) chosen.push_back(&one);
   }
   if (chosen.empty())
-    return refuse("--only \"" + options.only + "\" matches no case of " + options.casesFile);
+    return host::refused("--only \"" + options.only + "\" matches no case of " + options.casesFile, "only");
   host::RenderOptions bundleOptions;
   bundleOptions.resources = options.resources;
-  if (auto target = host::drawTargetFor(bundleOptions); !target)
-    return refuse(target.error().message, target.error().status);
+  if (auto target = host::drawTargetFor(bundleOptions); !target) return Failure{target.error()};
   const Json fingerprint = currentFingerprint(ui::Bundle::mainBundlePath(), drawing::pinnedFallbackFiles());
   const bool record = options.mode == "record";
 
   auto goldens = OutputFolder::open(options.goldens);
-  if (!goldens) return refuse(goldens.error(), kExitFailure);
+  if (!goldens) return host::refused(goldens.error(), "goldens", kExitFailure);
   std::vector<std::string> notes;
   if (!record) {
     notes = fingerprintNotes(*goldens, fingerprint);
-    for (const auto& note : notes) std::cerr << "widget-host: " << note << "\n";
+    for (const auto& note : notes) host::sayLine(note);
   }
 
   RunContext context{widgets, options, record, *goldens, {}, {}};
@@ -322,7 +310,7 @@ int runGoldens(const std::vector<WidgetConfiguration>& widgets, const GoldensOpt
   std::vector<GoldenCaseResult> results;
   bool recordedAny = false;
   for (auto& outcome : outcomes) {
-    if (!*outcome) return refuse(outcome->error().message, outcome->error().status);
+    if (!*outcome) return Failure{outcome->error()};
     GoldenCaseResult& result = **outcome;
     for (const auto& picture : result.pictures) {
       if (!picture.passed) std::cout << "FAIL " << picture.file << ": " << picture.line << "\n";
@@ -334,17 +322,20 @@ int runGoldens(const std::vector<WidgetConfiguration>& widgets, const GoldensOpt
   // that only fills gaps leaves an existing fingerprint alone (it still describes the other pictures).
   if (recordedAny && (record || !std::filesystem::exists(goldens->path() / kFingerprintFile))) {
     if (auto written = goldens->write(kFingerprintFile, dataFromString(fingerprint.dump(2) + "\n")); !written)
-      return refuse(written.error(), kExitFailure);
+      return host::refused(written.error(), "goldens", kExitFailure);
   }
 
   long failed = 0;
   for (const auto& result : results) failed += result.failed() ? 1 : 0;
-  if (!options.junit.empty() && !writeOutput(options.junit, junitXml(results, notes))) return kExitFailure;
+  if (!options.junit.empty()) {
+    if (auto written = writeFileReplacing(options.junit, dataFromString(junitXml(results, notes))); !written)
+      return host::refused(written.error(), "junit", kExitFailure);
+  }
   if (!options.report.empty()) {
     auto folder = OutputFolder::open(options.report);
-    if (!folder) return refuse(folder.error(), kExitFailure);
+    if (!folder) return host::refused(folder.error(), "report", kExitFailure);
     if (auto written = folder->write("index.html", dataFromString(htmlReport(results, notes))); !written)
-      return refuse(written.error(), kExitFailure);
+      return host::refused(written.error(), "report", kExitFailure);
   }
   std::cout << results.size()
             << (record ? " cases recorded" : " cases verified, " + std::to_string(failed) + " failed")

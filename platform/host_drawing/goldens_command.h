@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/widget_host.h"
 #include "platform/widgets/widget.h"
 
 namespace platform::host_drawing {
@@ -24,7 +25,9 @@ struct GoldensOptions {
 
 void addGoldensCommand();
 
-// 0 every case matches (or was recorded), 1 a mismatch or a missing golden, 2 bad input.
-int runGoldens(const std::vector<widgets::WidgetConfiguration>& widgets, const GoldensOptions& options);
+// 0 every case matches (or was recorded), 1 a mismatch or a missing golden; refused with 2 for bad input, 1
+// for a failed write.
+host::CommandOutcome runGoldens(const std::vector<widgets::WidgetConfiguration>& widgets,
+                                const GoldensOptions& options);
 
 }  // namespace platform::host_drawing

@@ -8,46 +8,38 @@
 #include "platform/host/widget_host.h"
 #include "platform/host_drawing/activity_commands.h"
 #include "platform/host_drawing/preview_matrix.h"
+#include "platform/host_drawing/render_commands.h"
 #include "platform/ui/appearance.h"
 
 namespace platform::host_drawing {
 
-int runPreview(const std::vector<widgets::WidgetConfiguration>& widgets, const host::RenderOptions& options,
-               const PreviewAxes& axes) {
+host::CommandOutcome runPreview(const std::vector<widgets::WidgetConfiguration>& widgets,
+                                const host::RenderOptions& options, const PreviewAxes& axes) {
   // Each preferred language given with --languages is a row of its own.
   auto matrix = previewMatrixFor(axes.devices, axes.appearances, deviceSettings().languages, options);
-  if (!matrix) {
-    std::cerr << "widget-host: " << matrix.error().message << "\n";
-    return matrix.error().status;
-  }
+  if (!matrix) return Failure{matrix.error()};
   if (!options.attributesFile.empty()) {
-    matrix->attributes = readActivityJsonFile(options.attributesFile, "attributes");
-    if (!matrix->attributes) return kExitUsage;
+    auto attributes = readActivityJsonFile(options.attributesFile, "attributes");
+    if (!attributes) return Failure{attributes.error()};
+    matrix->attributes = std::move(attributes).value();
   }
   if (!options.stateFile.empty()) {
-    matrix->state = readActivityJsonFile(options.stateFile, "state");
-    if (!matrix->state) return kExitUsage;
+    auto state = readActivityJsonFile(options.stateFile, "state");
+    if (!state) return Failure{state.error()};
+    matrix->state = std::move(state).value();
   }
   auto folder = OutputFolder::open(options.out);
-  if (!folder) {
-    std::cerr << "widget-host: " << folder.error() << "\n";
-    return kExitFailure;
-  }
+  if (!folder) return host::refused(folder.error(), "out", kExitFailure);
   auto pictures = drawPreviewMatrix(
       widgets, *matrix,
       [&](const std::string& file, const Data& bytes) { return folder->write(file, bytes); },
       usableCpuCount());
-  if (!pictures) {
-    std::cerr << "widget-host: " << pictures.error().message << "\n";
-    return pictures.error().status;
-  }
+  if (!pictures) return Failure{pictures.error()};
   for (const auto& [file, text] :
        {std::pair<const char*, std::string>{"index.html", previewPage(*pictures, *matrix)},
         {"manifest.json", previewManifest(*pictures).dump(2) + "\n"}}) {
-    if (auto written = folder->write(file, dataFromString(text)); !written) {
-      std::cerr << "widget-host: " << written.error() << "\n";
-      return kExitFailure;
-    }
+    if (auto written = folder->write(file, dataFromString(text)); !written)
+      return host::refused(written.error(), "out", kExitFailure);
   }
   std::cout << (folder->path() / "index.html").string() << "\n";
   return kExitOk;
@@ -62,8 +54,8 @@ void addPreviewCommand() {
     command.add_option("--scale", options.scale, "Pixels per point (default: the device's)");
     command.add_option("--resources", options.resources,
                        "The extension bundle's folder (default: resources/)");
-    host::addCaFileOption(command, options.caFile);
-    host::addAppearanceOption(command, options.appearance);
+    addCaFileOption(command, options.caFile);
+    addAppearanceOption(command, options.appearance);
   };
   host::addHostCommand(
       {"preview",

@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/render_commands.h"
+#include "platform/host/render_options.h"
+#include "platform/host/widget_host.h"
 #include "platform/widgets/widget.h"
 
 namespace platform::host_drawing {
@@ -18,8 +19,8 @@ struct PreviewAxes {
 // each device, preferred language (--languages, a row each) and appearance, with an index.html that shows
 // them at their point sizes and a manifest.json that lists them, for the bundle's demo data or the given
 // attributes, state and store.
-int runPreview(const std::vector<widgets::WidgetConfiguration>& widgets, const host::RenderOptions& options,
-               const PreviewAxes& axes);
+host::CommandOutcome runPreview(const std::vector<widgets::WidgetConfiguration>& widgets,
+                                const host::RenderOptions& options, const PreviewAxes& axes);
 
 // Adds `preview` to the host's command line.
 void addPreviewCommand();

@@ -12,6 +12,7 @@
 #include "platform/foundation/iso8601.h"
 #include "platform/foundation/localization.h"
 #include "platform/foundation/markup.h"
+#include "platform/host_drawing/encode_drawing.h"
 #include "platform/host_drawing/worker_pool.h"
 #include "platform/ui/bundle.h"
 #include "platform/widgets/in_place.h"
@@ -50,9 +51,9 @@ class MatrixDrawing {
  public:
   MatrixDrawing(const PictureSink& sink, std::vector<PreviewPicture>& out) : sink_(sink), out_(out) {}
 
-  // Keeps `laidOut` as the picture `presentation` (`place`) of `kind`; false when the sink failed.
-  bool keep(const Cell& cell, const std::string& kind, const std::string& presentation, const char* place,
-            const ui::LayoutResult& laidOut) {
+  // Keeps `laidOut` as the picture `presentation` (`place`) of `kind`; fails with the sink's error.
+  Result<void, std::string> keep(const Cell& cell, const std::string& kind, const std::string& presentation,
+                                 const char* place, const ui::LayoutResult& laidOut) {
     PreviewPicture picture = cell.common;
     picture.kind = kind;
     picture.presentation = presentation;
@@ -60,16 +61,15 @@ class MatrixDrawing {
     picture.size = laidOut.size;
     picture.file = cell.prefix + fileSafe(kind) + "-" + presentation +
                    (std::string(place) == kInPlace ? "-in-place" : "") + ".png";
-    auto bytes = host::encodeDrawing(laidOut, host::DrawingFormat::png, cell.target.scale);
+    auto bytes = encodeDrawing(laidOut, host::DrawingFormat::png, cell.target.scale);
     if (!bytes) {
       picture.file.clear();
       picture.note = "could not be drawn";
     } else if (auto kept = sink_(picture.file, *bytes); !kept) {
-      error_ = kept.error();
-      return false;
+      return kept;
     }
     out_.push_back(std::move(picture));
-    return true;
+    return {};
   }
 
   void leaveOut(const Cell& cell, const std::string& kind, const std::string& presentation, const char* place,
@@ -82,16 +82,14 @@ class MatrixDrawing {
     out_.push_back(std::move(picture));
   }
 
-  const std::string& error() const { return error_; }
-
  private:
   const PictureSink& sink_;
   std::vector<PreviewPicture>& out_;
-  std::string error_;
 };
 
-bool drawWidgetCell(const WidgetConfiguration& widget, const Cell& cell, const host::RenderOptions& base,
-                    MatrixDrawing& drawing) {
+// Every family of the widget, bare and in place; fails with the sink's error.
+Result<void, std::string> drawWidgetCell(const WidgetConfiguration& widget, const Cell& cell,
+                                         const host::RenderOptions& base, MatrixDrawing& drawing) {
   for (WidgetFamily family : widget.families()) {
     host::RenderOptions options = base;
     options.family = std::string(familyName(family));
@@ -100,11 +98,12 @@ bool drawWidgetCell(const WidgetConfiguration& widget, const Cell& cell, const h
       drawing.leaveOut(cell, widget.kind(), options.family, kBare, drawn.error().message);
       continue;
     }
-    if (!drawing.keep(cell, widget.kind(), options.family, kBare, drawn->layout)) return false;
+    if (auto kept = drawing.keep(cell, widget.kind(), options.family, kBare, drawn->layout); !kept)
+      return kept;
     const auto placed = widgetInPlace(drawn->layout, family, cell.target.device, cell.target.appearance);
-    if (!drawing.keep(cell, widget.kind(), options.family, kInPlace, placed)) return false;
+    if (auto kept = drawing.keep(cell, widget.kind(), options.family, kInPlace, placed); !kept) return kept;
   }
-  return true;
+  return {};
 }
 
 struct ActivityData {
@@ -112,8 +111,9 @@ struct ActivityData {
   std::any state;
 };
 
-bool drawActivityCell(const WidgetConfiguration& widget, const ActivityData& data, const Cell& cell,
-                      MatrixDrawing& drawing) {
+// Every presentation of the activity, bare and in place; fails with the sink's error.
+Result<void, std::string> drawActivityCell(const WidgetConfiguration& widget, const ActivityData& data,
+                                           const Cell& cell, MatrixDrawing& drawing) {
   const ActivityDescription& activity = *widget.activity();
   const std::string& kind = widget.kind();
   const DeviceProfile& device = cell.target.device;
@@ -129,7 +129,7 @@ bool drawActivityCell(const WidgetConfiguration& widget, const ActivityData& dat
                          kInPlace, laidOut.error().message);
       continue;
     }
-    if (!drawing.keep(cell, kind, name, kBare, *laidOut)) return false;
+    if (auto kept = drawing.keep(cell, kind, name, kBare, *laidOut); !kept) return kept;
     std::optional<ui::LayoutResult> placed;
     std::string placedName = name;
     switch (presentation) {
@@ -152,9 +152,11 @@ bool drawActivityCell(const WidgetConfiguration& widget, const ActivityData& dat
         placed = minimalInPlace(*laidOut, device, appearance);
         break;
     }
-    if (placed && !drawing.keep(cell, kind, placedName, kInPlace, *placed)) return false;
+    if (placed) {
+      if (auto kept = drawing.keep(cell, kind, placedName, kInPlace, *placed); !kept) return kept;
+    }
   }
-  return true;
+  return {};
 }
 
 Result<std::any, host::Refusal> decoded(const host::ActivityDecoder& decode, const std::optional<Json>& given,
@@ -247,9 +249,9 @@ Result<std::vector<PreviewPicture>, host::Refusal> drawPreviewMatrix(
     return sink(file, bytes);
   };
   std::vector<std::vector<PreviewPicture>> drawn(cells.size());
-  std::vector<std::optional<host::Refusal>> refusals(cells.size());
+  std::vector<Result<void, host::Refusal>> outcomes(cells.size());
   std::atomic<bool> stopped = false;  // after a refusal, cells not started are left alone
-  auto drawCell = [&](std::size_t k) -> std::optional<host::Refusal> {
+  auto drawCell = [&](std::size_t k) -> Result<void, host::Refusal> {
     const CellAxes& axes = cells[k];
     DeviceSettings settings = settingsHere;
     if (!axes.language.empty()) settings.languages = {axes.language};
@@ -259,7 +261,7 @@ Result<std::vector<PreviewPicture>, host::Refusal> drawPreviewMatrix(
     options.device = axes.device;
     options.appearance = axes.appearance;
     auto target = host::drawTargetFor(options);
-    if (!target) return target.error();
+    if (!target) return Failure{target.error()};
     Cell cell{{}, {}, *target};
     cell.common.device = axes.device;
     cell.common.language = axes.language.empty() ? joined(settings.languages.empty()
@@ -276,16 +278,16 @@ Result<std::vector<PreviewPicture>, host::Refusal> drawPreviewMatrix(
     // Decoded in the cell's settings: a state's dates read in its zone and locale.
     std::map<std::string, ActivityData> activityData;
     for (const auto& widget : widgets) {
-      bool kept = true;
+      Result<void, std::string> kept;
       if (widget.activity()) {
         auto found = activityData.find(widget.kind());
         if (found == activityData.end()) {
           const ActivityDescription& activity = *widget.activity();
           auto attributes =
               decoded(activity.decodeAttributes, matrix.attributes, "attributes.json", "attributes");
-          if (!attributes) return attributes.error();
+          if (!attributes) return Failure{attributes.error()};
           auto state = decoded(activity.decodeState, matrix.state, "state.json", "state");
-          if (!state) return state.error();
+          if (!state) return Failure{state.error()};
           found = activityData.emplace(widget.kind(), ActivityData{std::move(*attributes), std::move(*state)})
                       .first;
         }
@@ -293,18 +295,18 @@ Result<std::vector<PreviewPicture>, host::Refusal> drawPreviewMatrix(
       } else {
         kept = drawWidgetCell(widget, cell, matrix.base, drawing);
       }
-      if (!kept) return host::Refusal{drawing.error(), "out", kExitFailure};
+      if (!kept) return host::refused(kept.error(), "out", kExitFailure);
     }
-    return std::nullopt;
+    return {};
   };
   runOnWorkers(cells.size(), workers, [&](std::size_t k) {
     if (stopped) return;
-    refusals[k] = drawCell(k);
-    if (refusals[k]) stopped = true;
+    outcomes[k] = drawCell(k);
+    if (!outcomes[k]) stopped = true;
   });
   std::vector<PreviewPicture> out;
   for (std::size_t k = 0; k < cells.size(); ++k) {
-    if (refusals[k]) return Failure{*refusals[k]};
+    if (!outcomes[k]) return Failure{outcomes[k].error()};
     for (auto& picture : drawn[k]) out.push_back(std::move(picture));
   }
   return out;

@@ -1,4 +1,4 @@
-#include "platform/host/render_commands.h"
+#include "platform/host_drawing/render_commands.h"
 
 #include <CLI/CLI.hpp>
 #include <iostream>
@@ -10,17 +10,13 @@
 #include "platform/host/drawing.h"
 #include "platform/host/widget_host.h"
 #include "platform/host_drawing/activity_commands.h"
+#include "platform/host_drawing/encode_drawing.h"
 #include "platform/widgets/device_profile.h"
 
-namespace platform::host {
+namespace platform::host_drawing {
 namespace {
 
 using namespace widgets;
-
-int refuse(const Refusal& refusal) {
-  std::cerr << "widget-host: " << refusal.message << "\n";
-  return refusal.status;
-}
 
 std::string profileNames() {
   std::string names;
@@ -30,12 +26,12 @@ std::string profileNames() {
 
 }  // namespace
 
-Result<DrawTarget, int> checkedDrawTarget(const RenderOptions& options) {
-  auto target = drawTargetFor(options);
-  if (!target) return Failure{refuse(target.error())};
+Result<host::DrawTarget, host::Refusal> checkedDrawTarget(const host::RenderOptions& options) {
+  auto target = host::drawTargetFor(options);
+  if (!target) return Failure{target.error()};
   if (!options.caFile.empty()) {
     auto roots = readTrustedRoots(options.caFile);
-    if (!roots) return Failure{refuse({roots.error(), "ca-file"})};
+    if (!roots) return host::refused(roots.error(), "ca-file");
     RemoteAccessPolicy policy = remoteAccessPolicy();
     policy.extraTrustedRoots = std::move(roots).value();
     setRemoteAccessPolicy(std::move(policy));
@@ -48,22 +44,18 @@ void addCaFileOption(CLI::App& command, std::string& file) {
                      "An extra trusted root certificate (PEM) for https covers, trusted beside the system's");
 }
 
-bool writeDrawing(const ui::LayoutResult& layout, const std::filesystem::path& path, double scale) {
-  const auto format = drawingFormatOf(path);
-  if (!format) {
-    refuse({"\"" + path.string() + "\" must end in .png, .svg or .pdf", "out"});
-    return false;
-  }
+Result<void, host::Refusal> writeDrawing(const ui::LayoutResult& layout, const std::filesystem::path& path,
+                                         double scale) {
+  // Each command refuses another extension before it draws (status 2); past that, it is a failed write.
+  const auto format = host::drawingFormatOf(path);
+  if (!format)
+    return host::refused("\"" + path.string() + "\" must end in .png, .svg or .pdf", "out", kExitFailure);
   const auto bytes = encodeDrawing(layout, *format, scale);
-  if (!bytes) {
-    refuse({"could not draw \"" + path.string() + "\": " + bytes.error(), "out", kExitFailure});
-    return false;
-  }
-  if (auto written = writeFileReplacing(path, *bytes); !written) {
-    refuse({written.error(), "out", kExitFailure});
-    return false;
-  }
-  return true;
+  if (!bytes)
+    return host::refused("could not draw \"" + path.string() + "\": " + bytes.error(), "out", kExitFailure);
+  if (auto written = writeFileReplacing(path, *bytes); !written)
+    return host::refused(written.error(), "out", kExitFailure);
+  return {};
 }
 
 void addAppearanceOption(CLI::App& command, std::string& name) {
@@ -73,7 +65,7 @@ void addAppearanceOption(CLI::App& command, std::string& name) {
 
 namespace {
 
-void addRenderOptions(CLI::App& command, RenderOptions& options, bool render) {
+void addRenderOptions(CLI::App& command, host::RenderOptions& options, bool render) {
   if (render) command.add_option("--out", options.out, "The file to write; .png, .svg or .pdf")->required();
   command.add_option("kind", options.kind, "Widget kind (default DayStreakWidget)");
   command.add_option("--family", options.family,
@@ -84,7 +76,7 @@ void addRenderOptions(CLI::App& command, RenderOptions& options, bool render) {
   command
       .add_option("--os-version", options.systemVersion,
                   "System version drawn for, e.g. 16.4 or 17.0 (default 17.0)")
-      ->check(notEmpty());
+      ->check(host::notEmpty());
   command.add_option("--resources", options.resources,
                      "Bundle folder with Assets/, Fonts/, Localizable.xcstrings");
   addAppearanceOption(command, options.appearance);
@@ -106,45 +98,47 @@ void addRenderOptions(CLI::App& command, RenderOptions& options, bool render) {
 }  // namespace
 
 void addRenderCommands() {
-  static RenderOptions options;
-  addHostCommand({"render", "Draws a presentation to a PNG, SVG or PDF file",
-                  [](const std::vector<WidgetConfiguration>& widgets) {
-                    return runRenderCommand("render", widgets, options);
-                  },
-                  [](CLI::App& command) { addRenderOptions(command, options, true); }});
-  addHostCommand({"layout", "Prints a presentation's layout (frames, texts, images) as JSON",
-                  [](const std::vector<WidgetConfiguration>& widgets) {
-                    return runRenderCommand("layout", widgets, options);
-                  },
-                  [](CLI::App& command) { addRenderOptions(command, options, false); }});
+  static host::RenderOptions options;
+  host::addHostCommand({"render", "Draws a presentation to a PNG, SVG or PDF file",
+                        [](const std::vector<WidgetConfiguration>& widgets) {
+                          return runRenderCommand("render", widgets, options);
+                        },
+                        [](CLI::App& command) { addRenderOptions(command, options, true); }});
+  host::addHostCommand({"layout", "Prints a presentation's layout (frames, texts, images) as JSON",
+                        [](const std::vector<WidgetConfiguration>& widgets) {
+                          return runRenderCommand("layout", widgets, options);
+                        },
+                        [](CLI::App& command) { addRenderOptions(command, options, false); }});
 }
 
-int runRenderCommand(std::string_view command, const std::vector<WidgetConfiguration>& widgets,
-                     const RenderOptions& options) {
+host::CommandOutcome runRenderCommand(std::string_view command,
+                                      const std::vector<WidgetConfiguration>& widgets,
+                                      const host::RenderOptions& options) {
   // A transition's frames go into a folder; every other render writes one file named by its format.
-  if (command == "render" && options.previousStateFile.empty() && !drawingFormatOf(options.out)) {
-    return refuse({"--out \"" + options.out + "\" must end in .png, .svg or .pdf", "out"});
-  }
+  if (command == "render" && options.previousStateFile.empty() && !host::drawingFormatOf(options.out))
+    return host::refused("--out \"" + options.out + "\" must end in .png, .svg or .pdf", "out");
   if (const WidgetConfiguration* widget = widgetOfKind(widgets, options.kind); widget && widget->activity()) {
-    if (options.attributesFile.empty() || options.stateFile.empty()) {
-      return refuse(
-          {widget->kind() + " is a Live Activity: give --attributes FILE and --state FILE", "kind"});
-    }
-    return host_drawing::runActivityRender(widgets, options, command == "layout");
+    if (options.attributesFile.empty() || options.stateFile.empty())
+      return host::refused(widget->kind() + " is a Live Activity: give --attributes FILE and --state FILE",
+                           "kind");
+    return runActivityRender(widgets, options, command == "layout");
   }
   const auto target = checkedDrawTarget(options);
-  if (!target) return target.error();
+  if (!target) return Failure{target.error()};
 
   // Live Activities were handed to their own renderer above; what remains is a home-screen widget.
   const WidgetConfiguration* widget = widgetOfKind(widgets, options.kind);
-  if (!widget) return refuse({"unknown kind \"" + options.kind + "\" (see widget-host list)", "kind"});
-  auto drawn = drawWidget(*widget, options, *target);
-  if (!drawn) return refuse(drawn.error());
+  if (!widget) return host::refused("unknown kind \"" + options.kind + "\" (see widget-host list)", "kind");
+  auto drawn = host::drawWidget(*widget, options, *target);
+  if (!drawn) return Failure{drawn.error()};
 
-  if (command == "render")
-    return writeDrawing(drawn->layout, options.out, target->scale) ? kExitOk : kExitFailure;
-  std::cout << widgetLayoutJson(*drawn).dump(2) << "\n";
+  if (command == "render") {
+    if (auto written = writeDrawing(drawn->layout, options.out, target->scale); !written)
+      return Failure{written.error()};
+    return kExitOk;
+  }
+  std::cout << host::widgetLayoutJson(*drawn).dump(2) << "\n";
   return kExitOk;
 }
 
-}  // namespace platform::host
+}  // namespace platform::host_drawing

@@ -3,11 +3,12 @@
 #include <microhttpd.h>
 #include <strings.h>
 
+#include <optional>
 #include <string_view>
 
 namespace platform::http_server {
 
-std::optional<std::string> framingProblem(MHD_Connection* connection) {
+Result<void, std::string> checkFraming(MHD_Connection* connection) {
   struct Framing {
     int lengths = 0;
     int codings = 0;
@@ -31,11 +32,12 @@ std::optional<std::string> framingProblem(MHD_Connection* connection) {
         return MHD_YES;
       },
       &framing);
-  if (framing.lengths > 1) return "the request has more than one Content-Length";
-  if (framing.codings > 1) return "the request has more than one Transfer-Encoding";
+  if (framing.lengths > 1) return Failure{"the request has more than one Content-Length"};
+  if (framing.codings > 1) return Failure{"the request has more than one Transfer-Encoding"};
   if (framing.lengths > 0 && framing.codings > 0)
-    return "the request has both a Content-Length and a Transfer-Encoding";
-  return framing.problem;
+    return Failure{"the request has both a Content-Length and a Transfer-Encoding"};
+  if (framing.problem) return Failure{*framing.problem};
+  return {};
 }
 
 }  // namespace platform::http_server

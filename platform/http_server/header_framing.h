@@ -1,7 +1,8 @@
 #pragma once
 
-#include <optional>
 #include <string>
+
+#include "platform/foundation/result.h"
 
 struct MHD_Connection;
 
@@ -9,7 +10,7 @@ namespace platform::http_server {
 
 // The framing headers, so that this server and any proxy in front read the same requests out of the same
 // bytes: at most one Content-Length of digits only, at most one Transfer-Encoding, "chunked", and never
-// both. The first problem found, or none.
-std::optional<std::string> framingProblem(MHD_Connection* connection);
+// both. Fails with the first problem found.
+Result<void, std::string> checkFraming(MHD_Connection* connection);
 
 }  // namespace platform::http_server

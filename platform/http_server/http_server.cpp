@@ -157,9 +157,9 @@ struct Server::Impl {
                     "the headers hold more than " + std::to_string(limits.maxHeaderBytes) + " bytes",
                     "headers");
     }
-    if (auto problem = framingProblem(connection)) {
+    if (auto framing = checkFraming(connection); !framing) {
       metrics.rejected("bad_framing");
-      Response response = Response::error(400, *problem, "headers");
+      Response response = Response::error(400, framing.error(), "headers");
       response.headers.emplace_back(MHD_HTTP_HEADER_CONNECTION, "close");
       {
         std::lock_guard lock(exchange->mutex);

@@ -53,17 +53,17 @@ bool isHostValue(std::string_view value) {
 
 // The request target's path: visible ASCII only; "%00" would end the path as the library decodes it, so
 // "/healthz%00zzz" would be answered as "/healthz".
-std::optional<std::string> targetProblem(std::string_view target) {
+Result<void, FramingRefusal> checkTarget(std::string_view target) {
   const bool visible = std::all_of(target.begin(), target.end(), [](char c) {
     const auto byte = static_cast<unsigned char>(c);
     return byte > 0x20 && byte < 0x7f;
   });
-  if (target.empty() || !visible) return "the request target is not visible ASCII";
+  if (target.empty() || !visible) return refuse("the request target is not visible ASCII");
   const std::string_view path = target.substr(0, target.find('?'));
   for (std::size_t at = path.find('%'); at != std::string_view::npos; at = path.find('%', at + 1)) {
-    if (path.substr(at, 3) == "%00") return "the path holds an encoded NUL";
+    if (path.substr(at, 3) == "%00") return refuse("the path holds an encoded NUL");
   }
-  return std::nullopt;
+  return {};
 }
 
 // A field line of a head or trailer: name, colon, value; never folded, never a space before the colon.
@@ -179,7 +179,7 @@ Result<void, FramingRefusal> RequestFraming::endOfHead(std::string& out) {
   const std::string_view target = requestLine.substr(first + 1, second - first - 1);
   const std::string_view version = requestLine.substr(second + 1);
   if (!isToken(method)) return refuse("the method is not a token");
-  if (auto problem = targetProblem(target)) return refuse(*problem);
+  if (auto checked = checkTarget(target); !checked) return Failure{checked.error()};
   if (version != "HTTP/1.1" && version != "HTTP/1.0") {
     const bool wellFormed = version.size() == 8 && version.starts_with("HTTP/") && version[6] == '.' &&
                             version[5] >= '0' && version[5] <= '9' && version[7] >= '0' && version[7] <= '9';

@@ -46,7 +46,8 @@ std::string defaultAttachmentsDirectory(const std::string& program) {
   std::exit(kExitUsage);
 }
 
-std::string readPayload(const std::string& program, const std::string& file) {
+// The payload's text, or the line that says why it cannot be read.
+Result<std::string, std::string> readPayload(const std::string& file) {
   std::string text;
   if (file == "-") {
     text.resize(static_cast<size_t>(kStdinReadLimit));
@@ -58,16 +59,16 @@ std::string readPayload(const std::string& program, const std::string& file) {
   if (!bytes) {
     switch (bytes.error().kind) {
       case FileReadError::Kind::notFound:
-        failUsage(program, file + ": no such payload file");
+        return Failure{file + ": no such payload file"};
       case FileReadError::Kind::notRegularFile:
-        failUsage(program, file + ": not a regular file");
+        return Failure{file + ": not a regular file"};
       case FileReadError::Kind::tooLarge:
-        failUsage(program, file + ": " + oversizedPayloadError());
+        return Failure{file + ": " + oversizedPayloadError()};
       case FileReadError::Kind::cannotOpen:
       case FileReadError::Kind::readFailed:
         break;
     }
-    failUsage(program, file + ": cannot read the payload file");
+    return Failure{file + ": cannot read the payload file"};
   }
   return std::string(stringView(*bytes));
 }
@@ -136,8 +137,9 @@ void NSExtensionMain(int argc, char** argv, const PrincipalClassFactory& princip
     }
   }
 
-  const std::string text = readPayload(program, file);
-  auto request = requestFromPayload(text);
+  const auto text = readPayload(file);
+  if (!text) failUsage(program, text.error());
+  auto request = requestFromPayload(*text);
   if (!request) failUsage(program, (file == "-" ? "stdin" : file) + ": " + request.error());
 
   setDebugLogEnabled(verbose);

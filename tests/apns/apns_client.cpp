@@ -55,6 +55,20 @@ void writeSigningKey(const std::filesystem::path& path) {
   if (!written) throw std::runtime_error("cannot write a key to " + path.string());
 }
 
+std::string sha256Hex(const std::string& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr) != 1)
+    throw std::runtime_error("SHA-256 failed");
+  std::string hex;
+  char pair[3];
+  for (unsigned int i = 0; i < size; ++i) {
+    std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+    hex += pair;
+  }
+  return hex;
+}
+
 std::string providerToken(const std::filesystem::path& keyFile, const std::string& keyId,
                           const std::string& team, long long issuedAt) {
   const std::string signingInput =

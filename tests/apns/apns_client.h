@@ -10,6 +10,9 @@
 
 namespace apns_testing {
 
+// SHA-256 of `bytes` in lower-case hex, as `sha256sum` prints it.
+std::string sha256Hex(const std::string& bytes);
+
 // A new P-256 private key in PKCS #8 PEM, as a developer account hands out .p8 files.
 void writeSigningKey(const std::filesystem::path& path);
 

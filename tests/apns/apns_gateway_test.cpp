@@ -11,8 +11,11 @@
 #include "tests/apns/apns_client.h"
 #include "tests/support/background_process.h"
 #include "tests/support/http_client.h"
+#include "tests/support/http_server.h"
 #include "tests/support/https_server.h"
+#include "tests/support/media_fixtures.h"
 #include "tests/support/process.h"
+#include "tests/support/read_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -28,6 +31,7 @@ const std::string kTeam = "TEAM000001";
 const std::string kDevice(64, 'a');
 const std::string kActivity(64, 'b');
 const std::string kLesson(64, '9');  // a second activity of the device, for the replay alone
+const std::string kEnding(64, '8');  // a third, ended, for the gateway's clock
 const std::string kGone(64, 'c');
 const std::string kOtherApp(64, 'd');
 constexpr long long kGoneSince = 1798000000000;
@@ -37,7 +41,7 @@ std::string devicesJson() {
     {"token": ")" +
          kDevice + R"(", "bundleId": "com.example.app", "device": "iphone-6.1", "locale": "en_US",
      "timeZone": "UTC", "languages": "en", "activityTokens": [")" +
-         kActivity + R"(", ")" + kLesson + R"("]},
+         kActivity + R"(", ")" + kLesson + R"(", ")" + kEnding + R"("]},
     {"token": ")" +
          kGone + R"(", "bundleId": "com.example.app", "unregistered": )" + std::to_string(kGoneSince) + R"(},
     {"token": ")" +
@@ -64,11 +68,11 @@ class ApnsGatewayTest : public ::testing::Test {
     apns_testing::writeSigningKey(*dir_ / "stranger.p8");
     writeFile(*dir_ / "devices.json", devicesJson());
     server_ = new testing_support::BackgroundProcess(
-        "widget-host",
-        {"apns", "--listen", "127.0.0.1:0", "--inspect", "127.0.0.1:0", "--devices",
-         (*dir_ / "devices.json").string(), "--auth-key",
-         kKeyId + ":" + kTeam + ":" + (*dir_ / "team.p8").string(), "--cert", leaf.certificate.string(),
-         "--key", leaf.key.string(), "--now", "2027-01-04T10:00", "--time-zone", "UTC"});
+        "widget-host", {"apns", "--listen", "127.0.0.1:0", "--inspect", "127.0.0.1:0", "--devices",
+                        (*dir_ / "devices.json").string(), "--auth-key",
+                        kKeyId + ":" + kTeam + ":" + (*dir_ / "team.p8").string(), "--cert",
+                        leaf.certificate.string(), "--key", leaf.key.string(), "--state",
+                        (*dir_ / "state").string(), "--now", "2027-01-04T10:00", "--time-zone", "UTC"});
     const auto line = server_->waitForLine("\"listening\"");
     ASSERT_TRUE(line) << server_->err();
     const auto json = *platform::parseJson(*line);
@@ -305,39 +309,87 @@ TEST_F(ApnsGatewayTest, AnOversizedHeaderListCutsItsConnectionNotTheServer) {
   EXPECT_EQ(push("/3/device/" + kDevice, alertHeaders(token()), R"({"aps":{"alert":"hi"}})").status, 200);
 }
 
+// The device's notifications as the inspection API lists them, once the one with `lastId` is no longer
+// pending: the service runs beside the gateway, so this polls, with a bound.
+platform::Json notificationsOnceDelivered(const std::string& inspect, const std::string& lastId) {
+  platform::Json listed;
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    const auto reply = testing_support::httpGet(inspect + "/v1/tokens/" + kDevice + "/notifications");
+    EXPECT_EQ(reply.status, 200) << reply.body;
+    listed = platform::parseJson(reply.body).valueOr(platform::Json());
+    for (const auto& notification : listed["notifications"]) {
+      if (notification["apnsId"] == lastId && notification["state"] != "pending") return listed;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return listed;
+}
+
 // An alert with mutable-content goes through the notification service as the system starts it, and the
-// content it delivers is kept; any other alert is kept as it came.
-TEST_F(ApnsGatewayTest, AlertsAreDeliveredThroughTheNotificationServiceWhenMutable) {
+// content it delivers is kept with its attachments, each readable back as the bytes that were delivered;
+// any other alert is kept as it came.
+TEST_F(ApnsGatewayTest, AlertsAreDeliveredThroughTheNotificationServiceWithTheirAttachments) {
+  testing_support::HttpServer media;
+  const std::string png = media_fixtures::png();
+  media.route("/cover.png", testing_support::HttpResponse::ok(png, "image/png"));
   const std::string plain = R"({"aps":{"alert":{"title":"Streak","body":"Keep it up"}}})";
   const std::string mutableAlert =
-      R"({"aps":{"alert":{"title":"Lesson","body":"Go on"},"mutable-content":1},"ab":{"att":{"type":"png"}}})";
+      R"({"aps":{"alert":{"title":"Lesson","body":"Go on"},"mutable-content":1},"ab":{"att":{"url":")" +
+      media.url("/cover.png") + R"(","type":"png"}}})";
   const auto first = push("/3/device/" + kDevice, alertHeaders(token()), plain);
   const auto second = push("/3/device/" + kDevice, alertHeaders(token()), mutableAlert);
   ASSERT_EQ(first.status, 200);
   ASSERT_EQ(second.status, 200);
-  // The service runs beside the gateway: poll, with a bound, until it has delivered.
-  platform::Json mine;
-  for (int attempt = 0; attempt < 500; ++attempt) {
-    const auto reply = testing_support::httpGet(inspect_ + "/v1/tokens/" + kDevice + "/notifications");
-    ASSERT_EQ(reply.status, 200) << reply.body;
-    mine = platform::Json::array();
-    const auto listed = platform::parseJson(reply.body).valueOr(platform::Json());
-    for (const auto& notification : listed["notifications"]) {
-      if (notification["apnsId"] == first.header("apns-id") ||
-          notification["apnsId"] == second.header("apns-id"))
-        mine.push_back(notification);
-    }
-    if (mine.size() == 2 && mine[1]["state"] != "pending") break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const auto listed = notificationsOnceDelivered(inspect_, second.header("apns-id"));
+  platform::Json mine = platform::Json::array();
+  for (const auto& notification : listed["notifications"]) {
+    if (notification["apnsId"] == first.header("apns-id") ||
+        notification["apnsId"] == second.header("apns-id"))
+      mine.push_back(notification);
   }
-  ASSERT_EQ(mine.size(), 2u);
+  ASSERT_EQ(mine.size(), 2u) << listed.dump();
   EXPECT_EQ(mine[0]["mutableContent"], false);
   EXPECT_EQ(mine[0]["state"], "delivered");
   EXPECT_EQ(mine[0]["delivered"]["aps"]["alert"]["title"], "Streak") << "kept as it came";
+  EXPECT_EQ(mine[0]["attachments"], platform::Json::array());
   EXPECT_EQ(mine[1]["mutableContent"], true);
   EXPECT_EQ(mine[1]["state"], "delivered") << mine[1].dump();
   EXPECT_EQ(mine[1]["delivered"]["title"], "Lesson") << "as push-media-service prints it: " << mine[1].dump();
-  EXPECT_EQ(mine[1]["delivered"]["attachments"], platform::Json::array());
+  ASSERT_EQ(mine[1]["attachments"].size(), 1u) << mine[1].dump();
+  const auto& attachment = mine[1]["attachments"][0];
+  EXPECT_EQ(attachment["identifier"], mine[1]["delivered"]["attachments"][0]["identifier"]);
+  EXPECT_EQ(attachment["type"], "public.png");
+  EXPECT_EQ(attachment["contentType"], "image/png");
+  EXPECT_EQ(attachment["bytes"], 70);
+  EXPECT_EQ(attachment["sha256"], apns_testing::sha256Hex(png));
+  const std::string href = attachment["href"];
+  EXPECT_EQ(href, "/v1/tokens/" + kDevice + "/notifications/" + mine[1]["index"].dump() + "/attachments/" +
+                      attachment["identifier"].get<std::string>());
+  const auto bytes = testing_support::httpGet(inspect_ + href);
+  EXPECT_EQ(bytes.status, 200) << bytes.body;
+  EXPECT_EQ(bytes.contentType, "image/png");
+  EXPECT_TRUE(bytes.body == png) << "the attachment's bytes differ from those served";
+
+  // Only an attachment the gateway kept is read, by its place in the list: nothing a request names as a path.
+  const std::string notifications = inspect_ + "/v1/tokens/" + kDevice + "/notifications/";
+  const std::string index = mine[1]["index"].dump();
+  const std::vector<std::pair<std::string, long>> strays = {
+      {index + "/attachments/..%2F..%2Fdevices.json", 404},
+      {index + "/attachments/../../../devices.json", 404},
+      {index + "/attachments/" + attachment["identifier"].get<std::string>() + "/x", 404},
+      {"999/attachments/" + attachment["identifier"].get<std::string>(), 404},
+      {mine[0]["index"].dump() + "/attachments/" + attachment["identifier"].get<std::string>(), 404},
+      {"-1/attachments/x", 400},
+      {"1x/attachments/x", 400},
+  };
+  for (const auto& [path, status] : strays)
+    EXPECT_EQ(testing_support::httpGet(notifications + path).status, status) << path;
+
+  // A file changed after delivery is not handed out as the delivered one.
+  const std::string file = mine[1]["delivered"]["attachments"][0]["url"].get<std::string>().substr(7);
+  ASSERT_TRUE(std::filesystem::exists(file)) << file;
+  writeFile(file, png + "x");
+  EXPECT_EQ(testing_support::httpGet(inspect_ + href).status, 410);
 }
 
 // The floods known to take HTTP/2 servers down end the connection that floods; the server goes on answering.
@@ -398,10 +450,44 @@ TEST_F(ApnsGatewayTest, TheActivityIsTheReplayOfItsDeliveredPushesAndDrawsAsRend
   std::ifstream in(*dir_ / "rendered.png", std::ios::binary);
   const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_TRUE(picture.body == expected) << "the gateway's picture differs from render's";
+  // Now is the gateway's clock (--now), the instant the pushes came.
+  const auto now =
+      testing_support::httpGet(inspect_ + "/v1/tokens/" + kLesson + "/now.png?presentation=lock-screen");
+  ASSERT_EQ(now.status, 200) << now.body;
+  EXPECT_EQ(now.contentType, "image/png");
+  EXPECT_TRUE(now.body == expected) << "the picture of now differs from render's";
+  const auto island =
+      testing_support::httpGet(inspect_ + "/v1/tokens/" + kLesson + "/now.png?presentation=expanded");
+  EXPECT_EQ(island.status, 200) << island.body;
+  EXPECT_FALSE(island.body == expected) << "the presentation is not honoured";
 
   EXPECT_EQ(testing_support::httpGet(inspect_ + "/v1/tokens/" + kLesson + "/activity").status, 400);
   EXPECT_EQ(testing_support::httpGet(inspect_ + "/v1/tokens/" + kDevice + "/activity?at=1799056801").status,
             404);
+}
+
+// "Now" is the gateway's clock, which --now fixes: an activity ended with a dismissal a minute after it is
+// still shown now, and gone a minute on (the system clock is neither: it is an hour or more away from it).
+TEST_F(ApnsGatewayTest, TheActivityNowIsTheMomentOfTheGatewaysClock) {
+  const auto headers = alertHeaders(token(), {{"apns-push-type", "liveactivity"},
+                                              {"apns-topic", "com.example.app.push-type.liveactivity"}});
+  const std::string start =
+      R"({"aps":{"timestamp":1799056700,"event":"start","content-state":{"progress":0.3},)"
+      R"("attributes-type":"FinishLessonActivityAttributes","attributes":{"book_id":"b2","book_title":"Flow",)"
+      R"("did_hit_streak_today":false,"current_streak":3},"alert":{"title":"Lesson","body":"Go on."}}})";
+  const std::string end = R"({"aps":{"timestamp":1799056750,"event":"end","dismissal-date":1799056860,)"
+                          R"("content-state":{"progress":1.0}}})";
+  ASSERT_EQ(push("/3/device/" + kEnding, headers, start).status, 200);
+  ASSERT_EQ(push("/3/device/" + kEnding, headers, end).status, 200);
+  const std::string base = inspect_ + "/v1/tokens/" + kEnding;
+  const auto now = testing_support::httpGet(base + "/now.png?presentation=lock-screen");
+  EXPECT_EQ(now.status, 200) << now.body;
+  EXPECT_EQ(now.contentType, "image/png");
+  EXPECT_EQ(testing_support::httpGet(base + "/activity.png?presentation=lock-screen&at=1799056800").body,
+            now.body);
+  EXPECT_EQ(testing_support::httpGet(base + "/activity.png?presentation=lock-screen&at=1799056861").status,
+            204);
+  EXPECT_EQ(testing_support::httpGet(inspect_ + "/v1/tokens/" + kDevice + "/now.png").status, 404);
 }
 
 // One connection past --max-connections is closed at accept; the slot is free again once the other goes.
@@ -415,7 +501,8 @@ TEST(ApnsGatewayStart, AConnectionPastTheCapIsClosedAndTheSlotComesBack) {
       "widget-host",
       {"apns", "--listen", "127.0.0.1:0", "--max-connections", "1", "--devices",
        (dir / "devices.json").string(), "--auth-key", kKeyId + ":" + kTeam + ":" + (dir / "team.p8").string(),
-       "--cert", leaf.certificate.string(), "--key", leaf.key.string(), "--now", "2027-01-04T10:00"});
+       "--cert", leaf.certificate.string(), "--key", leaf.key.string(), "--state", (dir / "state").string(),
+       "--now", "2027-01-04T10:00"});
   const auto line = server.waitForLine("\"listening\"");
   ASSERT_TRUE(line) << server.err();
   const std::string url = (*platform::parseJson(*line))["listening"].get<std::string>();
@@ -435,6 +522,84 @@ TEST(ApnsGatewayStart, AConnectionPastTheCapIsClosedAndTheSlotComesBack) {
   long status = 0;
   for (int attempt = 0; attempt < 200 && status != 200; ++attempt) status = call().status;
   EXPECT_EQ(status, 200);
+}
+
+// Without --cert the gateway makes an authority of its own in its state folder, keys private, and names its
+// certificate; a client that trusts that alone is answered, and a later start serves from the same one.
+TEST(ApnsGatewayStart, WithoutACertificateItMakesItsOwnAuthorityOnceAndReusesIt) {
+  testing_support::TempDir dir;
+  apns_testing::writeSigningKey(dir / "team.p8");
+  writeFile(dir / "devices.json", devicesJson());
+  const std::filesystem::path state = dir / "state";
+  const std::vector<std::string> args = {"apns",
+                                         "--listen",
+                                         "127.0.0.1:0",
+                                         "--devices",
+                                         (dir / "devices.json").string(),
+                                         "--state",
+                                         state.string(),
+                                         "--auth-key",
+                                         kKeyId + ":" + kTeam + ":" + (dir / "team.p8").string(),
+                                         "--now",
+                                         "2027-01-04T10:00"};
+  const std::string authorization =
+      "authorization: bearer " + providerToken(dir / "team.p8", kKeyId, kTeam, kNow);
+  const auto startAndPush = [&](std::string& caText, std::string& serverText) {
+    testing_support::BackgroundProcess server("widget-host", args);
+    const auto line = server.waitForLine("\"listening\"");
+    ASSERT_TRUE(line) << server.err();
+    const auto json = *platform::parseJson(*line);
+    const std::filesystem::path ca = json["ca"].get<std::string>();
+    EXPECT_EQ(ca, state / "authority" / "ca.pem");
+    const auto reply = h2Call("POST", json["listening"].get<std::string>() + "/3/device/" + kDevice,
+                              alertHeaders(authorization), R"({"aps":{"alert":"hi"}})", ca);
+    EXPECT_EQ(reply.status, 200) << reply.error;
+    caText = testing_support::readFile(ca);
+    serverText = testing_support::readFile(state / "authority" / "server.pem");
+  };
+  std::string firstCa, firstServer, secondCa, secondServer;
+  startAndPush(firstCa, firstServer);
+  const auto mode = [](const std::filesystem::path& path) {
+    return static_cast<unsigned>(std::filesystem::status(path).permissions()) & 0777u;
+  };
+  EXPECT_EQ(mode(state / "authority"), 0700u);
+  EXPECT_EQ(mode(state / "authority" / "ca.key"), 0600u);
+  EXPECT_EQ(mode(state / "authority" / "server.key"), 0600u);
+  startAndPush(secondCa, secondServer);
+  EXPECT_FALSE(firstCa.empty());
+  EXPECT_EQ(secondCa, firstCa) << "the authority must be the one made at the first start";
+  EXPECT_EQ(secondServer, firstServer);
+
+  // A key others may read, or a folder they may write, is refused at start, named.
+  std::filesystem::permissions(state / "authority" / "ca.key", std::filesystem::perms::group_read,
+                               std::filesystem::perm_options::add);
+  const auto readable = testing_support::runProgram("widget-host", args);
+  EXPECT_NE(readable.status, 0);
+  EXPECT_NE(readable.err.find("ca.key may be read by others"), std::string::npos) << readable.err;
+  std::filesystem::permissions(state / "authority" / "ca.key", std::filesystem::perms::group_read,
+                               std::filesystem::perm_options::remove);
+  for (const auto& folder : {state / "authority", state}) {
+    std::filesystem::permissions(folder, std::filesystem::perms::group_write,
+                                 std::filesystem::perm_options::add);
+    const auto writable = testing_support::runProgram("widget-host", args);
+    EXPECT_NE(writable.status, 0) << folder;
+    EXPECT_NE(writable.err.find("refusing the state folder"), std::string::npos) << writable.err;
+    std::filesystem::permissions(folder, std::filesystem::perms::group_write,
+                                 std::filesystem::perm_options::remove);
+  }
+}
+
+// Help and the version need none of the options a run requires; the version is the host's, with the
+// libraries the endpoint runs on.
+TEST(ApnsGatewayStart, AnswersHelpAndVersionAlone) {
+  const auto help = testing_support::runProgram("widget-host", {"apns", "--help"});
+  EXPECT_EQ(help.status, 0) << help.err;
+  EXPECT_NE(help.out.find("--state"), std::string::npos) << help.out;
+  const auto version = testing_support::runProgram("widget-host", {"apns", "--version"});
+  const auto host = testing_support::runProgram("widget-host", {"--version"});
+  EXPECT_EQ(version.status, 0) << version.err;
+  EXPECT_EQ(version.out.substr(0, version.out.find('\n')), host.out.substr(0, host.out.find('\n')));
+  EXPECT_NE(version.out.find("\napns: nghttp2 "), std::string::npos) << version.out;
 }
 
 // A devices file with a token APNs would never hand out, or a phone in a zone that does not exist, is

@@ -30,7 +30,8 @@ void placeProgram(const std::string& name, const fs::path& folder) {
 // A prefix holding the programs where the package puts them; the bundle only when `withBundle`.
 void makeInstalledLayout(const fs::path& prefix, bool withBundle) {
   placeProgram("widget-host", prefix / "bin");
-  for (const char* helper : {"widget-host-timeline", "widget-host-draw", "widget-host-serve"})
+  for (const char* helper :
+       {"widget-host-timeline", "widget-host-draw", "widget-host-serve", "widget-host-apns"})
     placeProgram(helper, prefix / "libexec/widget-host");
   if (withBundle) {
     fs::create_directories(prefix / "share/widget-host");

@@ -265,5 +265,17 @@ TEST_F(Preview, UnknownAxesAreRefusedWithOneLine) {
   }
 }
 
+// A picture the folder cannot take (its name is a folder already) ends the run at once: status 1, the
+// write's one line, and no page or manifest that would list pictures that are not there.
+TEST_F(Preview, APictureThatCannotBeWrittenEndsTheRunWithTheWritesLine) {
+  std::filesystem::create_directories(out_ / "FinishLessonActivityAttributes-lock-screen.png" / "taken");
+  const auto run = preview({});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "widget-host: \"" + (out_ / "FinishLessonActivityAttributes-lock-screen.png").string() +
+                         "\" exists and is not a regular file\n");
+  EXPECT_FALSE(std::filesystem::exists(out_ / "index.html"));
+  EXPECT_FALSE(std::filesystem::exists(out_ / "manifest.json"));
+}
+
 }  // namespace
 }  // namespace lesson_activity

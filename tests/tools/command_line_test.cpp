@@ -275,6 +275,11 @@ TEST(CommandLineHelp, EveryCommandsHelpNamesItsOptions) {
              "--signing-key-file", "--answer-cache-mb", "--ca-file", "--cover-proxy", "--max-connections",
              "--max-connections-per-client", "--max-waiting-answers-mb"})},
       {"widget-host", {"sign"}, with({"--key-file", "--key-id", "--expires-in", "--expires-at", "--body"})},
+      {"widget-host",
+       {"apns"},
+       with({"--listen", "--devices", "--auth-key", "--cert", "--key", "--state", "--inspect",
+             "--attachments-dir", "--service-time-limit", "--max-connections", "--max-streams",
+             "--max-header-list", "--max-control-frames", "--version"})},
       {"app-defaults", {}, {"--store", "--app-group", "write", "read", "delete", "list", "seed-demo"}},
       {"app-defaults", {"write"}, {"-integer", "-real", "-bool", "-string", "-data", "-data-file"}},
       {"app-defaults", {"read"}, {"KEY"}},
@@ -338,9 +343,9 @@ TEST(HostPrograms, TheLauncherStartsTheProgramTheTableNamesAndNoOther) {
   for (const auto& [command, program] : host_programs::kCommandRoutes) {
     if (!command.starts_with("--")) lines.push_back({{std::string(command), "--help"}, program});
   }
-  lines.push_back({{"--help"}, HostProgram::serving});
+  lines.push_back({{"--help"}, HostProgram::apns});
   lines.push_back({{"--version"}, HostProgram::timeline});
-  lines.push_back({{"no-such-command"}, HostProgram::serving});
+  lines.push_back({{"no-such-command"}, HostProgram::apns});
   for (const auto& [args, program] : lines) {
     testing_support::TempDir dir;
     for (const char* name : {host_programs::programName(program), "widget-host"})
@@ -349,7 +354,10 @@ TEST(HostPrograms, TheLauncherStartsTheProgramTheTableNamesAndNoOther) {
     const bool refused = args.front() == "no-such-command";
     EXPECT_EQ(result.status, refused ? 2 : 0) << args.front() << ": " << result.err;
     if (refused) {
-      EXPECT_THAT(result.err, HasSubstr("serve")) << "the commands named beside the word";
+      EXPECT_THAT(result.err, HasSubstr("apns")) << "the commands named beside the word";
+    }
+    if (args.front() == "--help") {
+      EXPECT_THAT(result.out, HasSubstr("\n  apns ")) << "help lists every command";
     }
   }
 }
