@@ -8,16 +8,20 @@
 # library and liburiparser only. The sources come through `apt-get source` from the archive this machine installs
 # from (scripts/enable-deb-src.sh adds the source entries once, as root, when they are missing); apt checks them
 # against the archive's signed index, and each file is checked again against the SHA-256 below before anything is
-# unpacked. Idempotent: a PREFIX finished by this very script (its stamp is the script's hash) is left as it is.
+# unpacked. Our own patches (scripts/text-stack-patches/, each one explained at its top) go on after Debian's:
+# they change how fast Pango works, never what it lays out, since the dev preset runs Debian's shared Pango.
+# Idempotent: a PREFIX finished by this very script and these patches (its stamp is their hash) is left as it is.
 # PREFIX is the build's own folder: its include/ and lib/ are replaced.
 set -Eeuo pipefail
 
-for tool in apt-get sha256sum dpkg-source meson ninja python3; do
+for tool in apt-get sha256sum dpkg-source patch meson ninja python3; do
   command -v "$tool" >/dev/null || { echo "build-text-stack: needs $tool (scripts/install-deps.sh)" >&2; exit 1; }
 done
 prefix=$(mkdir -p "$1" && cd "$1" && pwd)
 stamp="$prefix/.text-stack"
-script_hash=$(sha256sum <"$0")
+here=$(cd "$(dirname "$0")" && pwd)
+patches=("$here"/text-stack-patches/*.patch)
+script_hash=$(cat "$0" "${patches[@]}" | sha256sum)
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$script_hash" ]; then exit 0; fi
 
 # A finished build is also kept in the user's cache, named by the script's hash, so that a fresh clone on the
@@ -32,7 +36,6 @@ if [ -f "$cached" ] && rm -rf "$prefix/include" "$prefix/lib" && tar -xf "$cache
   exit 0
 fi
 
-here=$(cd "$(dirname "$0")" && pwd)
 work="$prefix/src"
 log="$prefix/build.log"
 rm -rf "$work" "$prefix/include" "$prefix/lib" "$stamp" && mkdir -p "$work"
@@ -60,6 +63,9 @@ pinned pango1.0_1.50.12+ds-1.debian.tar.xz 40e68995280ba7ea475ef9049bd9beb224e45
 # signed Release file vouches for, and the pins above hold every byte.
 dpkg-source --no-check -x harfbuzz_6.0.0+dfsg-3.dsc harfbuzz >>"$log" 2>&1
 dpkg-source --no-check -x pango1.0_1.50.12+ds-1.dsc pango >>"$log" 2>&1
+for change in "${patches[@]}"; do
+  patch -d "$(basename "$change" | cut -d- -f1)" -p1 --batch <"$change" >>"$log" 2>&1
+done
 
 # Debian's optimisation and hardening flags without debug information, position-independent for the programs
 # they go into; a section per function, so that the startup order can place them (CompanionStartupLayout).

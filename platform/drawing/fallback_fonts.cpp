@@ -1,10 +1,12 @@
 #include "platform/drawing/fallback_fonts.h"
 
 #include <fontconfig/fontconfig.h>
+#include <glib.h>
 
 #include <algorithm>
 #include <map>
 #include <set>
+#include <tuple>
 #include <utility>
 
 #include "platform/drawing/font_files.h"
@@ -105,75 +107,176 @@ int fallbackRank(std::string_view family) {
 std::vector<std::string> orderFallbackFamilies(std::vector<std::string> families) {
   std::sort(families.begin(), families.end());
   families.erase(std::unique(families.begin(), families.end()), families.end());
-  std::stable_sort(families.begin(), families.end(), [](const std::string& a, const std::string& b) {
-    return std::pair(fallbackRank(a), cjkOrder(a)) < std::pair(fallbackRank(b), cjkOrder(b));
-  });
+  // Each family's place computed once, not at every comparison; names break ties.
+  std::vector<std::tuple<int, int, std::string>> ranked;
+  ranked.reserve(families.size());
+  for (auto& family : families)
+    ranked.emplace_back(fallbackRank(family), cjkOrder(family), std::move(family));
+  std::sort(ranked.begin(), ranked.end());
+  families.clear();
+  for (auto& entry : ranked) families.push_back(std::move(std::get<2>(entry)));
   return families;
 }
 
-FallbackConfig makeFallbackConfig(const std::vector<std::filesystem::path>& bundleFiles,
-                                  const std::vector<std::filesystem::path>& fallbackFiles) {
-  FcConfig* config = FcConfigCreate();
-  useSystemFontCaches(config);
-  // What each family covers, read from the fallback files' descriptions (fc-cache's caches where they are
-  // valid) before the configuration takes them: families that add nothing are dropped as it does.
+FallbackChain readFallbackChain(const std::vector<std::filesystem::path>& fallbackFiles) {
+  FcConfig* reader = FcConfigCreate();
+  useSystemFontCaches(reader);
+  FcFontSet* described = describeFontFiles(reader, fallbackFiles);
+  FcConfigDestroy(reader);  // the described faces hold the caches they live in
+  // What each family covers, and its faces.
   std::map<std::string, FcCharSet*> coverage;
-  {
-    FcFontSet* set = describeFontFiles(config, fallbackFiles);
-    for (int i = 0; i < set->nfont; ++i) {
-      FcChar8* family = nullptr;
-      FcCharSet* characters = nullptr;
-      if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch ||
-          FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &characters) != FcResultMatch)
-        continue;
-      FcCharSet*& covered = coverage[reinterpret_cast<const char*>(family)];
-      if (!covered) covered = FcCharSetCreate();
-      FcCharSetMerge(covered, characters, nullptr);
+  std::map<std::string, std::vector<FcPattern*>> facesOf;
+  for (int i = 0; i < described->nfont; ++i) {
+    FcChar8* family = nullptr;
+    FcCharSet* characters = nullptr;
+    if (FcPatternGetString(described->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch ||
+        FcPatternGetCharSet(described->fonts[i], FC_CHARSET, 0, &characters) != FcResultMatch)
+      continue;
+    const std::string name = reinterpret_cast<const char*>(family);
+    // A family's faces mostly cover the same characters: the first face's set is shared (it lives in the
+    // cache), and a copy is merged only when another face adds to it.
+    FcCharSet*& covered = coverage[name];
+    if (!covered) {
+      covered = FcCharSetCopy(characters);
+    } else if (!FcCharSetIsSubset(characters, covered)) {
+      FcCharSet* merged = FcCharSetUnion(covered, characters);
+      FcCharSetDestroy(covered);
+      covered = merged;
     }
-    FcFontSetDestroy(set);
+    facesOf[name].push_back(described->fonts[i]);
   }
 
-  // The bundle's faces first: the rules below that drop fallback families must not touch them.
-  FontFileAdder files(config);
-  files.add(bundleFiles);
-
-  // Pango sorts every face of the configuration for each new font description, so a family that adds no
-  // character to the ones before it in the chain (the serif twin of a sans face, Kufi and Naskh beside Noto
-  // Sans Arabic, DejaVu Serif) only costs time. The CJK faces stay: they differ in glyph shapes, not in
-  // coverage.
+  FallbackChain chain;
+  chain.faces = FcFontSetCreate();
+  auto keep = [&](const std::string& family) {
+    auto& files = chain.files[family];
+    for (FcPattern* face : facesOf[family]) {
+      FcPatternReference(face);  // the chain's own reference
+      FcFontSetAdd(chain.faces, face);
+      FcChar8* file = nullptr;
+      // A collection's faces come one after the other.
+      if (FcPatternGetString(face, FC_FILE, 0, &file) == FcResultMatch &&
+          (files.empty() || files.back().native() != reinterpret_cast<const char*>(file)))
+        files.emplace_back(reinterpret_cast<const char*>(file));
+    }
+  };
   std::vector<std::string> families;
   for (const auto& [family, characters] : coverage) families.push_back(family);
-  std::vector<std::string> chain;
-  std::vector<FallbackFamily> kept;
-  std::string rejected;
   FcCharSet* covered = FcCharSetCreate();
   for (const auto& family : orderFallbackFamilies(std::move(families))) {
     bool cjk = fallbackRank(family) == 3;
     if (isLanguageFace(family)) continue;
     if (!cjk && FcCharSetIsSubset(coverage[family], covered)) {
-      rejected += "<pattern><patelt name=\"family\"><string>" + escapedMarkup(family) +
-                  "</string></patelt></pattern>";
+      for (FcPattern* face : facesOf[family]) {
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(face, FC_FILE, 0, &file) == FcResultMatch)
+          chain.leftOut[reinterpret_cast<const char*>(file)].insert(family);
+      }
       continue;
     }
     FcCharSetMerge(covered, coverage[family], nullptr);
-    chain.push_back(family);
-    kept.push_back({family, FcCharSetCopy(coverage[family])});
+    chain.families.push_back({family, FcCharSetCopy(coverage[family]), cjk, family == "Noto Color Emoji"});
+    keep(family);
   }
   FcCharSetDestroy(covered);
-  std::vector<LanguageFamily> languageFamilies;
   for (const LanguageFace& face : kLanguageFaces) {
-    if (auto found = coverage.find(face.family); found != coverage.end())
-      languageFamilies.push_back(
-          {face.language, face.script, face.sample, {face.family, FcCharSetCopy(found->second)}});
+    if (auto found = coverage.find(face.family); found != coverage.end()) {
+      chain.languageFamilies.push_back({face.language,
+                                        face.script,
+                                        face.sample,
+                                        {face.family, FcCharSetCopy(found->second), false, false}});
+      keep(face.family);
+    }
   }
   for (const auto& [family, characters] : coverage) FcCharSetDestroy(characters);
-  if (!rejected.empty())
+  FcFontSetDestroy(described);
+  return chain;
+}
+
+std::set<std::string> familiesFor(const FallbackChain& chain, std::string_view text,
+                                  std::string_view languageTag) {
+  std::set<std::string> needed;
+  if (chain.families.empty()) return needed;
+  needed.insert(chain.families.front().family);
+  std::vector<FcChar32> characters;
+  const auto* cursor = reinterpret_cast<const FcChar8*>(text.data());
+  int left = static_cast<int>(text.size());
+  while (left > 0) {
+    FcChar32 c = 0;
+    int length = FcUtf8ToUcs4(cursor, &c, left);
+    if (length <= 0) break;
+    cursor += length;
+    left -= length;
+    characters.push_back(c);
+  }
+  // A CJK face stands ahead of its place in the chain where fontconfig's rules find a CJK language: in runs
+  // of a CJK script, and on a device in a CJK language in runs of characters of no script (Pango gives those
+  // the context's language). Colour emoji stands first in the runs Pango makes of emoji, which hold a
+  // character beyond ASCII that it covers.
+  const std::string_view language = languageTag.substr(0, languageTag.find('-'));
+  const bool cjk = language == "ja" || language == "ko" || language == "zh" ||
+                   std::any_of(characters.begin(), characters.end(), [](FcChar32 c) {
+                     GUnicodeScript script = g_unichar_get_script(c);
+                     return script == G_UNICODE_SCRIPT_HAN || script == G_UNICODE_SCRIPT_HIRAGANA ||
+                            script == G_UNICODE_SCRIPT_KATAKANA || script == G_UNICODE_SCRIPT_HANGUL ||
+                            script == G_UNICODE_SCRIPT_BOPOMOFO;
+                   });
+  for (FcChar32 c : characters) {
+    bool first = true;
+    for (const auto& family : chain.families) {
+      const bool ahead = (cjk && family.cjk) || (family.emoji && c > 0x7F);
+      if ((!first && !ahead) || !FcCharSetHasChar(family.coverage, c)) continue;
+      needed.insert(family.family);
+      first = false;
+    }
+  }
+  return needed;
+}
+
+FcConfig* makeFallbackConfig(const std::vector<std::filesystem::path>& bundleFiles,
+                             const FallbackChain& chain, const std::set<std::string>& families) {
+  FcConfig* config = FcConfigCreate();
+  useSystemFontCaches(config);
+  // The bundle's faces first: a bundle face from a fallback folder stays when the chain's files are added.
+  FontFileAdder adder(config);
+  adder.add(bundleFiles);
+  // A file can hold faces of several families (the CJK collection holds all five): each family of the files
+  // added is named in the rules, in the chain's order.
+  std::vector<std::filesystem::path> files;
+  for (const auto& family : families) {
+    if (auto found = chain.files.find(family); found != chain.files.end())
+      files.insert(files.end(), found->second.begin(), found->second.end());
+  }
+  std::set<std::filesystem::path> added(files.begin(), files.end());
+  std::vector<std::string> order;
+  for (const auto& family : chain.families) {
+    const auto& own = chain.files.at(family.family);
+    if (std::any_of(own.begin(), own.end(), [&](const auto& file) { return added.count(file) != 0; }))
+      order.push_back(family.family);
+  }
+  for (const auto& family : chain.languageFamilies) {
+    const auto& own = chain.files.at(family.face.family);
+    files.insert(files.end(), own.begin(), own.end());
+  }
+  std::sort(files.begin(), files.end());
+  files.erase(std::unique(files.begin(), files.end()), files.end());
+  // The families left out of the chain that share a file with one kept (the monospaced CJK faces) stay out.
+  std::set<std::string> leftOut;
+  for (const auto& file : files) {
+    if (auto found = chain.leftOut.find(file.string()); found != chain.leftOut.end())
+      leftOut.insert(found->second.begin(), found->second.end());
+  }
+  if (!leftOut.empty()) {
+    std::string rejected;
+    for (const auto& family : leftOut)
+      rejected += "<pattern><patelt name=\"family\"><string>" + escapedMarkup(family) +
+                  "</string></patelt></pattern>";
     loadFontRules(config, "<fontconfig><selectfont><rejectfont>" + rejected +
                               "</rejectfont></selectfont></fontconfig>");
-
-  files.add(fallbackFiles);
-  loadFontRules(config, rules(chain));
-  return {config, std::move(chain), std::move(kept), std::move(languageFamilies)};
+  }
+  adder.add(files);
+  loadFontRules(config, rules(order));
+  return config;
 }
 
 }  // namespace platform::drawing

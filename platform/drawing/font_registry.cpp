@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include <set>
 
 #include "platform/drawing/fallback_fonts.h"
 #include "platform/drawing/font_files.h"
@@ -51,8 +52,9 @@ std::pair<int, bool> styleOfName(std::string_view name) {
 
 }  // namespace
 
-void FontFaceIndex::add(FcConfig* config) {
-  FcFontSet* set = FcConfigGetFonts(config, FcSetApplication);
+void FontFaceIndex::add(FcConfig* config) { add(FcConfigGetFonts(config, FcSetApplication)); }
+
+void FontFaceIndex::add(const FcFontSet* set) {
   if (!set) return;
   for (int i = 0; i < set->nfont; ++i) {
     FcPattern* pattern = set->fonts[i];
@@ -91,20 +93,18 @@ FontFaceIndex::Coverage FontFaceIndex::coverage(const std::string& postscriptNam
   return found == byPostscriptName_.end() ? Coverage{} : coverages_[found->second];
 }
 
-// The configuration with the fallback chain and its faces; read by many threads, changed by none.
+// The fallback chain and its faces; read by many threads, changed by none.
 struct FontRegistry::Fallback {
-  FcConfig* config = nullptr;
+  FallbackChain chain;
   FontFaceIndex faces;
   std::string firstFamily;  // the chain's first family, which draws everything when the bundle has no face
-  std::vector<FallbackFamily> families;
-  std::vector<LanguageFamily> languageFamilies;
   Fallback() = default;
   Fallback(const Fallback&) = delete;
   Fallback& operator=(const Fallback&) = delete;
   ~Fallback() {
-    for (auto& family : families) FcCharSetDestroy(family.coverage);
-    for (auto& family : languageFamilies) FcCharSetDestroy(family.face.coverage);
-    if (config) FcConfigDestroy(config);
+    for (auto& family : chain.families) FcCharSetDestroy(family.coverage);
+    for (auto& family : chain.languageFamilies) FcCharSetDestroy(family.face.coverage);
+    if (chain.faces) FcFontSetDestroy(chain.faces);
   }
 };
 
@@ -164,41 +164,57 @@ FontRegistry& FontRegistry::shared() {
 }
 
 std::shared_ptr<const FontRegistry::Fallback> FontRegistry::sharedFallback(
-    const std::vector<std::filesystem::path>& files,
     const std::vector<std::filesystem::path>& fallbackFiles) {
-  // Weak: a configuration lives while a registry uses it, so files changed between two registries (a test's
-  // folder made again) are read again.
-  using Key = std::pair<std::vector<std::filesystem::path>, std::vector<std::filesystem::path>>;
+  // Weak: a chain lives while a registry uses it, so files changed between two registries (a test's folder
+  // made again) are read again.
   static std::mutex mutex;
-  static std::map<Key, std::weak_ptr<const Fallback>> built;
+  static std::map<std::vector<std::filesystem::path>, std::weak_ptr<const Fallback>> built;
   std::lock_guard lock(mutex);
-  std::weak_ptr<const Fallback>& entry = built[Key(files, fallbackFiles)];
+  std::weak_ptr<const Fallback>& entry = built[fallbackFiles];
   if (auto alive = entry.lock()) return alive;
   auto made = std::make_shared<Fallback>();
-  FallbackConfig fallbackConfig = makeFallbackConfig(files, fallbackFiles);
-  made->config = fallbackConfig.config;
-  made->faces.add(made->config);
-  if (!fallbackConfig.chain.empty()) made->firstFamily = fallbackConfig.chain.front();
-  made->families = std::move(fallbackConfig.families);
-  made->languageFamilies = std::move(fallbackConfig.languageFamilies);
+  made->chain = readFallbackChain(fallbackFiles);
+  made->faces.add(made->chain.faces);
+  if (!made->chain.families.empty()) made->firstFamily = made->chain.families.front().family;
   entry = made;
   return made;
 }
 
 const FontRegistry::Fallback& FontRegistry::fallback() const {
-  std::call_once(fallbackOnce_, [this] { fallback_ = sharedFallback(files_, fallbackFiles_); });
+  std::call_once(fallbackOnce_, [this] { fallback_ = sharedFallback(fallbackFiles_); });
   return *fallback_;
 }
 
-PangoFontMap* FontRegistry::fallbackFontMap() const {
-  std::call_once(fallbackMapOnce_, [this] { fallbackFontMap_ = newFontMap(fallback().config); });
-  return fallbackFontMap_;
+PangoFontMap* FontRegistry::fallbackFontMap(std::string_view text) const {
+  const Fallback& chain = fallback();
+  std::set<std::string> needed = familiesFor(chain.chain, text, deviceLanguageTag());
+  std::lock_guard lock(fallbackMapMutex_);
+  // The sample texts are the same for most texts (one set per language and scripts): their families are found
+  // once, and a service that met very many mixes of scripts starts over.
+  if (sampleFamilies_.size() >= 256) sampleFamilies_.clear();
+  auto [samples, fresh] = sampleFamilies_.try_emplace(metricsSamples(text, deviceLanguageTag()));
+  if (fresh) samples->second = familiesFor(chain.chain, samples->first, deviceLanguageTag());
+  needed.insert(samples->second.begin(), samples->second.end());
+  if (fallbackFontMap_ &&
+      std::includes(fallbackMapFamilies_.begin(), fallbackMapFamilies_.end(), needed.begin(), needed.end()))
+    return fallbackFontMap_;
+  // The map grows to the families of every text seen: the texts of one picture mostly share their scripts,
+  // and the layouts made on an earlier map keep it.
+  fallbackMapFamilies_.insert(needed.begin(), needed.end());
+  FcConfig* config = makeFallbackConfig(files_, chain.chain, fallbackMapFamilies_);
+  PangoFontMap* made = newFontMap(config);
+  FcConfigDestroy(config);  // the map holds its own
+  if (fallbackFontMap_) g_object_unref(fallbackFontMap_);
+  fallbackFontMap_ = made;
+  return made;
 }
 
-const std::vector<FallbackFamily>& FontRegistry::fallbackFamilies() const { return fallback().families; }
+const std::vector<FallbackFamily>& FontRegistry::fallbackFamilies() const {
+  return fallback().chain.families;
+}
 
 const std::vector<LanguageFamily>& FontRegistry::languageFamilies() const {
-  return fallback().languageFamilies;
+  return fallback().chain.languageFamilies;
 }
 
 std::string FontRegistry::resolve(const std::string& faceAsked) const {

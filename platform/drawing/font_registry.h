@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@
 using PangoFontMap = struct _PangoFontMap;
 using FcConfig = struct _FcConfig;
 using FcCharSet = struct _FcCharSet;
+using FcFontSet = struct _FcFontSet;
 
 namespace platform::drawing {
 
@@ -31,6 +33,8 @@ class FontFaceIndex {
  public:
   // Indexes the application fonts of `config`; the first face of a PostScript name wins.
   void add(FcConfig* config);
+  // Indexes the faces of `set` (which outlives the index); the first face of a PostScript name wins.
+  void add(const FcFontSet* set);
   const FontFace* find(const std::string& postscriptName) const;
   // The characters a face found here covers (its configuration outlives the index), and whether they include
   // all of printable ASCII, which answers most texts without a lookup per character.
@@ -52,13 +56,12 @@ class FontFaceIndex {
 // emoji, DejaVu last), and nothing else from the system. Faces are indexed by PostScript name, because
 // Pango matches only family, weight and style.
 //
-// Two font maps share the bundle's faces: the bundle's own, for text its faces draw whole, and one with the
-// fallback chain behind them, on the first text that needs it. The chain's configuration is built once per
-// process and shared by every thread's registry of the same files (a render service's workers), each with its
-// own font map. Pango
-// sorts every face of a map for each new description, size and language (measured: 2 M instructions each
-// over the 223 fallback faces kept, 0.1 M over the bundle's 8), so a text the bundle covers never pays for
-// the chain.
+// Two kinds of font map share the bundle's faces: the bundle's own, for text its faces draw whole, and one
+// with families of the fallback chain behind them, for the rest. The chain (its families, what each covers,
+// their faces) is read once per process and shared by every thread's registry of the same files (a render
+// service's workers). Pango sorts every face of a map for each new description, size and language (2 M
+// instructions each over the chain's 223 faces, 0.1 M over the bundle's 8), so a text the bundle covers never
+// pays for the chain, and the fallback map holds only the families the texts laid out so far need.
 class FontRegistry {
  public:
   // Registers the fonts of `fontsFolder` (its font files and the files listed in substitutions.json); the
@@ -91,15 +94,17 @@ class FontRegistry {
   const std::vector<LanguageFamily>& languageFamilies() const;
   // The map of the bundle's faces alone.
   PangoFontMap* fontMap() const { return fontMap_; }
-  // The map of the bundle's faces with the fallback chain behind them; built on the first call.
-  PangoFontMap* fallbackFontMap() const;
+  // A map of the bundle's faces with the families of the fallback chain behind them that `text` needs in the
+  // device's language (fallback_fonts.h: familiesFor); Pango picks the same face in it for every character
+  // as with the whole chain. Made again, with more families, when a text needs one it lacks; the layouts
+  // made on the map before keep it alive.
+  PangoFontMap* fallbackFontMap(std::string_view text) const;
 
  private:
   struct Fallback;
   const Fallback& fallback() const;
   // The process's fallback configuration of these files, built by the first registry that asks.
   static std::shared_ptr<const Fallback> sharedFallback(
-      const std::vector<std::filesystem::path>& files,
       const std::vector<std::filesystem::path>& fallbackFiles);
 
   std::vector<std::filesystem::path> files_;
@@ -111,7 +116,9 @@ class FontRegistry {
   std::string defaultFace_;
   mutable std::once_flag fallbackOnce_;
   mutable std::shared_ptr<const Fallback> fallback_;
-  mutable std::once_flag fallbackMapOnce_;
+  mutable std::mutex fallbackMapMutex_;
+  mutable std::set<std::string> fallbackMapFamilies_;  // the chain's families in fallbackFontMap_
+  mutable std::map<std::string, std::set<std::string>> sampleFamilies_;  // by metricsSamples
   mutable PangoFontMap* fallbackFontMap_ = nullptr;
 };
 

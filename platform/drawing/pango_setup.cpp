@@ -3,6 +3,7 @@
 #include <cairo-ft.h>
 #include <pango/pangoft2.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/drawing/font_registry.h"
@@ -39,17 +40,20 @@ PangoFontMap* newFontMap(FcConfig* config) {
   PangoFontMap* map = pango_ft2_font_map_new();
   // Pango's default is 96 dpi, which would draw 18 points as 24 pixels.
   pango_ft2_font_map_set_resolution(PANGO_FT2_FONT_MAP(map), 72, 72);
-  pango_fc_font_map_set_default_substitute(PANGO_FC_FONT_MAP(map), prepareTextPattern, config, nullptr);
+  // The map keeps the configuration its substitutions read.
+  pango_fc_font_map_set_default_substitute(
+      PANGO_FC_FONT_MAP(map), prepareTextPattern, FcConfigReference(config),
+      [](gpointer held) { FcConfigDestroy(static_cast<FcConfig*>(held)); });
   pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), config);
   return map;
 }
 
-PangoLayout* newTextLayout(FontRegistry& registry, bool fallback) {
-  PangoContext* context =
-      pango_font_map_create_context(fallback ? registry.fallbackFontMap() : registry.fontMap());
+PangoLayout* newTextLayout(FontRegistry& registry, std::optional<std::string_view> fallbackText) {
+  PangoContext* context = pango_font_map_create_context(fallbackText ? registry.fallbackFontMap(*fallbackText)
+                                                                     : registry.fontMap());
   // Rounded positions would make a line's width depend on the scale it is drawn at.
   pango_context_set_round_glyph_positions(context, FALSE);
-  if (fallback) useDeviceLanguage(context);
+  if (fallbackText) useDeviceLanguage(context);
   PangoLayout* layout = pango_layout_new(context);
   g_object_unref(context);  // the layout holds its own
   return layout;
@@ -94,6 +98,28 @@ const std::string& deviceLanguageTag() {
     lastLocale = std::move(locale);
   }
   return lastTag;
+}
+
+std::string metricsSamples(std::string_view text, const std::string& languageTag) {
+  // GLib knows scripts newer than Pango's list, which have no sample language (the process's sample stands
+  // in).
+  std::vector<int> scripts;
+  const char* end = text.data() + text.size();
+  for (const char* c = text.data(); c < end; c = g_utf8_next_char(c)) {
+    const gunichar character = g_utf8_get_char_validated(c, end - c);
+    if (character >= 0x110000) break;  // not UTF-8: Pango lays out what comes before
+    const int script = g_unichar_get_script(character);
+    if (script > PANGO_SCRIPT_INHERITED && script <= PANGO_SCRIPT_SIGNWRITING &&
+        std::find(scripts.begin(), scripts.end(), script) == scripts.end())
+      scripts.push_back(script);
+  }
+  std::string samples = "0123456789";
+  samples += pango_language_get_sample_string(pango_language_from_string(languageTag.c_str()));
+  samples += pango_language_get_sample_string(nullptr);
+  for (int script : scripts)
+    samples +=
+        pango_language_get_sample_string(pango_script_get_sample_language(static_cast<PangoScript>(script)));
+  return samples;
 }
 
 void useDeviceLanguage(PangoContext* context) {

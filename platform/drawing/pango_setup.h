@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/drawing/cluster_shaping.h"
 
@@ -21,11 +23,11 @@ const cairo_font_options_t* textFontOptions();
 // Pango lays the text out (with HarfBuzz); Cairo draws it (line_painter.h), so no Pango-Cairo binding is
 // loaded.
 PangoFontMap* newFontMap(FcConfig* config);
-// A layout of the bundle's faces, or of the fallback chain in the device's language when `fallback`; its
-// numbers do not depend on the drawing scale (unrounded glyph positions). Measuring and drawing both make
-// their layouts here, so that a line is drawn as wide as it was measured. The caller unrefs it (the layout
-// holds its context).
-PangoLayout* newTextLayout(FontRegistry& registry, bool fallback);
+// A layout of the bundle's faces, or of the fallback chain in the device's language when `fallbackText` is
+// given (with the chain's families that text needs: FontRegistry::fallbackFontMap); its numbers do not depend
+// on the drawing scale (unrounded glyph positions). Measuring and drawing both make their layouts here, so
+// that a line is drawn as wide as it was measured. The caller unrefs it (the layout holds its context).
+PangoLayout* newTextLayout(FontRegistry& registry, std::optional<std::string_view> fallbackText);
 
 // The device locale as a language tag for Pango and fontconfig ("ja_JP" → "ja", "zh_Hant" → "zh-tw",
 // "de_DE" → "de-de"): it picks the CJK face of the locale (Japanese kanji differ from Chinese hanzi), and the
@@ -33,6 +35,11 @@ PangoLayout* newTextLayout(FontRegistry& registry, bool fallback);
 std::string languageTag(std::string localeId);
 // The device locale's tag (languageTag of the current locale), made once per locale and thread.
 const std::string& deviceLanguageTag();
+// The texts Pango lays out, in a font's own map, to measure the font for a run of `text` in a context of
+// `languageTag` (the sample text of the run's language, which is the context's, the process's or the
+// script's, and the digits): the average width it gives breaks lines, so a fallback map holds their faces
+// too.
+std::string metricsSamples(std::string_view text, const std::string& languageTag);
 // Gives a context of the fallback chain the language of the device's locale, when that changed. Contexts of
 // the bundle's faces alone keep Pango's default: their text needs no face chosen by language.
 void useDeviceLanguage(PangoContext* context);

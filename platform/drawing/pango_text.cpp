@@ -34,7 +34,7 @@ constexpr std::size_t kMaxBreakBytes = 1 << 20;
 }  // namespace
 
 PangoTextMeasurer::PangoTextMeasurer(FontRegistry& registry)
-    : registry_(registry), layout_(newTextLayout(registry, false)) {}
+    : registry_(registry), layout_(newTextLayout(registry, std::nullopt)) {}
 
 PangoTextMeasurer::~PangoTextMeasurer() {
   g_object_unref(layout_);
@@ -45,8 +45,15 @@ std::string PangoTextMeasurer::resolveFace(const std::string& faceAsked) {
   return registry_.resolve(faceAsked);
 }
 
-PangoLayout* PangoTextMeasurer::fallbackLayout() {
-  if (!fallbackLayout_) fallbackLayout_ = newTextLayout(registry_, true);
+PangoLayout* PangoTextMeasurer::fallbackLayout(std::string_view text) {
+  // A text that needs a family the map lacks gets a layout of the map made with it (the old layout's map
+  // goes with it).
+  if (fallbackLayout_ && pango_context_get_font_map(pango_layout_get_context(fallbackLayout_)) !=
+                             registry_.fallbackFontMap(text)) {
+    g_object_unref(fallbackLayout_);
+    fallbackLayout_ = nullptr;
+  }
+  if (!fallbackLayout_) fallbackLayout_ = newTextLayout(registry_, text);
   // The device's language may have changed since (a server's requests each bring their own).
   useDeviceLanguage(pango_layout_get_context(fallbackLayout_));
   return fallbackLayout_;
@@ -56,7 +63,7 @@ PangoLayout* PangoTextMeasurer::prepare(std::string_view text, const std::string
                                         std::optional<double> maxWidth, int* widened) {
   PangoLayout* layout = layout_;
   bool fallback = registry_.needsFallback(text, face);
-  if (fallback) layout = fallbackLayout();
+  if (fallback) layout = fallbackLayout(text);
   setLayoutFace(layout, registry_, face, size);
   pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
   pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
@@ -86,9 +93,9 @@ double PangoTextMeasurer::textLineHeight(std::string_view text, const std::strin
   auto key = std::make_tuple(face + '\n' + faces.languageFamily, size, deviceLanguageTag());
   if (auto found = lineHeights_.find(key); found != lineHeights_.end()) return found->second;
   // Nastaliq reaches far above and below Naskh: the line holds both the face's extent and the family's.
-  LineExtent own = lineExtent(fallbackLayout(), registry_, face, size, "", "X");
+  LineExtent own = lineExtent(fallbackLayout(text), registry_, face, size, "", "X");
   LineExtent asked =
-      lineExtent(fallbackLayout(), registry_, face, size, faces.languageFamily, faces.languageSample);
+      lineExtent(fallbackLayout(text), registry_, face, size, faces.languageFamily, faces.languageSample);
   double needed = std::max(own.ascent, asked.ascent) + std::max(own.descent, asked.descent);
   lineHeights_[key] = needed;
   return needed;

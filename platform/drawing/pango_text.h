@@ -34,12 +34,11 @@ class PangoTextMeasurer : public ui::TextMeasurer {
   ui::TextFonts lineFonts(std::string_view line, const std::string& face, double size) override;
 
  private:
+  // The layout of a fallback map with the families `text` needs, in the device's language.
+  PangoLayout* fallbackLayout(std::string_view text);
   // The layout that holds `text` for measuring: the bundle's own map's when the face covers the text, else
-  // the one with the fallback chain (made on first need).
-  // The layout of the fallback map (made on first need), in the device's language.
-  PangoLayout* fallbackLayout();
-  // A text the chain draws keeps each grapheme cluster in one face (cluster_shaping.h); `widened` gets how
-  // much wider its emoji became when shaped again.
+  // a fallback one. A text the chain draws keeps each grapheme cluster in one face (cluster_shaping.h);
+  // `widened` gets how much wider its emoji became when shaped again.
   PangoLayout* prepare(std::string_view text, const std::string& face, double size,
                        std::optional<double> maxWidth, int* widened = nullptr);
   void rememberWidth(std::string_view line, const std::string& face, double size, double width);

@@ -24,7 +24,7 @@ const TextLineDrawer::Line& TextLineDrawer::line(const std::string& text, const 
   FontRegistry& registry = FontRegistry::shared();
   bool fallback = registry.needsFallback(text, face);
   Line made;
-  made.layout = newTextLayout(registry, fallback);
+  made.layout = newTextLayout(registry, fallback ? std::optional<std::string_view>(text) : std::nullopt);
   // Each line is drawn on its own: it keeps the direction of its paragraph, not that of its first letter.
   pango_context_set_base_dir(pango_layout_get_context(made.layout),
                              rightToLeft ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR);
