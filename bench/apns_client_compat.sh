@@ -32,25 +32,12 @@ def chunk(kind, data):
 png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 6, 0, 0, 0)) + \
     chunk(b"IDAT", zlib.compress(b"\x00\xff\x80\x00\xff")) + chunk(b"IEND", b"")
 open(sys.argv[1], "wb").write(png)' "$work/www/cover.png"
-python3 -u -c '
-import http.server, os, sys
-os.chdir(sys.argv[1])
-class Quiet(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args): pass
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Quiet)
-print(server.server_address[1], flush=True)
-server.serve_forever()' "$work/www" >"$work/media.port" &
+bench/file_server.py "$work/www" >"$work/media.port" &
 pids+=($!)
 for _ in $(seq 50); do [ -s "$work/media.port" ] && break; sleep 0.1; done
 media="http://127.0.0.1:$(head -1 "$work/media.port")/cover.png"
 
-device=$(printf 'a%.0s' $(seq 64))
-activity=$(printf 'b%.0s' $(seq 64))
-cat >"$work/devices.json" <<JSON
-{"devices": [{"token": "$device", "bundleId": "com.example.app", "device": "iphone-6.1", "locale": "en_US",
-  "timeZone": "UTC", "languages": "en", "activityTokens": ["$activity"]}]}
-JSON
-openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$work/key.p8" 2>/dev/null
+. bench/apns_fixture.sh
 "$program" apns --listen 127.0.0.1:0 --inspect 127.0.0.1:0 --devices "$work/devices.json" \
   --auth-key "KEY0000001:TEAM000001:$work/key.p8" --state "$work/state" 2>"$work/gateway.log" &
 pids+=($!)

@@ -32,13 +32,7 @@ stop_server() {
 }
 trap 'stop_server; rm -rf "$work"' EXIT
 
-device=$(printf 'a%.0s' $(seq 64))
-activity=$(printf 'b%.0s' $(seq 64))
-cat >"$work/devices.json" <<JSON
-{"devices": [{"token": "$device", "bundleId": "com.example.app", "device": "iphone-6.1", "locale": "en_US",
-  "timeZone": "UTC", "languages": "en", "activityTokens": ["$activity"]}]}
-JSON
-openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$work/key.p8" 2>/dev/null
+. bench/apns_fixture.sh
 # A provider token (ES256) signed now with the key: openssl signs, Python turns the DER signature into the
 # 64 bytes a JWT carries.
 token=$(python3 - "$work/key.p8" <<'PY'

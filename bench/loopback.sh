@@ -1,4 +1,4 @@
-# Sourced by the benchmark scripts: a work folder removed at exit, and a static file server on 127.0.0.1
+# Sourced by the benchmark scripts: a work folder removed at exit, and a static file server (file_server.py)
 # serving "$work/www", which holds a 50 MiB MPEG-4 movie (the largest the platform accepts: an ftyp box, then
 # zeros). Sets `work` and `base` (http://127.0.0.1:PORT).
 work=$(mktemp -d)
@@ -13,15 +13,7 @@ mkdir -p "$work/www"
 { printf '\x00\x00\x00\x18ftypisom\x00\x00\x02\x00isommp41'; head -c $((50 * 1024 * 1024 - 24)) /dev/zero; } \
   >"$work/www/movie.mp4"
 
-python3 -u -c '
-import http.server, os, sys
-os.chdir(sys.argv[1])
-class Quiet(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args): pass
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Quiet)
-print(server.server_address[1], flush=True)
-server.serve_forever()
-' "$work/www" >"$work/port" &
+"$(dirname "${BASH_SOURCE[0]}")/file_server.py" "$work/www" >"$work/port" &
 server_pid=$!
 for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
 base="http://127.0.0.1:$(head -1 "$work/port")"
