@@ -323,11 +323,14 @@ TEST_F(ExtensionRuntimeTest, TheDownloadIsLinkedIntoTheStoreEvenWhenTmpdirIsOnAn
 }
 
 // A staging folder the user does not have alone is refused as the store would be: downloads go to TMPDIR,
-// and the attachment is still delivered.
+// and the attachment is still delivered (copied in from /dev/shm, another file system, where there is one).
 TEST_F(ExtensionRuntimeTest, AStagingFolderThatIsNotPrivateIsRefused) {
   const fs::path folder = store.path() / "Attachments", staging = folder / ".staging";
-  const fs::path tmp = store.path() / "tmp", elsewhere = store.path() / "elsewhere";
-  fs::create_directories(tmp);
+  const fs::path elsewhere = store.path() / "elsewhere";
+  const testing_support::ScopedEnvironment shm(
+      "TMPDIR", fs::is_directory("/dev/shm") ? std::string("/dev/shm") : store.path().string());
+  const testing_support::TempDir downloads;  // in that TMPDIR
+  const fs::path tmp = downloads.path();
   const testing_support::ScopedEnvironment tmpdir("TMPDIR", tmp.string());
   struct Case {
     const char* name;
@@ -361,8 +364,10 @@ TEST_F(ExtensionRuntimeTest, AStagingFolderThatIsNotPrivateIsRefused) {
     std::ofstream(downloaded, std::ios::binary) << media_fixtures::png();
     const ServedNotification served =
         runtime.serve(request, factoryFor(attachingService(downloaded, contentTitled("enriched"))));
-    EXPECT_EQ(served.content->attachments().size(), 1u) << c.name;
+    ASSERT_EQ(served.content->attachments().size(), 1u) << c.name;
     EXPECT_TRUE(runtime.commitAttachments().empty()) << c.name;
+    std::ifstream in(served.content->attachments()[0].url().path(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), media_fixtures::png()) << c.name;
   }
 }
 
