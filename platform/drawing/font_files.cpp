@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "platform/foundation/markup.h"
@@ -121,6 +123,38 @@ void FontFileAdder::add(const std::vector<std::filesystem::path>& files) {
 
 void addFontFiles(FcConfig* config, const std::vector<std::filesystem::path>& files) {
   FontFileAdder(config).add(files);
+}
+
+std::vector<std::filesystem::path> missingFontFiles(const std::vector<std::filesystem::path>& files) {
+  // Views of the names asked for, and of their folders (a path's own parent_path() would copy and split it).
+  std::unordered_set<std::string_view> unconfirmed;
+  std::set<std::string_view> folders;
+  for (const auto& file : files) {
+    const std::string_view name = file.native();
+    unconfirmed.insert(name);
+    const std::size_t slash = name.rfind('/');
+    folders.insert(name.substr(0, slash == std::string_view::npos ? 0 : slash));
+  }
+  FcConfig* config = FcConfigCreate();
+  useSystemFontCaches(config);
+  for (const std::string_view folder : folders) {
+    FolderCache cache(config, std::string(folder));
+    FcFontSet* faces = cache.valid() ? cache.copyFaces() : nullptr;
+    for (int i = 0; faces && i < faces->nfont && !unconfirmed.empty(); ++i) {
+      FcChar8* file = nullptr;
+      if (FcPatternGetString(faces->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
+        unconfirmed.erase(reinterpret_cast<const char*>(file));
+    }
+    if (faces) FcFontSetDestroy(faces);
+  }
+  FcConfigDestroy(config);
+  std::vector<std::filesystem::path> missing;
+  std::error_code error;
+  for (const auto& file : files) {
+    if (unconfirmed.count(file.native()) && !std::filesystem::is_regular_file(file, error))
+      missing.push_back(file);
+  }
+  return missing;
 }
 
 FcFontSet* describeFontFiles(FcConfig* config, const std::vector<std::filesystem::path>& files) {

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/drawing/fallback_font_files.h"
+#include "platform/drawing/font_files.h"
 #include "platform/drawing/font_registry.h"
 #include "platform/foundation/file_read.h"
 #include "platform/foundation/json.h"
@@ -57,11 +58,7 @@ Result<void, std::string> checkFontFiles(const std::filesystem::path& bundleRoot
     return Failure{"no font provides the face " + absent.front() + " that " + table.string() + " names" +
                    andMore(absent.size() - 1)};
   }
-  std::vector<std::filesystem::path> lost;
-  std::error_code error;
-  for (const auto& file : fallbackFiles) {
-    if (!std::filesystem::is_regular_file(file, error)) lost.push_back(file);
-  }
+  const std::vector<std::filesystem::path> lost = missingFontFiles(fallbackFiles);
   if (!lost.empty())
     return Failure{"the fallback font " + lost.front().string() + " is missing" + andMore(lost.size() - 1)};
   return {};
