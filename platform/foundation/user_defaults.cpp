@@ -340,13 +340,12 @@ Result<std::unique_ptr<UserDefaults::Connection>, std::string> UserDefaults::ope
     const ReaderOpen how = readerOpen(file_);
     const std::string uri = URL::fileURLWithPath(file_.string()).absoluteString() +
                             (how == ReaderOpen::immutable ? "?immutable=1" : "?readonly_shm=1");
-    const int rc =
-        how == ReaderOpen::plain
-            ? sqlite3_open_v2(file_.c_str(), &connection->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW,
-                              nullptr)
-            : sqlite3_open_v2(uri.c_str(), &connection->db,
-                              SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW,
-                              how == ReaderOpen::readOnlyIndex ? sqliteReaderVfs() : nullptr);
+    const int rc = how == ReaderOpen::plain
+                       ? sqlite3_open_v2(file_.c_str(), &connection->db,
+                                         SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr)
+                       : sqlite3_open_v2(uri.c_str(), &connection->db,
+                                         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW,
+                                         how == ReaderOpen::readOnlyIndex ? sqliteReaderVfs() : nullptr);
     // A reader that closes last would otherwise checkpoint and, not knowing the writer's wish to keep them,
     // delete the -wal and -shm, which the next reader would then have to create again.
     if (rc == SQLITE_OK) sqlite3_db_config(connection->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);

@@ -181,7 +181,8 @@ TEST_F(UserDefaultsTest, AReadOnlyProcessHoldsTheStoreAndItsSideFilesReadOnly) {
   ASSERT_GT(pid, 0);
   const int status = testing_support::waitForChild(pid, "a read-only reader");
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: value not read, 2: a file not held open, 3: a file open for writing";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "1: value not read, 2: a file not held open, 3: a file open for writing";
 }
 
 TEST_F(UserDefaultsTest, AFileThatIsNotAStoreGivesAbsentValuesQuietlyAndSaysWhyWhenAsked) {
