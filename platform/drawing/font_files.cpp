@@ -1,6 +1,7 @@
 #include "platform/drawing/font_files.h"
 
 #include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <map>
@@ -125,18 +126,23 @@ void addFontFiles(FcConfig* config, const std::vector<std::filesystem::path>& fi
   FontFileAdder(config).add(files);
 }
 
-std::vector<std::filesystem::path> missingFontFiles(const std::vector<std::filesystem::path>& files) {
-  // Views of the names asked for, and of their folders (a path's own parent_path() would copy and split it).
+std::vector<std::string> missingFontFiles(std::span<const std::string_view> files) {
+  FcConfig* config = FcConfigCreate();
+  useSystemFontCaches(config);
+  std::vector<std::string> missing = missingFontFiles(config, files);
+  FcConfigDestroy(config);
+  return missing;
+}
+
+std::vector<std::string> missingFontFiles(FcConfig* config, std::span<const std::string_view> files) {
+  // The names asked for, and their folders.
   std::unordered_set<std::string_view> unconfirmed;
   std::set<std::string_view> folders;
-  for (const auto& file : files) {
-    const std::string_view name = file.native();
+  for (const std::string_view name : files) {
     unconfirmed.insert(name);
     const std::size_t slash = name.rfind('/');
     folders.insert(name.substr(0, slash == std::string_view::npos ? 0 : slash));
   }
-  FcConfig* config = FcConfigCreate();
-  useSystemFontCaches(config);
   for (const std::string_view folder : folders) {
     FolderCache cache(config, std::string(folder));
     FcFontSet* faces = cache.valid() ? cache.copyFaces() : nullptr;
@@ -147,12 +153,12 @@ std::vector<std::filesystem::path> missingFontFiles(const std::vector<std::files
     }
     if (faces) FcFontSetDestroy(faces);
   }
-  FcConfigDestroy(config);
-  std::vector<std::filesystem::path> missing;
-  std::error_code error;
-  for (const auto& file : files) {
-    if (unconfirmed.count(file.native()) && !std::filesystem::is_regular_file(file, error))
-      missing.push_back(file);
+  std::vector<std::string> missing;
+  for (const std::string_view file : files) {
+    struct stat status {};
+    if (unconfirmed.count(file) &&
+        (::stat(std::string(file).c_str(), &status) != 0 || !S_ISREG(status.st_mode)))
+      missing.emplace_back(file);
   }
   return missing;
 }
