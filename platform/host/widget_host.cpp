@@ -135,18 +135,24 @@ int exitStatusOf(const CommandOutcome& outcome) {
   return outcome.error().status;
 }
 
+// The word naming the command: the line's first that is not an option (the host itself takes no option with
+// a value), empty when there is none.
+std::string_view commandWord(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] != '-') return argv[i];
+  }
+  return {};
+}
+
 // CLI11 says only "A subcommand is required" for a word that names no command: name the word and the
 // commands.
 std::string parseErrorLine(CLI::App& app, int argc, char** argv, const CLI::ParseError& error) {
-  if (!app.get_subcommands().empty()) return error.what();
-  for (int i = 1; i < argc; ++i) {
-    if (argv[i][0] == '-') continue;
-    std::string names;
-    for (const CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
-      names += (names.empty() ? "" : ", ") + command->get_name();
-    return "unknown command \"" + std::string(argv[i]) + "\" (commands: " + names + ")";
-  }
-  return error.what();
+  const std::string_view word = commandWord(argc, argv);
+  if (!app.get_subcommands().empty() || word.empty()) return error.what();
+  std::string names;
+  for (const CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
+    names += (names.empty() ? "" : ", ") + command->get_name();
+  return "unknown command \"" + std::string(word) + "\" (commands: " + names + ")";
 }
 
 }  // namespace
@@ -176,17 +182,22 @@ int NSExtensionMain(int argc, char** argv, BundleEntry exportedMain) {
   DeviceFlags flags;
   Request request;
 
+  // Every command is listed (help, a word that names none), but only the one the line names gets its options:
+  // the others are never parsed, and setting up all of theirs was a tenth of a cold render's instructions.
+  const std::string_view named = commandWord(argc, argv);
   CLI::App* list =
       app.add_subcommand("list", "The bundle's widgets in order, with kinds, names and families");
-  flags.addTo(list);
+  if (named == "list") flags.addTo(list);
   for (std::string_view name : kProviderRequests) {
     CLI::App* command =
         app.add_subcommand(std::string(name), "Answers a " + std::string(name) + " request as JSON");
+    if (named != name) continue;
     command->add_option("kind", request.kind, "Widget kind (default DayStreakWidget)");
     flags.addTo(command);
   }
   for (const HostCommand& extra : hostCommands()) {
     CLI::App* command = app.add_subcommand(extra.name, extra.summary);
+    if (named != extra.name) continue;
     flags.addTo(command);
     if (extra.options) extra.options(*command);
   }
