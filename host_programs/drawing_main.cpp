@@ -3,6 +3,7 @@
 // `serve`, `apns` or help, it hands the line to the program that answers it.
 #include "host_programs/command_routes.h"
 #include "host_programs/drawing_commands.h"
+#include "host_programs/process_end.h"
 #include "widget_bundle/host_entry.h"
 
 int main(int argc, char** argv) {
@@ -11,5 +12,5 @@ int main(int argc, char** argv) {
     return host_programs::execSibling(host_programs::programName(host_programs::programFor(argc, argv)),
                                       argv);
   host_programs::addDrawingCommands();
-  return widget_bundle::runHost(argc, argv);
+  host_programs::endProcess(widget_bundle::runHost(argc, argv));
 }

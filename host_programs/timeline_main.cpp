@@ -2,6 +2,7 @@
 // week), answered without loading a drawing library. Started by hand with another command line, it hands the
 // line to the program that answers it (the same process, replaced).
 #include "host_programs/command_routes.h"
+#include "host_programs/process_end.h"
 #include "widget_bundle/host_entry.h"
 #include "widget_bundle/week_command.h"
 
@@ -12,5 +13,5 @@ int main(int argc, char** argv) {
                                       argv);
   // Developer commands join the host's command line before it is read.
   widget_bundle::addWeekCommand();
-  return widget_bundle::runHost(argc, argv);
+  host_programs::endProcess(widget_bundle::runHost(argc, argv));
 }

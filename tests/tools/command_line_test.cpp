@@ -194,6 +194,7 @@ TEST_F(CommandLineTest, OutputThatCannotBeWrittenIsAFailure) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> calls = {
       {"widget-host", {"list"}},
       {"widget-host", {"timeline", "--store", store()}},
+      {"widget-host", {"layout", "--store", store()}},
       {"widget-host", {"--help"}},
       {"app-defaults", {"--store", store(), "read", "k"}},
       {"app-defaults", {"--store", store(), "list"}},
