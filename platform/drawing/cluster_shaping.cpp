@@ -81,9 +81,8 @@ ClusterFaces clusterFaces(std::string_view text, const FontRegistry& registry, c
   // The family Pango picks for one character: the face asked for, then the chain in order.
   auto pangoPick = [&](char32_t c) -> const std::string* {
     if (bundle && FcCharSetHasChar(bundle, c)) return &face;
-    for (const auto& family : families)
-      if (FcCharSetHasChar(family.coverage, c)) return &family.family;
-    return nullptr;
+    const FallbackFamily* first = registry.firstFallbackFamily(c);
+    return first ? &first->family : nullptr;
   };
   auto chooseFamily = [&](const GraphemeCluster& cluster, const std::vector<char32_t>& glyphs,
                           bool& byLanguage) -> const std::string* {

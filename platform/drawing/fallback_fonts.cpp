@@ -92,6 +92,25 @@ std::string rules(const std::vector<std::string>& chain) {
 
 }  // namespace
 
+int FirstFamilies::find(const std::vector<FallbackFamily>& families, FcChar32 c) {
+  std::lock_guard lock(mutex_);
+  auto [entry, fresh] = found_.try_emplace(c, -1);
+  if (fresh) {
+    for (std::size_t i = 0; i < families.size(); ++i) {
+      if (FcCharSetHasChar(families[i].coverage, c)) {
+        entry->second = static_cast<int>(i);
+        break;
+      }
+    }
+  }
+  return entry->second;
+}
+
+const FallbackFamily* firstFamilyWith(const FallbackChain& chain, FcChar32 c) {
+  const int index = chain.firstFamilies->find(chain.families, c);
+  return index < 0 ? nullptr : &chain.families[static_cast<std::size_t>(index)];
+}
+
 int fallbackRank(std::string_view family) {
   auto startsWith = [&](std::string_view prefix) { return family.substr(0, prefix.size()) == prefix; };
   auto contains = [&](std::string_view part) { return family.find(part) != std::string_view::npos; };
@@ -221,13 +240,17 @@ std::set<std::string> familiesFor(const FallbackChain& chain, std::string_view t
                             script == G_UNICODE_SCRIPT_KATAKANA || script == G_UNICODE_SCRIPT_HANGUL ||
                             script == G_UNICODE_SCRIPT_BOPOMOFO;
                    });
+  // Pango takes the first family with a glyph, or one of those that the rules move ahead of it; the order of
+  // the characters does not matter, nor do repeats.
+  std::sort(characters.begin(), characters.end());
+  characters.erase(std::unique(characters.begin(), characters.end()), characters.end());
+  std::vector<const FallbackFamily*> ahead;
+  for (const auto& family : chain.families)
+    if ((cjk && family.cjk) || family.emoji) ahead.push_back(&family);
   for (FcChar32 c : characters) {
-    bool first = true;
-    for (const auto& family : chain.families) {
-      const bool ahead = (cjk && family.cjk) || (family.emoji && c > 0x7F);
-      if ((!first && !ahead) || !FcCharSetHasChar(family.coverage, c)) continue;
-      needed.insert(family.family);
-      first = false;
+    if (const FallbackFamily* first = firstFamilyWith(chain, c)) needed.insert(first->family);
+    for (const FallbackFamily* family : ahead) {
+      if ((family->cjk || c > 0x7F) && FcCharSetHasChar(family->coverage, c)) needed.insert(family->family);
     }
   }
   return needed;

@@ -217,6 +217,10 @@ const std::vector<LanguageFamily>& FontRegistry::languageFamilies() const {
   return fallback().chain.languageFamilies;
 }
 
+const FallbackFamily* FontRegistry::firstFallbackFamily(char32_t c) const {
+  return firstFamilyWith(fallback().chain, c);
+}
+
 std::string FontRegistry::resolve(const std::string& faceAsked) const {
   if (bundle_.find(faceAsked)) return faceAsked;
   if (auto found = substitutions_.find(faceAsked);
