@@ -84,5 +84,10 @@ tab=$'\t'
   echo "activity lock-screen, http cover${tab}$activity --attributes $work/att-http.json --out $work/a.png${tab}the same without a cover${tab}$activity --attributes $work/att.json --out $work/a.png"
   # Each delivery keeps its 50 MB attachment: the previous one is removed first (sh's own cost is tiny here),
   # and curl writes a fresh file too (overwriting one costs it the old file's truncation).
-  echo "push-media-service deliver 50 MB${tab}sh -c 'rm -rf $work/attachments; exec $build_dir/push-media-service deliver $work/payload.apns --attachments-dir $work/attachments'${tab}curl -o fresh file${tab}sh -c 'rm -f $work/curl.mp4; exec curl -s -o $work/curl.mp4 $base/movie.mp4'"
+  push="rm -rf $work/attachments; exec $build_dir/push-media-service deliver $work/payload.apns --attachments-dir $work/attachments"
+  curl="curl -o fresh file${tab}sh -c 'rm -f $work/curl.mp4; exec curl -s -o $work/curl.mp4 $base/movie.mp4'"
+  echo "push-media-service deliver 50 MB${tab}sh -c '$push'${tab}$curl"
+  # TMPDIR on another file system than the store (a tmpfs /tmp, a home on disk): the download must still
+  # become the attachment without a copy.
+  [ -d /dev/shm ] && echo "push-media-service deliver 50 MB, TMPDIR=/dev/shm${tab}env TMPDIR=/dev/shm sh -c '$push'${tab}$curl"
 } | python3 "$here/paired_runs.py" "$runs"

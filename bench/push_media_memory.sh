@@ -24,15 +24,24 @@ measure() {
     END { printf "%.3f %d\n", wall, rss }' "$1"
 }
 
-printf '%-20s %4s %10s %14s\n' tool run wall_s peak_rss_kb
+printf '%-24s %4s %10s %14s\n' tool run wall_s peak_rss_kb
+# The service with TMPDIR on the store's file system, and on another one (a tmpfs /tmp, a home on disk).
+tmpdirs=("$work")
+[ -d /dev/shm ] && tmpdirs+=(/dev/shm)
 for run in $(seq "$runs"); do
-  rm -rf "$work/store" "$work/curl.mp4"
-  /usr/bin/time -v "$program" deliver "$work/payload.apns" --attachments-dir "$work/store" \
-    >"$work/out.json" 2>"$work/time.txt"
-  grep -q '"public.mpeg-4"' "$work/out.json" || { echo "push_media_memory: movie not attached" >&2; exit 1; }
-  printf '%-20s %4s %10s %14s\n' push-media-service "$run" $(measure "$work/time.txt")
+  for tmpdir in "${tmpdirs[@]}"; do
+    rm -rf "$work/store"
+    TMPDIR=$tmpdir /usr/bin/time -v "$program" deliver "$work/payload.apns" --attachments-dir "$work/store" \
+      >"$work/out.json" 2>"$work/time.txt"
+    grep -q '"public.mpeg-4"' "$work/out.json" || { echo "push_media_memory: movie not attached" >&2; exit 1; }
+    label=push-media-service
+    [ "$tmpdir" = "$work" ] || label="push, TMPDIR=$tmpdir"
+    printf '%-24s %4s %10s %14s\n' "$label" "$run" $(measure "$work/time.txt")
+  done
+
+  rm -f "$work/curl.mp4"
 
   /usr/bin/time -v curl -s -o "$work/curl.mp4" "$url" 2>"$work/time.txt"
   [ "$(stat -c %s "$work/curl.mp4")" -eq $((50 * 1024 * 1024)) ] || { echo "push_media_memory: curl short" >&2; exit 1; }
-  printf '%-20s %4s %10s %14s\n' "curl -o" "$run" $(measure "$work/time.txt")
+  printf '%-24s %4s %10s %14s\n' "curl -o" "$run" $(measure "$work/time.txt")
 done

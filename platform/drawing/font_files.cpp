@@ -1,10 +1,13 @@
 #include "platform/drawing/font_files.h"
 
 #include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "platform/foundation/markup.h"
@@ -131,6 +134,43 @@ void FontFileAdder::add(const std::vector<std::filesystem::path>& files) {
 
 void addFontFiles(FcConfig* config, const std::vector<std::filesystem::path>& files) {
   FontFileAdder(config).add(files);
+}
+
+std::vector<std::string> missingFontFiles(std::span<const std::string_view> files) {
+  FcConfig* config = FcConfigCreate();
+  useSystemFontCaches(config);
+  std::vector<std::string> missing = missingFontFiles(config, files);
+  FcConfigDestroy(config);
+  return missing;
+}
+
+std::vector<std::string> missingFontFiles(FcConfig* config, std::span<const std::string_view> files) {
+  // The names asked for, and their folders.
+  std::unordered_set<std::string_view> unconfirmed;
+  std::set<std::string_view> folders;
+  for (const std::string_view name : files) {
+    unconfirmed.insert(name);
+    const std::size_t slash = name.rfind('/');
+    folders.insert(name.substr(0, slash == std::string_view::npos ? 0 : slash));
+  }
+  for (const std::string_view folder : folders) {
+    FolderCache cache(config, std::string(folder));
+    FcFontSet* faces = cache.valid() ? cache.copyFaces() : nullptr;
+    for (int i = 0; faces && i < faces->nfont && !unconfirmed.empty(); ++i) {
+      FcChar8* file = nullptr;
+      if (FcPatternGetString(faces->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
+        unconfirmed.erase(reinterpret_cast<const char*>(file));
+    }
+    if (faces) FcFontSetDestroy(faces);
+  }
+  std::vector<std::string> missing;
+  for (const std::string_view file : files) {
+    struct stat status {};
+    if (unconfirmed.count(file) &&
+        (::stat(std::string(file).c_str(), &status) != 0 || !S_ISREG(status.st_mode)))
+      missing.emplace_back(file);
+  }
+  return missing;
 }
 
 FcFontSet* describeFontFiles(FcConfig* config, const std::vector<std::filesystem::path>& files) {

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <set>
+#include <span>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -37,6 +39,14 @@ class FontFileAdder {
 
 // Adds exactly `files` to `config`'s application fonts, in one addition (`FontFileAdder`).
 void addFontFiles(FcConfig* config, const std::vector<std::filesystem::path>& files);
+
+// The files of `files` that are not there, in their order. A folder whose cache is valid has not changed
+// since fc-cache listed it (fontconfig checks the folder's modification time against the cache's), so a file
+// its cache lists is there without a look at the file itself: a folder of a few hundred fonts costs one
+// cache check instead of a `stat` per file. A file of another folder, or one its cache does not list, is
+// looked up. The caches are the system's (useSystemFontCaches), or those of `config`'s cache folders.
+std::vector<std::string> missingFontFiles(std::span<const std::string_view> files);
+std::vector<std::string> missingFontFiles(FcConfig* config, std::span<const std::string_view> files);
 
 // The faces of `files` as fontconfig describes them (family, style, coverage...), read from the folders'
 // caches where they are valid, else from the files; without building a configuration. The caller destroys

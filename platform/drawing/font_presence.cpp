@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/drawing/fallback_font_files.h"
+#include "platform/drawing/font_files.h"
 #include "platform/drawing/font_registry.h"
 #include "platform/foundation/file_read.h"
 #include "platform/foundation/json.h"
@@ -43,7 +44,7 @@ std::string andMore(std::size_t others) {
 
 Result<void, std::string> checkFontFiles(const std::filesystem::path& bundleRoot,
                                          const FontRegistry& registry,
-                                         const std::vector<std::filesystem::path>& fallbackFiles) {
+                                         std::span<const std::string_view> fallbackFiles) {
   if (auto folder = checkBundleFolder(bundleRoot); !folder) return folder;
   const std::filesystem::path table = bundleRoot / "Fonts" / "substitutions.json";
   std::set<std::string> present;
@@ -57,13 +58,9 @@ Result<void, std::string> checkFontFiles(const std::filesystem::path& bundleRoot
     return Failure{"no font provides the face " + absent.front() + " that " + table.string() + " names" +
                    andMore(absent.size() - 1)};
   }
-  std::vector<std::filesystem::path> lost;
-  std::error_code error;
-  for (const auto& file : fallbackFiles) {
-    if (!std::filesystem::is_regular_file(file, error)) lost.push_back(file);
-  }
+  const std::vector<std::string> lost = missingFontFiles(fallbackFiles);
   if (!lost.empty())
-    return Failure{"the fallback font " + lost.front().string() + " is missing" + andMore(lost.size() - 1)};
+    return Failure{"the fallback font " + lost.front() + " is missing" + andMore(lost.size() - 1)};
   return {};
 }
 
@@ -71,7 +68,7 @@ void installFontFilesCheck() {
   ui::installFontPresenceCheck([](const std::filesystem::path& bundleRoot) {
     // The folder first: the registry of a folder that is not there would only be built to hold nothing.
     if (auto folder = checkBundleFolder(bundleRoot); !folder) return folder;
-    return checkFontFiles(bundleRoot, FontRegistry::shared(), pinnedFallbackFiles());
+    return checkFontFiles(bundleRoot, FontRegistry::shared(), pinnedFallbackFileNames());
   });
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/foundation/result.h"
@@ -16,7 +18,7 @@ class FontRegistry;
 // Passes when all is there.
 Result<void, std::string> checkFontFiles(const std::filesystem::path& bundleRoot,
                                          const FontRegistry& registry,
-                                         const std::vector<std::filesystem::path>& fallbackFiles);
+                                         std::span<const std::string_view> fallbackFiles);
 
 // Installs the check drawing runs first (font_presence.h of platform/ui): the main bundle with the calling
 // thread's registry (the one it draws with) and the pinned fallback chain. Call once, at start, beside

@@ -112,9 +112,15 @@ struct FontRegistry::Fallback {
   }
 };
 
+FontRegistry::FontRegistry(const std::filesystem::path& fontsFolder) { registerFonts(fontsFolder); }
+
 FontRegistry::FontRegistry(const std::filesystem::path& fontsFolder,
                            std::vector<std::filesystem::path> fallbackFiles)
     : fallbackFiles_(std::move(fallbackFiles)) {
+  registerFonts(fontsFolder);
+}
+
+void FontRegistry::registerFonts(const std::filesystem::path& fontsFolder) {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(fontsFolder, error)) {
     if (entry.is_regular_file() && isFontFile(entry.path())) files_.push_back(entry.path());
@@ -191,7 +197,9 @@ std::shared_ptr<const FontRegistry::Fallback> FontRegistry::sharedFallback(
 }
 
 const FontRegistry::Fallback& FontRegistry::fallback() const {
-  std::call_once(fallbackOnce_, [this] { fallback_ = sharedFallback(fallbackFiles_); });
+  std::call_once(fallbackOnce_, [this] {
+    fallback_ = sharedFallback(fallbackFiles_ ? *fallbackFiles_ : pinnedFallbackFiles());
+  });
   return *fallback_;
 }
 

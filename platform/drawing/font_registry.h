@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -65,9 +66,10 @@ class FontFaceIndex {
 class FontRegistry {
  public:
   // Registers the fonts of `fontsFolder` (its font files and the files listed in substitutions.json); the
-  // fallback faces are `fallbackFiles`, read through the system's font caches.
-  explicit FontRegistry(const std::filesystem::path& fontsFolder,
-                        std::vector<std::filesystem::path> fallbackFiles = pinnedFallbackFiles());
+  // fallback faces are the pinned chain's (pinnedFallbackFiles(), named only when the chain is read), or
+  // `fallbackFiles`, read through the system's font caches.
+  explicit FontRegistry(const std::filesystem::path& fontsFolder);
+  FontRegistry(const std::filesystem::path& fontsFolder, std::vector<std::filesystem::path> fallbackFiles);
   ~FontRegistry();
   FontRegistry(const FontRegistry&) = delete;
   FontRegistry& operator=(const FontRegistry&) = delete;
@@ -110,7 +112,9 @@ class FontRegistry {
       const std::vector<std::filesystem::path>& fallbackFiles);
 
   std::vector<std::filesystem::path> files_;
-  std::vector<std::filesystem::path> fallbackFiles_;
+  void registerFonts(const std::filesystem::path& fontsFolder);
+
+  std::optional<std::vector<std::filesystem::path>> fallbackFiles_;  // none: the pinned files
   FcConfig* config_ = nullptr;
   PangoFontMap* fontMap_ = nullptr;
   FontFaceIndex bundle_;

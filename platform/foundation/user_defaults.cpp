@@ -19,6 +19,7 @@
 
 #include "platform/foundation/debug_log.h"
 #include "platform/foundation/owned_paths.h"
+#include "platform/foundation/sqlite_reader_vfs.h"
 #include "platform/foundation/unicode.h"
 #include "platform/foundation/url.h"
 #include "platform/foundation/user_paths.h"
@@ -255,11 +256,10 @@ namespace {
 // through the -wal and -shm files: a reader that finds no other connection attached truncates the -shm and
 // rebuilds the index in it, and creates both files when they are missing.
 enum class ReaderOpen {
-  // The -wal and -shm are there (a writer of ours keeps them) and this process writes no suite: the -shm
-  // is mapped read-only (`readonly_shm`); with a writer attached its index is read as the writer keeps it,
-  // else SQLite builds a
-  // private copy from the -wal and checks it against the file at each read, as its "read-only WAL databases"
-  // rules say.
+  // The -wal and -shm are there (a writer of ours keeps them) and this process writes no suite: both are
+  // opened read-only (sqlite_reader_vfs.h) and the -shm mapped read-only (`readonly_shm`); with a writer
+  // attached its index is read as the writer keeps it, else SQLite builds a private copy from the -wal and
+  // checks it against the file at each read, as its "read-only WAL databases" rules say.
   readOnlyIndex,
   // Another writer removed them (after its last checkpoint: the -wal holds nothing) and the folder is not
   // writable: every committed write is in the main file, which is read as it stands (`immutable`).
@@ -340,12 +340,12 @@ Result<std::unique_ptr<UserDefaults::Connection>, std::string> UserDefaults::ope
     const ReaderOpen how = readerOpen(file_);
     const std::string uri = URL::fileURLWithPath(file_.string()).absoluteString() +
                             (how == ReaderOpen::immutable ? "?immutable=1" : "?readonly_shm=1");
-    const int rc =
-        how == ReaderOpen::plain
-            ? sqlite3_open_v2(file_.c_str(), &connection->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW,
-                              nullptr)
-            : sqlite3_open_v2(uri.c_str(), &connection->db,
-                              SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW, nullptr);
+    const int rc = how == ReaderOpen::plain
+                       ? sqlite3_open_v2(file_.c_str(), &connection->db,
+                                         SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr)
+                       : sqlite3_open_v2(uri.c_str(), &connection->db,
+                                         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW,
+                                         how == ReaderOpen::readOnlyIndex ? sqliteReaderVfs() : nullptr);
     // A reader that closes last would otherwise checkpoint and, not knowing the writer's wish to keep them,
     // delete the -wal and -shm, which the next reader would then have to create again.
     if (rc == SQLITE_OK) sqlite3_db_config(connection->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);

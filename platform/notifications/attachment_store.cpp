@@ -31,6 +31,9 @@ bool copyAll(int in, int out) {
 
 std::string hiddenStagingName() { return "." + randomUUIDString() + ".staged"; }
 
+// Hidden, as the staged files are: whatever lists the store's attachments passes it by.
+constexpr const char* kStagingFolderName = ".staging";
+
 }  // namespace
 
 Result<AttachmentStore, std::string> AttachmentStore::open(const std::filesystem::path& path) {
@@ -40,6 +43,20 @@ Result<AttachmentStore, std::string> AttachmentStore::open(const std::filesystem
   if (auto checked = checkPrivate(fd.get(), path); !checked)
     return Failure{"refusing the attachment store: " + checked.error()};
   return AttachmentStore(std::move(fd), path);
+}
+
+Result<std::filesystem::path, std::string> AttachmentStore::stagingFolder() const {
+  const std::filesystem::path path = path_ / kStagingFolderName;
+  const bool created = ::mkdirat(fd_.get(), kStagingFolderName, 0700) == 0;
+  if (!created && errno != EEXIST) return Failure{failure("cannot create " + path.string())};
+  // Opened without following a link: the folder checked is the one inside the store.
+  UniqueFd fd(::openat(fd_.get(), kStagingFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) return Failure{failure("cannot open " + path.string())};
+  // The user's alone whatever the umask; a folder found there keeps its mode and must pass as it is.
+  if (created && ::fchmod(fd.get(), 0700) != 0) return Failure{failure("cannot restrict " + path.string())};
+  if (auto checked = checkPrivate(fd.get(), path); !checked)
+    return Failure{"refusing the staging folder: " + checked.error()};
+  return path;
 }
 
 Result<StagedAttachment, std::string> AttachmentStore::stage(const std::filesystem::path& source,

@@ -37,6 +37,11 @@ class AttachmentStore {
   // Drops a staged file without naming it.
   void discard(StagedAttachment& file) const;
 
+  // The store's staging folder, where downloads can wait on the store's own file system so that staging
+  // them is a link, never a copy. Created 0700 inside the store when missing; refused, with the reason, when
+  // it is not a folder of its own, another user owns it or anyone else can write it.
+  Result<std::filesystem::path, std::string> stagingFolder() const;
+
   const std::filesystem::path& path() const { return path_; }
 
  private:

@@ -42,19 +42,47 @@ std::chrono::steady_clock::duration seconds(double value) {
 }  // namespace
 
 ExtensionRuntime::ExtensionRuntime(RuntimeSettings settings) : settings_(std::move(settings)) {
-  // An unusable TMPDIR (missing, a file, read-only) is one more failure the service absorbs: without a folder
-  // the sessions fall back to the system's temporary folder, which is the same unusable place, so every
-  // download fails to create its file and the content is delivered unaltered.
-  std::error_code ec;
-  const fs::path base = fs::temp_directory_path(ec);
-  std::string pattern = (base / "notification-service-XXXXXX").string();
-  if (!ec && ::mkdtemp(pattern.data())) {
-    temporaryDirectory_ = pattern;
-  } else {
-    const std::string why = ec ? ec.message() : base.string() + ": " + std::strerror(errno);
-    debugLog("runtime: cannot create the temporary folder (" + why + "); downloads will fail");
+  std::string why;
+  for (const fs::path& base : downloadFolders(why)) {
+    std::string pattern = (base / "notification-service-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) {
+      temporaryDirectory_ = pattern;
+      break;
+    }
+    why = base.string() + ": " + std::strerror(errno);
   }
+  // An unusable TMPDIR (missing, a file, read-only) with no store to stage in is one more failure the service
+  // absorbs: without a folder the sessions fall back to the system's temporary folder, which is the same
+  // unusable place, so every download fails to create its file and the content is delivered unaltered.
+  if (temporaryDirectory_.empty())
+    debugLog("runtime: cannot create the temporary folder (" + why + "); downloads will fail");
   setDownloadEnvironment({temporaryDirectory_, settings_.extraTrustedRoots});
+}
+
+std::vector<fs::path> ExtensionRuntime::downloadFolders(std::string& why) {
+  // The store's staging folder first: the download, the name the service moves it to and the store's own
+  // name then lie on one file system, so the attachment is linked into place, never copied, wherever TMPDIR
+  // points. A store refused here is refused again, with its reason, at delivery.
+  std::vector<fs::path> folders;
+  if (!settings_.attachmentsDirectory.empty()) {
+    if (auto store = AttachmentStore::open(settings_.attachmentsDirectory)) store_.emplace(std::move(*store));
+  }
+  if (store_) {
+    auto staging = store_->stagingFolder();
+    if (staging) {
+      folders.push_back(std::move(*staging));
+    } else {
+      debugLog("runtime: " + staging.error() + "; downloads go to the temporary folder");
+    }
+  }
+  std::error_code ec;
+  fs::path system = fs::temp_directory_path(ec);
+  if (ec) {
+    why = ec.message();
+  } else {
+    folders.push_back(std::move(system));
+  }
+  return folders;
 }
 
 ExtensionRuntime::~ExtensionRuntime() { removeLeftovers(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -43,7 +44,9 @@ struct ServedNotification {
 // process's downloads, the time limit, the once-only delivery and the attachment store.
 class ExtensionRuntime {
  public:
-  // Creates the temporary folder and hands it, with the extra trusted root, to every later download session.
+  // Opens the attachment store and creates the temporary folder in its staging folder (in TMPDIR when the
+  // store or its staging folder is refused), and hands it, with the extra trusted root, to every later
+  // download session.
   explicit ExtensionRuntime(RuntimeSettings settings);
   // Removes the temporary folder with everything in it.
   ~ExtensionRuntime();
@@ -83,6 +86,9 @@ class ExtensionRuntime {
   // content is delivered then).
   std::shared_ptr<const NotificationContent> stageAttachments(const NotificationContent& content);
   void removeTemporaryDirectory();
+  // Where the temporary folder may go, best first: the store's staging folder, then the system's temporary
+  // folder (`why` says why there is none).
+  std::vector<std::filesystem::path> downloadFolders(std::string& why);
 
   struct DeliveryBox;
 
@@ -90,7 +96,7 @@ class ExtensionRuntime {
   std::string temporaryDirectory_;
   std::mutex mutex_;
   std::shared_ptr<DeliveryBox> current_;  // the request being served
-  std::optional<AttachmentStore> store_;  // opened by the first delivery with attachments
+  std::optional<AttachmentStore> store_;  // opened at start, or by the first delivery with attachments
   std::vector<StagedAttachment> staged_;  // attachments of the last delivery, not yet committed
   bool expireRequested_ = false;
 };

@@ -94,7 +94,7 @@ Bundle::Bundle(std::filesystem::path root) : root_(std::move(root)) {
     return;
   }
   catalogueText_ = std::move(*text);
-  // The outline, the source language and the languages the device prefers now; any other localization
+  // The outline and the languages the device prefers now; any other localization (the source language too)
   // when it is first asked for.
   const std::vector<std::string> preferred = preferredLanguages();
   const auto likely = [&](const std::string& language) {

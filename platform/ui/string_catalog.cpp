@@ -180,9 +180,8 @@ std::string numbered(int position, std::string_view conversion) {
 Result<StringCatalog, std::string> StringCatalog::parse(const std::string& text, const LanguageFilter& keep) {
   if (text.size() > kMaxBytes) return Failure{std::string("larger than 4 MiB")};
   StringCatalog catalog;
-  const auto kept = [&](const std::string& language, const std::string& source) {
-    return !keep || keep(language) || language == source;
-  };
+  // The source language is one like the others: a device that runs another never shows its entries.
+  const auto kept = [&](const std::string& language, const std::string&) { return !keep || keep(language); };
   const auto add = [&](const std::string& key, const std::string& language, Json&& entry) {
     return catalog.add(key, language, entry);
   };
@@ -191,11 +190,8 @@ Result<StringCatalog, std::string> StringCatalog::parse(const std::string& text,
   catalog.sourceLanguage_ = outline->sourceLanguage;
   catalog.languages_ = std::move(outline->languages);
   for (const std::string& language : catalog.languages_) {
-    if (kept(language, outline->sourceBeforeStrings ? catalog.sourceLanguage_ : ""))
-      catalog.loaded_.insert(language);
+    if (kept(language, catalog.sourceLanguage_)) catalog.loaded_.insert(language);
   }
-  // A hand-written catalogue may name its source language after its strings: read those entries again.
-  if (auto source = catalog.load(text, catalog.sourceLanguage_); !source) return Failure{source.error()};
   return catalog;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/foundation/user_defaults.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -139,6 +140,49 @@ TEST_F(UserDefaultsTest, AWalStoreWhoseSideFilesWereRemovedIsReadFromAFolderTheR
   if (!status) GTEST_SKIP() << "cannot run a child without root's rights (setuid to nobody failed)";
   EXPECT_EQ(*status, 0) << "the reader did not find the stored streak";
   EXPECT_FALSE(fs::exists(dir_ / "suite.sqlite3-shm")) << "a reader must not create side files";
+}
+
+// The access modes (O_RDONLY, O_RDWR, ...) of this process's descriptors open on `path`.
+std::vector<int> accessModesOf(const std::filesystem::path& path) {
+  std::vector<int> modes;
+  std::error_code error;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    if (std::filesystem::read_symlink(fd.path(), error) != path) continue;
+    std::ifstream info("/proc/self/fdinfo/" + fd.path().filename().string());
+    for (std::string field; info >> field;) {
+      if (field != "flags:") continue;
+      std::string octal;
+      info >> octal;
+      modes.push_back(std::stoi(octal, nullptr, 8) & O_ACCMODE);
+    }
+  }
+  return modes;
+}
+
+// A process that writes no suite (the widget) holds the store and both side files open read-only while it
+// reads: nothing it does can write them, whoever owns them (root may write any file it opens for writing).
+TEST_F(UserDefaultsTest, AReadOnlyProcessHoldsTheStoreAndItsSideFilesReadOnly) {
+  EXPECT_TRUE(writer()->set("current_streak", std::int64_t{3}));
+  const std::string store = std::filesystem::canonical(dir_ / "suite.sqlite3").string();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    UserDefaults::setReadOnlyProcess();  // in the child only: the flag holds for the rest of a process
+    const auto suite = reader();
+    if (suite->integerForKey("current_streak") != 3) _exit(1);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      const std::vector<int> modes = accessModesOf(store + suffix);
+      if (modes.empty()) _exit(2);
+      for (int mode : modes) {
+        if (mode != O_RDONLY) _exit(3);
+      }
+    }
+    _exit(0);
+  }
+  ASSERT_GT(pid, 0);
+  const int status = testing_support::waitForChild(pid, "a read-only reader");
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "1: value not read, 2: a file not held open, 3: a file open for writing";
 }
 
 TEST_F(UserDefaultsTest, AFileThatIsNotAStoreGivesAbsentValuesQuietlyAndSaysWhyWhenAsked) {

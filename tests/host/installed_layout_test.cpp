@@ -129,10 +129,10 @@ TEST(InstalledLayoutTest, AFaceTheBundleNamesThatNoFontProvidesEndsDrawingWithSt
 TEST(FontPresenceTest, NamesTheFirstMissingFallbackFileAndCountsTheOthers) {
   const fs::path fonts = kSourceResources / "Fonts";
   const platform::drawing::FontRegistry registry(fonts, {});
-  const std::vector<fs::path> present = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+  const std::vector<std::string_view> present = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
   EXPECT_TRUE(platform::drawing::checkFontFiles(kSourceResources, registry, present));
-  const std::vector<fs::path> lacking = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                                         "/nonexistent/A.ttf", "/nonexistent/B.ttf"};
+  const std::vector<std::string_view> lacking = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                                 "/nonexistent/A.ttf", "/nonexistent/B.ttf"};
   const auto checked = platform::drawing::checkFontFiles(kSourceResources, registry, lacking);
   ASSERT_FALSE(checked);
   EXPECT_EQ(checked.error(), "the fallback font /nonexistent/A.ttf is missing (and 1 more)");

@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <thread>
 
 #include "platform/notifications/apns_payload.h"
+#include "platform/notifications/file_manager.h"
 #include "platform/notifications/url_session.h"
+#include "tests/support/http_server.h"
 #include "tests/support/media_fixtures.h"
 #include "tests/support/other_user.h"
 #include "tests/support/scoped_environment.h"
@@ -99,11 +103,24 @@ TEST_F(ExtensionRuntimeTest, ServiceThatNeverDeliversLeavesTheOriginalContent) {
   EXPECT_EQ(served.content->title(), "original");
 }
 
-// The files in the attachment store, hidden ones included.
+// The files in the attachment store, hidden ones included; its staging folder, where downloads wait, is not
+// one of them.
 std::vector<fs::path> storeFiles(const fs::path& folder) {
   std::vector<fs::path> files;
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) files.push_back(entry.path());
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    if (entry.path().filename() != ".staging") files.push_back(entry.path());
+  }
+  return files;
+}
+
+// Every file below `folder`, in subfolders too.
+std::vector<fs::path> filesBelow(const fs::path& folder) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const auto& entry : fs::recursive_directory_iterator(folder, ec)) {
+    if (!entry.is_directory()) files.push_back(entry.path());
+  }
   return files;
 }
 
@@ -191,7 +208,7 @@ TEST_F(ExtensionRuntimeTest, AStoreAnotherUserOwnsOrCanWriteIsRefusedAndTheConte
   }
 }
 
-// Downloads on the store's own file system, and on another one, as a tmpfs /tmp and a home on disk are.
+// TMPDIR on the store's own file system, and on another one, as a tmpfs /tmp and a home on disk are.
 TEST_F(ExtensionRuntimeTest, StagedAttachmentsHaveNoNameOthersCouldTakeAndAreTheUsersAlone) {
   fs::create_directories(store.path() / "downloads");
   std::vector<fs::path> downloadFolders = {store.path() / "downloads"};
@@ -221,10 +238,136 @@ TEST_F(ExtensionRuntimeTest, StagedAttachmentsHaveNoNameOthersCouldTakeAndAreThe
     EXPECT_EQ(storeFiles(folder), std::vector<fs::path>{delivered}) << downloads;
     ASSERT_EQ(::stat(delivered.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
-    // On one file system the download itself is delivered (linked, not copied).
-    EXPECT_EQ(info.st_ino == source.st_ino, info.st_dev == source.st_dev) << downloads;
+    // Downloads wait in the store's staging folder: the download itself is delivered (linked, not copied)
+    // wherever TMPDIR points.
+    EXPECT_EQ(info.st_dev, source.st_dev) << downloads;
+    EXPECT_EQ(info.st_ino, source.st_ino) << downloads;
     std::ifstream in(delivered, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), media_fixtures::png());
+  }
+}
+
+// A service as the media service is: one download, its file moved to a typed name beside it, attached. The
+// download's file (device, inode) is kept in `downloaded`; a failed download delivers the content unaltered.
+std::shared_ptr<ScriptedService> downloadingService(const std::string& url,
+                                                    std::shared_ptr<MutableNotificationContent> content,
+                                                    std::shared_ptr<struct stat> downloaded) {
+  auto service = std::make_shared<ScriptedService>();
+  service->onRequest = [=](const NotificationRequest& request, ContentHandler handler) {
+    auto session =
+        URLSession::sessionWithConfiguration(URLSessionConfiguration::defaultSessionConfiguration());
+    const URL original = URL::fromString(url).value();
+    session
+        ->downloadTaskWithURL(
+            original,
+            [=, unaltered = request.content](std::optional<URL> location, auto,
+                                             std::optional<DownloadError> error) {
+              const URL typed = URL::fileURLWithPath(location ? location->path() + ".png" : "");
+              if (!location || error || ::stat(location->path().c_str(), downloaded.get()) != 0 ||
+                  FileManager::defaultManager().moveItem(*location, typed)) {
+                handler(unaltered);
+                return;
+              }
+              content->setAttachments({NotificationAttachment::attachmentWithIdentifier("", typed).value()});
+              handler(content);
+            })
+        ->resume();
+  };
+  return service;
+}
+
+TEST_F(ExtensionRuntimeTest, TheDownloadIsLinkedIntoTheStoreEvenWhenTmpdirIsOnAnotherFileSystem) {
+  struct stat disk {
+  }, shm{};
+  if (::stat("/dev/shm", &shm) != 0 || ::stat(store.path().c_str(), &disk) != 0 || shm.st_dev == disk.st_dev)
+    GTEST_SKIP() << "needs /dev/shm on another file system than the test's folder";
+  testing_support::HttpServer server;
+  server.route("/cover.png", testing_support::HttpResponse::ok(media_fixtures::png()));
+  auto dropped = testing_support::HttpResponse::ok(media_fixtures::png() + std::string(4000, 'x'));
+  dropped.behaviour = testing_support::HttpResponse::Behaviour::dropMidBody;
+  server.route("/dropped.png", dropped);
+  const fs::path folder = store.path() / "Attachments";
+  for (const fs::path& tmpdir : {store.path(), fs::path("/dev/shm")}) {
+    const testing_support::ScopedEnvironment environment("TMPDIR", tmpdir.string());
+    {
+      ExtensionRuntime runtime(settings());
+      auto downloaded = std::make_shared<struct stat>();
+      const ServedNotification served = runtime.serve(
+          request,
+          factoryFor(downloadingService(server.url("/cover.png"), contentTitled("enriched"), downloaded)));
+      ASSERT_EQ(served.content->attachments().size(), 1u) << tmpdir;
+      EXPECT_TRUE(runtime.commitAttachments().empty());
+      struct stat delivered {};
+      ASSERT_EQ(::stat(served.content->attachments()[0].url().path().c_str(), &delivered), 0);
+      EXPECT_EQ(delivered.st_dev, disk.st_dev) << tmpdir;
+      EXPECT_EQ(delivered.st_dev, downloaded->st_dev) << tmpdir;
+      EXPECT_EQ(delivered.st_ino, downloaded->st_ino) << tmpdir;
+      EXPECT_EQ(delivered.st_nlink, 1u) << "no other name left behind";
+      std::ifstream in(served.content->attachments()[0].url().path(), std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), media_fixtures::png());
+    }
+    fs::remove_all(folder);
+    {
+      ExtensionRuntime runtime(settings());
+      const ServedNotification served = runtime.serve(
+          request, factoryFor(downloadingService(server.url("/dropped.png"), contentTitled("enriched"),
+                                                 std::make_shared<struct stat>())));
+      EXPECT_EQ(served.content->title(), "original") << tmpdir;
+      EXPECT_TRUE(served.content->attachments().empty()) << tmpdir;
+      EXPECT_TRUE(runtime.commitAttachments().empty());
+      EXPECT_EQ(filesBelow(folder), std::vector<fs::path>{}) << "left in the staging folder";
+    }
+    EXPECT_EQ(filesBelow(folder), std::vector<fs::path>{}) << tmpdir;
+    fs::remove_all(folder);
+  }
+}
+
+// A staging folder the user does not have alone is refused as the store would be: downloads go to TMPDIR,
+// and the attachment is still delivered (copied in from /dev/shm, another file system, where there is one).
+TEST_F(ExtensionRuntimeTest, AStagingFolderThatIsNotPrivateIsRefused) {
+  const fs::path folder = store.path() / "Attachments", staging = folder / ".staging";
+  const fs::path elsewhere = store.path() / "elsewhere";
+  const testing_support::ScopedEnvironment shm(
+      "TMPDIR", fs::is_directory("/dev/shm") ? std::string("/dev/shm") : store.path().string());
+  const testing_support::TempDir downloads;  // in that TMPDIR
+  const fs::path tmp = downloads.path();
+  const testing_support::ScopedEnvironment tmpdir("TMPDIR", tmp.string());
+  struct Case {
+    const char* name;
+    std::function<bool()> make;
+  };
+  std::vector<Case> cases = {
+      {"writable by anyone",
+       [&] { return ::mkdir(staging.c_str(), 0700) == 0 && ::chmod(staging.c_str(), 0777) == 0; }},
+      {"a link to a private folder",
+       [&] {
+         return ::mkdir(elsewhere.c_str(), 0700) == 0 && ::symlink(elsewhere.c_str(), staging.c_str()) == 0;
+       }},
+      {"a file", [&] { return static_cast<bool>(std::ofstream(staging) << "x"); }},
+  };
+  if (testing_support::canActAsOtherUser()) {
+    cases.push_back({"another user's", [&] {
+                       return ::mkdir(staging.c_str(), 0700) == 0 &&
+                              ::chown(staging.c_str(), testing_support::kOtherUserId,
+                                      testing_support::kOtherUserId) == 0;
+                     }});
+  }
+  for (const auto& c : cases) {
+    fs::remove_all(folder);
+    fs::remove_all(elsewhere);
+    fs::create_directories(folder);
+    ::chmod(folder.c_str(), 0700);
+    ASSERT_TRUE(c.make()) << c.name;
+    ExtensionRuntime runtime(settings());
+    EXPECT_EQ(fs::path(runtime.temporaryDirectory()).parent_path(), tmp) << c.name;
+    const fs::path downloaded = fs::path(runtime.temporaryDirectory()) / "cover.tmp.png";
+    std::ofstream(downloaded, std::ios::binary) << media_fixtures::png();
+    const ServedNotification served =
+        runtime.serve(request, factoryFor(attachingService(downloaded, contentTitled("enriched"))));
+    ASSERT_EQ(served.content->attachments().size(), 1u) << c.name;
+    EXPECT_TRUE(runtime.commitAttachments().empty()) << c.name;
+    std::ifstream in(served.content->attachments()[0].url().path(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), media_fixtures::png()) << c.name;
   }
 }
 

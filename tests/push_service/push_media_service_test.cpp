@@ -99,6 +99,16 @@ class PushMediaServiceTest : public ::testing::Test {
   HttpServer server;
 };
 
+// Every file under `folder`, hidden ones and those in subfolders included.
+std::vector<fs::path> filesUnder(const fs::path& folder) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const auto& entry : fs::recursive_directory_iterator(folder, ec)) {
+    if (!entry.is_directory()) files.push_back(entry.path());
+  }
+  return files;
+}
+
 TEST_F(PushMediaServiceTest, AttachesImageAudioAndMovie) {
   struct Case {
     const char* path;
@@ -205,6 +215,8 @@ TEST_F(PushMediaServiceTest, DownloadProblemsDeliverUnaltered) {
   for (const auto& c : cases) {
     const Json sent = payload(descriptor(c.url, c.type));
     expectUnaltered(deliver(sent), sent, c.reason);
+    // The downloads waited in the store's staging folder: nothing of them is left there.
+    EXPECT_EQ(filesUnder(dir / "store"), std::vector<fs::path>{}) << c.url;
   }
 }
 
@@ -340,29 +352,30 @@ TEST_F(PushMediaServiceTest, FilesThatAreNotPayloadsAreRefusedWithOneLine) {
   EXPECT_EQ(fromStdin.err, "push-media-service: stdin: not a notification payload: no \"aps\" dictionary\n");
 }
 
-// Every file under `folder`, hidden ones and those in subfolders included.
-std::vector<fs::path> filesUnder(const fs::path& folder) {
-  std::vector<fs::path> files;
-  std::error_code ec;
-  for (const auto& entry : fs::recursive_directory_iterator(folder, ec)) {
-    if (!entry.is_directory()) files.push_back(entry.path());
-  }
-  return files;
-}
-
-TEST_F(PushMediaServiceTest, UnusableTmpdirDeliversUnaltered) {
+TEST_F(PushMediaServiceTest, TmpdirMattersOnlyWithoutAStoreToStageIn) {
   server.route("/a.png", HttpResponse::ok(mf::png()));
   std::ofstream(dir / "a-file") << "x";
   const Json sent = payload(descriptor(server.url("/a.png"), "png"));
   // /proc stands for a read-only folder: even root cannot create a folder in it.
-  for (const fs::path& unusable : {dir / "missing", dir / "a-file", fs::path("/proc")}) {
+  const fs::path unusable[] = {dir / "missing", dir / "a-file", fs::path("/proc")};
+  // Downloads wait in the store's staging folder, so a store that can be used takes them in whatever TMPDIR
+  // is, and leaves nothing in the staging folder once the download is its attachment.
+  for (const fs::path& tmpdir : unusable) {
+    const Delivered run = deliver(sent, {}, {"TMPDIR=" + tmpdir.string()});
+    expectAttached(run, "public.png", mf::png());
+    EXPECT_EQ(filesUnder(dir / "store").size(), 1u) << tmpdir;
+    fs::remove_all(dir / "store");
+  }
+  EXPECT_EQ(server.hits("/a.png"), 3);
+  // A store that cannot be made leaves the temporary folder as the only place for downloads.
+  std::ofstream(dir / "store") << "not a folder";
+  for (const fs::path& tmpdir : unusable) {
     expectUnaltered(
-        deliver(sent, {}, {"TMPDIR=" + unusable.string()}), sent,
+        deliver(sent, {}, {"TMPDIR=" + tmpdir.string()}), sent,
         "Error fetching attachment, displaying content unaltered: The temporary file could not be "
         "created.");
   }
-  EXPECT_EQ(server.hits("/a.png"), 0);
-  EXPECT_EQ(filesUnder(dir / "store"), std::vector<fs::path>{});
+  EXPECT_EQ(server.hits("/a.png"), 3);
 }
 
 TEST_F(PushMediaServiceTest, BadArgumentsAndInputFilesAreRefusedAtStartWithOneLine) {
@@ -459,10 +472,11 @@ TEST_F(PushMediaServiceTest, TerminationSignalDuringADownloadRemovesTheTemporary
   const std::vector<std::string> args = deliverArgs(payload(descriptor(server.url("/stalled.png"), "png")));
   for (const int signal : {SIGINT, SIGTERM}) {
     testing_support::ProgramRun run("push-media-service", args, {.environment = {tmpdir()}});
-    // Waits (bounded, as a guard against a hang) until the half body is in the temporary download file.
+    // Waits (bounded, as a guard against a hang) until the half body is in the temporary download file,
+    // which waits in the store's staging folder.
     bool downloading = false;
     for (int i = 0; i < 1000 && !downloading; ++i) {
-      for (const auto& file : filesUnder(dir / "tmp")) {
+      for (const auto& file : filesUnder(dir / "store")) {
         std::error_code ec;
         downloading |= fs::file_size(file, ec) >= 128 * 1024 && !ec;
       }
@@ -473,7 +487,7 @@ TEST_F(PushMediaServiceTest, TerminationSignalDuringADownloadRemovesTheTemporary
     const auto result = run.wait();
     EXPECT_EQ(result.signal, signal) << "ends by the signal it got";
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(filesUnder(dir / "tmp"), std::vector<fs::path>{}) << strsignal(signal);
+    EXPECT_EQ(filesUnder(dir / "store"), std::vector<fs::path>{}) << strsignal(signal);
     EXPECT_TRUE(fs::is_empty(dir / "tmp")) << strsignal(signal);
   }
 }

@@ -103,5 +103,24 @@ TEST_F(CachedFolderTest, DescribesTheFilesAskedForFromTheCache) {
   FcConfigDestroy(config);
 }
 
+// A folder's valid cache says which files are there; a file the cache does not list (not a font fontconfig
+// reads) and the files of a folder changed since its cache was made are looked up themselves.
+TEST_F(CachedFolderTest, FindsTheMissingFilesOfCachedAndChangedFolders) {
+  namespace fs = std::filesystem;
+  const std::string a = (folder_ / "a.ttf").string(), b = (folder_ / "b.ttf").string();
+  const std::string notes = (folder_ / "notes.ttf").string(), absent = (folder_ / "absent.ttf").string();
+  // A file the cache does not list, in a folder whose cache stays valid (its time put back).
+  const fs::file_time_type cached = fs::last_write_time(folder_);
+  std::ofstream(notes) << "not a font";
+  fs::last_write_time(folder_, cached);
+  FcConfig* config = newConfig();
+  EXPECT_EQ(drawing::missingFontFiles(config, std::vector<std::string_view>{a, notes, absent, b}),
+            std::vector<std::string>{absent});
+  fs::remove(b);
+  EXPECT_EQ(drawing::missingFontFiles(config, std::vector<std::string_view>{absent, a, notes, b}),
+            (std::vector<std::string>{absent, b}));
+  FcConfigDestroy(config);
+}
+
 }  // namespace
 }  // namespace platform::ui

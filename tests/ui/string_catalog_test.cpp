@@ -171,7 +171,7 @@ TEST(StringCatalogShapes, RefusesWhatTheToolsWouldNotCompile) {
 }
 
 // A catalogue is read a language at a time: another language's entries are never looked into (a fault in
-// them is found when that language runs), and the source language is read wherever the text names it.
+// them is found when that language runs), the source language's no more than another's.
 TEST(StringCatalogShapes, ReadsOnlyTheLanguagesAskedFor) {
   const std::string text = R"({"strings": {
       "A": {"localizations": {"en": {"stringUnit": {"value": "Streak"}},
@@ -181,9 +181,11 @@ TEST(StringCatalogShapes, ReadsOnlyTheLanguagesAskedFor) {
   auto catalogue = StringCatalog::parse(text, [](const std::string& language) { return language == "de"; });
   ASSERT_TRUE(catalogue) << catalogue.error();
   EXPECT_EQ(catalogue->localizations(), (std::vector<std::string>{"de", "en", "fr"}));
-  EXPECT_TRUE(catalogue->hasLoaded("en"));
+  EXPECT_FALSE(catalogue->hasLoaded("en"));
   EXPECT_FALSE(catalogue->hasLoaded("fr"));
   EXPECT_EQ(catalogue->lookup("A", "de", {}, "iphone"), "Serie");
+  EXPECT_EQ(catalogue->lookup("A", "en", {}, "iphone"), std::nullopt);
+  ASSERT_TRUE(catalogue->load(text, "en"));
   EXPECT_EQ(catalogue->lookup("A", "en", {}, "iphone"), "Streak");
   auto french = catalogue->load(text, "fr");
   ASSERT_FALSE(french);
