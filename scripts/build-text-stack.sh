@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds HarfBuzz and Pango as static archives into PREFIX, from the very sources Debian 12 builds its shared
-# libraries from (same versions, same Debian patches), for the release preset:
+# Builds HarfBuzz, Pango and libdatrie (libthai's dictionary reader) as static archives into PREFIX, from the
+# very sources Debian 12 builds its libraries from (same versions, same Debian patches), for the release preset:
 #   scripts/build-text-stack.sh PREFIX
 # Debian ships no static Pango or HarfBuzz, and a shared Pango brings 22 shared libraries with it (GLib, GIO
 # and what they need); loading and relocating them is a quarter of a cold render. With these two archives the
@@ -45,7 +45,7 @@ cd "$work"
 
 # The versions Debian 12 ships. The archive lists only a suite's current version: after a stable update the
 # fetch fails here, and the pins and hashes move together, on purpose.
-sources=(harfbuzz=6.0.0+dfsg-3 pango1.0=1.50.12+ds-1)
+sources=(harfbuzz=6.0.0+dfsg-3 pango1.0=1.50.12+ds-1 libdatrie=0.2.13-2)
 if ! apt-get source --print-uris "${sources[@]}" >/dev/null 2>&1; then
   "$here/enable-deb-src.sh" >>"$log" 2>&1
 fi
@@ -59,10 +59,14 @@ pinned harfbuzz_6.0.0+dfsg-3.debian.tar.xz 0cabb3f1910d66d84967d65e4eaef9aa5b056
 pinned pango1.0_1.50.12+ds-1.dsc 596e06d288dbdcafcf08fb43201055d6f86a9a66911c7aa28112da781353489b
 pinned pango1.0_1.50.12+ds.orig.tar.xz ec19df0570cf87583ebff514968a958c25031a6f47eb39e8eb06530166ffb239
 pinned pango1.0_1.50.12+ds-1.debian.tar.xz 40e68995280ba7ea475ef9049bd9beb224e4552987d124507abdc813d5e903d9
+pinned libdatrie_0.2.13-2.dsc d359689deccfa654ab844d6e955fff5e826d9a5dc9a74408d1b6a095f78ab0e5
+pinned libdatrie_0.2.13.orig.tar.xz 12231bb2be2581a7f0fb9904092d24b0ed2a271a16835071ed97bed65267f4be
+pinned libdatrie_0.2.13-2.debian.tar.xz 3f341eb067c5365345e0a416a3c835a8e785c3220aca27c8fb2a01499d0214e9
 # dpkg-source needs no keyring of its own: apt took each file's hash from the Sources index that the archive's
 # signed Release file vouches for, and the pins above hold every byte.
 dpkg-source --no-check -x harfbuzz_6.0.0+dfsg-3.dsc harfbuzz >>"$log" 2>&1
 dpkg-source --no-check -x pango1.0_1.50.12+ds-1.dsc pango >>"$log" 2>&1
+dpkg-source --no-check -x libdatrie_0.2.13-2.dsc datrie >>"$log" 2>&1
 for change in "${patches[@]}"; do
   patch -d "$(basename "$change" | cut -d- -f1)" -p1 --batch <"$change" >>"$log" 2>&1
 done
@@ -94,6 +98,12 @@ meson setup harfbuzz/build harfbuzz "${common[@]}" -Dglib=disabled -Dgobject=dis
   -Dintrospection=disabled -Ddocs=disabled -Dbenchmark=disabled >>"$log" 2>&1
 ninja -C harfbuzz/build src/libharfbuzz.a >>"$log" 2>&1
 install_built harfbuzz/build
+
+# libdatrie before Pango: libthai (Debian's archive) finds it through its pkg-config file, here first, and the
+# programs link this archive in place of Debian's. The library alone, without its tools and documents.
+(cd datrie && ./configure --prefix="$prefix" --libdir="$prefix/lib" --disable-shared --enable-static --with-pic \
+  --disable-doxygen-doc && make -C datrie install && make install-pkgconfigDATA) >>"$log" 2>&1
+rm -f "$prefix/lib/libdatrie.la"
 
 meson setup pango/build pango "${common[@]}" -Dintrospection=disabled -Dgtk_doc=false -Dinstall-tests=false \
   -Dfontconfig=enabled -Dfreetype=enabled -Dlibthai=enabled -Dcairo=disabled -Dxft=disabled \

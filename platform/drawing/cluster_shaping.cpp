@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/drawing/code_points.h"
 #include "platform/drawing/font_registry.h"
 #include "platform/foundation/unicode.h"
 
@@ -21,22 +22,6 @@ constexpr char32_t kDottedCircle = 0x25CC;
 // is Urdu (or a language written like it, in Nastaliq too) whatever the device's language.
 bool isUrduLetter(char32_t c) {
   return c == 0x0679 || c == 0x0688 || c == 0x0691 || c == 0x06BA || c == 0x06D2 || c == 0x06D3;
-}
-
-// The code points of a UTF-8 text.
-std::vector<char32_t> codePoints(std::string_view text) {
-  std::vector<char32_t> out;
-  const auto* cursor = reinterpret_cast<const FcChar8*>(text.data());
-  int left = static_cast<int>(text.size());
-  while (left > 0) {
-    FcChar32 c = 0;
-    int length = FcUtf8ToUcs4(cursor, &c, left);
-    if (length <= 0) break;
-    out.push_back(c);
-    cursor += length;
-    left -= length;
-  }
-  return out;
 }
 
 bool coversAll(const FcCharSet* set, const std::vector<char32_t>& characters) {
@@ -81,9 +66,8 @@ ClusterFaces clusterFaces(std::string_view text, const FontRegistry& registry, c
   // The family Pango picks for one character: the face asked for, then the chain in order.
   auto pangoPick = [&](char32_t c) -> const std::string* {
     if (bundle && FcCharSetHasChar(bundle, c)) return &face;
-    for (const auto& family : families)
-      if (FcCharSetHasChar(family.coverage, c)) return &family.family;
-    return nullptr;
+    const FallbackFamily* first = registry.firstFallbackFamily(c);
+    return first ? &first->family : nullptr;
   };
   auto chooseFamily = [&](const GraphemeCluster& cluster, const std::vector<char32_t>& glyphs,
                           bool& byLanguage) -> const std::string* {

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <utility>
 
+#include "platform/drawing/code_points.h"
 #include "platform/drawing/font_files.h"
 #include "platform/foundation/markup.h"
 
@@ -91,6 +92,25 @@ std::string rules(const std::vector<std::string>& chain) {
 }
 
 }  // namespace
+
+int FirstFamilies::find(const std::vector<FallbackFamily>& families, FcChar32 c) {
+  std::lock_guard lock(mutex_);
+  auto [entry, fresh] = found_.try_emplace(c, -1);
+  if (fresh) {
+    for (std::size_t i = 0; i < families.size(); ++i) {
+      if (FcCharSetHasChar(families[i].coverage, c)) {
+        entry->second = static_cast<int>(i);
+        break;
+      }
+    }
+  }
+  return entry->second;
+}
+
+const FallbackFamily* firstFamilyWith(const FallbackChain& chain, FcChar32 c) {
+  const int index = chain.firstFamilies->find(chain.families, c);
+  return index < 0 ? nullptr : &chain.families[static_cast<std::size_t>(index)];
+}
 
 int fallbackRank(std::string_view family) {
   auto startsWith = [&](std::string_view prefix) { return family.substr(0, prefix.size()) == prefix; };
@@ -198,36 +218,30 @@ std::set<std::string> familiesFor(const FallbackChain& chain, std::string_view t
   std::set<std::string> needed;
   if (chain.families.empty()) return needed;
   needed.insert(chain.families.front().family);
-  std::vector<FcChar32> characters;
-  const auto* cursor = reinterpret_cast<const FcChar8*>(text.data());
-  int left = static_cast<int>(text.size());
-  while (left > 0) {
-    FcChar32 c = 0;
-    int length = FcUtf8ToUcs4(cursor, &c, left);
-    if (length <= 0) break;
-    cursor += length;
-    left -= length;
-    characters.push_back(c);
-  }
+  std::vector<char32_t> characters = codePoints(text);
   // A CJK face stands ahead of its place in the chain where fontconfig's rules find a CJK language: in runs
   // of a CJK script, and on a device in a CJK language in runs of characters of no script (Pango gives those
   // the context's language). Colour emoji stands first in the runs Pango makes of emoji, which hold a
   // character beyond ASCII that it covers.
   const std::string_view language = languageTag.substr(0, languageTag.find('-'));
   const bool cjk = language == "ja" || language == "ko" || language == "zh" ||
-                   std::any_of(characters.begin(), characters.end(), [](FcChar32 c) {
+                   std::any_of(characters.begin(), characters.end(), [](char32_t c) {
                      GUnicodeScript script = g_unichar_get_script(c);
                      return script == G_UNICODE_SCRIPT_HAN || script == G_UNICODE_SCRIPT_HIRAGANA ||
                             script == G_UNICODE_SCRIPT_KATAKANA || script == G_UNICODE_SCRIPT_HANGUL ||
                             script == G_UNICODE_SCRIPT_BOPOMOFO;
                    });
-  for (FcChar32 c : characters) {
-    bool first = true;
-    for (const auto& family : chain.families) {
-      const bool ahead = (cjk && family.cjk) || (family.emoji && c > 0x7F);
-      if ((!first && !ahead) || !FcCharSetHasChar(family.coverage, c)) continue;
-      needed.insert(family.family);
-      first = false;
+  // Pango takes the first family with a glyph, or one of those that the rules move ahead of it; the order of
+  // the characters does not matter, nor do repeats.
+  std::sort(characters.begin(), characters.end());
+  characters.erase(std::unique(characters.begin(), characters.end()), characters.end());
+  std::vector<const FallbackFamily*> ahead;
+  for (const auto& family : chain.families)
+    if ((cjk && family.cjk) || family.emoji) ahead.push_back(&family);
+  for (char32_t c : characters) {
+    if (const FallbackFamily* first = firstFamilyWith(chain, c)) needed.insert(first->family);
+    for (const FallbackFamily* family : ahead) {
+      if ((family->cjk || c > 0x7F) && FcCharSetHasChar(family->coverage, c)) needed.insert(family->family);
     }
   }
   return needed;

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -10,6 +12,7 @@
 using FcConfig = struct _FcConfig;
 using FcCharSet = struct _FcCharSet;
 using FcFontSet = struct _FcFontSet;
+using FcChar32 = unsigned int;
 
 namespace platform::drawing {
 
@@ -40,6 +43,19 @@ struct LanguageFamily {
   FallbackFamily face;
 };
 
+// Which family of a chain is the first with a glyph for a character, remembered per character: a text's
+// characters repeat, and the texts of a picture are looked at several times (their families, their clusters),
+// each time through up to some two hundred families. Shared by the threads that draw with the chain.
+class FirstFamilies {
+ public:
+  // The index in `families` of the first family covering `c`, or -1.
+  int find(const std::vector<FallbackFamily>& families, FcChar32 c);
+
+ private:
+  std::mutex mutex_;
+  std::map<FcChar32, int> found_;
+};
+
 // The fallback chain as the fallback files' descriptions give it: its families in order, the faces languages
 // ask for, and the faces of both (owned by the reader's caller: FcFontSetDestroy, FcCharSetDestroy).
 struct FallbackChain {
@@ -49,7 +65,11 @@ struct FallbackChain {
   std::map<std::string, std::vector<std::filesystem::path>>
       files;                                             // by family, of the chain and the languages
   std::map<std::string, std::set<std::string>> leftOut;  // the families left out of the chain, by file
+  std::shared_ptr<FirstFamilies> firstFamilies = std::make_shared<FirstFamilies>();
 };
+
+// The first family of `chain` with a glyph for `c`, or none.
+const FallbackFamily* firstFamilyWith(const FallbackChain& chain, FcChar32 c);
 
 // Reads the chain of `fallbackFiles` through the per-folder caches that fc-cache builds when Debian installs
 // the fonts (no font file is opened while a cache is valid). A family that adds no character to the ones

@@ -22,9 +22,19 @@ std::string glob(const std::string& pattern) { return "<glob>" + escapedMarkup(p
 // fontconfig's globs know '*' and '?' and no escape, so a name holding either cannot be picked by one.
 bool globSafe(const std::string& path) { return path.find_first_of("*?") == std::string::npos; }
 
+// The folder of a file, as std::filesystem::path::parent_path names it, without splitting the whole path into
+// its parts (which cost some two thousand instructions for each of the chain's files).
+std::string folderOf(const std::filesystem::path& file) {
+  const std::string& name = file.native();
+  const std::size_t slash = name.find_last_of('/');
+  if (slash == std::string::npos) return {};
+  const std::size_t end = name.find_last_not_of('/', slash);
+  return end == std::string::npos ? name.substr(0, 1) : name.substr(0, end + 1);
+}
+
 std::map<std::string, std::vector<std::string>> byFolder(const std::vector<std::filesystem::path>& files) {
   std::map<std::string, std::vector<std::string>> folders;
-  for (const auto& file : files) folders[file.parent_path().string()].push_back(file.string());
+  for (const auto& file : files) folders[folderOf(file)].push_back(file.native());
   return folders;
 }
 

@@ -94,6 +94,8 @@ class FontRegistry {
   // The fallback chain's families in order, and the faces languages ask for (building the chain).
   const std::vector<FallbackFamily>& fallbackFamilies() const;
   const std::vector<LanguageFamily>& languageFamilies() const;
+  // The chain's first family with a glyph for `c`, or none.
+  const FallbackFamily* firstFallbackFamily(char32_t c) const;
   // The map of the bundle's faces alone.
   PangoFontMap* fontMap() const { return fontMap_; }
   // A map of the bundle's faces with the families of the fallback chain behind them that `text` needs in the

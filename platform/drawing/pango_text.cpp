@@ -93,7 +93,9 @@ double PangoTextMeasurer::textLineHeight(std::string_view text, const std::strin
   auto key = std::make_tuple(face + '\n' + faces.languageFamily, size, deviceLanguageTag());
   if (auto found = lineHeights_.find(key); found != lineHeights_.end()) return found->second;
   // Nastaliq reaches far above and below Naskh: the line holds both the face's extent and the family's.
-  LineExtent own = lineExtent(fallbackLayout(text), registry_, face, size, "", "X");
+  // A bundle face's own extent comes from the bundle's map, as lineHeight's does (text_drawing.cpp says why).
+  LineExtent own = lineExtent(registry_.bundleCoverage(face) ? layout_ : fallbackLayout(text), registry_,
+                              face, size, "", "X");
   LineExtent asked =
       lineExtent(fallbackLayout(text), registry_, face, size, faces.languageFamily, faces.languageSample);
   double needed = std::max(own.ascent, asked.ascent) + std::max(own.descent, asked.descent);

@@ -33,8 +33,12 @@ const TextLineDrawer::Line& TextLineDrawer::line(const std::string& text, const 
   setLayoutFace(made.layout, registry, face, size);
   // The baseline of the face asked for: a taller fallback face (Thai, Devanagari, emoji) must not push the
   // line down from where layout measured it.
-  pango_layout_set_text(made.layout, "X", 1);
-  made.baseline = static_cast<double>(pango_layout_get_baseline(made.layout)) / PANGO_SCALE;
+  if (registry.bundleCoverage(face)) {
+    made.baseline = bundleBaseline(face, size);
+  } else {
+    pango_layout_set_text(made.layout, "X", 1);
+    made.baseline = static_cast<double>(pango_layout_get_baseline(made.layout)) / PANGO_SCALE;
+  }
   pango_layout_set_text(made.layout, text.data(), static_cast<int>(text.size()));
   if (fallback) {
     const ClusterFaces faces = shapeFallbackText(made.layout, registry, face);
@@ -49,6 +53,22 @@ const TextLineDrawer::Line& TextLineDrawer::line(const std::string& text, const 
     }
   }
   return lines_.emplace(std::move(key), made).first->second;
+}
+
+double TextLineDrawer::bundleBaseline(const std::string& face, double size) {
+  auto key = std::make_pair(face, size);
+  if (auto found = baselines_.find(key); found != baselines_.end()) return found->second;
+  // Laid out with the bundle's map, as the measurer lays out a face's line height: a bundle face has the same
+  // extents in a fallback map, where "X" would be a run in another language than the device's and Pango would
+  // measure the face again for it (laying out that language's sample text, some 0.8M instructions).
+  FontRegistry& registry = FontRegistry::shared();
+  PangoLayout* probe = newTextLayout(registry, std::nullopt);
+  setLayoutFace(probe, registry, face, size);
+  pango_layout_set_text(probe, "X", 1);
+  const double baseline = static_cast<double>(pango_layout_get_baseline(probe)) / PANGO_SCALE;
+  g_object_unref(probe);
+  baselines_.emplace(std::move(key), baseline);
+  return baseline;
 }
 
 void TextLineDrawer::draw(cairo_t* cr, const std::string& text, const std::string& face, double size,

@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "platform/ui/color.h"
 
@@ -34,8 +35,11 @@ class TextLineDrawer {
     double baseline = 0;  // below the line's top
   };
   const Line& line(const std::string& text, const std::string& face, double size, bool rightToLeft);
+  // The baseline of a face of the bundle, below the top of its line.
+  double bundleBaseline(const std::string& face, double size);
 
   std::map<std::tuple<std::string, std::string, double, bool>, Line> lines_;
+  std::map<std::pair<std::string, double>, double> baselines_;
 };
 
 }  // namespace platform::drawing

@@ -117,5 +117,43 @@ TEST(FallbackMap, TheFamiliesATextNeedsDrawItAsTheWholeChain) {
   FcFontSetDestroy(chain.faces);
 }
 
+// A face of the bundle has the same line in the bundle's map as in a fallback map, whatever language the
+// fallback map's runs are in: the text drawer and the measurer take a bundle face's baseline and line extent
+// from the bundle's map.
+TEST(FallbackMap, ABundleFaceHasTheSameLineInTheBundlesMap) {
+  drawing::FontRegistry& registry = drawing::FontRegistry::shared();
+  ASSERT_FALSE(registry.faces().empty());
+  auto extentIn = [&](PangoFontMap* map, const char* language, const std::string& face, double size) {
+    PangoContext* context = pango_font_map_create_context(map);
+    pango_context_set_round_glyph_positions(context, FALSE);
+    if (language) pango_context_set_language(context, pango_language_from_string(language));
+    PangoLayout* layout = pango_layout_new(context);
+    const drawing::LineExtent extent = drawing::lineExtent(layout, registry, face, size, "", "X");
+    g_object_unref(layout);
+    g_object_unref(context);
+    return extent;
+  };
+  struct Case {
+    const char* language;
+    const char* text;  // what the fallback map is made for
+  };
+  const Case cases[] = {
+      {"ar", "مئة عام"}, {"ur", "اردو ادب"},  {"ja", "ノルウェイの森"}, {"th", "สี่แผ่นดิน"}, {"hi", "गोदान"},
+      {"he", "שלום"},    {"zh-cn", "红楼梦"}, {"ko", "채식주의자"},     {"en", "📚 ∑"},
+  };
+  for (const Case& c : cases) {
+    PangoFontMap* fallback = registry.fallbackFontMap(c.text);
+    for (const auto& face : registry.faces()) {
+      for (double size : {11.0, 14.5, 17.0, 24.0, 41.0}) {
+        const drawing::LineExtent own = extentIn(registry.fontMap(), nullptr, face.postscriptName, size);
+        const drawing::LineExtent there = extentIn(fallback, c.language, face.postscriptName, size);
+        EXPECT_EQ(there.ascent, own.ascent) << c.language << " " << face.postscriptName << " " << size;
+        EXPECT_EQ(there.descent, own.descent) << c.language << " " << face.postscriptName << " " << size;
+        EXPECT_GT(own.ascent, size / 2) << face.postscriptName;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace platform::ui
