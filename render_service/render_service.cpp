@@ -206,19 +206,23 @@ void RenderService::warmUp() const {
     }
     handle(request);
   }
-  // Each of the bundle's other localizations once: the fallback chain's configuration (made once for the
-  // process), this worker's font map over it and Pango's faces for the language's scripts are made here, so
-  // that the first request in Arabic or Japanese costs what a later one does.
+  // Each of the bundle's other localizations, in the locale its language is most used in (ar: ar_EG): the
+  // fallback chain's configuration (made once for the process), this worker's font map over it and Pango's
+  // fontsets, which it keys by language tag, are made here, so that the first request in Arabic or Japanese
+  // costs what a later one does. The map grows with each language's families and a grown map makes its
+  // fontsets anew, so the second pass draws every language on the map the first pass ended with.
   const platform::AppLocalizations localizations = platform::ui::Bundle::main()->localizations();
-  for (const auto& language : localizations.available) {
-    if (language == localizations.development) continue;
-    for (const auto& widget : widgets_) {
-      if (widget.activity()) continue;
-      platform::http_server::Request request;
-      request.method = "POST";
-      request.path = "/v1/widgets/" + widget.kind() + "/render";
-      request.query = {{"languages", language}};
-      handle(request);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const auto& language : localizations.available) {
+      if (language == localizations.development) continue;
+      for (const auto& widget : widgets_) {
+        if (widget.activity()) continue;
+        platform::http_server::Request request;
+        request.method = "POST";
+        request.path = "/v1/widgets/" + widget.kind() + "/render";
+        request.query = {{"languages", language}, {"locale", platform::likelyLocaleId(language)}};
+        handle(request);
+      }
     }
   }
 }

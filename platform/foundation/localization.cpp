@@ -121,6 +121,14 @@ std::string matchLocalization(const std::vector<std::string>& preferred, const A
   return app.available.front();
 }
 
+std::string likelyLocaleId(const std::string& languageId) {
+  icu::Locale likely = canonicalLocale(languageId);
+  UErrorCode status = U_ZERO_ERROR;
+  likely.addLikelySubtags(status);
+  if (U_FAILURE(status) || *likely.getCountry() == '\0') return languageId;
+  return std::string(likely.getLanguage()) + "_" + likely.getCountry();
+}
+
 std::string localeForLocalization(const std::string& localization, const std::string& deviceLocaleId) {
   const icu::Locale device = canonicalLocale(deviceLocaleId);
   const icu::Locale language = canonicalLocale(localization);

@@ -28,6 +28,10 @@ std::string matchLocalization(const std::vector<std::string>& preferred, const A
 // is dropped (ar_AE@numbers=arab under English: en_AE).
 std::string localeForLocalization(const std::string& localization, const std::string& deviceLocaleId);
 
+// The locale a language is most often used in, by ICU's likely subtags, as language and region ("ar":
+// ar_EG, "ja": ja_JP, "zh-Hant": zh_TW); the language itself when ICU knows no region for it.
+std::string likelyLocaleId(const std::string& languageId);
+
 // The device's preferred languages: the settings' list, else the language, script and region of the
 // device's locale.
 std::vector<std::string> preferredLanguages();

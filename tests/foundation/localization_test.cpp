@@ -62,6 +62,15 @@ TEST(Localization, LocaleTakesTheLanguageOfTheLocalizationAndTheRestOfTheDevice)
   }
 }
 
+// CLDR's likely subtags (supplemental likelySubtags.xml): the region a language is most used in.
+TEST(Localization, LikelyLocaleOfALanguage) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"ar", "ar_EG"},      {"ja", "ja_JP"},      {"hi", "hi_IN"}, {"ur", "ur_PK"},
+      {"zh-Hant", "zh_TW"}, {"zh-Hans", "zh_CN"}, {"pt", "pt_BR"}, {"en", "en_US"},
+  };
+  for (const auto& [language, locale] : cases) EXPECT_EQ(likelyLocaleId(language), locale) << language;
+}
+
 // An English-only app on an Egyptian Arabic phone: English names, the region's Saturday first.
 TEST(Localization, EnglishOnlyAppOnAnArabicDeviceRunsAsEnglishInEgypt) {
   setAppLocalizations({{"en"}, "en"});
