@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <set>
-#include <thread>
 
 #include "platform/drawing/fallback_fonts.h"
 #include "platform/drawing/font_files.h"
@@ -19,9 +18,6 @@
 
 namespace platform::drawing {
 namespace {
-
-// The thread that runs `main` (namespace-scope objects are made on it, before `main`).
-const std::thread::id kStartingThread = std::this_thread::get_id();
 
 bool isFontFile(const std::filesystem::path& path) {
   std::string extension = path.extension().string();
@@ -167,13 +163,8 @@ FontRegistry::~FontRegistry() {
 }
 
 FontRegistry& FontRegistry::shared() {
-  // The main thread's lives as long as the process and is never torn down: at exit that cost a cold render
-  // 1.2M instructions (its font maps and fallback chain) to free memory the exit frees anyway. Any other
-  // thread's is released when its thread ends (a server's workers come and go).
-  if (std::this_thread::get_id() == kStartingThread) {
-    static FontRegistry* const registry = new FontRegistry(ui::Bundle::mainBundlePath() / "Fonts");
-    return *registry;
-  }
+  // Released when its thread ends (a server's workers come and go); the drawing programs end without
+  // running destructors, so the main thread's costs nothing at their exit.
   thread_local std::unique_ptr<FontRegistry> registry =
       std::make_unique<FontRegistry>(ui::Bundle::mainBundlePath() / "Fonts");
   return *registry;
