@@ -9,6 +9,7 @@
 
 #include "platform/http_server/http_server.h"
 #include "platform/http_server/request_framing.h"
+#include "tests/support/server_probes.h"
 
 namespace platform::http_server {
 namespace {
@@ -73,7 +74,7 @@ class HttpFramingTest : public ::testing::Test {
     ASSERT_TRUE(started) << started.error();
     server_ = std::move(started).value();
   }
-  std::uint16_t port() const { return static_cast<std::uint16_t>(std::stoi(server_->url().substr(17))); }
+  std::uint16_t port() const { return testing_support::portOf(server_->url()); }
 
   std::unique_ptr<Server> server_;
 };

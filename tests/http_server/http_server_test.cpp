@@ -63,7 +63,7 @@ class HttpServerTest : public ::testing::Test {
     if (server_) server_->stop();
   }
   std::string url(const std::string& path) const { return server_->url() + path; }
-  std::uint16_t port() const { return static_cast<std::uint16_t>(std::stoi(server_->url().substr(17))); }
+  std::uint16_t port() const { return testing_support::portOf(server_->url()); }
 
   Gate gate_;
   std::atomic<int> warmed_{0};

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -43,6 +44,11 @@ class Gate {
   bool open_ = false;
   int waiting_ = 0;
 };
+
+// The port of a server's URL ("http://127.0.0.1:PORT"), for the tests that open raw connections.
+inline std::uint16_t portOf(const std::string& url) {
+  return static_cast<std::uint16_t>(std::stoi(url.substr(url.rfind(':') + 1)));
+}
 
 // The value of the Prometheus sample line that starts with `series`; -1 when there is none.
 inline double metricValue(const std::string& text, const std::string& series) {
