@@ -210,9 +210,11 @@ TEST_F(ServeTest, ConcurrentRequestsEachGetTheirOwnZoneLocaleAndValues) {
       expected.push_back(reply.body);
     }
   }
-  // ... are the answers when they all run at once, many times over, on both workers.
-  std::vector<std::future<bool>> results;
+  // ... are the answers when they all run at once, many times over, on both workers. A round at a time: one
+  // client may hold half the queue's places, and 48 requests at once on a slow machine would fill them.
+  int same = 0, sent = 0;
   for (int round = 0; round < 6; ++round) {
+    std::vector<std::future<bool>> results;
     for (std::size_t i = 0; i < expected.size(); ++i) {
       results.push_back(std::async(std::launch::async, [&, i] {
         const auto& variant = variants[i % variants.size()];
@@ -220,10 +222,10 @@ TEST_F(ServeTest, ConcurrentRequestsEachGetTheirOwnZoneLocaleAndValues) {
         return reply.status == 200 && reply.body == expected[i];
       }));
     }
+    for (auto& result : results) same += result.get() ? 1 : 0;
+    sent += static_cast<int>(results.size());
   }
-  int same = 0;
-  for (auto& result : results) same += result.get() ? 1 : 0;
-  EXPECT_EQ(same, static_cast<int>(results.size()));
+  EXPECT_EQ(same, sent);
 }
 
 }  // namespace
